@@ -289,7 +289,7 @@ void SresWriter::writeStep(double timeDays, const Grid& grid, const std::vector<
         }
         displayArrays.push_back({a.name, a.unit, std::move(display)});
     }
-    writeStepArrays(timeDays, gridArrays, displayArrays);
+    writeOwnedStep(timeDays, std::move(gridArrays), std::move(displayArrays));
 }
 
 std::vector<std::string> splitCommaFields(const std::string& text) {

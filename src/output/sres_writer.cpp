@@ -16,14 +16,19 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <stdexcept>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -321,8 +326,9 @@ struct PackSource {
     std::size_t elementSize = 0;
 };
 
-// The chunks of every source, packed on the thread team (one job per chunk).
-std::vector<std::vector<PackedChunk>> packChunks(const std::vector<PackSource>& sources) {
+// The chunks of every source, packed on the thread team (one job per chunk), or on the calling thread
+// alone when `team` is false.
+std::vector<std::vector<PackedChunk>> packChunks(const std::vector<PackSource>& sources, bool team = true) {
     std::vector<std::vector<PackedChunk>> packed(sources.size());
     std::vector<std::pair<std::size_t, std::size_t>> jobs;  // (source, chunk)
     for (std::size_t a = 0; a < sources.size(); ++a) {
@@ -334,8 +340,7 @@ std::vector<std::vector<PackedChunk>> packChunks(const std::vector<PackSource>& 
     }
     const std::int64_t nJobs = static_cast<std::int64_t>(jobs.size());
     bool failed = false;
-#pragma omp parallel for schedule(dynamic) if (nJobs > 1)
-    for (std::int64_t j = 0; j < nJobs; ++j) {
+    const auto pack = [&](std::int64_t j) {
         const auto [a, k] = jobs[static_cast<std::size_t>(j)];
         const PackSource& source = sources[a];
         try {
@@ -345,6 +350,12 @@ std::vector<std::vector<PackedChunk>> packChunks(const std::vector<PackSource>& 
 #pragma omp atomic write
             failed = true;
         }
+    };
+    if (team) {
+#pragma omp parallel for schedule(dynamic) if (nJobs > 1)
+        for (std::int64_t j = 0; j < nJobs; ++j) pack(j);
+    } else {
+        for (std::int64_t j = 0; j < nJobs; ++j) pack(j);
     }
     if (failed) throw std::bad_alloc();
     return packed;
@@ -493,7 +504,126 @@ void checkSize(const char* what, std::size_t have, std::size_t want) {
 
 }  // namespace
 
+// The writer thread of background mode and its queue of writes, run in call order. After a failure
+// the queued writes are dropped and the failure is kept for the caller.
+struct SresWriter::Queue {
+    std::mutex mutex;
+    std::condition_variable queued;                             // a write queued, or the end asked
+    std::condition_variable done;                               // a write ended
+    std::deque<std::pair<bool, std::function<void()>>> writes;  // (a step, the write)
+    int steps = 0;                                              // steps queued or running
+    bool running = false;
+    bool ending = false;
+    std::exception_ptr failure;
+    bool failureThrown = false;
+    std::thread thread;
+
+    Queue() : thread([this] { work(); }) {}
+
+    void work() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            queued.wait(lock, [&] { return ending || !writes.empty(); });
+            if (writes.empty()) return;
+            auto [step, write] = std::move(writes.front());
+            writes.pop_front();
+            running = true;
+            const bool skip = failure != nullptr;
+            lock.unlock();
+            std::exception_ptr failed;
+            if (!skip) {
+                try {
+                    write();
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+            }
+            write = nullptr;  // the write's arrays are freed before a waiting step queues more
+            lock.lock();
+            if (failed && !failure) failure = failed;
+            running = false;
+            steps -= step ? 1 : 0;
+            done.notify_all();
+        }
+    }
+    void wait(std::unique_lock<std::mutex>& lock) {
+        done.wait(lock, [&] { return writes.empty() && !running; });
+    }
+    // Throws the kept failure (it stays kept).
+    void rethrow() {
+        if (!failure) return;
+        failureThrown = true;
+        std::rethrow_exception(failure);
+    }
+    ~Queue() {
+        {
+            std::unique_lock lock(mutex);
+            wait(lock);
+            ending = true;
+        }
+        queued.notify_all();
+        thread.join();
+    }
+};
+
+SresWriter::SresWriter() = default;
+
+void SresWriter::setBackground(bool background) {
+    if (background == (queue_ != nullptr)) return;
+    if (background) {
+        queue_ = std::make_unique<Queue>();
+        return;
+    }
+    std::exception_ptr failure;
+    {
+        std::unique_lock lock(queue_->mutex);
+        queue_->wait(lock);
+        failure = queue_->failure;
+    }
+    queue_.reset();
+    if (failure) std::rethrow_exception(failure);
+}
+
+void SresWriter::settle() const {
+    if (!queue_) return;
+    std::unique_lock lock(queue_->mutex);
+    queue_->wait(lock);
+    queue_->rethrow();
+}
+
+void SresWriter::enqueue(bool large, std::function<void()> write) {
+    {
+        std::unique_lock lock(queue_->mutex);
+        queue_->rethrow();
+        if (large) {
+            queue_->done.wait(lock, [&] { return queue_->steps < 2 || queue_->failure; });
+            queue_->rethrow();
+            ++queue_->steps;
+        }
+        queue_->writes.emplace_back(large, std::move(write));
+    }
+    queue_->queued.notify_one();
+}
+
+void SresWriter::beginWrite() {
+    if (queue_ && image_ < 0) {
+        std::unique_lock lock(queue_->mutex);
+        queue_->rethrow();
+        return;
+    }
+    settle();
+    finishImage();
+}
+
 std::int64_t SresWriter::openFile() const {
+    if (queue_) {
+        std::unique_lock lock(queue_->mutex);
+        queue_->wait(lock);
+    }
+    return openStored();
+}
+
+std::int64_t SresWriter::openStored() const {
     Handle fapl = fileAccessList();
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         const hid_t id = quietOpen(path_, fapl.get());
@@ -504,6 +634,7 @@ std::int64_t SresWriter::openFile() const {
 }
 
 SresWriter::~SresWriter() {
+    queue_.reset();
     if (image_ >= 0) {
         QuietErrors quiet;
         H5Fclose(image_);
@@ -529,7 +660,7 @@ void SresWriter::update(std::uint64_t bytes, const std::function<void(std::int64
     if (broken_) writeFailure(path_, "an earlier write to this file failed");
     reserveSpace(path_, bytes);
     const DeferredTermination defer;
-    const hid_t file = openFile();
+    const hid_t file = openStored();
     // A file that HDF5 cannot close is left to the process's end: HDF5 would only try to flush it.
     auto closeFile = [&] {
         if (H5Fclose(file) < 0) broken_ = true;
@@ -560,6 +691,18 @@ void SresWriter::create(const std::string& path, const std::string& title, const
                         std::int32_t nx, std::int32_t ny, std::int32_t nz, const std::vector<double>& points,
                         const std::vector<std::int32_t>& cells, const std::vector<std::int32_t>& ijk,
                         const std::vector<std::int32_t>& actnum) {
+    if (queue_) {
+        // A new file: a failure of the last file's queue not yet thrown is thrown here, once.
+        std::exception_ptr failure;
+        {
+            std::unique_lock lock(queue_->mutex);
+            queue_->wait(lock);
+            if (!queue_->failureThrown) failure = queue_->failure;
+            queue_->failure = nullptr;
+            queue_->failureThrown = false;
+        }
+        if (failure) std::rethrow_exception(failure);
+    }
     dropImage();
     broken_ = false;
     // The product of two 32-bit dimensions fits 64 bits; the third factor is checked before it is
@@ -746,11 +889,13 @@ void SresWriter::writeStatic(const std::string& name, const std::string& unit,
                              const std::vector<double>& values) {
     if (path_.empty()) return;
     checkSize(("static array " + name).c_str(), values.size(), static_cast<std::size_t>(cellCount_));
+    settle();
     update(spaceFor(8 * values.size(), 1), [&](hid_t f) { storeStatic(f, name, unit, values, nullptr); });
 }
 
 void SresWriter::writeStatics(const std::vector<StaticArray>& arrays) {
     if (path_.empty()) return;
+    settle();
     std::vector<PackSource> sources;
     for (const StaticArray& a : arrays) {
         checkSize(("static array " + a.name).c_str(), a.values.size(), static_cast<std::size_t>(cellCount_));
@@ -772,6 +917,7 @@ void SresWriter::writeLgrGrid(const std::vector<double>& points, const std::vect
     const std::size_t l = parent.size();
     checkSize("display-cell points", points.size(), 24 * l);
     checkSize("display cells", cells.size(), 8 * l);
+    settle();
     update(spaceFor(8 * points.size() + 4 * (cells.size() + l), 5), [&](hid_t f) {
         Handle lgr = createGroup(f, sres::kLgr);
         createDataset(lgr.get(), sres::kPoints, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, points.data(), 8 * l, 3,
@@ -785,6 +931,7 @@ void SresWriter::writeLgrGrid(const std::vector<double>& points, const std::vect
 void SresWriter::writeLgrStatic(const std::string& name, const std::string& unit,
                                 const std::vector<double>& values) {
     if (path_.empty() || values.empty()) return;
+    settle();
     update(spaceFor(8 * values.size(), 1), [&](hid_t f) {
         Handle group = openGroup(f, sres::path(sres::kLgr, sres::kStatic));
         Handle ds = createDataset(group.get(), name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, values.data(),
@@ -798,7 +945,15 @@ void SresWriter::writeWells(const std::string& well, const std::string& type, co
     if (path_.empty()) return;
     if (path.size() % 3 != 0)
         throw std::runtime_error("results file: the track of well " + well + " is not a list of points");
-    finishImage();
+    beginWrite();
+    if (queue_)
+        enqueue(false, [this, well, type, path, cells] { storeWell(well, type, path, cells); });
+    else
+        storeWell(well, type, path, cells);
+}
+
+void SresWriter::storeWell(const std::string& well, const std::string& type, const std::vector<double>& path,
+                           const std::vector<std::int32_t>& cells) {
     update(spaceFor(8 * path.size() + 4 * cells.size() + well.size(), 3), [&](hid_t f) {
         Handle wells = openGroup(f, sres::kWells);
         Handle group = createGroup(wells.get(), well);
@@ -813,8 +968,33 @@ void SresWriter::writeWells(const std::string& well, const std::string& type, co
 void SresWriter::writeStepArrays(double timeDays, const std::vector<StepArray>& gridArrays,
                                  const std::vector<StepArray>& displayArrays) {
     if (path_.empty()) return;
+    if (queue_) {
+        // The caller may change its arrays after the call: the queued write keeps copies.
+        writeOwnedStep(timeDays, std::vector<StepArray>(gridArrays), std::vector<StepArray>(displayArrays));
+        return;
+    }
     finishImage();
-    const std::string name = sres::stepName(stepIndex_);
+    storeStep(sres::stepName(stepIndex_), timeDays, gridArrays, displayArrays, true);
+    ++stepIndex_;
+    lastTime_ = std::max(lastTime_, timeDays);
+}
+
+void SresWriter::writeOwnedStep(double timeDays, std::vector<StepArray>&& gridArrays,
+                                std::vector<StepArray>&& displayArrays) {
+    if (path_.empty()) return;
+    if (!queue_) {
+        writeStepArrays(timeDays, gridArrays, displayArrays);
+        return;
+    }
+    beginWrite();
+    enqueue(true, [this, name = sres::stepName(stepIndex_), timeDays, grid = std::move(gridArrays),
+                   display = std::move(displayArrays)] { storeStep(name, timeDays, grid, display, false); });
+    ++stepIndex_;
+    lastTime_ = std::max(lastTime_, timeDays);
+}
+
+void SresWriter::storeStep(const std::string& name, double timeDays, const std::vector<StepArray>& gridArrays,
+                           const std::vector<StepArray>& displayArrays, bool team) {
     std::uint64_t payload = 8 * kSeriesChunkRows;  // a new chunk of steps/time
     for (const auto* arrays : {&gridArrays, &displayArrays})
         for (const StepArray& a : *arrays) payload += 4 * a.values.size() + a.name.size() + a.unit.size();
@@ -824,7 +1004,7 @@ void SresWriter::writeStepArrays(double timeDays, const std::vector<StepArray>& 
         for (const StepArray& a : *arrays)
             sources.push_back({a.values.data(), compressed(true, a.values.size(), 0) ? a.values.size() : 0,
                                sizeof(float), sizeof(float)});
-    const std::vector<std::vector<PackedChunk>> packed = packChunks(sources);
+    const std::vector<std::vector<PackedChunk>> packed = packChunks(sources, team);
     update(spaceFor(payload, 2 + gridArrays.size() + displayArrays.size()), [&](hid_t f) {
         Handle steps = openGroup(f, sres::kSteps);
         Handle step = createGroup(steps.get(), name);
@@ -846,8 +1026,6 @@ void SresWriter::writeStepArrays(double timeDays, const std::vector<StepArray>& 
         if (!times.valid()) hdf5Failure("open dataset", sres::path(sres::kSteps, sres::kTime));
         appendRows(times.get(), sres::path(sres::kSteps, sres::kTime), &timeDays, 1, 0);
     });
-    ++stepIndex_;
-    lastTime_ = std::max(lastTime_, timeDays);
 }
 
 void SresWriter::setSummaryColumns(const std::vector<std::string>& names,
@@ -870,45 +1048,69 @@ void SresWriter::appendSummaryRow(double timeDays, const std::vector<double>& va
 void SresWriter::flushSummary() {
     if (path_.empty()) return;
     if (pendingTimes_.empty() && summaryStarted_) return;
-    finishImage();
-    const hsize_t k = summaryNames_.size();
-    // The rows, and the new chunks of 256 rows that they may start in both series.
-    std::uint64_t payload = 8 * (pendingTimes_.size() + 2 * kSeriesChunkRows) * (k + 1);
-    if (!summaryStarted_)
-        for (const auto* texts : {&summaryNames_, &summaryUnits_})
-            for (const std::string& t : *texts) payload += t.size() + 1;
-    update(spaceFor(payload, 2), [&](hid_t f) {
-        Handle summary = openGroup(f, sres::kSummary);
-        if (!summaryStarted_) {
-            createExtendible(summary.get(), sres::kTime, 0);
-            // A table without columns keeps only its times: a series needs at least one column.
-            if (k > 0) createExtendible(summary.get(), sres::kData, k);
-            writeStringAttribute(summary.get(), sres::kNames, joinLines(summaryNames_));
-            writeStringAttribute(summary.get(), sres::kUnits, joinLines(summaryUnits_));
-        }
-        if (!pendingTimes_.empty()) {
-            const hsize_t rows = pendingTimes_.size();
-            if (k > 0) {
-                Handle data(H5Dopen2(summary.get(), sres::kData, H5P_DEFAULT), H5Dclose);
-                if (!data.valid()) hdf5Failure("open dataset", sres::path(sres::kSummary, sres::kData));
-                appendRows(data.get(), sres::path(sres::kSummary, sres::kData), pendingRows_.data(), rows, k);
-            }
-            Handle times(H5Dopen2(summary.get(), sres::kTime, H5P_DEFAULT), H5Dclose);
-            if (!times.valid()) hdf5Failure("open dataset", sres::path(sres::kSummary, sres::kTime));
-            appendRows(times.get(), sres::path(sres::kSummary, sres::kTime), pendingTimes_.data(), rows, 0);
-        }
-    });
+    beginWrite();
+    const bool start = !summaryStarted_;
+    const std::size_t k = summaryNames_.size();
+    if (queue_) {
+        // The names and units are needed only by the write that starts the summary.
+        enqueue(false, [this, start, names = start ? summaryNames_ : std::vector<std::string>{},
+                        units = start ? summaryUnits_ : std::vector<std::string>{}, k, times = pendingTimes_,
+                        rows = pendingRows_] { storeSummary(start, names, units, k, times, rows); });
+    } else {
+        storeSummary(start, summaryNames_, summaryUnits_, k, pendingTimes_, pendingRows_);
+    }
     summaryStarted_ = true;
     for (const double t : pendingTimes_) lastTime_ = std::max(lastTime_, t);
     pendingTimes_.clear();
     pendingRows_.clear();
 }
 
+void SresWriter::storeSummary(bool start, const std::vector<std::string>& names,
+                              const std::vector<std::string>& units, std::size_t columns,
+                              const std::vector<double>& times, const std::vector<double>& rows) {
+    const hsize_t k = columns;
+    // The rows, and the new chunks of 256 rows that they may start in both series.
+    std::uint64_t payload = 8 * (times.size() + 2 * kSeriesChunkRows) * (k + 1);
+    if (start)
+        for (const auto* texts : {&names, &units})
+            for (const std::string& t : *texts) payload += t.size() + 1;
+    update(spaceFor(payload, 2), [&](hid_t f) {
+        Handle summary = openGroup(f, sres::kSummary);
+        if (start) {
+            createExtendible(summary.get(), sres::kTime, 0);
+            // A table without columns keeps only its times: a series needs at least one column.
+            if (k > 0) createExtendible(summary.get(), sres::kData, k);
+            writeStringAttribute(summary.get(), sres::kNames, joinLines(names));
+            writeStringAttribute(summary.get(), sres::kUnits, joinLines(units));
+        }
+        if (!times.empty()) {
+            const hsize_t n = times.size();
+            if (k > 0) {
+                Handle data(H5Dopen2(summary.get(), sres::kData, H5P_DEFAULT), H5Dclose);
+                if (!data.valid()) hdf5Failure("open dataset", sres::path(sres::kSummary, sres::kData));
+                appendRows(data.get(), sres::path(sres::kSummary, sres::kData), rows.data(), n, k);
+            }
+            Handle timesSet(H5Dopen2(summary.get(), sres::kTime, H5P_DEFAULT), H5Dclose);
+            if (!timesSet.valid()) hdf5Failure("open dataset", sres::path(sres::kSummary, sres::kTime));
+            appendRows(timesSet.get(), sres::path(sres::kSummary, sres::kTime), times.data(), n, 0);
+        }
+    });
+}
+
 void SresWriter::markComplete() {
     if (path_.empty()) return;
-    finishImage();
+    beginWrite();
+    if (queue_) {
+        enqueue(false, [this, end = lastTime_] { storeComplete(end); });
+        settle();
+    } else {
+        storeComplete(lastTime_);
+    }
+}
+
+void SresWriter::storeComplete(double endDays) {
     update(spaceFor(64, 1), [&](hid_t f) {
-        writeDoubleAttribute(f, sres::kEndAttribute, lastTime_);
+        writeDoubleAttribute(f, sres::kEndAttribute, endDays);
         writeStringAttribute(f, sres::kRunAttribute, sres::kComplete);
     });
 }

@@ -7,8 +7,15 @@
 // and closes it again, so the file on disk is complete after each call and other programs may read
 // it while the run goes on. A failed write throws "cannot write <path>: <reason>" and leaves the
 // file as the last complete operation left it.
+// In background mode (setBackground) the writes to the stored file after the first image (steps,
+// summary rows, wells and the final mark) are queued in call order to one writer thread of the
+// writer, which runs the same updates, so the file's bytes are the same; the file on disk is then
+// complete after each queued operation. The first failure of a queued write is thrown again by every
+// later writing call and by markComplete, which waits for the queue; writes queued after a failure
+// are not run. The writer's bookkeeping (step index, summary state) stays on the caller's side.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,8 +55,9 @@ struct SresWell {
 
 class SresWriter {
   public:
-    SresWriter() = default;
-    // Drops a first image that was never stored; nothing is written.
+    SresWriter();
+    // Waits for the queued writes (errors are not thrown here) and drops a first image that was
+    // never stored.
     ~SresWriter();
     SresWriter(const SresWriter&) = delete;
     SresWriter& operator=(const SresWriter&) = delete;
@@ -114,9 +122,17 @@ class SresWriter {
     void setRunFile(bool runFile) { runFile_ = runFile; }
     // Marks the file of a run that has ended: "complete" with the last time written (days). Readers
     // call a run's file without the mark incomplete. Nothing without a file.
+    // In background mode it also waits for every queued write and throws the first failure.
     void markComplete();
 
-    // Opens the stored file for reading and writing (HDF5 file locking off, up to 50 attempts).
+    // Off by default. On: the later writes of the stored file go to the writer thread (one thread,
+    // chunks packed on it without the thread team). Off: waits for the queue and ends the thread,
+    // throwing a failure of the queue.
+    void setBackground(bool background);
+    bool background() const { return queue_ != nullptr; }
+
+    // Opens the stored file for reading and writing (HDF5 file locking off, up to 50 attempts),
+    // after the queued writes.
     std::int64_t openFile() const;
 
     const std::string& path() const { return path_; }
@@ -135,6 +151,33 @@ class SresWriter {
     void update(std::uint64_t bytes, const std::function<void(std::int64_t file)>& body);
     // Closes the pending image without storing it and forgets the path.
     void dropImage();
+    // Opens the stored file as openFile does, without waiting for the queue (the writer thread's own).
+    std::int64_t openStored() const;
+
+    // Before a write to the stored file: a failure of the queue is thrown, and a pending image is
+    // stored once the queue is empty.
+    void beginWrite();
+    // Background mode: waits until the queue is empty and throws its failure. Nothing otherwise.
+    void settle() const;
+    // Background mode: queues `write` after the earlier writes; a step (`large`) waits while two
+    // steps are queued. Throws a failure of the queue instead of queueing.
+    void enqueue(bool large, std::function<void()> write);
+    // writeStepArrays of arrays the writer may keep.
+    void writeOwnedStep(double timeDays, std::vector<StepArray>&& gridArrays,
+                        std::vector<StepArray>&& displayArrays);
+
+    // The updates of the stored file behind the writing calls; `team` packs chunks on the thread team.
+    void storeWell(const std::string& well, const std::string& type, const std::vector<double>& path,
+                   const std::vector<std::int32_t>& cells);
+    void storeStep(const std::string& name, double timeDays, const std::vector<StepArray>& gridArrays,
+                   const std::vector<StepArray>& displayArrays, bool team);
+    void storeSummary(bool start, const std::vector<std::string>& names,
+                      const std::vector<std::string>& units, std::size_t columns,
+                      const std::vector<double>& times, const std::vector<double>& rows);
+    void storeComplete(double endDays);
+
+    struct Queue;
+    std::unique_ptr<Queue> queue_;  // the writer thread and its queue in background mode
 
     std::string path_;
     std::int64_t image_ = -1;  // the in-memory first image until finishImage

@@ -1,6 +1,8 @@
 // The output files of a run: tables, results file and the carried rows of a resumed run.
 #include "sim/output_session.hpp"
 
+#include <omp.h>
+
 #include <cstdio>
 #include <exception>
 #include <string_view>
@@ -29,6 +31,9 @@ void OutputSession::openSres(const std::string& prefix, const CaseSpec& caseSpec
         std::vector<std::string> names, units;
         tables.resultsColumns(names, units);
         sres.setSummaryColumns(names, units);
+        // A run on one thread writes the file's later updates on the writer's own thread; on a team
+        // the chunks are packed on the team, which a second thread would compete with.
+        sres.setBackground(omp_get_max_threads() == 1);
         sresOpen = true;
     } catch (const std::exception& e) {
         // A results file that cannot be made is done without; a failed write (a full disk) is an

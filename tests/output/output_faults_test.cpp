@@ -356,6 +356,23 @@ class SmallDisk {
     bool mounted_ = false;
 };
 
+// Summary rows and steps of 40 small arrays until a call fails; the failure's text.
+std::string writeUntilFailure(SresWriter& w) {
+    w.setSummaryColumns({"FPR", "FOPR"}, {"psia", "stb/d"});
+    std::vector<StepArray> arrays;
+    for (int k = 0; k < 40; ++k)
+        arrays.push_back({"A" + std::to_string(k), "", std::vector<float>(24, 1.0f * k)});
+    std::string error = "(no error)";
+    for (int step = 0; step < 100000 && error == "(no error)"; ++step) {
+        error = errorOf([&] {
+            w.appendSummaryRow(step, {3000.0, 1.0 * step});
+            w.flushSummary();
+            w.writeStepArrays(step, arrays, {});
+        });
+    }
+    return error;
+}
+
 TEST(SresFaults, FullDiskEndsWithAReadableFile) {
     ScratchDir dir;
     SmallDisk disk(dir.file("disk"));
@@ -364,20 +381,8 @@ TEST(SresFaults, FullDiskEndsWithAReadableFile) {
     const std::string path = disk.file("run.sres.h5");
     SresWriter w;
     writeSresStatic(w, path, c.caseSpec, c.grid, c.cells);
-    w.setSummaryColumns({"FPR", "FOPR"}, {"psia", "stb/d"});
-    std::string error = "(no error)";
-    std::uint32_t steps = 0;
-    std::vector<StepArray> arrays;
-    for (int k = 0; k < 40; ++k)
-        arrays.push_back({"A" + std::to_string(k), "", std::vector<float>(24, 1.0f * k)});
-    for (int step = 0; step < 100000 && error == "(no error)"; ++step) {
-        error = errorOf([&] {
-            w.appendSummaryRow(step, {3000.0, 1.0 * step});
-            w.flushSummary();
-            w.writeStepArrays(step, arrays, {});
-        });
-        steps = w.stepIndex();
-    }
+    const std::string error = writeUntilFailure(w);
+    const std::uint32_t steps = w.stepIndex();
     EXPECT_EQ(error, "cannot write " + path + ": No space left on device");
     ASSERT_TRUE(hdf5Opens(path));
     EXPECT_EQ(stepTimes(path), steps);
@@ -422,6 +427,32 @@ TEST(SresFaults, FullDiskEndsWithAReadableFile) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// In background mode a full disk is thrown by a later call with the same text, then again by
+// markComplete; the file holds the steps written before it and opens.
+TEST(SresFaults, FullDiskInBackgroundIsThrownByTheNextCalls) {
+    ScratchDir dir;
+    SmallDisk disk(dir.file("disk"));
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const Case c = boxCase(4, 3, 2);
+    const std::string path = disk.file("run.sres.h5");
+    const std::string fullError = "cannot write " + path + ": No space left on device";
+    {
+        SresWriter w;
+        writeSresStatic(w, path, c.caseSpec, c.grid, c.cells);
+        w.setBackground(true);
+        const std::string error = writeUntilFailure(w);
+        const std::vector<StepArray> arrays = {{"A", "", std::vector<float>(24, 1.0f)}};
+        EXPECT_EQ(error, fullError);
+        EXPECT_EQ(errorOf([&] { w.markComplete(); }), fullError);
+        EXPECT_EQ(errorOf([&] { w.writeStepArrays(1e6, arrays, {}); }), fullError);
+        ASSERT_TRUE(hdf5Opens(path));
+        const std::size_t stored = stepTimes(path);
+        EXPECT_GT(stored, 0u);
+        EXPECT_LE(stored, w.stepIndex());
+    }
+    EXPECT_TRUE(hdf5Opens(path));
 }
 
 TEST(SresFaults, KillWhileTheFirstImageIsWrittenLeavesNoBrokenFile) {

@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/case_spec.hpp"
@@ -688,6 +690,159 @@ TEST(SresFile, SummaryTableGrowsRowByRow) {
     EXPECT_EQ(f.info("/summary/time").chunk, std::vector<hsize_t>{256});
 }
 
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// Arrays of a report step large enough to be stored compressed, their values set by the step.
+void fillStepArrays(std::vector<StepArray>& arrays, int step) {
+    for (std::size_t a = 0; a < arrays.size(); ++a)
+        for (std::size_t i = 0; i < arrays[a].values.size(); ++i)
+            arrays[a].values[i] = 1000.0f * static_cast<float>(a + 1) - static_cast<float>(step) +
+                                  0.001f * static_cast<float>(i % 97);
+}
+
+// The same calls in background mode store the same file as in synchronous mode, while the caller
+// changes its arrays right after each call; the accessors answer as they do there.
+TEST(SresFile, BackgroundWriterStoresTheSynchronousFile) {
+    ScratchDir dir;
+    const Model m = boxModel();
+    const CellReportState state = blackOilState(23);
+    constexpr int kSteps = 6;
+    std::vector<std::string> stored, dumps;
+    std::vector<std::vector<unsigned char>> chunks;
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "background" : "synchronous");
+        const std::string path = dir.file(background ? "queued.sres.h5" : "direct.sres.h5");
+        {
+            SresWriter w;
+            w.setRunFile(true);
+            writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+            w.setBackground(background);
+            EXPECT_EQ(w.background(), background);
+            w.setSummaryColumns({"FPR", "FOPR"}, {"psia", "STB/DAY"});
+            std::vector<StepArray> grid = {{"PRESSURE", "psia", std::vector<float>(3000)},
+                                           {"SWAT", "", std::vector<float>(70000)}};
+            std::vector<StepArray> display = {{"PRESSURE", "psia", std::vector<float>(600)}};
+            for (int step = 0; step < kSteps; ++step) {
+                w.appendSummaryRow(10.0 * step, {3000.0 - step, 100.0 * step});
+                w.flushSummary();
+                EXPECT_TRUE(w.summaryStarted());
+                fillStepArrays(grid, step);
+                fillStepArrays(display, step);
+                w.writeStepArrays(10.0 * step, grid, display);
+                fillStepArrays(grid, -1);
+                fillStepArrays(display, -1);
+                if (step == 1) w.writeWellTracks({"P1", false, {0, 22}}, m.grid, m.caseSpec.units);
+                if (step == 3) w.writeWells("I1", "INJECTOR", {1.0, 2.0, 3.0}, {7});
+                EXPECT_EQ(w.stepIndex(), static_cast<std::uint32_t>(step + 1));
+            }
+            w.writeStep(10.0 * kSteps, m.grid, state, m.caseSpec.units, {});
+            w.markComplete();
+            EXPECT_EQ(w.path(), path);
+            EXPECT_EQ(w.cellCount(), 24);
+        }
+        stored.push_back(testing::readText(path));
+        const H5File f(path);
+        {
+            const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+            ASSERT_GE(file, 0);
+            for (int step = 0; step < kSteps; ++step)
+                for (const char* array : {"PRESSURE", "SWAT", "lgr/PRESSURE"}) {
+                    const StoredChunks c =
+                        storedChunks(file, "/steps/00000" + std::to_string(step) + "/" + array);
+                    chunks.insert(chunks.end(), c.bytes.begin(), c.bytes.end());
+                }
+            H5Fclose(file);
+        }
+        // h5dump's text without its first line, which names the file.
+        const std::string dump = commandOutput("h5dump -p '" + path + "' 2>/dev/null");
+        dumps.push_back(dump.substr(std::min(dump.size(), dump.find('\n'))));
+        EXPECT_EQ(f.stringAttribute("/", "run"), "complete");
+        EXPECT_EQ(f.doubleAttribute("/", "end"), 10.0 * kSteps);
+        EXPECT_EQ(f.info("/steps/time").dims.at(0), static_cast<hsize_t>(kSteps + 1));
+        EXPECT_EQ(f.members("/wells"), (std::vector<std::string>{"I1", "P1"}));
+        EXPECT_EQ(f.doubles("/summary/time"), (std::vector<double>{0.0, 10.0, 20.0, 30.0, 40.0, 50.0}));
+        std::vector<StepArray> want = {{"PRESSURE", "psia", std::vector<float>(3000)},
+                                       {"SWAT", "", std::vector<float>(70000)}};
+        fillStepArrays(want, 4);
+        EXPECT_TRUE(f.floats("/steps/000004/PRESSURE") == want[0].values);
+        EXPECT_TRUE(f.floats("/steps/000004/SWAT") == want[1].values);
+        EXPECT_EQ(f.floats("/steps/000002/lgr/PRESSURE").size(), 600u);
+    }
+    // The files differ only in the objects' time stamps (seconds), which HDF5 stores in their headers:
+    // same size, same stored chunks, same structure and values as h5dump shows them.
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_GT(stored[0].size(), 0u);
+    EXPECT_EQ(stored[0].size(), stored[1].size());
+    ASSERT_EQ(chunks.size(), 2 * static_cast<std::size_t>(kSteps) * 4);  // SWAT takes two chunks
+    for (std::size_t k = 0; k < chunks.size() / 2; ++k)
+        EXPECT_TRUE(chunks[k] == chunks[k + chunks.size() / 2]) << "chunk " << k;
+    EXPECT_EQ(dumps[0], dumps[1]);
+}
+
+// A writer that goes away with writes still queued stores every one of them first.
+TEST(SresFile, BackgroundWriterStoresItsQueueWhenItEnds) {
+    ScratchDir dir;
+    const Model m = boxModel();
+    const std::string path = dir.file("queued.sres.h5");
+    constexpr int kSteps = 8;
+    std::vector<StepArray> grid = {{"SWAT", "", std::vector<float>(70000)}};
+    {
+        SresWriter w;
+        writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+        w.setBackground(true);
+        w.setSummaryColumns({"FPR"}, {"psia"});
+        for (int step = 0; step < kSteps; ++step) {
+            fillStepArrays(grid, step);
+            w.writeStepArrays(step, grid, {});
+            w.appendSummaryRow(step, {3000.0 - step});
+            w.flushSummary();
+        }
+    }
+    const H5File f(path);
+    EXPECT_EQ(f.info("/steps/time").dims.at(0), static_cast<hsize_t>(kSteps));
+    EXPECT_EQ(f.info("/summary/time").dims.at(0), static_cast<hsize_t>(kSteps));
+    fillStepArrays(grid, kSteps - 1);
+    EXPECT_TRUE(f.floats("/steps/000007/SWAT") == grid[0].values);
+}
+
+// A queued write that fails is thrown by markComplete (which waits for the queue) and again by
+// every later writing call; the writes queued after it are not run.
+TEST(SresFile, BackgroundFailureIsThrownByTheNextCalls) {
+    ScratchDir dir;
+    const Model m = boxModel();
+    const std::string path = dir.file("gone.sres.h5");
+    SresWriter w;
+    writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+    w.setBackground(true);
+    w.writeStepArrays(1.0, {}, {});
+    H5Fclose(w.openFile());  // after the queued step
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    w.writeStepArrays(2.0, {}, {});  // queued: its failure shows later
+    const std::string failure = "cannot open results file " + path;
+    EXPECT_EQ(errorOf([&] { w.markComplete(); }), failure);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"writeStepArrays", [&] { w.writeStepArrays(3.0, {}, {}); }},
+        {"flushSummary", [&] { w.flushSummary(); }},
+        {"writeWells",
+         [&] {
+             w.writeWells("P1", "PRODUCER", {0, 0, 0}, {});
+         }},
+        {"markComplete", [&] { w.markComplete(); }},
+        {"setBackground", [&] { w.setBackground(false); }},
+    };
+    for (const auto& [name, call] : calls) EXPECT_EQ(errorOf(call), failure) << name;
+    EXPECT_FALSE(w.background());
+}
+
 TEST(SresFile, InputChecksRefuseImpossibleSizes) {
     ScratchDir dir;
     // Dimensions whose product passes 32 bits are refused before any array is sized from them.
@@ -781,15 +936,6 @@ TEST(SresText, SplitCommaFieldsAndSummaryValues) {
 }
 
 // Output of a shell command, or nothing when it cannot run.
-std::string commandOutput(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
 
 TEST(SresFile, StandardHdf5ToolsReadTheFile) {
     if (commandOutput("command -v h5ls 2>/dev/null; command -v h5dump 2>/dev/null").find("h5dump") ==
