@@ -763,6 +763,7 @@ TEST(SresFile, BackgroundWriterStoresTheSynchronousFile) {
         }
         // h5dump's text without its first line, which names the file.
         const std::string dump = commandOutput("h5dump -p '" + path + "' 2>/dev/null");
+        ASSERT_NE(dump.find("GROUP \"steps\""), std::string::npos) << "h5dump could not read " << path;
         dumps.push_back(dump.substr(std::min(dump.size(), dump.find('\n'))));
         EXPECT_EQ(f.stringAttribute("/", "run"), "complete");
         EXPECT_EQ(f.doubleAttribute("/", "end"), 10.0 * kSteps);
