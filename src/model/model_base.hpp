@@ -287,6 +287,22 @@ class ModelBase {
     int nComponents = 0;      // components with a transport equation, from the layout
     int velocityUpdates = 0;  // flow-measure updates in the current Newton solve
     FaceWork faces_;
+    // What the last block structure was built from (the active cells, each connection's two cells,
+    // the grid's per-cell connection index, each well's perforated cells, whether two rings are
+    // coupled) and what it was: a build from the same inputs hands the kept structure out again.
+    struct BlockStructureKey {
+        bool valid = false;
+        int cells = 0;
+        bool twoRings = false;
+        std::vector<std::int32_t> connectionCells;  // cell1, cell2 per connection
+        std::vector<std::int32_t> cellConnections;
+        std::vector<std::int32_t> cellConnectionStart;
+        std::vector<std::int32_t> wellCells;  // per well, its number of perforations, then their cells
+        std::vector<std::int32_t> rowPtr;
+        std::vector<std::int32_t> colIdx;
+        std::vector<std::int32_t> diagPos;
+    };
+    BlockStructureKey structureKey_;
     NewtonTrack newton_;
     TimeLevelRecord level_;
     DissolutionRates rates_;
