@@ -247,7 +247,7 @@ void ModelBase::setHysteresis(std::vector<HysteresisState> states,
     invalidateCellProperties();
 }
 
-void ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t>& rowPtr,
+bool ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t>& rowPtr,
                                     std::vector<std::int32_t>& colIdx, std::vector<std::int32_t>& diagPos) {
     const int n = grid.activeCount();
     const auto& conns = grid.connections;
@@ -270,7 +270,7 @@ void ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
         copyUnlessSame(key.colIdx, colIdx);
         copyUnlessSame(key.diagPos, diagPos);
         upwind.assign(3 * conns.size(), 0);
-        return;
+        return true;
     }
     key.valid = false;  // until this build has finished
 
@@ -408,6 +408,7 @@ void ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
     copyOnTeam(colIdx, key.colIdx);
     copyOnTeam(diagPos, key.diagPos);
     key.valid = true;
+    return false;
 }
 
 bool ModelBase::readsConnectionCentresLater() const {

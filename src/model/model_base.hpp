@@ -253,8 +253,8 @@ class ModelBase {
     // The block structure of the Newton system (rows, row starts, column indices, diagonal
     // positions) from the grid's connections and the wells' perforations (two rings of neighbours
     // with implicit surfactant flow measures); sets the per-connection block positions and clears
-    // the upwind directions.
-    void buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t>& rowPtr,
+    // the upwind directions. True when it is the structure of the last build, from the same inputs.
+    bool buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t>& rowPtr,
                              std::vector<std::int32_t>& colIdx, std::vector<std::int32_t>& diagPos);
 
     // Weights of the cell flow measure per (cell, incident connection) from the face geometry, for
