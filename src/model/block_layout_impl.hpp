@@ -29,8 +29,9 @@ inline bool sameSurfaceFactors(const std::vector<SurfaceFactors>& a, const std::
 }  // namespace detail
 
 template <int N>
-void Model<N>::buildPattern(BlockPattern<N>& pattern, bool withValues) {
-    buildBlockStructure(pattern.rows, pattern.rowPtr, pattern.colIdx, pattern.diagPos);
+bool Model<N>::buildPattern(BlockPattern<N>& pattern, bool withValues) {
+    const bool sameStructure =
+        buildBlockStructure(pattern.rows, pattern.rowPtr, pattern.colIdx, pattern.diagPos);
     faceFluxesGeneration = 0;  // the connections may have changed
     // A pattern of the same size (a schedule entry that kept the connections) is cleared on the team;
     // a new one takes its storage faulted in by the team.
@@ -80,6 +81,13 @@ void Model<N>::buildPattern(BlockPattern<N>& pattern, bool withValues) {
     }
     if (differ) regionSurfaceFactors_ = std::move(table);
     listCrossingConnections();
+    return sameStructure;
+}
+
+template <int N>
+void Model<N>::rebuildPatternForWells(BlockPattern<N>& pattern) {
+    const std::uint64_t records = faceFluxesGeneration;
+    if (buildPattern(pattern) && crossingConnections_.empty()) faceFluxesGeneration = records;
 }
 
 template <int N>

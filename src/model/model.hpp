@@ -113,8 +113,13 @@ class Model final : public ModelBase {
     // Rebuilds the sparsity pattern from the grid's connections and the wells' perforations and
     // resets the per-connection block positions, upwind directions and surface factors. The values
     // are zero blocks; without withValues they are left empty for a later buildPattern to size (a
-    // pattern that is rebuilt before its first assembly then takes its block of values once).
-    void buildPattern(BlockPattern<N>& pattern, bool withValues = true);
+    // pattern that is rebuilt before its first assembly then takes its block of values once). True
+    // when the block structure is that of the last build, from the same connections and perforations.
+    bool buildPattern(BlockPattern<N>& pattern, bool withValues = true);
+    // buildPattern after a change of the wells alone, which the connection records do not read:
+    // while the connections keep their block structure and no connection crosses between PVT regions
+    // (whose terms buildPattern clears), the records of the last connection pass stay valid.
+    void rebuildPatternForWells(BlockPattern<N>& pattern);
     // Lists the connections whose two cells convert masses into surface volumes differently.
     void listCrossingConnections();
     // Adds dR (N derivatives of block row `row` with respect to the flow measure of `cell`) into the

@@ -170,6 +170,48 @@ bool fillRowsFromIndex(const Grid& grid, int n, std::vector<std::int32_t>& start
     return true;
 }
 
+// Whether kept holds the first and second cell of each connection in turn (compared on the team).
+bool sameConnectionCells(const std::vector<CellConnection>& conns, const std::vector<std::int32_t>& kept) {
+    if (kept.size() != 2 * conns.size()) return false;
+    int differ = 0;
+    forEachVectorRange(conns.size(), [&](std::int64_t begin, std::int64_t end) {
+        for (auto k = static_cast<std::size_t>(begin); k < static_cast<std::size_t>(end); ++k)
+            if (conns[k].cell1 != kept[2 * k] || conns[k].cell2 != kept[2 * k + 1]) {
+#pragma omp atomic write
+                differ = 1;
+                return;
+            }
+    });
+    return differ == 0;
+}
+
+// Each well's number of perforations, then their cells, in turn.
+void listWellCells(const std::vector<Well>& wells, std::vector<std::int32_t>& out) {
+    out.clear();
+    for (const Well& w : wells) {
+        out.push_back(static_cast<std::int32_t>(w.perforations.size()));
+        for (const Perforation& p : w.perforations) out.push_back(p.cell);
+    }
+}
+
+// Whether kept is what listWellCells makes of wells.
+bool sameWellCells(const std::vector<Well>& wells, const std::vector<std::int32_t>& kept) {
+    std::size_t at = 0;
+    for (const Well& w : wells) {
+        if (kept.size() - at < w.perforations.size() + 1 ||
+            kept[at++] != static_cast<std::int32_t>(w.perforations.size()))
+            return false;
+        for (const Perforation& p : w.perforations)
+            if (kept[at++] != p.cell) return false;
+    }
+    return at == kept.size();
+}
+
+// out = kept unless it holds the same already.
+void copyUnlessSame(const std::vector<std::int32_t>& kept, std::vector<std::int32_t>& out) {
+    if (!sameBytesOnTeam(kept, out)) copyOnTeam(kept, out);
+}
+
 }  // namespace
 
 bool ModelBase::evaluatedAtCurrentState() const noexcept {
@@ -205,7 +247,7 @@ void ModelBase::setHysteresis(std::vector<HysteresisState> states,
     invalidateCellProperties();
 }
 
-void ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t>& rowPtr,
+bool ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t>& rowPtr,
                                     std::vector<std::int32_t>& colIdx, std::vector<std::int32_t>& diagPos) {
     const int n = grid.activeCount();
     const auto& conns = grid.connections;
@@ -214,12 +256,29 @@ void ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
         if (cell < 0 || cell >= n) throw std::out_of_range("block structure: cell index out of range");
         return static_cast<std::size_t>(cell);
     };
+    const bool twoRings = chem_.surfactantOn() && implicitVelocity_;
+
+    // A schedule entry that keeps the wells' perforations builds what the last build made: the kept
+    // structure (and the connections' block positions, which only this build writes) serves again.
+    BlockStructureKey& key = structureKey_;
+    if (key.valid && key.cells == n && key.twoRings == twoRings && sameWellCells(wells, key.wellCells) &&
+        sameConnectionCells(conns, key.connectionCells) &&
+        sameBytesOnTeam(key.cellConnections, grid.cellConnections) &&
+        sameBytesOnTeam(key.cellConnectionStart, grid.cellConnectionStart)) {
+        rows = n;
+        copyUnlessSame(key.rowPtr, rowPtr);
+        copyUnlessSame(key.colIdx, colIdx);
+        copyUnlessSame(key.diagPos, diagPos);
+        upwind.assign(3 * conns.size(), 0);
+        return true;
+    }
+    key.valid = false;  // until this build has finished
 
     // The column lists of all rows in one array (row c at [start[c], start[c + 1])), with repeats,
     // sorted and made unique below.
     std::vector<std::int32_t> start(nn + 1, 0);
     std::vector<std::int32_t> entries;
-    if (chem_.surfactantOn() && implicitVelocity_) {
+    if (twoRings) {
         // Capillary-number terms depend on the neighbours' flow measures: couple two rings.
         std::vector<std::vector<std::int32_t>> adj(nn);
         std::vector<std::vector<std::int32_t>> nb(nn);
@@ -333,6 +392,23 @@ void ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
         });
     }
     upwind.assign(3 * nConn, 0);
+
+    key.cells = n;
+    key.twoRings = twoRings;
+    key.connectionCells.resize(2 * nConn);
+    parallelForItems(static_cast<int>(nConn), [&](int face) {
+        const std::size_t k = static_cast<std::size_t>(face);
+        key.connectionCells[2 * k] = conns[k].cell1;
+        key.connectionCells[2 * k + 1] = conns[k].cell2;
+    });
+    copyOnTeam(grid.cellConnections, key.cellConnections);
+    copyOnTeam(grid.cellConnectionStart, key.cellConnectionStart);
+    listWellCells(wells, key.wellCells);
+    copyOnTeam(rowPtr, key.rowPtr);
+    copyOnTeam(colIdx, key.colIdx);
+    copyOnTeam(diagPos, key.diagPos);
+    key.valid = true;
+    return false;
 }
 
 bool ModelBase::readsConnectionCentresLater() const {

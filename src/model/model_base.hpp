@@ -253,8 +253,8 @@ class ModelBase {
     // The block structure of the Newton system (rows, row starts, column indices, diagonal
     // positions) from the grid's connections and the wells' perforations (two rings of neighbours
     // with implicit surfactant flow measures); sets the per-connection block positions and clears
-    // the upwind directions.
-    void buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t>& rowPtr,
+    // the upwind directions. True when it is the structure of the last build, from the same inputs.
+    bool buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t>& rowPtr,
                              std::vector<std::int32_t>& colIdx, std::vector<std::int32_t>& diagPos);
 
     // Weights of the cell flow measure per (cell, incident connection) from the face geometry, for
@@ -287,6 +287,22 @@ class ModelBase {
     int nComponents = 0;      // components with a transport equation, from the layout
     int velocityUpdates = 0;  // flow-measure updates in the current Newton solve
     FaceWork faces_;
+    // What the last block structure was built from (the active cells, each connection's two cells,
+    // the grid's per-cell connection index, each well's perforated cells, whether two rings are
+    // coupled) and what it was: a build from the same inputs hands the kept structure out again.
+    struct BlockStructureKey {
+        bool valid = false;
+        int cells = 0;
+        bool twoRings = false;
+        std::vector<std::int32_t> connectionCells;  // cell1, cell2 per connection
+        std::vector<std::int32_t> cellConnections;
+        std::vector<std::int32_t> cellConnectionStart;
+        std::vector<std::int32_t> wellCells;  // per well, its number of perforations, then their cells
+        std::vector<std::int32_t> rowPtr;
+        std::vector<std::int32_t> colIdx;
+        std::vector<std::int32_t> diagPos;
+    };
+    BlockStructureKey structureKey_;
     NewtonTrack newton_;
     TimeLevelRecord level_;
     DissolutionRates rates_;

@@ -29,7 +29,7 @@ Simulator<N>::~Simulator() = default;
 
 template <int N>
 void Simulator<N>::rebuildPattern() {
-    model->buildPattern(pattern);
+    model->rebuildPatternForWells(pattern);
 }
 
 template <int N>

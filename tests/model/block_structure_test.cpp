@@ -124,5 +124,112 @@ TEST(BlockStructure, PatternWithoutValuesThenWithWells) {
     EXPECT_TRUE(std::all_of(pattern.values.begin(), pattern.values.end(), [](double v) { return v == 0.0; }));
 }
 
+// The wells of a case and the change a schedule entry makes to them.
+using WellEdit = void (*)(std::vector<Well>&);
+
+TEST(BlockStructure, RebuildAfterAnEntryMatchesAFreshBuild) {
+    struct Case {
+        std::string name;
+        WellEdit edit;
+        bool sameStructure;  // whether the edited wells perforate as before
+    };
+    const std::vector<Case> cases = {
+        {"wells kept", [](std::vector<Well>&) {}, true},
+        {"wells made anew with the same perforations",
+         [](std::vector<Well>& w) {
+             w = {perforatedWell({7, 127, 247, 367}), perforatedWell({599})};
+         },
+         true},
+        {"another kind and factor, same cells",
+         [](std::vector<Well>& w) {
+             w[0].injector = !w[0].injector;
+             w[1].perforations[0].wi = 3.0;
+         },
+         true},
+        {"perforation added", [](std::vector<Well>& w) { w[1].perforations.push_back(w[0].perforations[0]); },
+         false},
+        {"perforation removed", [](std::vector<Well>& w) { w[0].perforations.pop_back(); }, false},
+        {"perforation moved", [](std::vector<Well>& w) { w[0].perforations[2].cell = 300; }, false},
+        {"well added",
+         [](std::vector<Well>& w) {
+             w.push_back(perforatedWell({40, 41, 460}));
+         },
+         false},
+        {"well removed", [](std::vector<Well>& w) { w.erase(w.begin()); }, false},
+        {"perforation handed to the other well",
+         [](std::vector<Well>& w) {
+             w[1].perforations.insert(w[1].perforations.begin(), w[0].perforations.back());
+             w[0].perforations.pop_back();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        modeltest::BlockModel<3> big(12, 10, 5, 4.0, true);
+        Model<3>& m = *big.model;
+        m.wells = {perforatedWell({7, 127, 247, 367}), perforatedWell({599})};
+        BlockPattern<3> pattern;
+        m.buildPattern(pattern);
+        const std::vector<std::int32_t> before = pattern.colIdx;
+        std::fill(pattern.values.begin(), pattern.values.end(), 1.5);
+        c.edit(m.wells);
+        m.buildPattern(pattern);
+
+        // The same wells on a model that never built a structure.
+        modeltest::BlockModel<3> fresh(12, 10, 5, 4.0, true);
+        fresh.model->wells = m.wells;
+        BlockPattern<3> want;
+        fresh.model->buildPattern(want);
+        EXPECT_EQ(pattern.rows, want.rows) << c.name;
+        EXPECT_EQ(pattern.rowPtr, want.rowPtr) << c.name;
+        EXPECT_EQ(pattern.colIdx, want.colIdx) << c.name;
+        EXPECT_EQ(pattern.diagPos, want.diagPos) << c.name;
+        EXPECT_EQ(m.faceWork().blockFirstSecond, fresh.model->faceWork().blockFirstSecond) << c.name;
+        EXPECT_EQ(m.faceWork().blockSecondFirst, fresh.model->faceWork().blockSecondFirst) << c.name;
+        EXPECT_EQ(m.faceWork().entryBlock, fresh.model->faceWork().entryBlock) << c.name;
+        EXPECT_EQ(m.upwindDirections(), fresh.model->upwindDirections()) << c.name;
+        EXPECT_EQ(pattern.colIdx == before, c.sameStructure) << c.name;
+        const auto rows = expectedRows(big.grid, m.wells);
+        std::size_t blocks = 0;
+        for (const auto& row : rows) blocks += row.size();
+        EXPECT_EQ(pattern.colIdx.size(), blocks) << c.name;
+        ASSERT_EQ(pattern.values.size(), pattern.colIdx.size() * 9) << c.name;
+        EXPECT_TRUE(std::all_of(pattern.values.begin(), pattern.values.end(), [](double v) {
+            return v == 0.0;
+        })) << c.name;
+
+        // Another pattern, and one whose columns were overwritten, take the structure as well.
+        BlockPattern<3> other;
+        m.buildPattern(other, false);
+        EXPECT_EQ(other.colIdx, want.colIdx) << c.name;
+        std::fill(pattern.colIdx.begin(), pattern.colIdx.end(), 0);
+        m.buildPattern(pattern);
+        EXPECT_EQ(pattern.colIdx, want.colIdx) << c.name;
+    }
+}
+
+TEST(BlockStructure, RebuildFollowsAChangedConnection) {
+    // The same wells on a grid whose last connection now joins cell 0 to the last cell (its
+    // per-cell index then no longer matches, and the rows come from the connection list).
+    modeltest::BlockModel<3> big(12, 10, 5, 4.0, true);
+    Model<3>& m = *big.model;
+    m.wells = {perforatedWell({7, 127, 247, 367})};
+    BlockPattern<3> pattern;
+    m.buildPattern(pattern);
+    CellConnection& last = big.grid.connections.back();
+    ASSERT_NE(last.cell1, 0);
+    last.cell1 = 0;
+    last.cell2 = 599;
+    m.buildPattern(pattern);
+    const auto rows = expectedRows(big.grid, m.wells);
+    for (std::size_t r : {std::size_t{0}, std::size_t{599}}) {
+        const std::vector<std::int32_t> got(pattern.colIdx.begin() + pattern.rowPtr[r],
+                                            pattern.colIdx.begin() + pattern.rowPtr[r + 1]);
+        EXPECT_EQ(got, std::vector<std::int32_t>(rows[r].begin(), rows[r].end())) << "row " << r;
+    }
+    const std::size_t k = big.grid.connections.size() - 1;
+    EXPECT_EQ(pattern.colIdx[static_cast<std::size_t>(m.faceWork().blockFirstSecond[k])], 599);
+    EXPECT_EQ(pattern.colIdx[static_cast<std::size_t>(m.faceWork().blockSecondFirst[k])], 0);
+}
+
 }  // namespace
 }  // namespace zan

@@ -144,5 +144,36 @@ TEST(PvtRegionCrossing, RegionsThatConvertAlikeGiveTheSystemOfOneRegion) {
     EXPECT_EQ(p1.values, p2.values);
 }
 
+TEST(PvtRegionCrossing, RebuildForTheWellsKeepsTheSystemAtTheSameUnknowns) {
+    // A schedule entry that keeps the perforations rebuilds the pattern between two assemblies at the
+    // same unknowns: the second must give the first one's system, crossing terms included.
+    CaseOptions one;
+    one.gas = false;
+    one.chemicals = 0;
+    struct Case {
+        const char* name;
+        CaseOptions options;
+    };
+    const std::vector<Case> cases = {
+        {"one region", one},
+        {"two regions", twoRegions(false)},
+        {"two regions that convert alike", twoRegions(false, true)},
+    };
+    for (const Case& c : cases) {
+        ModelFixture<2> f(c.options);
+        BlockPattern<2> pattern;
+        std::vector<double> r;
+        assembleAtRest(f, 35e3, pattern, r);
+        const std::vector<double> residual = r;
+        const std::vector<double> values = pattern.values;
+        const std::vector<double> gain = f.model->regionCrossingGain();
+        f.model->rebuildPatternForWells(pattern);
+        f.model->assemble(testing::kDay, pattern, r);
+        EXPECT_EQ(r, residual) << c.name;
+        EXPECT_EQ(pattern.values, values) << c.name;
+        EXPECT_EQ(f.model->regionCrossingGain(), gain) << c.name;
+    }
+}
+
 }  // namespace pvt_region_crossing
 }  // namespace zan
