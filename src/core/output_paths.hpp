@@ -12,8 +12,7 @@ bool sameExistingFile(const std::string& a, const std::string& b);
 
 // The first of `inputs` that writing `output` would replace: the same existing file, or, where the
 // output does not exist yet, the same normalised absolute path. Nothing when none is.
-std::optional<std::string> inputReplacedBy(const std::string& output,
-                                           const std::vector<std::string>& inputs);
+std::optional<std::string> inputReplacedBy(const std::string& output, const std::vector<std::string>& inputs);
 
 // The message of a refused output: "<output>: is an input of this command (<input>); choose
 // another output".
