@@ -31,6 +31,9 @@ struct StudyTranslation {
     std::string hmc;           // empty without uncertain values
     std::int32_t uncertainCount = 0;
     Strings defaultsApplied;
+    // The study line that wrote each line of `deck` (index: deck line - 1); 0 for a line no single
+    // statement wrote. Empty when the translator kept no record.
+    std::vector<std::int32_t> deckLineSources;
 };
 
 struct LetValue {
