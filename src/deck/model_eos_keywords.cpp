@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/fluid_spec.hpp"
+#include "core/number_text.hpp"
 #include "core/units.hpp"
 #include "deck/family_steps.hpp"
 #include "deck/keyword_table.hpp"
@@ -58,9 +59,17 @@ void readNc(Reader& r, const std::string& /*name*/) {
     if (r.atNumber() && onPreviousLine(r)) r.readInt();
 }
 
-// *COMPNAME: one token per component, whatever it is: quoted names as written, others upper-cased.
+// *COMPNAME: one token per component, whatever it is: quoted names as written, others upper-cased;
+// a name given twice is refused at its second mention (each component's arrays go by its name).
 void readCompName(Reader& r, const std::string& /*name*/) {
-    for (EosComponent& c : components(r)) c.name = r.next().text;
+    std::vector<EosComponent>& list = components(r);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::uint64_t index = r.cursor;
+        list[i].name = r.next().text;
+        for (std::size_t j = 0; j < i; ++j)
+            if (list[j].name == list[i].name)
+                failAt(r, index, "*COMPNAME: " + quotedExcerpt(list[i].name) + " is given twice");
+    }
 }
 
 // One member of every component, times the keyword's unit factor.

@@ -3,6 +3,7 @@
 // solutions and options). Whether the names exist in the database is checked when the run starts.
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -81,10 +82,26 @@ void readDatabase(Reader& r, const std::string& /*name*/) {
     spec(r).databasePath = platform::pathToUtf8(candidates.front());
 }
 
-// *GCELEMENTS / *GCEQPHASES names up to the next keyword, appended.
+// True when `name` is already in `list`, compared without case as the database finds names.
+bool listed(const std::vector<std::string>& list, const std::string& name) {
+    for (const std::string& earlier : list)
+        if (upper(earlier) == upper(name)) return true;
+    return false;
+}
+
+// *GCELEMENTS / *GCEQPHASES names up to the next keyword, appended; a name given twice is refused at
+// its second mention.
 void readNameList(Reader& r, const std::string& name) {
-    std::vector<std::string>& list = name == "GCELEMENTS" ? spec(r).elements : spec(r).equilibriumPhases;
-    for (const Token& t : r.readNames(keywordLine(r))) list.push_back(nameOf(t));
+    const bool elements = name == "GCELEMENTS";
+    std::vector<std::string>& list = elements ? spec(r).elements : spec(r).equilibriumPhases;
+    std::uint64_t index = r.cursor;
+    for (const Token& t : r.readNames(keywordLine(r))) {
+        const std::string given = nameOf(t);
+        if (listed(list, given))
+            failAt(r, index, "*" + name + ": " + quotedExcerpt(t.raw) + " is given twice");
+        list.push_back(given);
+        ++index;
+    }
     if (list.empty()) r.fail("*" + name + " expects a list of names");
 }
 
@@ -98,7 +115,11 @@ void readPchem(Reader& r, const std::string& /*name*/) {
 void readKinetic(Reader& r, const std::string& /*name*/) {
     const std::int32_t line = keywordLine(r);
     chem::KineticMineralSpec mineral;
+    const std::uint64_t nameIndex = r.cursor;
     mineral.name = r.readWord();
+    for (const chem::KineticMineralSpec& earlier : spec(r).kineticMinerals)
+        if (upper(earlier.name) == upper(mineral.name))
+            failAt(r, nameIndex, "*GCKINETIC: " + quotedExcerpt(mineral.name) + " is given twice");
     mineral.A0 = r.readNumber();
     mineral.m0 = r.readNumber();
     if (onLine(r, line) && r.atNumber()) mineral.p = r.readNumber();

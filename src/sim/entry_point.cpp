@@ -26,6 +26,7 @@
 #include "sim/memory_release.hpp"
 #include "sim/model_dispatcher.hpp"
 #include "sim/simulator_options.hpp"
+#include "sim/stop_request.hpp"
 
 namespace zan {
 
@@ -199,6 +200,8 @@ int simulatorMain(int argc, char** argv) {
         // A prefix the run could not lock is refused before the deck is read and the model built
         // (a --check locks nothing).
         if (!options.run.checkOnly) checkOutputPrefix(options.run.outPrefix);
+        // A termination request ends a run at a step boundary with its outputs whole.
+        if (!options.run.checkOnly) installStopHandlers();
         if (!options.run.restartFile.empty()) checkRestartPath(options.run.restartFile);
         // The deck's long value lists are read on the team, which has the run's size from the start
         // when the command line gives it (else the default count unless OMP_NUM_THREADS, which the
@@ -232,7 +235,9 @@ int simulatorMain(int argc, char** argv) {
         options.run.releaseCorners = [&grid] { std::vector<CellCorners>().swap(grid.corners); };
         options.run.releaseSetUpArrays = [&caseSpec] { releaseSetUpGridArrays(caseSpec.grid); };
         options.run.releaseConnectionCentres = [&grid] { std::vector<Vec3>().swap(grid.connectionCentres); };
-        return dispatchModel(caseSpec, grid, std::move(cells), options.run);
+        const int code = dispatchModel(caseSpec, grid, std::move(cells), options.run);
+        endByStopSignal();
+        return code;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ERROR: %s\n", e.what());
         return 2;

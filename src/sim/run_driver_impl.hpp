@@ -8,15 +8,18 @@
 #include "sim/run_context.hpp"
 #include "sim/run_options.hpp"
 #include "sim/run_stats.hpp"
+#include "sim/schedule_entries.hpp"
 #include "sim/simulator.hpp"
 
 namespace zan {
 
 // Runs the schedule on `model` and prints the end-of-run report; 0 after a completed run. Under
-// --check it stops here, after the driver's own checks and before the simulator opens any output.
+// --check it stops here, after the driver's own checks and the wells of every schedule entry, before
+// the simulator opens any output.
 template <int N>
 int runToEnd(Model<N>& model, const RunContext& run) {
     if (run.options.checkOnly) {
+        checkScheduleWells(model, run.caseSpec, run.options.developer.wells.noCrossflow);
         std::printf("check: the deck would run (nothing written)\n");
         return 0;
     }

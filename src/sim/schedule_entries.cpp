@@ -7,11 +7,14 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "chem/geochem_runtime.hpp"
 #include "core/case_spec.hpp"
+#include "core/printf_text.hpp"
+#include "core/unit_factors.hpp"
 #include "grid/grid.hpp"
 #include "model/model_base.hpp"
 #include "sim/model_well_hooks.hpp"
@@ -100,13 +103,10 @@ void SimulatorBase::initialWellBhp(Well& well) {
     }
 }
 
-void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
-    ModelBase& m = *model;
-    const std::vector<WellSpec> specs = collectEntryWells(entry);
+namespace {
 
-    std::vector<Well> wells;
-    std::vector<std::string> warnings;
-    // Water injectors of a geochemistry run carry the concentrations of their named solution.
+// Water injectors of a geochemistry run carry the concentrations of their named solution.
+GeochemStreamSource geochemStreams(const ModelBase& m) {
     GeochemStreamSource geochem;
     if (const std::shared_ptr<chem::GeochemRuntime> runtime = m.chem().geochem) {
         geochem.firstTransported = m.chem().geochemIndex;
@@ -116,6 +116,33 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
             return runtime->solution(name).concentrations;
         };
     }
+    return geochem;
+}
+
+}  // namespace
+
+void checkScheduleWells(const ModelBase& m, const CaseSpec& caseSpec, bool noCrossflow) {
+    const GeochemStreamSource geochem = geochemStreams(m);
+    std::vector<Well> wells;
+    std::vector<std::string> warnings;
+    for (const ReportStep& entry : caseSpec.schedule) {
+        try {
+            buildWells(wells, caseSpec, m.layout(), entry.wells, m.grid, m.cells, warnings,
+                       m.chem().geochem ? &geochem : nullptr, noCrossflow);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(
+                printfText("schedule entry ending at day %.10g: ", entry.time / kSecondsPerDay) + e.what());
+        }
+    }
+}
+
+void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
+    ModelBase& m = *model;
+    const std::vector<WellSpec> specs = collectEntryWells(entry);
+
+    std::vector<Well> wells;
+    std::vector<std::string> warnings;
+    const GeochemStreamSource geochem = geochemStreams(m);
     buildWells(wells, *caseSpec, m.layout(), specs, m.grid, m.cells, warnings,
                m.chem().geochem ? &geochem : nullptr, developer.wells.noCrossflow);
     for (const std::string& w : warnings) std::printf("  warning: %s\n", w.c_str());

@@ -1,12 +1,18 @@
 #pragma once
-// Helpers of the schedule entries at run time: whether new wells start on their binding control, and the top
-// group of a well's group.
+// Helpers of the schedule entries at run time: whether new wells start on their binding control, the top
+// group of a well's group, and the check of every entry's wells.
 #include <cstdint>
 #include <string>
 
 #include "core/case_spec.hpp"
 
 namespace zan {
+
+class ModelBase;
+
+// Builds the wells of every schedule entry as a run would, for zansim --check: an error of a well
+// (a segmented connection without its segment, a perforation outside the grid) names its entry.
+void checkScheduleWells(const ModelBase& m, const CaseSpec& caseSpec, bool noCrossflow);
 
 namespace schedule_detail {
 

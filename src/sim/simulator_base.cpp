@@ -330,6 +330,7 @@ RunStats SimulatorBase::run() {
 
     const StepControl control = stepControlOf(*caseSpec, options, verbose);
     StepHost host{*this, t};
+    double reportedUpTo = t;  // the time of the last report written
     for (std::size_t entry = first; entry < schedule.size(); ++entry) {
         const ReportStep& e = schedule[entry];
         model->setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly});
@@ -342,6 +343,11 @@ RunStats SimulatorBase::run() {
 
         const AdvanceResult result =
             advanceToReportTime(host, control, e.time, t, dtNext, stats, stepMeasures.failGrowLeft);
+        if (result == AdvanceResult::StoppedBySignal) {
+            std::printf("stopped by %s at day %.10g; results kept up to day %.10g\n",
+                        stopSignalName(stopSignal()), t / kSecondsPerDay, reportedUpTo / kSecondsPerDay);
+            break;
+        }
 
         const ProfileTimer reportTimer("report");
         writeSummaryRow(t);
@@ -350,6 +356,7 @@ RunStats SimulatorBase::run() {
         if (restartInterval > 0 &&
             ((entry + 1) % static_cast<std::size_t>(restartInterval) == 0 || entry + 1 == schedule.size()))
             writeRestart(t, entry, dtNext);
+        reportedUpTo = t;
         if (result == AdvanceResult::StoppedByMonitor) break;
     }
 

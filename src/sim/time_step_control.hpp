@@ -15,6 +15,7 @@
 #include "core/run_defaults.hpp"
 #include "core/units.hpp"
 #include "sim/run_stats.hpp"
+#include "sim/stop_request.hpp"
 
 namespace zan {
 
@@ -85,7 +86,7 @@ double nextStepSize(const StepControl& control, double dt, const StepChanges& ch
 // "time step below DTMIN at t = %f d", with " (last error in the step: ...)" when there was one.
 std::string dtminFailureMessage(double t, const std::string& lastError);
 
-enum class AdvanceResult { ReportTimeReached, StoppedByMonitor };
+enum class AdvanceResult { ReportTimeReached, StoppedByMonitor, StoppedBySignal };
 
 // Takes time steps from t up to reportTime. The host provides:
 //   bool attemptStep(double dt)          one attempt; false or an exception is a failure
@@ -102,6 +103,8 @@ AdvanceResult advanceToReportTime(Host& host, const StepControl& control, double
         double dt = landingStepSize(reportTime - t, dtNext, control.dtMax);
         std::string lastError;
         for (;;) {
+            // A termination request stops the run at the last accepted step, before another attempt.
+            if (stopSignal() != 0) return AdvanceResult::StoppedBySignal;
             bool ok = false;
             try {
                 ok = host.attemptStep(dt);
