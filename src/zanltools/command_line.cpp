@@ -248,10 +248,35 @@ int translateCommand(const std::string& command, const Strings& args, std::ostre
     return 0;
 }
 
+// The first argument that the command does not take (after its files: its flags, and its options
+// with their values), or nothing. A second study would otherwise go unchecked behind an OK.
+std::optional<std::string> unexpectedArgument(const Strings& args) {
+    const std::string& command = args[1];
+    const std::size_t files = command == "compare" ? 2 : 1;
+    for (std::size_t i = 2 + files; i < args.size(); ++i) {
+        if ((command == "translate" || command == "from-deck") && args[i] == "-o") {
+            ++i;
+            continue;
+        }
+        if ((command == "check" && args[i] == "--defaults") || (command == "compare" && args[i] == "--run"))
+            continue;
+        return args[i];
+    }
+    return std::nullopt;
+}
+
 int commandResult(const Strings& args, std::ostream& out) {
     const std::string& command = args[1];
     if (command == "compare" && args.size() < 4)
         throw std::invalid_argument("compare needs two models: zanl compare A B [--run]");
+    if (const auto extra = unexpectedArgument(args)) {
+        for (const CommandRow& row : commandRows())
+            if (command == row.name)
+                out << "zanl " << command << ": unexpected argument '"
+                    << (extra->size() > 40 ? extra->substr(0, 40) + "..." : *extra) << "' (zanl " << command
+                    << " " << row.arguments << ")\n";
+        return 2;
+    }
     if (command == "compare" || command == "from-deck") {
         try {
             if (command == "from-deck") return fromDeckCommand(args, out);

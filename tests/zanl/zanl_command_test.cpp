@@ -96,6 +96,39 @@ TEST_F(ZanlCommand, UsageForMissingOrUnknownCommands) {
     }
 }
 
+// An argument a command does not take is refused before anything is done: a second study is not
+// passed over behind an OK, a misspelt option does not write the default output.
+TEST_F(ZanlCommand, UnexpectedArgumentsAreRefused) {
+    const std::string ow = ZAN_SOURCE_DIR "/tests/zanl/ow.zanl";
+    const std::string study = file("s.zanl", zan::zanl::readTextFile(ow));
+    const std::string other = (folder_ / "other.dat").string();
+    struct Case {
+        Strings args;
+        std::string report;
+    };
+    const std::vector<Case> cases = {
+        {{"check", study, ow},
+         "zanl check: unexpected argument '" + ow + "' (zanl check STUDY.zanl [--defaults])"},
+        {{"translate", study, "--out", other},
+         "zanl translate: unexpected argument '--out' (zanl translate STUDY.zanl [-o OUT.dat])"},
+        {{"from-deck", other, "-o", study, "--defaults"},
+         "zanl from-deck: unexpected argument '--defaults' (zanl from-deck DECK.dat [-o OUT.zanl])"},
+        {{"compare", study, ow, "--runs"},
+         "zanl compare: unexpected argument '--runs' (zanl compare A B [--run])"},
+        {{"show", study, std::string(50, 'x')},
+         "zanl show: unexpected argument '" + std::string(40, 'x') + "...' (zanl show STUDY.zanl)"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = zanl(c.args);
+        EXPECT_EQ(o.code, 2) << c.report;
+        EXPECT_EQ(o.out, c.report + "\n");
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "s.dat"));
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_EQ(zanl({"check", study, "--defaults"}).code, 0);
+    EXPECT_EQ(zanl({"translate", study, "-o", other}).code, 0);
+}
+
 TEST_F(ZanlCommand, TranslateUncertainStudyIntoAnotherFolder) {
     std::string study = zan::zanl::readTextFile(fs::path(ZAN_SOURCE_DIR) / "tests/zanl/ow.zanl");
     study.replace(study.find("porosity 0.22"), 13, "porosity 0.22 uncertain PORO 0.1 .. 0.3");
