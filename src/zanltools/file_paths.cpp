@@ -14,19 +14,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// How many words after a reference keyword its file name comes: 1 for the word that follows, 2 for
-// *TRAJECTORY, whose well name comes first; 0 for any other word.
-int referenceDistance(const std::string& word) {
-    const std::string u = upper(word);
-    if (u == "*INCLUDE" || u == "INCLUDE" || u == "*OBSERVED" || u == "*IMPORT" || u == "*HISTORY" ||
-        u == "*VFPTABLES")
+// How many words after a reference keyword (upper case) its file name comes: 1 for the word that
+// follows, 2 for *TRAJECTORY, whose well name comes first; 0 for any other word.
+int referenceDistance(const std::string& keyword) {
+    if (keyword == "*INCLUDE" || keyword == "INCLUDE" || keyword == "*OBSERVED" || keyword == "*IMPORT" ||
+        keyword == "*HISTORY" || keyword == "*VFPTABLES" || keyword == "*GCDATABASE")
         return 1;
-    return u == "*TRAJECTORY" ? 2 : 0;
+    return keyword == "*TRAJECTORY" ? 2 : 0;
 }
 
-bool isIncludeWord(const std::string& word) {
-    const std::string u = upper(word);
-    return u == "*INCLUDE" || u == "INCLUDE";
+bool isIncludeWord(const std::string& keyword) {
+    return keyword == "*INCLUDE" || keyword == "INCLUDE";
+}
+
+// A file the reader looks for in more places than the deck's folder (the working folder, the data
+// folders): its name is made absolute only where the file is found beside the deck.
+bool isSearchedReference(const std::string& keyword) {
+    return !isIncludeWord(keyword) && keyword != "*OBSERVED";
 }
 
 // The file name of a reference token, quotes removed.
@@ -36,13 +40,13 @@ std::string referenceName(const std::string& token) {
     return token;
 }
 
-// Calls visit(line index, position, token, name, include) for every file reference of the lines: the
-// word a reference keyword names anywhere in a line or on a later line. Absolute names are visited
-// only when absoluteToo is set.
+// Calls visit(line index, position, token, name, keyword) for every file reference of the lines: the
+// word a reference keyword (given upper case) names anywhere in a line or on a later line. Absolute
+// names are visited only when absoluteToo is set.
 template <class Visit>
 void forEachReference(const Strings& lines, bool absoluteToo, Visit visit) {
     int pending = 0;
-    bool include = false;
+    std::string keyword;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::size_t cursor = 0;
         for (const std::string& token : splitDeckLine(lines[i])) {
@@ -53,11 +57,11 @@ void forEachReference(const Strings& lines, bool absoluteToo, Visit visit) {
                 if (--pending > 0) continue;
                 const std::string name = referenceName(token);
                 if (!name.empty() && (absoluteToo || !fs::path(name).is_absolute()))
-                    visit(i, at, token, name, include);
+                    visit(i, at, token, name, keyword);
                 continue;
             }
-            pending = referenceDistance(token);
-            include = isIncludeWord(token);
+            keyword = upper(token);
+            pending = referenceDistance(keyword);
         }
     }
 }
@@ -87,8 +91,10 @@ bool sameFile(const std::string& a, const std::string& b) {
 Strings relativeReferences(const std::string& deckText) {
     Strings names;
     forEachReference(splitLines(deckText), false,
-                     [&](std::size_t, std::size_t, const std::string&, const std::string& name, bool) {
-                         names.push_back(name);
+                     [&](std::size_t, std::size_t, const std::string&, const std::string& name,
+                         const std::string& keyword) {
+                         // A database is also looked for by its file name in the data folders.
+                         if (keyword != "*GCDATABASE") names.push_back(name);
                      });
     return names;
 }
@@ -99,8 +105,12 @@ std::string rebaseReferences(const std::string& deckText, const std::string& fol
     std::vector<std::tuple<std::size_t, std::size_t, std::size_t, std::string>> edits;
     forEachReference(
         lines, false,
-        [&](std::size_t i, std::size_t at, const std::string& token, const std::string& name, bool) {
-            const std::string absolute = pathUtf8((base / pathFromUtf8(name)).lexically_normal());
+        [&](std::size_t i, std::size_t at, const std::string& token, const std::string& name,
+            const std::string& keyword) {
+            const fs::path file = (base / pathFromUtf8(name)).lexically_normal();
+            std::error_code ec;
+            if (isSearchedReference(keyword) && !fs::exists(file, ec)) return;
+            const std::string absolute = pathUtf8(file);
             if (absolute.find('\'') != std::string::npos)
                 throw Error("the reference '" + name + "' cannot be written as a quoted path from " + folder);
             edits.emplace_back(i, at, token.size(), "'" + absolute + "'");
@@ -124,7 +134,9 @@ Strings inputFiles(const std::string& path, const Strings& texts) {
         pending.pop_back();
         forEachReference(
             splitLines(text), true,
-            [&](std::size_t, std::size_t, const std::string&, const std::string& name, bool include) {
+            [&](std::size_t, std::size_t, const std::string&, const std::string& name,
+                const std::string& keyword) {
+                const bool include = isIncludeWord(keyword);
                 std::string slashed = name;
                 for (char& c : slashed)
                     if (c == '\\') c = '/';

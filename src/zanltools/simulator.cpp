@@ -77,7 +77,7 @@ std::string studyLocations(const std::string& text, const std::string& deck, con
         const std::string digits = text.substr(at + head.size(), end - at - head.size());
         out += text.substr(from, at - from);
         if (digits.empty() || digits.size() > 9 || end >= text.size() || text[end] != ':') {
-            out += head;  // not a line location: left as written
+            out += study + ":";  // the deck as a whole: the study
             from = at + head.size();
             continue;
         }

@@ -32,7 +32,7 @@ ChildRun runChild(const std::string& program, const Strings& arguments, const st
 
 // The text with every "DECK:N:" location of the deck written for a study made a study location:
 // "STUDY:L:" where sources (the study line of each deck line, index N - 1) names line L, else
-// "STUDY: line N of its deck (zanl show STUDY):".
+// "STUDY: line N of its deck (zanl show STUDY):"; "DECK:" without a line becomes "STUDY:".
 std::string studyLocations(const std::string& text, const std::string& deck, const std::string& study,
                            const std::vector<std::int32_t>& sources);
 

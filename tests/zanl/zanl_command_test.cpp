@@ -399,6 +399,29 @@ TEST_F(ZanlCommand, CompareRunRebasesRelativeIncludes) {
     EXPECT_EQ(readText(marker), "*GRID *CART 1 1 1 *INCLUDE " + absolute + "\n*include\n" + absolute + "\n");
 }
 
+// A deck copied elsewhere (compare --run, check, translate -o into another folder) reads the same
+// files: includes always name the deck's folder; files the reader also looks for elsewhere (imports,
+// trajectories, tables, databases) only where they are found beside the deck.
+TEST_F(ZanlCommand, RebasedReferencesReadTheSameFiles) {
+    for (const char* name : {"model.grdecl", "p1.dev", "vfp.ecl"}) file(name, "x\n");
+    const std::string at = folder_.string() + "/";
+    struct Case {
+        std::string line, rebased;
+    };
+    const std::vector<Case> cases = {
+        {"*GRID *IMPORT 'model.grdecl'", "*GRID *IMPORT '" + at + "model.grdecl'"},
+        {"*GRID *IMPORT 'absent.grdecl'", "*GRID *IMPORT 'absent.grdecl'"},
+        {"*TRAJECTORY P1 'p1.dev' *MAP", "*TRAJECTORY P1 '" + at + "p1.dev' *MAP"},
+        {"*VFPTABLES vfp.ecl *FIELD", "*VFPTABLES '" + at + "vfp.ecl' *FIELD"},
+        {"*GCDATABASE 'phreeqc.dat'", "*GCDATABASE 'phreeqc.dat'"},
+        {"*INCLUDE 'missing.inc'", "*INCLUDE '" + at + "missing.inc'"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zan::zanl::rebaseReferences(c.line + "\n", folder_.string()), c.rebased + "\n") << c.line;
+    EXPECT_EQ(zan::zanl::relativeReferences("*GCDATABASE 'phreeqc.dat'\n*GRID *IMPORT 'g.grdecl'\n"),
+              Strings{"g.grdecl"});
+}
+
 TEST_F(ZanlCommand, CompareRunWithTheSimulatorOnSpe1) {
     // zansim sits beside this test program in the build's bin folder.
     fs::copy_file(ZAN_SOURCE_DIR "/examples/spe1/spe1.dat", folder_ / "spe1.dat");
@@ -538,7 +561,7 @@ TEST(ZanlStudyLocations, DeckLinesBecomeStudyLines) {
         {"ERROR: /t/s.dat:2: x", {}, "ERROR: s.zanl: line 2 of its deck (zanl show s.zanl): x"},
         {"/t/s.dat:2: a\n/t/s.dat:4: b", sources, "s.zanl:4: a\ns.zanl:9: b"},
         {"/t/s.dat: cannot read; /t/s.dat:x: y; /t/other.dat:2: z", sources,
-         "/t/s.dat: cannot read; /t/s.dat:x: y; /t/other.dat:2: z"},
+         "s.zanl: cannot read; s.zanl:x: y; /t/other.dat:2: z"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(zan::zanl::studyLocations(c.text, "/t/s.dat", "s.zanl", c.sources), c.located) << c.text;
