@@ -75,6 +75,13 @@ const char* kSmallDeck =
     "*INUNIT *FIELD\n*GRID *CART 2 1 1\n*DI *CON 10\n*DJ *CON 10\n*DK *CON 5\n*DEPTH *TOP 1 1 1 1000\n"
     "*POR *CON 0.25\n*NUMERICAL\n*DTMAX 30\n";
 
+// A study variant of ow.zanl: one line of it replaced.
+std::string owVariant(const std::string& line, const std::string& replacement) {
+    std::string study = zan::zanl::readTextFile(fs::path(ZAN_SOURCE_DIR) / "tests/zanl/ow.zanl");
+    study.replace(study.find(line), line.size(), replacement);
+    return study;
+}
+
 TEST_F(ZanlCommand, UsageForMissingOrUnknownCommands) {
     const std::vector<Strings> cases = {
         {}, {"translate"}, {"frobnicate", "x.zanl"}, {"from-deck"}, {"compare"}};
@@ -399,6 +406,24 @@ TEST_F(ZanlCommand, CompareRunRebasesRelativeIncludes) {
     EXPECT_EQ(readText(marker), "*GRID *CART 1 1 1 *INCLUDE " + absolute + "\n*include\n" + absolute + "\n");
 }
 
+// The runs with zansim: a 700-day and a 600-day run of one study are not "identical".
+TEST_F(ZanlCommand, CompareRunsOfDifferentLengthsWithTheSimulator) {
+    const std::string longer = file(
+        "r700.zanl", owVariant("run 360 days, report every 30 days", "run 700 days, report every 100 days"));
+    const std::string shorter = file(
+        "r600.zanl", owVariant("run 360 days, report every 30 days", "run 600 days, report every 100 days"));
+    std::ostringstream out;
+    EXPECT_EQ(zan::zanl::compareModels(longer, shorter, true, out), 3);
+    const Strings report = lines(out.str());
+    ASSERT_GE(report.size(), 3U) << out.str();
+    EXPECT_EQ(report[report.size() - 3], "summaries have 9 and 8 rows");
+    EXPECT_EQ(report[report.size() - 2], "times only in A (TIME_DAYS): 700");
+    EXPECT_EQ(
+        report.back(),
+        "results equal at the 8 report time(s) of both runs, in the columns of both (not identical: see "
+        "above)");
+}
+
 // A deck copied elsewhere (compare --run, check, translate -o into another folder) reads the same
 // files: includes always name the deck's folder; files the reader also looks for elsewhere (imports,
 // trajectories, tables, databases) only where they are found beside the deck.
@@ -565,13 +590,6 @@ TEST(ZanlStudyLocations, DeckLinesBecomeStudyLines) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(zan::zanl::studyLocations(c.text, "/t/s.dat", "s.zanl", c.sources), c.located) << c.text;
-}
-
-// A study variant of ow.zanl: one line of it replaced.
-std::string owVariant(const std::string& line, const std::string& replacement) {
-    std::string study = zan::zanl::readTextFile(fs::path(ZAN_SOURCE_DIR) / "tests/zanl/ow.zanl");
-    study.replace(study.find(line), line.size(), replacement);
-    return study;
 }
 
 // check runs zansim --check on the study's deck (zansim sits beside this test program): studies the
