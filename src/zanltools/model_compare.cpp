@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <set>
@@ -67,6 +68,23 @@ std::string shortList(const Strings& items) {
 std::string fieldOf(const std::map<std::string, std::string>& row, const std::string& column) {
     const auto found = row.find(column);
     return found == row.end() ? std::string() : found->second;
+}
+
+// True when both files hold the same bytes, or neither can be read.
+bool sameContent(const std::string& a, const std::string& b) {
+    std::ifstream fa(pathFromUtf8(a), std::ios::binary), fb(pathFromUtf8(b), std::ios::binary);
+    if (!fa || !fb) return !fa && !fb;
+    std::error_code ec;
+    if (fs::equivalent(pathFromUtf8(a), pathFromUtf8(b), ec)) return true;
+    if (fs::file_size(pathFromUtf8(a), ec) != fs::file_size(pathFromUtf8(b), ec)) return false;
+    std::vector<char> ba(1 << 16), bb(1 << 16);
+    while (fa && fb) {
+        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+        if (fa.gcount() != fb.gcount() || !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin()))
+            return false;
+    }
+    return fa.eof() && fb.eof();
 }
 
 // What went wrong in a run of the simulator, from its log.
@@ -164,6 +182,19 @@ int compareModels(const std::string& pathA, const std::string& pathB, bool run, 
             if (op.tag == 'e') continue;
             for (std::uint64_t i = op.i1; i < op.i2; ++i) show("-" + linesA[i]);
             for (std::uint64_t j = op.j1; j < op.j2; ++j) show("+" + linesB[j]);
+        }
+    }
+    if (same) {
+        // Equal texts may still name different files: two folders' decks that include their own
+        // 'por.inc' are the same model only when the two files hold the same.
+        const Strings filesA = inputFiles(pathA, {textA}), filesB = inputFiles(pathB, {textB});
+        for (std::size_t i = 1; i < std::max(filesA.size(), filesB.size()); ++i) {
+            const std::string fileA = i < filesA.size() ? filesA[i] : "(none)";
+            const std::string fileB = i < filesB.size() ? filesB[i] : "(none)";
+            if (i < filesA.size() && i < filesB.size() && sameContent(fileA, fileB)) continue;
+            if (same) out << "  " << ljust14("named files") << " DIFFERENT\n";
+            same = false;
+            out << "      " << fileA << " and " << fileB << " differ\n";
         }
     }
     out << (same ? "same model (every keyword and number equal)" : "the models differ (see above)") << "\n";

@@ -324,6 +324,27 @@ TEST_F(ZanlCommand, CompareListsTheChangedRecords) {
     EXPECT_EQ(report.back(), "the models differ (see above)");
 }
 
+// Two decks of one text in two folders are one model only when the files they include hold the same.
+TEST_F(ZanlCommand, CompareReadsTheIncludedFiles) {
+    for (const char* folder : {"x", "y", "z"}) fs::create_directory(folder_ / folder);
+    const std::string text = std::string(kSmallDeck) + "*INCLUDE 'por.inc'\n";
+    file("x/por.inc", "*POR *CON 0.25\n");
+    file("y/por.inc", "*POR *CON 0.30\n");
+    file("z/por.inc", "*POR *CON 0.25\n");
+    const std::string x = deck("x/m.dat", text), y = deck("y/m.dat", text), z = deck("z/m.dat", text);
+    const Outcome differ = zanl({"compare", x, y});
+    EXPECT_EQ(differ.code, 3);
+    const Strings report = lines(differ.out);
+    ASSERT_EQ(report.size(), 11U) << differ.out;
+    EXPECT_EQ(report[8], "  named files    DIFFERENT");
+    EXPECT_EQ(report[9], "      " + (folder_ / "x/por.inc").string() + " and " +
+                             (folder_ / "y/por.inc").string() + " differ");
+    EXPECT_EQ(report[10], "the models differ (see above)");
+    const Outcome same = zanl({"compare", x, z});
+    EXPECT_EQ(same.code, 0);
+    EXPECT_EQ(lines(same.out).back(), "same model (every keyword and number equal)");
+}
+
 // A stub simulator that writes a summary of ROWS rows; FOPR is 98.77 in row 5 of model A.
 std::string summaryStub(const std::string& marker) {
     return "case \"$1\" in *A.dat) n=10; f=98.77;; *) n=12; f=100;; esac\n"
