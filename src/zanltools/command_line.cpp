@@ -1,7 +1,11 @@
+#include <unistd.h>
+
 #include <ostream>
+#include <system_error>
 
 #include "zanl/translator.hpp"
 #include "zanltools/reverse.hpp"
+#include "zanltools/simulator.hpp"
 
 namespace zan::zanl {
 
@@ -78,11 +82,6 @@ bool sameFolder(const fs::path& a, const fs::path& b) {
     return fa == fb;
 }
 
-bool samePath(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    return fs::weakly_canonical(fs::absolute(a), ec) == fs::weakly_canonical(fs::absolute(b), ec);
-}
-
 void writeDefaults(std::ostream& out, const Strings& defaults) {
     for (const std::string& d : defaults) out << "  default: " << d << "\n";
 }
@@ -120,8 +119,7 @@ int fromDeckCommand(const Strings& args, std::ostream& out) {
                     "): translate it with zanimport and write the study from the deck it writes");
     const auto option = optionValue(args, "-o");
     const fs::path output = option ? pathFromUtf8(*option) : withExtension(args[2], ".zanl");
-    if (samePath(output, deck))
-        throw Error("the study would overwrite its deck " + pathUtf8(deck.filename()));
+    refuseOutputsOverInputs({pathUtf8(output)}, inputFiles(args[2], {readTextFile(deck)}));
     std::set<std::string> native;
     const std::string study = fromDeck(args[2], &native);
     if (!sameFolder(output, deck)) {
@@ -143,6 +141,57 @@ int fromDeckCommand(const Strings& args, std::ostream& out) {
     return 0;
 }
 
+// What zansim --check makes of the study's deck, written to a private folder with its file names made
+// absolute: 0 when it would run; else its messages at the study's lines and 2 (refused) or 1 (zansim
+// missing or failing otherwise).
+int simulatorCheck(const fs::path& studyPath, const StudyTranslation& translation, std::ostream& out) {
+    const std::string name = pathUtf8(studyPath.filename());
+    const std::string simulator = simulatorPath();
+    if (simulator.empty() ||
+        (simulator.find('/') != std::string::npos && access(simulator.c_str(), X_OK) != 0)) {
+        out << name << ": not checked: zansim was not found"
+            << (simulator.empty() ? std::string(" (the folder of this program is unknown)")
+                                  : " at " + simulator)
+            << "\n";
+        return 1;
+    }
+    const fs::path work = privateFolder("zanl_check_");
+    const fs::path deck = work / (pathUtf8(studyPath.stem()) + ".dat");
+    ChildRun ran;
+    try {
+        writeTextFile(deck,
+                      rebaseReferences(translation.deck, pathUtf8(fs::absolute(studyPath).parent_path())));
+        ran = runChild(simulator, {pathUtf8(deck), "--check"}, work / "check.log");
+    } catch (...) {
+        std::error_code ec;
+        fs::remove_all(work, ec);
+        throw;
+    }
+    std::error_code ec;
+    fs::remove_all(work, ec);
+    if (ran.succeeded()) return 0;
+    if (!ran.startError.empty()) {
+        out << name << ": not checked: " << ran.startError << "\n";
+        return 1;
+    }
+    std::string log = studyLocations(rstrip(ran.log), pathUtf8(deck), name, translation.deckLineSources);
+    for (std::size_t at = log.find(pathUtf8(deck)); at != std::string::npos;
+         at = log.find(pathUtf8(deck), at))
+        log.replace(at, pathUtf8(deck).size(), "the deck of " + name);
+    if (!ran.signalled && ran.code == 2) {
+        // zansim refused the deck: its "ERROR: " lines, now at the study's lines.
+        for (std::string line : splitLines(log)) {
+            if (line.rfind("ERROR: ", 0) == 0) line.erase(0, 7);
+            out << (line.rfind(name + ":", 0) == 0 ? line : name + ": " + line) << "\n";
+        }
+        return 2;
+    }
+    out << name << ": not checked: zansim --check "
+        << (ran.signalled ? "was ended by signal " : "ended with exit code ") << std::to_string(ran.code)
+        << (log.empty() ? std::string() : ": " + log) << "\n";
+    return 1;
+}
+
 int translateCommand(const std::string& command, const Strings& args, std::ostream& out) {
     const fs::path studyPath = pathFromUtf8(args[2]);
     const auto option = optionValue(args, "-o");
@@ -161,6 +210,8 @@ int translateCommand(const std::string& command, const Strings& args, std::ostre
         return 0;
     }
     if (command == "check") {
+        const int checked = simulatorCheck(studyPath, translation, out);
+        if (checked != 0) return checked;
         out << pathUtf8(studyPath.filename()) << ": OK ("
             << std::to_string(splitLines(translation.deck).size()) << " native lines, "
             << std::to_string(translation.uncertainCount) << " uncertain value(s))\n";
@@ -171,6 +222,13 @@ int translateCommand(const std::string& command, const Strings& args, std::ostre
             }
         return 0;
     }
+    Strings outputs = {pathUtf8(output)};
+    if (!translation.templateDeck.empty()) {
+        outputs.push_back(pathUtf8(templatePath));
+        outputs.push_back(pathUtf8(hmcPath));
+    }
+    refuseOutputsOverInputs(
+        outputs, inputFiles(args[2], {translation.deck, translation.templateDeck, translation.hmc}));
     // Relative file names in the study resolve from its folder: written elsewhere, they are made absolute.
     auto placed = [&](const std::string& text) {
         return sameFolder(output, studyPath)
@@ -190,6 +248,54 @@ int translateCommand(const std::string& command, const Strings& args, std::ostre
     return 0;
 }
 
+// The first argument that the command does not take (after its files: its flags, and its options
+// with their values), or nothing. A second study would otherwise go unchecked behind an OK.
+std::optional<std::string> unexpectedArgument(const Strings& args) {
+    const std::string& command = args[1];
+    const std::size_t files = command == "compare" ? 2 : 1;
+    for (std::size_t i = 2 + files; i < args.size(); ++i) {
+        if ((command == "translate" || command == "from-deck") && args[i] == "-o") {
+            ++i;
+            continue;
+        }
+        if ((command == "check" && args[i] == "--defaults") || (command == "compare" && args[i] == "--run"))
+            continue;
+        return args[i];
+    }
+    return std::nullopt;
+}
+
+int commandResult(const Strings& args, std::ostream& out) {
+    const std::string& command = args[1];
+    if (command == "compare" && args.size() < 4)
+        throw std::invalid_argument("compare needs two models: zanl compare A B [--run]");
+    if (const auto extra = unexpectedArgument(args)) {
+        for (const CommandRow& row : commandRows())
+            if (command == row.name)
+                out << "zanl " << command << ": unexpected argument '"
+                    << (extra->size() > 40 ? extra->substr(0, 40) + "..." : *extra) << "' (zanl " << command
+                    << " " << row.arguments << ")\n";
+        return 2;
+    }
+    if (command == "compare" || command == "from-deck") {
+        try {
+            if (command == "from-deck") return fromDeckCommand(args, out);
+            bool run = false;
+            for (const std::string& a : args) run = run || a == "--run";
+            return compareModels(args[2], args[3], run, out);
+        } catch (const OutputOverInput&) {
+            throw;
+        } catch (const ModelError& e) {
+            out << pathUtf8(pathFromUtf8(e.path).filename()) << ": error: " << e.what() << "\n";
+            return 1;
+        } catch (const Error& e) {
+            out << pathUtf8(pathFromUtf8(args[2]).filename()) << ": error: " << e.what() << "\n";
+            return 1;
+        }
+    }
+    return translateCommand(command, args, out);
+}
+
 }  // namespace
 
 std::optional<std::string> optionValue(const Strings& arguments, const std::string& option) {
@@ -202,28 +308,23 @@ std::optional<std::string> optionValue(const Strings& arguments, const std::stri
 int runCommand(int argc, const char* const* argv, std::ostream& out) {
     const Strings args(argv, argv + argc);
     static const std::set<std::string> commands = {"translate", "show", "check", "from-deck", "compare"};
+    const auto asksHelp = [&](std::size_t i) {
+        return args.size() > i && (args[i] == "--help" || args[i] == "-h");
+    };
+    if (asksHelp(1) || (args.size() > 1 && commands.count(args[1]) != 0 && asksHelp(2))) {
+        out << usageText() << "\n";
+        return 0;
+    }
     if (args.size() < 3 || commands.count(args[1]) == 0) {
         out << usageText() << "\n";
         return 2;
     }
-    const std::string& command = args[1];
-    if (command == "compare" && args.size() < 4)
-        throw std::invalid_argument("compare needs two models: zanl compare A B [--run]");
-    if (command == "compare" || command == "from-deck") {
-        try {
-            if (command == "from-deck") return fromDeckCommand(args, out);
-            bool run = false;
-            for (const std::string& a : args) run = run || a == "--run";
-            return compareModels(args[2], args[3], run, out);
-        } catch (const ModelError& e) {
-            out << pathUtf8(pathFromUtf8(e.path).filename()) << ": error: " << e.what() << "\n";
-            return 1;
-        } catch (const Error& e) {
-            out << pathUtf8(pathFromUtf8(args[2]).filename()) << ": error: " << e.what() << "\n";
-            return 1;
-        }
+    try {
+        return commandResult(args, out);
+    } catch (const OutputOverInput& e) {
+        out << e.what() << "\n";
+        return 2;
     }
-    return translateCommand(command, args, out);
 }
 
 }  // namespace zan::zanl

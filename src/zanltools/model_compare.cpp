@@ -1,25 +1,18 @@
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <fstream>
 #include <map>
 #include <ostream>
+#include <set>
 #include <tuple>
 
 #include "zanl/line_matcher.hpp"
 #include "zanl/numbers.hpp"
 #include "zanl/translator.hpp"
 #include "zanltools/reverse.hpp"
-
-extern char** environ;
+#include "zanltools/simulator.hpp"
 
 namespace zan::zanl {
 
@@ -27,46 +20,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isReferenceKeyword(const std::string& word) {
-    const std::string u = upper(word);
-    return u == "*INCLUDE" || u == "INCLUDE" || u == "*OBSERVED";
-}
+// A summary table: its column names in order (the first is the time) and its rows, each a map from
+// column name to field text (a repeated name keeps its later field).
+struct SummaryTable {
+    Strings columns;
+    std::vector<std::map<std::string, std::string>> rows;
+};
 
-// The file name of a reference token, quotes removed.
-std::string referenceName(const std::string& token) {
-    if (token.size() >= 2 && (token[0] == '\'' || token[0] == '"') && token.back() == token[0])
-        return token.substr(1, token.size() - 2);
-    return token;
-}
-
-// Calls visit(line index, position, token, name) for every relative file reference of the lines: the
-// word after an unquoted INCLUDE / *INCLUDE / *OBSERVED anywhere in a line, or first on a later line.
-template <class Visit>
-void forEachReference(const Strings& lines, Visit visit) {
-    bool pending = false;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        std::size_t cursor = 0;
-        for (const std::string& token : splitDeckLine(lines[i])) {
-            if (token.rfind("**", 0) == 0) break;
-            const std::size_t at = lines[i].find(token, cursor);
-            cursor = at + token.size();
-            if (pending) {
-                pending = false;
-                const std::string name = referenceName(token);
-                if (!name.empty() && !fs::path(name).is_absolute()) visit(i, at, token, name);
-                continue;
-            }
-            pending = isReferenceKeyword(token);
-        }
-    }
-}
-
-using SummaryTable = std::vector<std::map<std::string, std::string>>;
-
-SummaryTable readSummary(const fs::path& path) {
-    const Strings lines = splitLines(readTextFile(path));
-    SummaryTable rows;
-    if (lines.empty()) return rows;
+SummaryTable parseSummary(const std::string& text) {
+    const Strings lines = splitLines(text);
+    SummaryTable table;
+    if (lines.empty()) return table;
     auto fields = [](const std::string& line) {
         Strings out;
         std::size_t from = 0;
@@ -77,22 +41,58 @@ SummaryTable readSummary(const fs::path& path) {
         out.push_back(line.substr(from));
         return out;
     };
-    const Strings names = fields(lines[0]);
+    table.columns = fields(lines[0]);
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const Strings values = fields(lines[i]);
         std::map<std::string, std::string> row;
-        for (std::size_t c = 0; c < std::min(names.size(), values.size()); ++c) row[names[c]] = values[c];
-        rows.push_back(std::move(row));
+        for (std::size_t c = 0; c < std::min(table.columns.size(), values.size()); ++c)
+            row[table.columns[c]] = values[c];
+        table.rows.push_back(std::move(row));
     }
-    return rows;
+    return table;
 }
 
-// The simulator: ZANSIM, else the zansim beside this program.
-std::string simulatorPath() {
-    if (const char* set = std::getenv("ZANSIM"); set != nullptr && *set != '\0') return set;
+// A report time as a match key: the shortest text of its number, or the field as written.
+std::string timeKey(const std::string& field) {
+    double value = 0.0;
+    return tryParseFloat(field, value) ? numberText(value) : field;
+}
+
+// At most eight items, then how many there are in all.
+std::string shortList(const Strings& items) {
+    constexpr std::size_t kShown = 8;
+    const std::string shown = join(slice(items, 0, kShown), ", ");
+    return items.size() <= kShown ? shown : shown + ", ... (" + std::to_string(items.size()) + " in all)";
+}
+
+std::string fieldOf(const std::map<std::string, std::string>& row, const std::string& column) {
+    const auto found = row.find(column);
+    return found == row.end() ? std::string() : found->second;
+}
+
+// True when both files hold the same bytes, or neither can be read.
+bool sameContent(const std::string& a, const std::string& b) {
+    std::ifstream fa(pathFromUtf8(a), std::ios::binary), fb(pathFromUtf8(b), std::ios::binary);
+    if (!fa || !fb) return !fa && !fb;
     std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string("zansim") : pathUtf8(self.parent_path() / "zansim");
+    if (fs::equivalent(pathFromUtf8(a), pathFromUtf8(b), ec)) return true;
+    if (fs::file_size(pathFromUtf8(a), ec) != fs::file_size(pathFromUtf8(b), ec)) return false;
+    std::vector<char> ba(1 << 16), bb(1 << 16);
+    while (fa && fb) {
+        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+        if (fa.gcount() != fb.gcount() || !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin()))
+            return false;
+    }
+    return fa.eof() && fb.eof();
+}
+
+// What went wrong in a run of the simulator, from its log.
+std::string failureText(const ChildRun& run) {
+    if (!run.startError.empty()) return run.startError;
+    const std::string log = rstrip(run.log.substr(0, 500));
+    if (run.signalled) return "terminated by signal " + std::to_string(run.code) + "; " + log;
+    return log.empty() ? "exit status " + std::to_string(run.code) : log;
 }
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
@@ -100,35 +100,6 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
          at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
-}
-
-// Runs the simulator on deck with its output and error in log; empty when it succeeded, else why not.
-std::string runSimulator(const std::string& simulator, const fs::path& deck, const fs::path& prefix,
-                         const fs::path& log) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    const std::string deckArg = pathUtf8(deck), prefixArg = pathUtf8(prefix);
-    std::vector<char*> argv = {const_cast<char*>(simulator.c_str()), const_cast<char*>(deckArg.c_str()),
-                               const_cast<char*>("--out"), const_cast<char*>(prefixArg.c_str()), nullptr};
-    pid_t pid = 0;
-    const int started = posix_spawnp(&pid, simulator.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return "cannot start " + simulator + ": " + std::strerror(started);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return std::string("cannot wait for the simulator: ") + std::strerror(errno);
-    std::string logText;
-    try {
-        logText = rstrip(readTextFile(log).substr(0, 500));
-    } catch (const std::runtime_error&) {
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-    if (WIFSIGNALED(status))
-        return "terminated by signal " + std::to_string(WTERMSIG(status)) + "; " + logText;
-    return logText.empty() ? "exit status " + std::to_string(WEXITSTATUS(status)) : logText;
 }
 
 }  // namespace
@@ -181,30 +152,6 @@ std::string modelText(const std::string& path) {
     return readTextFile(p);
 }
 
-Strings relativeReferences(const std::string& deckText) {
-    Strings names;
-    forEachReference(splitLines(deckText), [&](std::size_t, std::size_t, const std::string&,
-                                               const std::string& name) { names.push_back(name); });
-    return names;
-}
-
-std::string rebaseReferences(const std::string& deckText, const std::string& folder) {
-    Strings lines = splitLines(deckText);
-    const fs::path base = fs::absolute(pathFromUtf8(folder));
-    std::vector<std::tuple<std::size_t, std::size_t, std::size_t, std::string>> edits;
-    forEachReference(
-        lines, [&](std::size_t i, std::size_t at, const std::string& token, const std::string& name) {
-            const std::string absolute = pathUtf8((base / pathFromUtf8(name)).lexically_normal());
-            if (absolute.find('\'') != std::string::npos)
-                throw Error("the reference '" + name + "' cannot be written as a quoted path from " + folder);
-            edits.emplace_back(i, at, token.size(), "'" + absolute + "'");
-        });
-    // Later positions first, so the earlier positions of a line stay valid.
-    for (auto e = edits.rbegin(); e != edits.rend(); ++e)
-        lines[std::get<0>(*e)].replace(std::get<1>(*e), std::get<2>(*e), std::get<3>(*e));
-    return join(lines, "\n") + "\n";
-}
-
 int compareModels(const std::string& pathA, const std::string& pathB, bool run, std::ostream& out) {
     const auto textOf = [](const std::string& path) {
         try {
@@ -237,51 +184,128 @@ int compareModels(const std::string& pathA, const std::string& pathB, bool run, 
             for (std::uint64_t j = op.j1; j < op.j2; ++j) show("+" + linesB[j]);
         }
     }
+    if (same) {
+        // Equal texts may still name different files: two folders' decks that include their own
+        // 'por.inc' are the same model only when the two files hold the same.
+        const Strings filesA = inputFiles(pathA, {textA}), filesB = inputFiles(pathB, {textB});
+        for (std::size_t i = 1; i < std::max(filesA.size(), filesB.size()); ++i) {
+            const std::string fileA = i < filesA.size() ? filesA[i] : "(none)";
+            const std::string fileB = i < filesB.size() ? filesB[i] : "(none)";
+            if (i < filesA.size() && i < filesB.size() && sameContent(fileA, fileB)) continue;
+            if (same) out << "  " << ljust14("named files") << " DIFFERENT\n";
+            same = false;
+            out << "      " << fileA << " and " << fileB << " differ\n";
+        }
+    }
     out << (same ? "same model (every keyword and number equal)" : "the models differ (see above)") << "\n";
     const int result = same ? 0 : 3;
     if (!run) return result;
 
     const std::string simulator = simulatorPath();
-    std::string pattern = pathUtf8(fs::temp_directory_path() / "zanl_cmp_XXXXXX");
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot create a work folder " + pattern + ": " + std::strerror(errno));
-    const fs::path work = pathFromUtf8(pattern);
-    std::vector<SummaryTable> tables;
+    const fs::path work = privateFolder("zanl_cmp_");
+    Strings summaries;
     for (const auto& [label, text, model] :
          {std::tuple{"A", &textA, &pathA}, std::tuple{"B", &textB, &pathB}}) {
         const std::string folder = pathUtf8(fs::absolute(pathFromUtf8(*model)).parent_path());
         const fs::path deck = work / (std::string(label) + ".dat");
         writeTextFile(deck, rebaseReferences(*text, folder));
-        const std::string failure =
-            runSimulator(simulator, deck, work / label, work / (std::string(label) + ".log"));
-        if (!failure.empty()) {
+        ChildRun ran;
+        if (simulator.empty())
+            ran.startError = "cannot find zansim: the folder of this program is unknown";
+        else
+            ran = runChild(simulator, {pathUtf8(deck), "--out", pathUtf8(work / label)},
+                           work / (std::string(label) + ".log"));
+        if (!ran.succeeded()) {
             // The simulator read a copy: its messages name the model as the user gave it.
             const bool study = lower(pathUtf8(pathFromUtf8(*model).extension())) == ".zanl";
             out << "simulator failed on " << label << ": "
-                << replaceAll(failure, pathUtf8(deck), study ? "the deck translated from " + *model : *model)
+                << replaceAll(failureText(ran), pathUtf8(deck),
+                              study ? "the deck translated from " + *model : *model)
                 << "\n";
             return 1;
         }
-        tables.push_back(readSummary(work / (std::string(label) + "_summary.csv")));
+        summaries.push_back(readTextFile(work / (std::string(label) + "_summary.csv")));
     }
-    const SummaryTable& ta = tables[0];
-    const SummaryTable& tb = tables[1];
-    if (ta.size() != tb.size())
-        out << "summaries have " << std::to_string(ta.size()) << " and " << std::to_string(tb.size())
-            << " rows\n";
+    compareSummaries(summaries[0], summaries[1], out);
+    return result;
+}
+
+void compareSummaries(const std::string& textA, const std::string& textB, std::ostream& out) {
+    const SummaryTable ta = parseSummary(textA), tb = parseSummary(textB);
+    if (ta.rows.size() != tb.rows.size())
+        out << "summaries have " << std::to_string(ta.rows.size()) << " and "
+            << std::to_string(tb.rows.size()) << " rows\n";
+    const std::string timeA = ta.columns.empty() ? std::string() : ta.columns.front();
+    const std::string timeB = tb.columns.empty() ? std::string() : tb.columns.front();
+    if (timeA != timeB) {
+        out << "the summaries have different time columns (" << timeA << " and " << timeB
+            << "): not compared\n";
+        return;
+    }
+    // Rows are matched by their time; a time reported twice pairs its first rows, then its second.
+    auto keys = [&](const SummaryTable& table) {
+        std::vector<std::pair<std::string, std::size_t>> list;
+        std::map<std::string, std::size_t> seen;
+        for (const auto& row : table.rows) {
+            const std::string key = timeKey(fieldOf(row, timeA));
+            list.emplace_back(key, seen[key]++);
+        }
+        return list;
+    };
+    const auto keysA = keys(ta), keysB = keys(tb);
+    std::map<std::pair<std::string, std::size_t>, std::size_t> rowOfB;
+    for (std::size_t r = 0; r < keysB.size(); ++r) rowOfB.emplace(keysB[r], r);
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    Strings onlyA, onlyB;
+    std::set<std::size_t> matchedB;
+    for (std::size_t r = 0; r < keysA.size(); ++r) {
+        const auto found = rowOfB.find(keysA[r]);
+        if (found == rowOfB.end()) {
+            onlyA.push_back(keysA[r].first);
+            continue;
+        }
+        pairs.emplace_back(r, found->second);
+        matchedB.insert(found->second);
+    }
+    for (std::size_t r = 0; r < keysB.size(); ++r)
+        if (matchedB.count(r) == 0) onlyB.push_back(keysB[r].first);
+    const std::set<std::string> columnsA(ta.columns.begin(), ta.columns.end());
+    const std::set<std::string> columnsB(tb.columns.begin(), tb.columns.end());
+    Strings columnsOnlyA, columnsOnlyB;
+    for (const std::string& c : ta.columns)
+        if (columnsB.count(c) == 0 &&
+            std::find(columnsOnlyA.begin(), columnsOnlyA.end(), c) == columnsOnlyA.end())
+            columnsOnlyA.push_back(c);
+    for (const std::string& c : tb.columns)
+        if (columnsA.count(c) == 0 &&
+            std::find(columnsOnlyB.begin(), columnsOnlyB.end(), c) == columnsOnlyB.end())
+            columnsOnlyB.push_back(c);
+    for (const auto& [label, times] : {std::pair{"A", &onlyA}, std::pair{"B", &onlyB}})
+        if (!times->empty())
+            out << "times only in " << label << " (" << timeA << "): " << shortList(*times) << "\n";
+    for (const auto& [label, columns] : {std::pair{"A", &columnsOnlyA}, std::pair{"B", &columnsOnlyB}})
+        if (!columns->empty()) out << "columns only in " << label << ": " << shortList(*columns) << "\n";
+
     double largest = 0.0;
     std::string column;
-    for (std::size_t r = 0; r < std::min(ta.size(), tb.size()); ++r) {
-        for (const auto& [name, field] : ta[r]) {
-            double x = 0.0, y = 0.0;
-            const auto other = tb[r].find(name);
-            if (!tryParseFloat(field, x) || other == tb[r].end() || !tryParseFloat(other->second, y) ||
-                x == y)
-                continue;
-            const double relative = std::fabs(x - y) / std::max({std::fabs(x), std::fabs(y), 1e-30});
-            if (relative > largest) {
-                largest = relative;
-                column = name;
+    std::size_t textDifferences = 0;
+    std::string firstText;
+    for (const auto& [ra, rb] : pairs) {
+        const auto& rowA = ta.rows[ra];
+        const auto& rowB = tb.rows[rb];
+        for (const std::string& name : columnsA) {
+            if (name == timeA || columnsB.count(name) == 0) continue;
+            const std::string x = fieldOf(rowA, name), y = fieldOf(rowB, name);
+            double a = 0.0, b = 0.0;
+            if (tryParseFloat(x, a) && tryParseFloat(y, b)) {
+                if (a == b) continue;
+                const double relative = std::fabs(a - b) / std::max({std::fabs(a), std::fabs(b), 1e-30});
+                if (relative > largest) {
+                    largest = relative;
+                    column = name;
+                }
+            } else if (x != y) {
+                if (textDifferences++ == 0) firstText = name + " at " + timeA + " " + keysA[ra].first;
             }
         }
     }
@@ -291,10 +315,19 @@ int compareModels(const std::string& pathA, const std::string& pathB, bool run, 
             std::to_chars(buffer, buffer + sizeof buffer, largest, std::chars_format::general, 3);
         out << "largest relative difference of the results " << std::string(buffer, written.ptr) << " ("
             << column << ")\n";
-    } else {
-        out << "results identical\n";
     }
-    return result;
+    if (textDifferences > 0)
+        out << "fields that are not both numbers differ in " << std::to_string(textDifferences)
+            << " place(s), first " << firstText << "\n";
+    if (largest > 0.0 || textDifferences > 0) return;
+    const bool complete = onlyA.empty() && onlyB.empty() && columnsOnlyA.empty() && columnsOnlyB.empty();
+    if (pairs.empty())
+        out << "no report time is in both summaries\n";
+    else if (complete)
+        out << "results identical\n";
+    else
+        out << "results equal at the " << std::to_string(pairs.size())
+            << " report time(s) of both runs, in the columns of both (not identical: see above)\n";
 }
 
 }  // namespace zan::zanl

@@ -70,9 +70,10 @@ std::string sectionTitle(const std::string& key);
 std::string ljust14(const std::string& text);
 // The native deck text of a study (translated) or of any other file (read).
 std::string modelText(const std::string& path);
-// The relative file references of a native deck text (*INCLUDE and *OBSERVED names, quotes removed).
+// The relative file references of a native deck text (the names after *INCLUDE, *OBSERVED, *IMPORT,
+// *HISTORY, *VFPTABLES and *TRAJECTORY's well, quotes removed).
 Strings relativeReferences(const std::string& deckText);
-// The deck text with every relative *INCLUDE / *OBSERVED name made absolute from folder.
+// The deck text with every relative file reference made absolute from folder.
 std::string rebaseReferences(const std::string& deckText, const std::string& folder);
 // 0 same model, 3 different, 1 simulator failure; the report goes to out.
 // An error in one of the two models of a comparison, with the path of that model.
@@ -91,6 +92,22 @@ bool isRowTableKeyword(const std::string& keyword);
 bool sameMeaning(const std::vector<KeywordRecord>& a, const std::vector<KeywordRecord>& b);
 
 int compareModels(const std::string& pathA, const std::string& pathB, bool run, std::ostream& out);
+// Compares two summary tables (CSV texts whose first column is the time) by report time: the times
+// and columns only one has, then the largest relative difference of the numbers at the times of both;
+// "results identical" only when every time, column and field is in both and equal.
+void compareSummaries(const std::string& textA, const std::string& textB, std::ostream& out);
+
+// The files a deck or study at path reads: path itself, then every file that texts (its deck, and the
+// texts written with it) name after *INCLUDE, *OBSERVED, *IMPORT, *HISTORY, *VFPTABLES or
+// *TRAJECTORY, included files read in turn.
+Strings inputFiles(const std::string& path, const Strings& texts);
+// An output of a command that would replace one of its inputs (the tool exits 2, nothing written).
+struct OutputOverInput : Error {
+    using Error::Error;
+};
+// Throws OutputOverInput when an output is one of the inputs (the same existing file, or the same
+// normalised path) or when two outputs are one file.
+void refuseOutputsOverInputs(const Strings& outputs, const Strings& inputs);
 
 // The argument after the first one equal to option, or nothing.
 std::optional<std::string> optionValue(const Strings& arguments, const std::string& option);
