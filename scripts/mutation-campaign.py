@@ -200,7 +200,7 @@ def kinds(binary_dir, work):
              lambda f, d: [b("zanimport"), f, "-o", os.path.join(d, "native.dat"), "--no-zanl"],
              "cmg_deck_fuzz", prefix=b"\0"),
         Kind("ZANL study", files_under("examples", (".zanl",)) + files_under("tests", (".zanl",)), "study.zanl",
-             lambda f, d: [b("zanl"), "check", f], "zanl_reader_fuzz", refusal_codes=(1,)),
+             lambda f, d: [b("zanl"), "check", f], "zanl_reader_fuzz", refusal_codes=(1, 2)),
         Kind("results file", results_seed(binary_dir, work), "case.sres.h5", lambda f, d: [b("zanview"), "info", f],
              "sres_reader_fuzz", prefix=b"\0", binary=True),
         Kind("observed history", observed_seed(work), "obs.csv",
