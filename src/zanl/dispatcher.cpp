@@ -338,9 +338,11 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         return requireEnd(line, t, next);
     }
     if (w0 == "newton") {
-        numericalSettings.emplace_back("NEWTONCYC",
-                                       std::to_string(toInt(wordAt(line, t, t.size() > 1 ? t.size() - 1 : 1,
-                                                                   "a number of newton iterations"))));
+        // 'newton iterations N' or 'newton N': the count is the last word, never a word of the phrase.
+        const std::size_t last =
+            words.back() == "newton" || words.back() == "iterations" ? t.size() : t.size() - 1;
+        numericalSettings.emplace_back(
+            "NEWTONCYC", std::to_string(toInt(wordAt(line, t, last, "a number of newton iterations"))));
         return;
     }
     if (w0 == "linear" && at(words, 1, "solver")) {
@@ -381,6 +383,11 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         if (times.next < words.size() && words[times.next] == "uncertain")
             line.fail("report times cannot be uncertain (the deck needs them as numbers)");
         requireEnd(line, t, times.next);
+        // Report times run forward from the start: one before its neighbour is a slip.
+        for (std::size_t k = 0; k < times.values.size(); ++k)
+            if (!(times.values[k] > (k == 0 ? 0.0 : times.values[k - 1])))
+                line.fail("report times rise from the start of the run (" + numberText(times.values[k]) +
+                          (k == 0 ? " is not after 0)" : " after " + numberText(times.values[k - 1]) + ")"));
         reportTimes = times.values;
         reportTimesLine = line;
         return;

@@ -234,6 +234,9 @@ TEST(zanlStudyChecks, ValuesAndShortStatementsAreRefusedOnTheirLine) {
         {"well P1 produces oil at 1,1,1\non day 5: shut",
          "a value is missing (expected a well name after 'shut')"},
         {"history\nmatch bhp of", "a value is missing (expected a well name after 'of')"},
+        {"newton iterations", "a value is missing (expected a number of newton iterations)"},
+        {"report at 10 30 20", "report times rise from the start of the run (20 after 30)"},
+        {"report at -10 20", "report times rise from the start of the run (-10 is not after 0)"},
     };
     for (const auto& [study, message] : cases) {
         const Strings lines = splitLines(study);
