@@ -313,6 +313,24 @@ TEST(zanlStudyChecks, DeckLinesNameTheStatementThatWroteThem) {
     EXPECT_EQ(sourceOf("*INITIAL"), 0);
     EXPECT_EQ(sourceOf("*NEWTONCYC 12"), 0);
     EXPECT_EQ(sourceOf("*STOP"), 0);
+    // In a whole study every deck line has its entry, and each named line is a statement of the
+    // study: a keyword line comes from a line that is neither blank nor a comment.
+    const std::string spe1 =
+        zan::zanl::readTextFile(std::string(ZAN_SOURCE_DIR) + "/examples/spe1/spe1.zanl");
+    const StudyTranslation s = zan::zanl::translateStudy("spe1.zanl", &spe1, "");
+    const Strings studyLines = splitLines(spe1);
+    const Strings spe1Deck = splitLines(s.deck);
+    ASSERT_EQ(s.deckLineSources.size(), spe1Deck.size());
+    std::size_t named = 0;
+    for (std::size_t k = 0; k < spe1Deck.size(); ++k) {
+        const std::int32_t n = s.deckLineSources[k];
+        if (n == 0) continue;
+        ++named;
+        ASSERT_LE(static_cast<std::size_t>(n), studyLines.size());
+        const std::string line = zan::zanl::strip(studyLines[n - 1]);
+        EXPECT_FALSE(line.empty() || line[0] == '#') << "deck line " << k + 1 << " '" << spe1Deck[k] << "'";
+    }
+    EXPECT_GT(named, spe1Deck.size() * 3 / 4);
 }
 
 // The template deck of a history match takes steps that depend on the report times alone (the
