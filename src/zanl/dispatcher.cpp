@@ -47,6 +47,39 @@ const Strings& endPointKeywords() {
     return table;
 }
 
+void Translator::noteOrigin(const std::string& name, const SourceLine& line) {
+    origins.emplace(name, line.number);
+}
+
+std::int32_t Translator::originOf(const std::string& name) const {
+    const auto found = origins.find(name);
+    return found == origins.end() ? 0 : found->second;
+}
+
+std::vector<std::int32_t> Translator::sourcesOf(const void* list, std::size_t size) const {
+    std::vector<std::int32_t> numbers(size, 0);
+    const auto found = listSources.find(list);
+    if (found != listSources.end())
+        for (std::size_t k = 0; k < size && k < found->second.size(); ++k) numbers[k] = found->second[k];
+    return numbers;
+}
+
+void Translator::recordListSources(std::int32_t number, const std::vector<std::int32_t>& numbers) {
+    const auto record = [&](const void* list, std::size_t size) {
+        std::vector<std::int32_t>& sources = listSources[list];
+        if (sources.size() > size) sources.resize(size);
+        const std::size_t added = size - sources.size();
+        for (std::size_t k = 0; k < added; ++k)
+            sources.push_back(added == numbers.size() ? numbers[k] : number);
+    };
+    record(&gridLines, gridLines.size());
+    for (const auto& [key, lines] : nativeLines) record(&lines, lines.size());
+    for (const auto& [key, region] : regions) record(&region.nativeLines, region.nativeLines.size());
+    record(&modelItems, modelItems.size());
+    record(&wellItems, wellItems.size());
+    while (numericalSources.size() < numericalSettings.size()) numericalSources.push_back(number);
+}
+
 void Translator::addNativeLines(const std::string& sectionWord, const Strings& lines) {
     if (sectionWord == "grid") {
         gridLines.insert(gridLines.end(), lines.begin(), lines.end());
@@ -69,7 +102,7 @@ void Translator::addNativeLines(const std::string& sectionWord, const Strings& l
 void Translator::statement(const SourceLine& line, const Strings& words) {
     const Strings& t = line.tokens;
     const std::string& w0 = words[0];
-    const auto w = [&](std::size_t i) { return item(words, i); };
+    const auto w = [&](std::size_t i) { return i < words.size() ? words[i] : std::string(); };
 
     if (section == "geomech") {
         static const Strings geomechWords = {"young",      "poisson", "biot",     "overburden", "underburden",
@@ -78,14 +111,16 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
             if (w0 == g) return geomech(line, t, words);
     }
     if (w0 == "zanl") {
-        if (item(t, 1) != "1.0") line.fail("this translator reads ZANL 1.0");
+        if (wordAt(line, t, 1, "the language version: zanl 1.0") != "1.0")
+            line.fail("this translator reads ZANL 1.0");
         return requireEnd(line, t, 2);
     }
     if (w0 == "study") {
-        const std::string name = stripQuotes(item(t, 1));
+        const std::string name = stripQuotes(wordAt(line, t, 1, "a title: study \"TITLE\""));
         refuseSingleQuote(line, name, "a study title");
         requireEnd(line, t, 2);
         title = name;
+        origins["title"] = line.number;
         return;
     }
     if (w0 == "description") {
@@ -93,9 +128,11 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         return;
     }
     if (w0 == "units") {
-        if (!isUnitSystem(w(1))) line.fail("units must be field, metric, si or lab");
+        if (!isUnitSystem(wordAt(line, words, 1, "field, metric, si or lab after 'units'")))
+            line.fail("units must be field, metric, si or lab");
         requireEnd(line, t, 2);
         unitSystem = w(1);
+        origins["units"] = line.number;
         return;
     }
     if (w0 == "defaults") {
@@ -106,7 +143,7 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         return;
     }
     if (w0 == "start") {
-        const std::string date = item(t, 1) + "-";
+        const std::string date = wordAt(line, t, 1, "a date: start YYYY-MM-DD") + "-";
         std::vector<std::int32_t> pieces;
         std::size_t from = 0;
         for (std::size_t dash = date.find('-'); dash != std::string::npos; dash = date.find('-', from)) {
@@ -120,10 +157,15 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         if (pieces.size() != 3) line.fail("start: expected 3 numbers");
         requireEnd(line, t, 2);
         startDate = std::array<std::int32_t, 3>{pieces[0], pieces[1], pieces[2]};
+        origins["start"] = line.number;
         return;
     }
     if (w0 == "let") {
         if (t.size() < 4 || t[2] != "=") line.fail("let NAME = value [unit]");
+        // 'permeability i 100' would read the name as the direction: a let name is never one.
+        const std::string name = lower(t[1]);
+        if (name == "i" || name == "j" || name == "k")
+            line.fail("'" + t[1] + "' is a direction word (i, j, k) and cannot be a let name");
         LetValue let{toFloat(t[3]), {}, false};
         if (t.size() > 4) {
             if (!isUnit(t[4])) line.fail("unknown unit '" + t[4] + "'");
@@ -164,6 +206,7 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         ni = static_cast<std::int32_t>(toInt(t[1]));
         nj = static_cast<std::int32_t>(toInt(t[3]));
         nk = static_cast<std::int32_t>(toInt(t[5]));
+        origins["grid"] = line.number;
         if (at(words, 6, "cells")) return cellSize(line, slice(t, 6, kToEnd), slice(words, 6, kToEnd));
         return requireEnd(line, t, 6);
     }
@@ -171,12 +214,14 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
     if (w0 == "top") {
         std::size_t next = 0;
         std::tie(top, next) = readValue(line, t, at(words, 1, "depth") ? 2 : 1, "length");
+        origins["top"] = line.number;
         return requireEnd(line, t, next);
     }
     if (w0 == "layers") {
         layerDirection = "UP";
         for (const std::string& word : words)
             if (word == "top") layerDirection = "DOWN";
+        origins["layers"] = line.number;
         return;
     }
     if (w0 == "porosity" || w0 == "poro") return propertyValues(line, t, words, "POR", "", 1);
@@ -194,12 +239,15 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         return requireEnd(line, t, end);
     }
     if (w0 == "pore" && at(words, 1, "volume") && at(words, 2, "model")) {
+        wordAt(line, words, 3, "a pore volume model after 'pore volume model'");
         requireEnd(line, t, 4);
         gridLines.push_back("*PORMODEL *" + upper(w(3)));
         return;
     }
     if (w0 == "fluid") {
+        wordAt(line, words, 1, "oil-water or black-oil after 'fluid'");
         fluidModel = w(1) == "oil-water" ? "OILWATER" : w(1) == "black-oil" ? "BLACKOIL" : "";
+        noteOrigin("model", line);
         noteModelItem("model");
         if (fluidModel.empty())
             line.fail(
@@ -220,6 +268,8 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         } else {
             line.fail("three-phase oil stone1 | stone2 | eclipse-default");
         }
+        gasStatements.emplace_back(line, "a three-phase oil model");
+        origins["three-phase"] = line.number;
         return;
     }
     if (w0 == "end-point" && at(words, 1, "scaling")) {
@@ -232,6 +282,9 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         Strings lines;
         propertyValues(line, t, words, keyword, keyword == "PCW" || keyword == "PCG" ? "pressure" : "", 3,
                        &lines);
+        if (keyword == "SGL" || keyword == "SGCR" || keyword == "SGU" || keyword == "SOGCR" ||
+            keyword == "KRG" || keyword == "PCG")
+            gasStatements.emplace_back(line, "the gas end point " + keyword);
         return addNativeLines("rockfluid", lines);
     }
     if (w0 == "hysteresis") return addNativeLines("rockfluid", {hysteresisKeywords(line, words)});
@@ -263,10 +316,12 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         return addNativeLines("model", {"*GCMOLVOL '" + name + "' " + numberText(toFloat(t[4]))});
     }
     if (w0 == "initial") {
+        wordAt(line, words, 1, "'equilibrium ...' or 'temperature T' after 'initial'");
         if (w(1) == "equilibrium") return equilibriumStatement(line, t, words);
         if (w(1) == "temperature") {
             std::size_t next = 0;
             std::tie(initialTemperature, next) = readValue(line, t, 2, "temp");
+            origins["temperature"] = line.number;
             return requireEnd(line, t, next);
         }
         line.fail("initial equilibrium ... | initial temperature T");
@@ -279,26 +334,33 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
     if (w0 == "first" && at(words, 1, "step") && at(words, 2, "after")) {
         std::size_t next = 0;
         std::tie(firstStep, next) = readValue(line, t, 4, "time");
+        origins["first step"] = line.number;
         return requireEnd(line, t, next);
     }
     if (w0 == "newton") {
-        numericalSettings.emplace_back("NEWTONCYC", std::to_string(toInt(t.back())));
+        // 'newton iterations N' or 'newton N': the count is the last word, never a word of the phrase.
+        const std::size_t last =
+            words.back() == "newton" || words.back() == "iterations" ? t.size() : t.size() - 1;
+        numericalSettings.emplace_back(
+            "NEWTONCYC", std::to_string(toInt(wordAt(line, t, last, "a number of newton iterations"))));
         return;
     }
     if (w0 == "linear" && at(words, 1, "solver")) {
-        numericalSettings.emplace_back("SOLVER", "*" + upper(w(2)));
+        numericalSettings.emplace_back("SOLVER",
+                                       "*" + upper(wordAt(line, words, 2, "a solver after 'linear solver'")));
         return;
     }
     if (w0 == "residual" && at(words, 1, "tolerance")) {
-        numericalSettings.emplace_back("CNVTOL", numberText(toFloat(item(t, 2))));
+        numericalSettings.emplace_back("CNVTOL", numberText(toFloat(wordAt(line, t, 2, "a tolerance"))));
         return requireEnd(line, t, 3);
     }
     if (w0 == "mass" && at(words, 1, "balance") && at(words, 2, "tolerance")) {
-        numericalSettings.emplace_back("MBTOL", numberText(toFloat(item(t, 3))));
+        numericalSettings.emplace_back("MBTOL", numberText(toFloat(wordAt(line, t, 3, "a tolerance"))));
         return requireEnd(line, t, 4);
     }
     if (w0 == "threads") {
-        numericalSettings.emplace_back("THREADS", std::to_string(toInt(item(t, 1))));
+        numericalSettings.emplace_back("THREADS",
+                                       std::to_string(toInt(wordAt(line, t, 1, "a number of threads"))));
         return requireEnd(line, t, 2);
     }
     if (w0 == "well") return well(line, t, words);
@@ -321,6 +383,11 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         if (times.next < words.size() && words[times.next] == "uncertain")
             line.fail("report times cannot be uncertain (the deck needs them as numbers)");
         requireEnd(line, t, times.next);
+        // Report times run forward from the start: one before its neighbour is a slip.
+        for (std::size_t k = 0; k < times.values.size(); ++k)
+            if (!(times.values[k] > (k == 0 ? 0.0 : times.values[k - 1])))
+                line.fail("report times rise from the start of the run (" + numberText(times.values[k]) +
+                          (k == 0 ? " is not after 0)" : " after " + numberText(times.values[k - 1]) + ")"));
         reportTimes = times.values;
         reportTimesLine = line;
         return;
@@ -359,8 +426,10 @@ void Translator::equilibriumStatement(const SourceLine& line, const Strings& tok
             std::tie(map["owc"], p) = readValue(line, tokens, p + 2, "length");
         } else if (words[p] == "gas-oil" && at(words, p + 1, "contact")) {
             std::tie(map["goc"], p) = readValue(line, tokens, p + 2, "length");
+            gasStatements.emplace_back(line, "the gas-oil contact");
         } else if (words[p] == "bubble" && at(words, p + 1, "point")) {
             std::tie(map["pb"], p) = readValue(line, tokens, p + 2, "pressure");
+            gasStatements.emplace_back(line, "the bubble point");
         } else {
             line.fail("unexpected '" + tokens[p] +
                       "' (pressure P at depth Z, water-oil contact Z, gas-oil contact Z, bubble point P)");
@@ -369,6 +438,7 @@ void Translator::equilibriumStatement(const SourceLine& line, const Strings& tok
     if (!map.count("p") || !map.count("z") || !map.count("owc"))
         line.fail("initial equilibrium needs 'pressure P at Z' and 'water-oil contact Z'");
     equilibrium = map;
+    origins["equilibrium"] = line.number;
 }
 
 }  // namespace zan::zanl

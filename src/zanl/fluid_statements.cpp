@@ -30,6 +30,8 @@ void Translator::fluidProperty(const SourceLine& line, const Strings& tokens, co
     const auto rho = map.find("rho");
     if (rho != map.end()) {
         densities[phase] = rho->second;
+        origins["dens:" + phase] = line.number;
+        if (phase == "gas") gasStatements.emplace_back(line, "the gas density");
         map.erase(rho);
         noteModelItem("dens:" + phase);
     }
@@ -50,6 +52,7 @@ void Translator::fluidProperty(const SourceLine& line, const Strings& tokens, co
         if (!oilLine) oilLine = line;
     }
     noteModelItem(phase == "water" ? "water" : "pvt");
+    noteOrigin(phase == "water" ? "water" : "oil", line);
     ValueMap& target = phase == "water" ? waterProperties : oilProperties;
     for (const auto& [key, value] : map) target[key] = value;
 }
@@ -57,7 +60,9 @@ void Translator::fluidProperty(const SourceLine& line, const Strings& tokens, co
 void Translator::polymer(const SourceLine& line, Strings tokens, Strings words) {
     polymerUsed = true;
     noteModelItem("polymer");
-    const std::string second = item(words, 1);
+    noteOrigin("polymer", line);
+    const std::string second =
+        wordAt(line, words, 1, "rock ..., max concentration C or mixing parameter W after 'polymer'");
     if (second == "rock") {
         std::string type;
         std::size_t pair = 0;
@@ -102,7 +107,7 @@ void Translator::polymer(const SourceLine& line, Strings tokens, Strings words) 
 }
 
 void Translator::corey(const SourceLine& line, const Strings& tokens, const Strings& words) {
-    if (item(words, 2) != "corey")
+    if (wordAt(line, words, 2, "'corey' and its parameters") != "corey")
         line.fail("relative permeability corey ... (tables: 'table water-oil' / 'table gas-oil')");
     static const std::map<std::string, std::string> names = {
         {"swc", "swc"},      {"sorw", "sorw"}, {"nw", "nw"},       {"now", "now"}, {"krw", "krwmax"},
@@ -114,7 +119,7 @@ void Translator::corey(const SourceLine& line, const Strings& tokens, const Stri
     while (p < words.size()) {
         const std::string& w = words[p];
         if (w == "region") {
-            region = static_cast<std::int32_t>(toInt(item(tokens, p + 1)));
+            region = static_cast<std::int32_t>(toInt(wordAt(line, tokens, p + 1, "a region number")));
             p += 2;
             continue;
         }
@@ -144,6 +149,8 @@ void Translator::corey(const SourceLine& line, const Strings& tokens, const Stri
         noteDefault(std::string("Corey ") + w + suffix, text);
     }
     params.line = line;
+    origins["corey:" + std::to_string(region)] = line.number;
+    noteOrigin("region:" + std::to_string(region), line);
     regions[region].corey = params;
     currentRegion = region;
 }

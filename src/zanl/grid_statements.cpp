@@ -22,6 +22,12 @@ std::vector<Value> plainValues(const std::vector<double>& numbers) {
 
 }  // namespace
 
+const std::string& wordAt(const SourceLine& line, const Strings& list, std::size_t index,
+                          const std::string& expected) {
+    if (index >= list.size()) line.fail("a value is missing (expected " + expected + ")");
+    return list[index];
+}
+
 void requireEnd(const SourceLine& line, const Strings& tokens, std::size_t next) {
     if (next >= tokens.size()) return;
     line.fail("unexpected '" + tokens[next] + "' after '" + join(slice(tokens, 0, next), " ") + "'");
@@ -29,7 +35,9 @@ void requireEnd(const SourceLine& line, const Strings& tokens, std::size_t next)
 
 void Translator::cellSize(const SourceLine& line, const Strings& tokens, const Strings& words) {
     if (words[0] == "cells") {
-        double sizes[3] = {toFloat(item(tokens, 1)), toFloat(item(tokens, 3)), toFloat(item(tokens, 5))};
+        const char* usage = "the cell sizes: cells DX x DY x DZ [unit]";
+        double sizes[3] = {toFloat(wordAt(line, tokens, 1, usage)), toFloat(wordAt(line, tokens, 3, usage)),
+                           toFloat(wordAt(line, tokens, 5, usage))};
         std::size_t topAt = 6;
         if (words.size() > 6 && isUnit(tokens[6])) {
             const UnitDef& unit = unitTable().at(words[6]);
@@ -41,9 +49,12 @@ void Translator::cellSize(const SourceLine& line, const Strings& tokens, const S
         di = std::vector<Value>{Value{sizes[0], {}}};
         dj = std::vector<Value>{Value{sizes[1], {}}};
         dk = std::vector<Value>{Value{sizes[2], {}}};
+        for (const char* d : {"di", "dj", "dk"}) origins[d] = line.number;
         std::size_t next = topAt;
-        if (topAt < words.size() && words[topAt] == "top")
+        if (topAt < words.size() && words[topAt] == "top") {
             std::tie(top, next) = readValue(line, tokens, topAt + 1, "length");
+            origins["top"] = line.number;
+        }
         return requireEnd(line, tokens, next);
     }
     if (words.size() <= 3 || words[1] != "size" || (words[2] != "i" && words[2] != "j" && words[2] != "k"))
@@ -52,14 +63,16 @@ void Translator::cellSize(const SourceLine& line, const Strings& tokens, const S
     refuseUncertainList(line, tokens, list.next);
     requireEnd(line, tokens, list.next);
     (words[2] == "i" ? di : words[2] == "j" ? dj : dk) = plainValues(list.values);
+    origins["d" + words[2]] = line.number;
 }
 
 void Translator::propertyValues(const SourceLine& line, const Strings& tokens, const Strings& words,
                                 const std::string& keyword, const std::string& quantity, std::size_t position,
                                 Strings* target) {
     Strings& out = target != nullptr ? *target : gridLines;
-    const std::string first = lower(item(tokens, position));
-    if (first == "by" && lower(item(tokens, position + 1)) == "layer") {
+    const std::string first =
+        lower(wordAt(line, tokens, position, "a value, 'by layer V ...' or 'from FILE'"));
+    if (first == "by" && lower(wordAt(line, tokens, position + 1, "'layer' after 'by'")) == "layer") {
         const NumberList list = readNumbers(line, tokens, position + 2, quantity);
         refuseUncertainList(line, tokens, list.next);
         requireEnd(line, tokens, list.next);
@@ -74,7 +87,7 @@ void Translator::propertyValues(const SourceLine& line, const Strings& tokens, c
         return;
     }
     if (first == "from") {
-        std::string file = item(tokens, position + 1);
+        std::string file = wordAt(line, tokens, position + 1, "a file name after 'from'");
         requireEnd(line, tokens, position + 2);
         for (char& c : file)
             if (c == '"') c = '\'';
@@ -89,7 +102,7 @@ void Translator::propertyValues(const SourceLine& line, const Strings& tokens, c
 }
 
 void Translator::permeability(const SourceLine& line, const Strings& tokens, const Strings& words) {
-    const std::string d = item(words, 1);
+    const std::string d = wordAt(line, words, 1, "a permeability, or a direction i, j or k and its values");
     if (d == "i" || d == "j" || d == "k") {
         const std::string u = upper(d);
         if (words.size() > 4 && words[2] == "same" && words[3] == "as" && words[4] == "i") {

@@ -56,7 +56,8 @@ void Translator::matchSection(const SourceLine& line, const Strings& tokens, con
     if (!historyLine) historyLine = line;
     const std::string& w0 = words[0];
     if (w0 == "observed") {
-        std::string file = tokens.back();
+        std::string file =
+            wordAt(line, tokens, tokens.size() > 1 ? tokens.size() - 1 : 1, "a file after 'observed'");
         for (char& c : file)
             if (c == '"') c = '\'';
         matchLines.push_back("*OBSERVED " + file);
@@ -82,7 +83,7 @@ void Translator::matchSection(const SourceLine& line, const Strings& tokens, con
         std::string well;
         if (series[0] == 'W') {
             if (p >= words.size() || words[p] != "of") line.fail("'of WELL' expected");
-            well = item(tokens, p + 1);
+            well = wordAt(line, tokens, p + 1, "a well name after 'of'");
             series += ":" + well;
             p += 2;
         }
@@ -97,7 +98,7 @@ void Translator::matchSection(const SourceLine& line, const Strings& tokens, con
         bool measured = false;
         while (p < words.size()) {
             if (words[p] == "error") {
-                const double x = toFloat(item(tokens, p + 1));
+                const double x = toFloat(wordAt(line, tokens, p + 1, "the measurement error after 'error'"));
                 p += 2;
                 if (p < words.size() && words[p] == "%") {
                     options.push_back("*RELATIVE " + numberText(x / 100));
@@ -108,7 +109,7 @@ void Translator::matchSection(const SourceLine& line, const Strings& tokens, con
                 }
                 measured = true;
             } else if (words[p] == "weight") {
-                const std::string w = item(tokens, p + 1);
+                const std::string w = wordAt(line, tokens, p + 1, "a weight after 'weight'");
                 double number = 0.0;
                 if (!tryParseFloat(w, number) || !(number > 0.0))
                     line.fail("the weight must be a number above 0");
@@ -155,7 +156,7 @@ void Translator::matchSection(const SourceLine& line, const Strings& tokens, con
         return;
     }
     if (w0 == "seed") {
-        matchLines.push_back("*SEED " + item(tokens, 1));
+        matchLines.push_back("*SEED " + wordAt(line, tokens, 1, "a seed number"));
         return;
     }
 }

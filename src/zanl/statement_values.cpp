@@ -1,5 +1,6 @@
 // Numbers in statements: runs of numbers with a unit, single values with 'let' names, units and
 // uncertainty clauses, and the one conversion into the study's unit system.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -52,6 +53,12 @@ double twelveDigits(double x) {
     double rounded = 0.0;
     tryParseFloat(text, rounded);
     return rounded;
+}
+
+// A number written in the study's own unit keeps its text (2.50 stays 2.50); a converted one is
+// written as its converted value.
+std::string convertedText(const std::string& written, double number, double converted) {
+    return converted == number ? written : numberText(converted);
 }
 
 bool nearly(double x, double y, double tolerance) {
@@ -150,6 +157,8 @@ NumberList Translator::readNumbers(const SourceLine& line, const Strings& tokens
                       " is expected here");
         for (double& v : list.values) v = toStudyUnits(v, unit.quantity, unit);
         ++p;
+    } else {
+        refuseBareLabTime(line, quantity);
     }
     list.next = p;
     return list;
@@ -158,21 +167,29 @@ NumberList Translator::readNumbers(const SourceLine& line, const Strings& tokens
 std::pair<Value, std::size_t> Translator::readValue(const SourceLine& line, const Strings& tokens,
                                                     std::size_t position, const std::string& quantity) {
     bool uncertain = false;
-    return readValueImpl(line, tokens, position, quantity, uncertain);
+    return readValueImpl(line, tokens, position, quantity, uncertain, {});
 }
 
 std::pair<Value, std::size_t> Translator::readPlainValue(const SourceLine& line, const Strings& tokens,
                                                          std::size_t position, const std::string& quantity,
-                                                         const std::string& what) {
+                                                         const std::string& what,
+                                                         const std::string& impliedUnit) {
     bool uncertain = false;
-    auto result = readValueImpl(line, tokens, position, quantity, uncertain);
+    auto result = readValueImpl(line, tokens, position, quantity, uncertain, impliedUnit);
     if (uncertain) line.fail(what + " cannot be uncertain (the deck needs it as a number)");
     return result;
 }
 
+void Translator::refuseBareLabTime(const SourceLine& line, const std::string& quantity) const {
+    // A lab study counts time in minutes, where every other system counts days: a bare number would
+    // mean one thing here and another in every other study.
+    if (quantity == "time" && unitSystem == "lab")
+        line.fail("a time in a lab study needs its unit (min, hour, day or year): lab times are in minutes");
+}
+
 std::pair<Value, std::size_t> Translator::readValueImpl(const SourceLine& line, const Strings& tokens,
                                                         std::size_t position, const std::string& quantity,
-                                                        bool& uncertain) {
+                                                        bool& uncertain, const std::string& impliedUnit) {
     const std::string q = quantityName(quantity);
     if (position >= tokens.size()) line.fail("a value is missing (expected a " + q + ")");
     const std::string& word = tokens[position];
@@ -190,12 +207,21 @@ std::pair<Value, std::size_t> Translator::readValueImpl(const SourceLine& line, 
             ++next;
         }
     }
+    // The unit the value was written in: its range, init and prior values are written in it too.
+    const UnitDef* written = nullptr;
+    std::string writtenQuantity;
+    // The implied unit only matters where it differs from the study's own (the days of a lab study).
+    if (unitText.empty() && !quantity.empty() && !impliedUnit.empty() && unitSystem == "lab")
+        unitText = impliedUnit;
+    if (unitText.empty()) refuseBareLabTime(line, quantity);
     if (!unitText.empty() && !quantity.empty()) {
         const UnitDef& unit = unitTable().at(unitText);
         std::string u = unit.quantity;
         if (u == "vol" && (quantity == "liq" || quantity == "gas")) u = quantity;
         if (u != quantity) line.fail("'" + unitText + "' is a " + u + " unit, a " + q + " is expected here");
         number = toStudyUnits(number, u, unit);
+        written = &unit;
+        writtenQuantity = u;
     }
     if (next >= tokens.size() || lower(tokens[next]) != "uncertain") return {Value{number, {}}, next};
 
@@ -212,8 +238,37 @@ std::pair<Value, std::size_t> Translator::readValueImpl(const SourceLine& line, 
     if (k + 2 >= tokens.size() || tokens[k + 1] != "..")
         line.fail(
             "'uncertain NAME' needs a range 'LO .. HI' (with 'x' for a multiplier of the written value)");
-    const double lo = toFloat(tokens[k]);
-    const double hi = toFloat(tokens[k + 2]);
+    // A multiplier's range is a range of factors; any other range is in the written value's unit.
+    const bool converts = written != nullptr && !multiplier;
+    const auto inStudyUnits = [&](double x) {
+        return converts ? toStudyUnits(x, writtenQuantity, *written) : x;
+    };
+    // A spread (a standard deviation) scales with the unit but does not move with a temperature's zero.
+    const auto spreadInStudyUnits = [&](double x) {
+        return converts
+                   ? toStudyUnits(x, writtenQuantity, *written) - toStudyUnits(0.0, writtenQuantity, *written)
+                   : x;
+    };
+    const auto optionNumber = [&](std::size_t position, const std::string& what) {
+        if (position >= tokens.size()) line.fail("a value is missing (expected " + what + ")");
+        double x = 0.0;
+        if (!tryParseFloat(tokens[position], x))
+            line.fail("'" + tokens[position] + "' is not a number (expected " + what + ")");
+        return x;
+    };
+    const double lo = inStudyUnits(toFloat(tokens[k]));
+    const double hi = inStudyUnits(toFloat(tokens[k + 2]));
+    const std::string rangeText = tokens[k] + " .. " + tokens[k + 2];
+    if (!(lo < hi)) line.fail("the range " + rangeText + " of '" + name + "' must rise from LO to HI");
+    // The written value is the base case of the match: it must be one of the values the range allows.
+    const auto inRange = [&](double x) {
+        const double slack = 1e-12 * std::max(std::fabs(lo), std::fabs(hi));
+        return x >= lo - slack && x <= hi + slack;
+    };
+    const double base = multiplier ? 1.0 : number;
+    if (!inRange(base))
+        line.fail("the written value " + (multiplier ? std::string("(a factor of 1)") : word) +
+                  " lies outside the range " + rangeText + " of '" + name + "'");
     std::size_t o = k + 3;
     Strings options;
     while (o < tokens.size()) {
@@ -222,16 +277,37 @@ std::pair<Value, std::size_t> Translator::readValueImpl(const SourceLine& line, 
             options.push_back("*LOG");
             o += 1;
         } else if (w == "init") {
-            options.push_back("*INIT " + item(tokens, o + 1));
+            const double init = optionNumber(o + 1, "the initial value after 'init'");
+            if (!inRange(inStudyUnits(init)))
+                line.fail("the initial value " + tokens[o + 1] + " lies outside the range " + rangeText +
+                          " of '" + name + "'");
+            options.push_back("*INIT " + convertedText(tokens[o + 1], init, inStudyUnits(init)));
             o += 2;
         } else if (w == "prior") {
-            const std::string kind = lower(item(tokens, o + 1));
+            if (o + 1 >= tokens.size())
+                line.fail(
+                    "a value is missing (expected normal, lognormal, triangular or uniform after 'prior')");
+            const std::string kind = lower(tokens[o + 1]);
             const auto prior = priorTable().find(kind);
             if (prior == priorTable().end())
                 line.fail("prior must be normal, lognormal, triangular or uniform");
+            // The arguments of each prior: mean and spread, median and the spread of its logarithm, mode.
+            static const std::map<std::string, Strings> argumentNames = {
+                {"normal", {"mean", "standard deviation"}},
+                {"lognormal", {"median", "log standard deviation"}},
+                {"triangular", {"mode"}},
+                {"uniform", {}}};
             std::string option = "*PRIOR *" + upper(kind);
-            for (std::size_t a = o + 2; a < o + 2 + prior->second && a < tokens.size(); ++a)
-                option += " " + tokens[a];
+            const Strings& names = argumentNames.at(kind);
+            for (std::size_t a = 0; a < names.size(); ++a) {
+                const std::size_t position = o + 2 + a;
+                const double x = optionNumber(
+                    position, "the " + names[a] + " of the " + kind + " prior of '" + name + "'");
+                const double converted = names[a] == "standard deviation"       ? spreadInStudyUnits(x)
+                                         : names[a] == "log standard deviation" ? x
+                                                                                : inStudyUnits(x);
+                option += " " + convertedText(tokens[position], x, converted);
+            }
             options.push_back(option);
             o += prior->second + 2;
         } else {

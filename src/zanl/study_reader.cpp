@@ -259,23 +259,30 @@ void Translator::run() {
                 }
                 if (end >= lines.size()) line.fail("native block without 'end native'");
                 Strings block;
-                for (std::size_t k = index + 1; k < end; ++k)
-                    if (!strip(lines[k].raw).empty()) block.push_back(rstrip(lines[k].raw));
+                std::vector<std::int32_t> blockNumbers;
+                for (std::size_t k = index + 1; k < end; ++k) {
+                    if (strip(lines[k].raw).empty()) continue;
+                    block.push_back(rstrip(lines[k].raw));
+                    blockNumbers.push_back(lines[k].number);
+                }
                 if (eventBlock) {
-                    const auto [day, next] = readPlainValue(line, line.tokens, 2, "time", "an event day");
-                    (void)next;
-                    events.push_back(Event{day.number, block, line});
+                    std::size_t next = 0;
+                    const double day = readEventDay(line, line.tokens, next);
+                    events.push_back(Event{day, block, line});
                 } else {
                     addNativeLines(sectionWord, block);
                 }
+                recordListSources(line.number, blockNumbers);
                 index = end + 1;
                 continue;
             }
             if (words[0] == "table") {
                 tableBlock(lines, index, words);
+                recordListSources(line.number, {});
                 continue;
             }
             statement(line, words);
+            recordListSources(line.number, {});
         } catch (const Error& e) {
             // The unit-system error is raised below any line; on a line it takes the line's form.
             if (std::string(e.what()).rfind("line ", 0) == 0) throw;
@@ -402,7 +409,8 @@ void Translator::tableBlock(const std::vector<SourceLine>& lines, std::size_t& i
     ValueTable rows;
     std::vector<const SourceLine*> rowLines;
     if (fromAt > 0) {
-        const std::string written = stripQuotes(item(line.tokens, fromAt + 1));
+        const std::string written =
+            stripQuotes(wordAt(line, line.tokens, fromAt + 1, "a file name after 'from'"));
         std::filesystem::path path = pathFromUtf8(written);
         if (!path.is_absolute()) path = studyPath.parent_path() / path;
         rows = tableFileRows(line, written, path);
@@ -445,7 +453,17 @@ void Translator::tableBlock(const std::vector<SourceLine>& lines, std::size_t& i
     }
     checkTableShape(line, name, rows, rowLines);
 
+    if (name == "gas-oil" || name == "live oil" || name == "dry gas")
+        gasStatements.emplace_back(line, "the table '" + name + "'");
+    const std::string key = name == "water-oil"  ? "swt:" + std::to_string(region)
+                            : name == "gas-oil"  ? "sgt:" + std::to_string(region)
+                            : name == "live oil" ? "pvto"
+                            : name == "dry gas"  ? "pvdg"
+                            : name == "pvt"      ? "pvt"
+                                                 : "polymer";
+    origins[key] = line.number;
     if (name == "water-oil" || name == "gas-oil") {
+        noteOrigin("region:" + std::to_string(region), line);
         SaturationRegion& r = regions[region];
         (name == "water-oil" ? r.waterOil : r.gasOil) = std::move(rows);
         currentRegion = region;
@@ -473,7 +491,7 @@ StudyTranslation translateStudy(const std::string& path, const std::string* stud
     StudyTranslation result;
     Translator first(pathFromUtf8(path), false, study);
     first.run();
-    result.deck = renderDeck(first);
+    result.deck = renderDeck(first, &result.deckLineSources);
     result.defaultsApplied = first.defaultsApplied;
     // The control file of a history match is written for uncertain values only.
     if (first.paramLines.empty() && first.historyLine)

@@ -150,6 +150,9 @@ class Translator {
     ValueMap oilProperties;
     std::optional<SourceLine> oilLine;  // the first statement that gave oilProperties
     ValueMap densities;
+    // Statements about the gas (a gas-oil contact, a gas table, ...), each with what it gives: an
+    // oil-water study refuses them, as they would change nothing.
+    std::vector<std::pair<SourceLine, std::string>> gasStatements;
     std::map<std::int32_t, SaturationRegion> regions;
     std::optional<std::int32_t> currentRegion;
     std::vector<SectionItem> modelItems;
@@ -179,8 +182,23 @@ class Translator {
     std::optional<Value> polymerMaxConcentration;
     std::optional<Value> polymerMixing;
 
+    // Where the deck's lines come from: the study line of each piece of state by its name ("title",
+    // "units", "grid", "di", "top", "fluid", "dens:oil", "water", "equilibrium", "start",
+    // "well:NAME", "region:N", ...; the first statement that gave it), and the study line of each
+    // entry of the line lists (gridLines, nativeLines, region lines, model and well items) by the
+    // list's address.
+    std::map<std::string, std::int32_t> origins;
+    std::map<const void*, std::vector<std::int32_t>> listSources;
+    std::vector<std::int32_t> numericalSources;  // parallel to numericalSettings
+
     // Reads and interprets the whole study.
     void run();
+    // Records line as the origin of a piece of state that has none yet.
+    void noteOrigin(const std::string& name, const SourceLine& line);
+    // The origin of a piece of state; 0 when no statement gave it.
+    std::int32_t originOf(const std::string& name) const;
+    // The study lines of the entries of one line list (0 for an entry of no recorded statement).
+    std::vector<std::int32_t> sourcesOf(const void* list, std::size_t size) const;
     // Interprets one statement line; words are its tokens lower-cased.
     void statement(const SourceLine& line, const Strings& words);
 
@@ -193,9 +211,13 @@ class Translator {
     std::pair<Value, std::size_t> readValue(const SourceLine& line, const Strings& tokens,
                                             std::size_t position, const std::string& quantity);
     // As readValue, refusing an uncertainty clause: for values the deck needs as plain numbers.
+    // impliedUnit: the unit of a number written without one (the 'day' of 'on day T').
     std::pair<Value, std::size_t> readPlainValue(const SourceLine& line, const Strings& tokens,
                                                  std::size_t position, const std::string& quantity,
-                                                 const std::string& what);
+                                                 const std::string& what,
+                                                 const std::string& impliedUnit = {});
+    // The day of 'on day T [unit]': T in days unless a time unit follows it, in the study's time unit.
+    double readEventDay(const SourceLine& line, const Strings& tokens, std::size_t& next);
     NumberList readNumbers(const SourceLine& line, const Strings& tokens, std::size_t position,
                            const std::string& quantity) const;
     double toStudyUnits(double number, const std::string& quantity, const UnitDef& unit) const;
@@ -218,12 +240,21 @@ class Translator {
     void matchSection(const SourceLine& line, const Strings& tokens, const Strings& words);
 
   private:
+    // Gives the entries a statement added to the line lists their study line (numbers: one per
+    // added entry, for the lines of a native block; else every entry gets `number`).
+    void recordListSources(std::int32_t number, const std::vector<std::int32_t>& numbers);
     void equilibriumStatement(const SourceLine& line, const Strings& tokens, const Strings& words);
     void tableBlock(const std::vector<SourceLine>& lines, std::size_t& index, const Strings& words);
     std::pair<Value, std::size_t> readValueImpl(const SourceLine& line, const Strings& tokens,
                                                 std::size_t position, const std::string& quantity,
-                                                bool& uncertain);
+                                                bool& uncertain, const std::string& impliedUnit);
+    // Refuses a time written without its unit in a lab study.
+    void refuseBareLabTime(const SourceLine& line, const std::string& quantity) const;
 };
+
+// The word at index; a short statement fails "a value is missing (expected EXPECTED)" on its line.
+const std::string& wordAt(const SourceLine& line, const Strings& list, std::size_t index,
+                          const std::string& expected);
 
 // Fails "unexpected 'WORD' after 'STATEMENT'" when tokens go on past next, the end of a complete
 // statement: a word the statement does not read would otherwise be dropped without a word.
@@ -234,7 +265,9 @@ void requireEnd(const SourceLine& line, const Strings& tokens, std::size_t next)
 StudyTranslation translateStudy(const std::string& path, const std::string* study,
                                 const std::string& templateName);
 
-std::string renderDeck(Translator& translator);
+// lineSources, when given, receives the study line of each line of the deck (0 where no single
+// statement wrote it).
+std::string renderDeck(Translator& translator, std::vector<std::int32_t>* lineSources = nullptr);
 std::string renderHmc(const Translator& translator, const std::string& templatePath);
 
 // The deck lines of one generated model item ("model", "pvt", "water", "pvto", "pvdg", "polymer").

@@ -145,7 +145,7 @@ std::string unitLabel(const std::string& system, const std::string& quantity) {
           {"visc", "cp"},
           {"time", "days"},
           {"pgrad", "kpa/m"}}},
-        {"lab", {{"perm", "md"}, {"visc", "cp"}}},
+        {"lab", {{"perm", "md"}, {"visc", "cp"}, {"time", "min"}}},
     };
     const auto s = table.find(system);
     if (s == table.end()) return {};

@@ -69,13 +69,14 @@ Value wellSetting(const WellDef& well, const std::string& key, double fallback) 
 }
 
 void Translator::well(const SourceLine& line, const Strings& tokens, const Strings& words) {
-    const std::string name = stripQuotes(item(tokens, 1));
+    const std::string name = stripQuotes(wordAt(line, tokens, 1, "a well name after 'well'"));
     refuseQuote(line, name);
     if (!wells.count(name)) {
         WellDef def;
         def.name = name;
         wells[name] = def;
         wellItems.push_back(SectionItem{false, name});
+        origins["well:" + name] = line.number;
     }
     WellDef& w = wells[name];
     std::size_t p = 2;
@@ -180,8 +181,21 @@ void Translator::well(const SourceLine& line, const Strings& tokens, const Strin
     }
 }
 
+double Translator::readEventDay(const SourceLine& line, const Strings& tokens, std::size_t& next) {
+    const auto [day, after] = readPlainValue(line, tokens, 2, "time", "an event day", "day");
+    next = after;
+    if (day.number < 0.0) line.fail("an event day cannot be negative (" + tokens[2] + " here)");
+    // The schedule runs forward: an event before the one above it is a slip in the order of the plan.
+    if (!events.empty() && day.number < events.back().day)
+        line.fail("the event day " + numberText(day.number) + " is before the day " +
+                  numberText(events.back().day) + " of the event on line " +
+                  std::to_string(events.back().source.number) + " (events are written in time order)");
+    return day.number;
+}
+
 void Translator::planEvent(const SourceLine& line, const Strings& tokens, const Strings& words) {
-    const auto [day, next] = readPlainValue(line, tokens, 2, "time", "an event day");
+    std::size_t next = 0;
+    const double day = readEventDay(line, tokens, next);
     Strings actionTokens = slice(tokens, next, kToEnd);
     Strings action = slice(words, next, kToEnd);
     Strings lines;
@@ -197,7 +211,9 @@ void Translator::planEvent(const SourceLine& line, const Strings& tokens, const 
         lines.push_back(strip(line.text.substr(at + 3)));
     } else if (first == "shut" || first == "open") {
         const std::string name =
-            stripQuotes(action.size() > 2 && action[1] == "well" ? actionTokens[2] : item(actionTokens, 1));
+            stripQuotes(action.size() > 2 && action[1] == "well"
+                            ? actionTokens[2]
+                            : wordAt(line, actionTokens, 1, "a well name after '" + first + "'"));
         if (!wells.count(name)) line.fail("unknown well '" + name + "'");
         lines.push_back((first == "shut" ? "*SHUTIN '" : "*OPEN '") + name + "'");
     } else {
@@ -222,7 +238,7 @@ void Translator::planEvent(const SourceLine& line, const Strings& tokens, const 
             line.fail(usage);
         }
     }
-    events.push_back(Event{day.number, lines, line});
+    events.push_back(Event{day, lines, line});
 }
 
 }  // namespace zan::zanl

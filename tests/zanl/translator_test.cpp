@@ -235,7 +235,8 @@ TEST(StudyTranslation, LineErrorsNameTheLineAndShowTheStatement) {
          "    well P1 produces 800"},
         {"start without its day", "start 2024-01\n", "line 1: start: expected 3 numbers\n    start 2024-01"},
         {"start with a word", "start 2024-x-15\n", "line 1: start YYYY-MM-DD\n    start 2024-x-15"},
-        {"a missing word", "units\n", "line 1: list index out of range\n    units"},
+        {"a missing word", "units\n",
+         "line 1: a value is missing (expected field, metric, si or lab after 'units')\n    units"},
         {"a word that is no number", "cells 10 x ten x 5\n",
          "line 1: could not convert string to float: 'ten'\n    cells 10 x ten x 5"},
         {"a repeat count beyond 64 bits", "cell size i 99999999999999999999*1\n",
@@ -309,7 +310,7 @@ TEST(StudyTranslation, HandlersRefuseWhatTheyCannotRead) {
         {"defaults designer simulator", "defaults designer | defaults simulator"},
         {"let h = 30 feet", "unknown unit 'feet'"},
         {"let h=30", "let NAME = value [unit]"},
-        {"initial", "list index out of range"},
+        {"initial", "a value is missing (expected 'equilibrium ...' or 'temperature T' after 'initial')"},
         {"zanl 2.0", "this translator reads ZANL 1.0"},
         {"units imperial", "units must be field, metric, si or lab"},
         {"grid 10 by 10 by 3", "grid NI x NJ x NK (cartesian); other grids: 'native grid' in this version"},
@@ -353,7 +354,7 @@ TEST(StudyTranslation, HandlersRefuseWhatTheyCannotRead) {
          "'uncertain NAME' needs a range 'LO .. HI' (with 'x' for a multiplier of the written value)"},
         {"porosity 0.2 uncertain phi 0.1 .. 0.3 prior beta 1",
          "prior must be normal, lognormal, triangular or uniform"},
-        {"porosity", "list index out of range"},
+        {"porosity", "a value is missing (expected a value, 'by layer V ...' or 'from FILE')"},
         {"porosity high", "'high' is not a number (expected a number)"},
         {"geomechanics\nyoung 1000000",
          "unknown geomechanics statement 'young' (young modulus, poisson ratio, biot coefficient, "
@@ -584,8 +585,15 @@ seed 42
     EXPECT_EQ(linesOf(corey.hmc, "*"),
               (Strings{"** Zan Match study written by zanl from study.zanl", "*TITLE 'None'",
                        "*TEMPLATE 'study_template.dat'", "*PARAM NW *RANGE 1.5 3 *INIT 2.50"}));
-    // Filling each placeholder with the parameter's *INIT gives back the normal deck.
+    // Filling each placeholder with the parameter's *INIT gives back the normal deck, but for the
+    // template's step control (steps that depend on the report times only: a quarter of the 10-day
+    // report interval at most, no change targets).
     std::string filled = result.templateDeck;
+    const std::string norm = "*NORM *PRESS 0 *SATUR 0\n";
+    ASSERT_NE(filled.find(norm), std::string::npos);
+    filled.erase(filled.find(norm), norm.size());
+    ASSERT_NE(filled.find("*DTMAX 2.5\n"), std::string::npos);
+    filled.replace(filled.find("*DTMAX 2.5\n"), 11, "*DTMAX 30\n");
     for (const auto& [placeholder, number] : std::vector<std::pair<std::string, std::string>>{
              {"<<PHI|%.10g>>", "0.22"}, {"<<KMULT*150|%.10g>>", "150"}})
         for (std::size_t at = filled.find(placeholder); at != std::string::npos;
