@@ -283,6 +283,12 @@ ReversedRun reverseRun(const ReverseState& state, std::vector<KeywordRecord> rec
         }
     }
 
+    // A LAB deck's times are minutes: each time the study writes carries its unit, since a bare time
+    // there means days.
+    const bool lab = state.unitSystem == "lab";
+    const auto timeText = [&](double x) {
+        return lab ? quantityText(state.unitSystem, x, "time") : numberText(x) + " days";
+    };
     std::vector<double> times;
     Strings events;
     for (; at < records.size(); ++at) {
@@ -295,7 +301,9 @@ ReversedRun reverseRun(const ReverseState& state, std::vector<KeywordRecord> rec
         }
         if (k == "*STOP" && a.empty() && at + 1 == records.size()) continue;
         if (times.empty()) throw ValueErr("schedule record before the first *TIME");
-        const std::string day = "on day " + numberText(times.back()) + ": ";
+        const std::string day =
+            "on day " +
+            (lab ? quantityText(state.unitSystem, times.back(), "time") : numberText(times.back())) + ": ";
         const std::string well =
             !a.empty() && !a[0].empty() && a[0][0] == '\'' ? quotedName(a) : std::string();
         const bool reversed = !well.empty() && reversedWells.count(well) != 0;
@@ -323,12 +331,11 @@ ReversedRun reverseRun(const ReverseState& state, std::vector<KeywordRecord> rec
             uniform = times[k] == static_cast<double>(k + 1) * t1;
         uniform = uniform && static_cast<double>(times.size()) == std::nearbyint(times.back() / t1);
         if (uniform) {
-            result.planLines.push_back("run " + numberText(times.back()) + " days, report every " +
-                                       numberText(t1) + " days");
+            result.planLines.push_back("run " + timeText(times.back()) + ", report every " + timeText(t1));
         } else {
             Strings texts;
             for (double x : times) texts.push_back(numberText(x));
-            result.planLines.push_back("report at " + join(texts, " ") + " days");
+            result.planLines.push_back("report at " + join(texts, " ") + (lab ? " min" : " days"));
         }
     }
     append(result.planLines, events);
