@@ -380,6 +380,14 @@ void EclReader::loadWells(ResultCase& rc, int step) {
 
 namespace post {
 
+std::vector<std::string> EclReaderAdapter::files() const {
+    std::vector<std::string> out;
+    for (const std::string* f : {&reader_.egridPath, &reader_.initPath, &reader_.unrstPath,
+                                 &reader_.smspecPath, &reader_.unsmryPath})
+        if (!f->empty()) out.push_back(*f);
+    return out;
+}
+
 void EclReaderAdapter::load(ResultCase& rc) {
     ecl::findEgridFile(path_);
     reader_.load(rc);

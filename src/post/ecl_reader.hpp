@@ -64,6 +64,7 @@ class EclReaderAdapter : public Reader {
         return reader_.readArray(name, isStatic, step);
     }
     bool refresh(ResultCase& rc) override { return reader_.refresh(rc); }
+    std::vector<std::string> files() const override;
 
   private:
     std::string path_;

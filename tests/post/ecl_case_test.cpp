@@ -444,6 +444,49 @@ TEST(EclCase, ConvertedValuesReadBackInMetric) {
     EXPECT_NEAR(back->summary.series("WBHP:P1")[0], 3500.0 * 0.0689475729, 1e-4);
 }
 
+// A LAB case of the suite: 2 x 1 x 1 cells of 10 cm, volumes in rcm3, pressures in kPa, rates in
+// cm3 per minute. Converted, every value is in METRIC: the pore volume of 2e6 rcm3 is 2 rm3 (it was
+// written as 2e6 rm3).
+TEST(EclCase, ALabCaseIsWrittenInMetric) {
+    ScratchDir dir;
+    Fixture f;
+    f.nx = 2;
+    f.ny = 1;
+    f.dx = f.dy = f.dz = 10.0;
+    f.top = -100.0;
+    f.statics = {{"DEPTH", {105.0, 105.0}}, {"PORV", {1e6, 2e6}}, {"BULKVOL", {5e6, 5e6}}};
+    f.staticUnits = {{"DEPTH", "cm"}, {"PORV", "rcm3"}, {"BULKVOL", "rcm3"}};
+    f.steps = {
+        {1.0, {stepArray("PRESSURE", {10000.0, 9000.0}, "kPa"), stepArray("DENO", {0.8, 0.8}, "g/cm3")}}};
+    // Group rates carry no unit in the results file: they take the field rate's.
+    f.summaryNames = {"FOPR", "FPR", "FOPT", "GOPR:G1"};
+    f.summaryUnits = {"CM3/MIN", "kPa", "CM3", ""};
+    f.summaryRows = {{1.0, {10.0, 10000.0, 14400.0, 5.0}}};
+    f.write(dir.file("lab.sres.h5"));
+    const auto rc = ResultCase::open(dir.file("lab.sres.h5"));
+    std::ostringstream warnings;
+    writeEclipseCase(*rc, dir.file("LAB"), warnings);
+    EXPECT_EQ(warnings.str(), "");
+    const EclFile init(dir.file("LAB.INIT"));
+    const std::vector<double> porv = init.readDoubles(init.keywords[init.find("PORV")]);
+    EXPECT_NEAR(porv[0], 1.0, 1e-6);
+    EXPECT_NEAR(porv[1], 2.0, 1e-6);
+    EXPECT_NEAR(init.readDoubles(init.keywords[init.find("BULKVOL")])[0], 5.0, 1e-6);
+    EXPECT_NEAR(init.readDoubles(init.keywords[init.find("DEPTH")])[0], 1.05, 1e-6);
+    const auto back = ResultCase::open(dir.file("LAB.EGRID"));
+    EXPECT_NEAR(back->xmax, 0.2, 1e-6);
+    EXPECT_NEAR((*back->values("PRESSURE", 0))[1], 90.0, 1e-4);
+    EXPECT_NEAR((*back->values("DENO", 0))[0], 800.0, 1e-3);
+    // 10 cm3 a minute is 0.0144 sm3 a day; the surface volumes are labelled as such.
+    EXPECT_NEAR(back->summary.series("FOPR")[0], 0.0144, 1e-8);
+    EXPECT_NEAR(back->summary.series("FPR")[0], 100.0, 1e-4);
+    EXPECT_NEAR(back->summary.series("FOPT")[0], 0.0144, 1e-8);
+    EXPECT_NEAR(back->summary.series("GOPR:G1")[0], 0.0072, 1e-8);
+    const EclFile spec(dir.file("LAB.SMSPEC"));
+    EXPECT_EQ(spec.readStrings(spec.keywords[spec.find("UNITS")]),
+              (std::vector<std::string>{"DAYS", "SM3/DAY", "BARSA", "SM3", "SM3/DAY"}));
+}
+
 TEST(EclCase, WriterWithoutSummaryStepsOrPorv) {
     ScratchDir dir;
     Fixture f;
@@ -492,9 +535,10 @@ TEST(EclCase, ConvertFailingToWriteIsAnError) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         files += entry.is_regular_file();
     EXPECT_EQ(files, 6u);
-    // A folder that does not exist.
-    EXPECT_EQ(zanviewMain({"convert", dir.file("f.sres.h5"), dir.file("none/OUT")}, out, err), 2);
-    EXPECT_NE(err.str().find("ERROR: cannot write " + dir.file("none/OUT.EGRID")), std::string::npos);
+    // A folder that cannot be made (a file stands in its place).
+    EXPECT_EQ(zanviewMain({"convert", dir.file("f.sres.h5"), dir.file("OUT.EGRID/OUT")}, out, err), 2);
+    EXPECT_NE(err.str().find("ERROR: cannot write " + dir.file("OUT.EGRID/OUT.EGRID")), std::string::npos)
+        << err.str();
 }
 
 }  // namespace
