@@ -288,6 +288,12 @@ void EclReader::readSmspec() {
         vectorColumns.push_back(static_cast<std::int32_t>(i));
     }
     vectorCount = static_cast<std::int32_t>(keywords.size());
+    // The case's summary times are in days, whatever unit the run's TIME vector has.
+    timeFactor = 1.0;
+    if (timeColumn >= 0 && static_cast<std::size_t>(timeColumn) < unitList.size()) {
+        const MetricUnit m = metricUnit(unitList[timeColumn]);
+        if (m.known && (m.unit == "DAY" || m.unit == "DAYS")) timeFactor = m.factor;
+    }
     unsmryFile = EclFile::open(unsmryPath);
 }
 
@@ -302,7 +308,7 @@ void EclReader::loadSummary(ResultCase& rc) {
     for (const Keyword& k : unsmryFile->keywords) {
         if (k.name != "PARAMS" || k.count < vectorCount) continue;
         const std::vector<double> values = unsmryFile->readDoubles(k);
-        s.times.push_back(timeColumn >= 0 ? values[timeColumn] : static_cast<double>(row));
+        s.times.push_back(timeColumn >= 0 ? values[timeColumn] * timeFactor : static_cast<double>(row));
         for (const std::int32_t c : vectorColumns) s.data.push_back(values[c]);
         ++row;
     }

@@ -291,6 +291,39 @@ TEST(EclCase, SummaryVectorNames) {
     EXPECT_EQ(rc->summary.times, (std::vector<double>{0.0, 1.0, 2.0}));
 }
 
+// A LAB run's TIME vector is in hours (OPM Flow writes "HOURS"): the case's summary times are in
+// days, as its report steps are (they were taken as days: 24 times too late).
+TEST(EclCase, SummaryTimesInHoursAreDays) {
+    ScratchDir dir;
+    const std::string base = dir.file("H");
+    put(base + ".EGRID", [](std::ostream& o) { writeBoxGrid(o, 1, 1, 1); });
+    put(base + ".SMSPEC", [](std::ostream& o) {
+        writeInte(o, "DIMENS", {3, 1, 1, 1, 0, -1});
+        writeChar(o, "KEYWORDS", {"TIME", "FOPR", "YEARS"});
+        writeChar(o, "WGNAMES", {":+:+:+:+", ":+:+:+:+", ":+:+:+:+"});
+        writeInte(o, "NUMS", {0, 0, 0});
+        writeChar(o, "UNITS", {"HOURS", "SCC/HR", "YEARS"});
+    });
+    put(base + ".UNSMRY", [](std::ostream& o) {
+        writeInte(o, "SEQHDR", {0});
+        writeInte(o, "MINISTEP", {0});
+        writeReal(o, "PARAMS", {12.0f, 200.0f, 0.00136893f});
+        writeInte(o, "MINISTEP", {1});
+        writeReal(o, "PARAMS", {36.0f, 200.0f, 0.0041068f});
+    });
+    const auto rc = ResultCase::open(base + ".EGRID");
+    EXPECT_EQ(rc->summary.times, (std::vector<double>{0.5, 1.5}));
+    EXPECT_EQ(rc->summary.series("TIME"), (std::vector<double>{12.0, 36.0}));
+    std::ostringstream out, err;
+    ASSERT_EQ(zanviewMain({"summary", base + ".EGRID", dir.file("h.csv"), "FOPR"}, out, err), 0) << err.str();
+    EXPECT_EQ(testing::readText(dir.file("h.csv")), "time_d,FOPR\n0.5,200\n1.5,200\n");
+    // Converted: TIME in days, the rate in sm3 a day.
+    writeEclipseCase(*rc, dir.file("D"), err);
+    const auto back = ResultCase::open(dir.file("D.EGRID"));
+    EXPECT_EQ(back->summary.times, (std::vector<double>{0.5, 1.5}));
+    EXPECT_NEAR(back->summary.series("FOPR")[0], 200e-6 * 24, 1e-9);
+}
+
 TEST(EclCase, ARunStillWritingIsFollowed) {
     ScratchDir dir;
     const std::string base = dir.file("R");
