@@ -271,8 +271,11 @@ void EclReader::readSmspec() {
                    std::to_string(m / (gx * gy) + 1);
         };
         if (first == 'W' || first == 'G') {
-            if (kw != "GMWSET") {
-                if (wg.empty() || (wg.size() > 3 && wg.compare(0, 4, ":+:+") == 0)) continue;
+            const bool unnamed = wg.empty() || (wg.size() > 3 && wg.compare(0, 4, ":+:+") == 0);
+            // The suite's geomechanics vectors (GMSUBS, GMRSUBS, GMITS) are the field's: no group.
+            const bool field = kw.size() > 2 && kw.compare(0, 2, "GM") == 0 && unnamed;
+            if (kw != "GMWSET" && !field) {
+                if (unnamed) continue;
                 name = kw + ":" + wg;
             }
         } else if (first == 'B') {

@@ -289,13 +289,16 @@ std::string summaryLabel(const std::string& metric) {
     return up;
 }
 
-// The unit of summary column c. Segment pressures and group rates of the suite's results files
-// carry none: they have the unit of the field pressure and of the field rate of the same phase.
-std::string summaryUnit(const Summary& sum, std::size_t c) {
+// The unit of summary column c. Segment pressures, group rates and subsidences of the suite's
+// results files carry none: they have the unit of the field pressure, of the field rate of the same
+// phase and of the grid's lengths.
+std::string summaryUnit(const ResultCase& rc, std::size_t c) {
+    const Summary& sum = rc.summary;
     const std::string unit = c < sum.units.size() ? sum.units[c] : "";
     if (!unit.empty() || c >= sum.names.size()) return unit;
     const std::string& name = sum.names[c];
     const std::string kw = name.substr(0, name.find(':'));
+    if (name == "GMSUBS" || name == "GMRSUBS") return rc.lengthUnit;
     std::string field;
     if (kw == "SPR")
         field = "FPR";
@@ -349,7 +352,7 @@ void writeSummaryFiles(ResultCase& rc, Converter& units, Start& start, End& end,
                 continue;
             }
         }
-        const MetricUnit m = units.of(full, summaryUnit(sum, c));
+        const MetricUnit m = units.of(full, summaryUnit(rc, c));
         keywords.push_back(kw);
         names.push_back(name);
         nums.push_back(num);

@@ -491,10 +491,11 @@ TEST(EclCase, ALabCaseIsWrittenInMetric) {
     f.staticUnits = {{"DEPTH", "cm"}, {"PORV", "rcm3"}, {"BULKVOL", "rcm3"}};
     f.steps = {
         {1.0, {stepArray("PRESSURE", {10000.0, 9000.0}, "kPa"), stepArray("DENO", {0.8, 0.8}, "g/cm3")}}};
-    // Group rates carry no unit in the results file: they take the field rate's.
-    f.summaryNames = {"FOPR", "FPR", "FOPT", "GOPR:G1"};
-    f.summaryUnits = {"CM3/MIN", "kPa", "CM3", ""};
-    f.summaryRows = {{1.0, {10.0, 10000.0, 14400.0, 5.0}}};
+    // Group rates and subsidences carry no unit in the results file: they take the field rate's
+    // and the grid's.
+    f.summaryNames = {"FOPR", "FPR", "FOPT", "GOPR:G1", "GMSUBS"};
+    f.summaryUnits = {"CM3/MIN", "kPa", "CM3", "", ""};
+    f.summaryRows = {{1.0, {10.0, 10000.0, 14400.0, 5.0, 3.0}}};
     f.write(dir.file("lab.sres.h5"));
     const auto rc = ResultCase::open(dir.file("lab.sres.h5"));
     std::ostringstream warnings;
@@ -515,9 +516,10 @@ TEST(EclCase, ALabCaseIsWrittenInMetric) {
     EXPECT_NEAR(back->summary.series("FPR")[0], 100.0, 1e-4);
     EXPECT_NEAR(back->summary.series("FOPT")[0], 0.0144, 1e-8);
     EXPECT_NEAR(back->summary.series("GOPR:G1")[0], 0.0072, 1e-8);
+    EXPECT_NEAR(back->summary.series("GMSUBS")[0], 0.03, 1e-8);
     const EclFile spec(dir.file("LAB.SMSPEC"));
     EXPECT_EQ(spec.readStrings(spec.keywords[spec.find("UNITS")]),
-              (std::vector<std::string>{"DAYS", "SM3/DAY", "BARSA", "SM3", "SM3/DAY"}));
+              (std::vector<std::string>{"DAYS", "SM3/DAY", "BARSA", "SM3", "SM3/DAY", "M"}));
 }
 
 TEST(EclCase, WriterWithoutSummaryStepsOrPorv) {
