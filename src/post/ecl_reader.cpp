@@ -390,9 +390,11 @@ void EclReader::loadWells(ResultCase& rc, int step) {
 namespace post {
 
 std::vector<std::string> EclReaderAdapter::files() const {
+    // The run's deck beside its files is the case's too, although no value is read from it.
+    const std::string deck = ecl::findCaseFile(reader_.base, ".DATA");
     std::vector<std::string> out;
     for (const std::string* f : {&reader_.egridPath, &reader_.initPath, &reader_.unrstPath,
-                                 &reader_.smspecPath, &reader_.unsmryPath})
+                                 &reader_.smspecPath, &reader_.unsmryPath, &deck})
         if (!f->empty()) out.push_back(*f);
     return out;
 }

@@ -65,6 +65,7 @@ class EclReaderAdapter : public Reader {
         return reader_.readArray(name, isStatic, step);
     }
     bool refresh(ResultCase& rc) override { return reader_.refresh(rc); }
+    // The case's EGRID, INIT, UNRST, SMSPEC and UNSMRY files and the run's DATA deck, where present.
     std::vector<std::string> files() const override;
 
   private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,6 +111,7 @@ TEST(Zanview, AnOutputThatIsAnInputIsRefused) {
     f.write(results);
     // An ECLIPSE case of the same run, written by this suite's writer.
     ASSERT_EQ(zanview({"convert", results, dir.file("RUN")}).code, 0);
+    std::ofstream(dir.file("RUN.DATA")) << "RUNSPEC\n";
     std::filesystem::create_directory(dir.file("sub"));
     const struct {
         std::vector<std::string> args;
@@ -120,6 +122,9 @@ TEST(Zanview, AnOutputThatIsAnInputIsRefused) {
         {{"summary", dir.file("RUN.EGRID"), dir.file("RUN.UNSMRY")},
          dir.file("RUN.UNSMRY"),
          dir.file("RUN.UNSMRY")},
+        {{"summary", dir.file("RUN.EGRID"), dir.file("RUN.DATA")},
+         dir.file("RUN.DATA"),
+         dir.file("RUN.DATA")},
         {{"convert", dir.file("RUN.EGRID"), dir.file("RUN")}, dir.file("RUN.EGRID"), dir.file("RUN.EGRID")},
         {{"convert", dir.file("RUN.UNRST"), dir.file("sub/../RUN")},
          dir.file("sub/../RUN.EGRID"),
