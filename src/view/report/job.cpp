@@ -223,16 +223,15 @@ void caseOverview(JobContext& ctx) {
     Report& r = ctx.report;
     r.section("Case overview");
     std::vector<std::vector<std::string>> rows;
-    for (const auto& [name, rc] : ctx.cases)
+    for (const auto& [name, rc] : ctx.cases) {
+        const char* state = rc->runActive ? " (running)" : rc->runIncomplete ? " (incomplete run)" : "";
         rows.push_back(
             {name, rc->format,
              std::to_string(rc->nx) + " x " + std::to_string(rc->ny) + " x " + std::to_string(rc->nz),
              std::to_string(rc->activeCellCount()), std::to_string(rc->stepCount()),
-             (rc->stepTimes.empty() ? "-" : formatTime(rc->stepTimes.back())) + (rc->runActive ? " (running)"
-                                                                                 : rc->runIncomplete
-                                                                                     ? " (incomplete run)"
-                                                                                     : ""),
+             (rc->stepTimes.empty() ? "-" : formatTime(rc->stepTimes.back())) + state,
              std::to_string(rc->wells.size()), std::to_string(rc->summary.names.size()), rc->simulator});
+    }
     r.table({"Case", "Format", "Grid", "Active cells", "Report steps", "End time", "Wells", "Summary vectors",
              "Simulator"},
             rows, "Result cases loaded.", "");
