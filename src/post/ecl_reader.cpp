@@ -271,8 +271,11 @@ void EclReader::readSmspec() {
                    std::to_string(m / (gx * gy) + 1);
         };
         if (first == 'W' || first == 'G') {
-            if (kw != "GMWSET") {
-                if (wg.empty() || (wg.size() > 3 && wg.compare(0, 4, ":+:+") == 0)) continue;
+            const bool unnamed = wg.empty() || (wg.size() > 3 && wg.compare(0, 4, ":+:+") == 0);
+            // The suite's geomechanics vectors (GMSUBS, GMRSUBS, GMITS) are the field's: no group.
+            const bool field = kw.size() > 2 && kw.compare(0, 2, "GM") == 0 && unnamed;
+            if (kw != "GMWSET" && !field) {
+                if (unnamed) continue;
                 name = kw + ":" + wg;
             }
         } else if (first == 'B') {
@@ -288,6 +291,12 @@ void EclReader::readSmspec() {
         vectorColumns.push_back(static_cast<std::int32_t>(i));
     }
     vectorCount = static_cast<std::int32_t>(keywords.size());
+    // The case's summary times are in days, whatever unit the run's TIME vector has.
+    timeFactor = 1.0;
+    if (timeColumn >= 0 && static_cast<std::size_t>(timeColumn) < unitList.size()) {
+        const MetricUnit m = metricUnit(unitList[timeColumn]);
+        if (m.known && (m.unit == "DAY" || m.unit == "DAYS")) timeFactor = m.factor;
+    }
     unsmryFile = EclFile::open(unsmryPath);
 }
 
@@ -302,7 +311,7 @@ void EclReader::loadSummary(ResultCase& rc) {
     for (const Keyword& k : unsmryFile->keywords) {
         if (k.name != "PARAMS" || k.count < vectorCount) continue;
         const std::vector<double> values = unsmryFile->readDoubles(k);
-        s.times.push_back(timeColumn >= 0 ? values[timeColumn] : static_cast<double>(row));
+        s.times.push_back(timeColumn >= 0 ? values[timeColumn] * timeFactor : static_cast<double>(row));
         for (const std::int32_t c : vectorColumns) s.data.push_back(values[c]);
         ++row;
     }
@@ -379,6 +388,16 @@ void EclReader::loadWells(ResultCase& rc, int step) {
 }  // namespace post::ecl
 
 namespace post {
+
+std::vector<std::string> EclReaderAdapter::files() const {
+    // The run's deck beside its files is the case's too, although no value is read from it.
+    const std::string deck = ecl::findCaseFile(reader_.base, ".DATA");
+    std::vector<std::string> out;
+    for (const std::string* f : {&reader_.egridPath, &reader_.initPath, &reader_.unrstPath,
+                                 &reader_.smspecPath, &reader_.unsmryPath, &deck})
+        if (!f->empty()) out.push_back(*f);
+    return out;
+}
 
 void EclReaderAdapter::load(ResultCase& rc) {
     ecl::findEgridFile(path_);

@@ -35,6 +35,7 @@ class EclReader : public Reader {
     std::vector<std::string> vectorNames, vectorUnits;
     std::vector<std::int32_t> vectorColumns;
     std::int32_t timeColumn = -1;
+    double timeFactor = 1.0;  // days per unit of the TIME vector (a LAB run's is in hours)
     std::int32_t vectorCount = 0;
     UnitCode units = UnitCode::Metric;  // from INTEHEAD item 2
     std::set<std::string> misfits;      // solution arrays already reported as not fitting the grid
@@ -64,6 +65,8 @@ class EclReaderAdapter : public Reader {
         return reader_.readArray(name, isStatic, step);
     }
     bool refresh(ResultCase& rc) override { return reader_.refresh(rc); }
+    // The case's EGRID, INIT, UNRST, SMSPEC and UNSMRY files and the run's DATA deck, where present.
+    std::vector<std::string> files() const override;
 
   private:
     std::string path_;

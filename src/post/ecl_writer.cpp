@@ -280,6 +280,34 @@ std::int32_t cellNumber(const std::string& text, const ResultCase& rc) {
     return number > 2147483647 ? 0 : static_cast<std::int32_t>(number);
 }
 
+// The METRIC label of a summary vector: its volumes are surface volumes (a LAB run's are "CM3") and
+// its pressures absolute, as ECLIPSE labels them.
+std::string summaryLabel(const std::string& metric) {
+    const std::string up = toUpper(metric);
+    if (up == "BAR") return "BARSA";
+    if (up.rfind("M3", 0) == 0) return "S" + up;
+    return up;
+}
+
+// The unit of summary column c. Segment pressures, group rates and subsidences of the suite's
+// results files carry none: they have the unit of the field pressure, of the field rate of the same
+// phase and of the grid's lengths.
+std::string summaryUnit(const ResultCase& rc, std::size_t c) {
+    const Summary& sum = rc.summary;
+    const std::string unit = c < sum.units.size() ? sum.units[c] : "";
+    if (!unit.empty() || c >= sum.names.size()) return unit;
+    const std::string& name = sum.names[c];
+    const std::string kw = name.substr(0, name.find(':'));
+    if (name == "GMSUBS" || name == "GMRSUBS") return rc.lengthUnit;
+    std::string field;
+    if (kw == "SPR")
+        field = "FPR";
+    else if (kw.size() == 4 && kw[0] == 'G' && name.size() > kw.size() && (kw[3] == 'R' || kw[3] == 'T'))
+        field = "F" + kw.substr(1);
+    const int at = field.empty() ? -1 : sum.indexOf(field);
+    return at >= 0 && static_cast<std::size_t>(at) < sum.units.size() ? sum.units[at] : unit;
+}
+
 template <class Start, class End>
 void writeSummaryFiles(ResultCase& rc, Converter& units, Start& start, End& end, std::ostream& warnings) {
     const Summary& sum = rc.summary;
@@ -324,12 +352,11 @@ void writeSummaryFiles(ResultCase& rc, Converter& units, Start& start, End& end,
                 continue;
             }
         }
-        const std::string unit = c < sum.units.size() ? sum.units[c] : "";
-        const MetricUnit m = units.of(full, unit);
+        const MetricUnit m = units.of(full, summaryUnit(rc, c));
         keywords.push_back(kw);
         names.push_back(name);
         nums.push_back(num);
-        unitTexts.push_back(toUpper(m.unit));
+        unitTexts.push_back(summaryLabel(m.unit));
         columns.push_back(static_cast<int>(c));
         conversions.push_back(m);
     }
@@ -377,7 +404,18 @@ void writeEclipseCase(ResultCase& rc, const std::string& base) {
     writeEclipseCase(rc, base, std::cerr);
 }
 
+std::vector<std::string> eclipseCaseFiles(const std::string& base) {
+    std::vector<std::string> files;
+    for (const char* extension : {".EGRID", ".INIT", ".UNRST", ".SMSPEC", ".UNSMRY"})
+        files.push_back(base + extension);
+    return files;
+}
+
 void writeEclipseCase(ResultCase& rc, const std::string& base, std::ostream& warnings) {
+    // Converting a case onto its own base name would replace the files it is read from (a peer's
+    // restart file loses every array this writer does not carry).
+    const std::vector<std::string> inputs = rc.inputFiles();
+    for (const std::string& file : eclipseCaseFiles(base)) refuseOutputOverInputs(file, inputs);
     Converter units(rc, warnings);
     const double f = units.length();
     std::vector<std::int32_t> active;

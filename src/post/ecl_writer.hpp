@@ -31,8 +31,13 @@ std::vector<std::int32_t> makeInteHead(const ResultCase& rc, std::int32_t nactiv
 // The values of the active cells, in the list's order, as floats.
 std::vector<float> gatherActive(const std::vector<std::int32_t>& active, const std::vector<double>& values);
 
+// The files a case written under `base` consists of: BASE.EGRID, .INIT, .UNRST, .SMSPEC, .UNSMRY.
+std::vector<std::string> eclipseCaseFiles(const std::string& base);
+
 // Writes BASE.EGRID, .INIT, .UNRST and, when the case has summary rows, .SMSPEC and .UNSMRY. Unit
-// warnings go to `warnings`. Throws "cannot write PATH..." when a file cannot be created or written.
+// warnings go to `warnings`. Throws "cannot write PATH..." when a file cannot be created or written,
+// and OutputOverInput before writing anything when one of those files is a file the case is read
+// from.
 void writeEclipseCase(ResultCase& rc, const std::string& base, std::ostream& warnings);
 void writeEclipseCase(ResultCase& rc, const std::string& base);
 

@@ -4,7 +4,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
+
+#include "core/output_paths.hpp"
 
 namespace post {
 
@@ -44,6 +48,21 @@ void writeOutputFile(const std::string& path, std::string_view text) {
     OutputFile file(path);
     file.write(text);
     file.commit();
+}
+
+void refuseOutputOverInputs(const std::string& output, const std::vector<std::string>& inputs) {
+    if (const auto input = zan::inputReplacedBy(output, inputs))
+        throw OutputOverInput(zan::outputOverInputMessage(output, *input));
+}
+
+void makeOutputFolder(const std::string& path) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code ec;
+    if (folder.empty() || std::filesystem::is_directory(folder, ec)) return;
+    std::filesystem::create_directories(folder, ec);
+    if (ec)
+        throw std::runtime_error("cannot write " + path + ": cannot create the folder " + folder.string() +
+                                 ": " + ec.message());
 }
 
 }  // namespace post

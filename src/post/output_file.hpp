@@ -3,8 +3,10 @@
 // by commit(): a link planted under the target's name is replaced, never written through, and a
 // failed or interrupted write never leaves a partial file under the final name.
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/replacement_file.hpp"
 
@@ -43,5 +45,19 @@ class OutputFile {
 
 // Writes `text` as the whole file `path` through an OutputFile.
 void writeOutputFile(const std::string& path, std::string_view text);
+
+// An output that would replace one of the command's own inputs: it ends the command, never only
+// the item of a job that names it.
+struct OutputOverInput : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Throws OutputOverInput "<output>: is an input of this command (<input>); choose another output"
+// when writing `output` would replace one of `inputs` (the same file, or the same path).
+void refuseOutputOverInputs(const std::string& output, const std::vector<std::string>& inputs);
+
+// Creates the missing folders above the file `path`; throws "cannot write <path>: cannot create
+// the folder <folder>: <reason>" when they cannot be made.
+void makeOutputFolder(const std::string& path);
 
 }  // namespace post

@@ -1,6 +1,11 @@
 #include "post/result_case.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -25,6 +30,24 @@ std::string upperExtension(const std::string& path) {
     if (dot == std::string::npos || dot == 0) return "";
     return toUpper(file.substr(dot));
 }
+
+namespace {
+
+// Whether a run holds the output prefix of the results file `path` (PREFIX.sres.h5): zansim keeps
+// an exclusive lock on PREFIX.lock for the whole run. Looked at without creating or taking it.
+bool writerHoldsPrefix(const std::string& path) {
+    const std::string ending = ".sres.h5";
+    if (path.size() <= ending.size() || path.compare(path.size() - ending.size(), ending.size(), ending) != 0)
+        return false;
+    const std::string lock = path.substr(0, path.size() - ending.size()) + ".lock";
+    const int fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+}  // namespace
 
 std::vector<double> Reader::readLgrArray(const PropertyInfo&, bool, int) {
     return {};
@@ -102,6 +125,7 @@ std::shared_ptr<ResultCase> ResultCase::open(const std::string& path, const std:
         rc->reader = ecl::makeEclReader(path);
     }
     rc->reader->load(*rc);
+    rc->runActive = writerHoldsPrefix(path);
     if (rc->title.empty()) rc->title = rc->name;
     if (rc->actnum.empty()) rc->actnum.assign(rc->cellCount(), 1);
     rc->computeGeometry();
@@ -169,10 +193,21 @@ const Well* ResultCase::findWell(const std::string& name) const {
 }
 
 std::string ResultCase::runNote() const {
-    if (!runIncomplete) return {};
+    if (!runIncomplete && !runActive) return {};
     char day[32];
+    if (runActive) {
+        std::snprintf(day, sizeof day, "%g", stepTimes.empty() ? runEndDay : stepTimes.back());
+        return std::string("running (at day ") + day + ")";
+    }
     std::snprintf(day, sizeof day, "%g", runEndDay);
     return std::string("incomplete run (ended at day ") + day + ")";
+}
+
+std::vector<std::string> ResultCase::inputFiles() const {
+    std::vector<std::string> files = {path};
+    if (reader)
+        for (const std::string& f : reader->files()) files.push_back(f);
+    return files;
 }
 
 int ResultCase::nearestStep(double timeDays) const {
@@ -306,7 +341,9 @@ void ResultCase::addDerived(const std::string& name, const std::string& expressi
 
 bool ResultCase::refresh() {
     std::lock_guard lock(mutex);
-    if (!reader->refresh(*this)) return false;
+    const bool wasActive = runActive;
+    runActive = writerHoldsPrefix(path);
+    if (!reader->refresh(*this) && runActive == wasActive) return false;
     std::vector<CacheKey> drop;
     for (const auto& [key, v] : cache) {
         const PropertyInfo* p = findProperty(key.first);

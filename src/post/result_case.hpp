@@ -62,6 +62,8 @@ class Reader {
     virtual std::vector<double> readArray(const std::string& name, bool isStatic, int step) = 0;
     virtual bool refresh(ResultCase& rc) = 0;
     virtual std::vector<double> readLgrArray(const PropertyInfo& info, bool isStatic, int step);
+    // The files read beside the case's own path (the EGRID, INIT, ... of an ECLIPSE case).
+    virtual std::vector<std::string> files() const { return {}; }
 };
 
 using CacheKey = std::pair<std::string, int>;
@@ -92,6 +94,8 @@ struct ResultCase {
     // time it holds, in days.
     bool runIncomplete = false;
     double runEndDay = 0.0;
+    // A run holds the file's output prefix (its lock, "PREFIX.lock"): it is still being written.
+    bool runActive = false;
     Summary summary;
     std::vector<Well> wells;
     std::unique_ptr<Reader> reader;
@@ -111,8 +115,11 @@ struct ResultCase {
 
     std::size_t cellCount() const { return static_cast<std::size_t>(nx) * ny * nz; }
     int stepCount() const { return static_cast<int>(stepTimes.size()); }
+    // "running (at day D)" for a file its run is still writing (D: the last report it holds),
     // "incomplete run (ended at day N)" for a run's file that its run did not finish; else empty.
     std::string runNote() const;
+    // Every file the case is read from: its path and the reader's files.
+    std::vector<std::string> inputFiles() const;
 
     const PropertyInfo* findProperty(const std::string& name) const;
     bool hasProperty(const std::string& name) const { return findProperty(name) != nullptr; }

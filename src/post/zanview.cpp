@@ -35,6 +35,15 @@ const char* const kUsage =
 
 }  // namespace
 
+const char* usageText() {
+    return kUsage;
+}
+
+bool isHelpRequest(const std::vector<std::string>& args) {
+    return std::any_of(args.begin(), args.end(),
+                       [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
 double optionNumber(const std::string& option, const std::string& text) {
     double value = 0.0;
     if (!zan::parseFiniteNumber(text, value))
@@ -50,7 +59,7 @@ std::int32_t optionInteger(const std::string& option, const std::string& text) {
 }
 
 void warnIncomplete(const ResultCase& rc, std::ostream& err) {
-    if (rc.runIncomplete) err << "warning: " << rc.path << ": " << rc.runNote() << "\n";
+    if (!rc.runNote().empty()) err << "warning: " << rc.path << ": " << rc.runNote() << "\n";
 }
 
 std::string caseInfo(const ResultCase& rc) {
@@ -65,7 +74,7 @@ std::string caseInfo(const ResultCase& rc) {
     if (!rc.stepTimes.empty())
         s += zan::printfText("  (t = %g ... %g days)", rc.stepTimes.front(), rc.stepTimes.back());
     s += "\n";
-    if (rc.runIncomplete) s += "run       : " + rc.runNote() + "\n";
+    if (!rc.runNote().empty()) s += "run       : " + rc.runNote() + "\n";
     s += "properties:\n";
     for (const PropertyInfo& p : rc.propertyList()) {
         if (p.source == "@geom") continue;
@@ -113,6 +122,10 @@ std::size_t writeSummaryCsv(const ResultCase& rc, const std::string& path,
 
 int zanviewMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 const CommandHandler& snapshot) {
+    if (isHelpRequest(args)) {
+        out << kUsage;
+        return 0;
+    }
     if (args.size() < 2) {
         out << kUsage;
         return 1;
@@ -137,14 +150,19 @@ int zanviewMain(const std::vector<std::string>& args, std::ostream& out, std::os
             out << caseInfo(*rc);
         } else if (command == "summary") {
             const auto rc = ResultCase::open(args[1], "");
+            refuseOutputOverInputs(args[2], rc->inputFiles());
             warnIncomplete(*rc, err);
+            makeOutputFolder(args[2]);
             const std::vector<std::string> patterns(args.begin() + 3, args.end());
             const std::size_t count = writeSummaryCsv(*rc, args[2], patterns);
             out << zan::printfText("written %s (%zu vectors, %zu times)\n", args[2].c_str(), count,
                                    rc->summary.times.size());
         } else if (command == "convert") {
             const auto rc = ResultCase::open(args[1], "");
+            for (const std::string& file : ecl::eclipseCaseFiles(args[2]))
+                refuseOutputOverInputs(file, rc->inputFiles());
             warnIncomplete(*rc, err);
+            makeOutputFolder(args[2] + ".EGRID");
             ecl::writeEclipseCase(*rc, args[2], err);
             out << zan::printfText("written %s.EGRID/.INIT/.UNRST/.SMSPEC/.UNSMRY\n", args[2].c_str());
         } else if (command == "snapshot" && snapshot) {

@@ -1,6 +1,6 @@
 #pragma once
-// The zanview command line: `info` and `summary` over a results file; the job, snapshot and
-// conversion commands are refused until they are built.
+// The zanview command line: `info`, `summary` and `convert` over a result case; the job and snapshot
+// commands come from the program (src/view). No command writes over one of its own inputs.
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -26,6 +26,10 @@ struct OptionError : std::runtime_error {
 // number" otherwise.
 double optionNumber(const std::string& option, const std::string& text);
 std::int32_t optionInteger(const std::string& option, const std::string& text);
+
+// The usage text; `--help` or `-h` anywhere on a command line prints it (exit 0).
+const char* usageText();
+bool isHelpRequest(const std::vector<std::string>& args);
 
 // Runs one command line (arguments after the program name); returns the exit code: 0 success,
 // 1 usage error (an OptionError too: "ERROR: ..." on `err`), 2 an error that ended the command ("ERROR: ..."

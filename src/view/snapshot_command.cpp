@@ -5,6 +5,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "post/output_file.hpp"
 #include "post/zanview.hpp"
 #include "view/scene_view.hpp"
 
@@ -138,6 +139,7 @@ void runSnapshotCommand(const std::vector<std::string>& args, std::ostream& out,
     parseSnapshotArguments(args, "", 1.0);
     auto rc = ResultCase::open(args.at(1), "");
     SnapshotRequest r = parseSnapshotArguments(args, rc->lengthUnit, rc->autoZScale());
+    refuseOutputOverInputs(outPath, rc->inputFiles());
     warnIncomplete(*rc, std::cerr);
     // A step the file does not hold is refused (a negative one counts from the end); a file without
     // report steps has step 0 only.
@@ -157,6 +159,7 @@ void runSnapshotCommand(const std::vector<std::string>& args, std::ostream& out,
                                             : defaultContinuum(*rc, r.options.property);
     SceneView view(rc, developer);
     view.apply(r.options);
+    makeOutputFolder(outPath);
     if (!view.snapshot(outPath, r.width, r.height)) throw std::runtime_error("cannot write " + outPath);
     out << "written " << outPath << "\n";
 }

@@ -291,6 +291,39 @@ TEST(EclCase, SummaryVectorNames) {
     EXPECT_EQ(rc->summary.times, (std::vector<double>{0.0, 1.0, 2.0}));
 }
 
+// A LAB run's TIME vector is in hours (OPM Flow writes "HOURS"): the case's summary times are in
+// days, as its report steps are (they were taken as days: 24 times too late).
+TEST(EclCase, SummaryTimesInHoursAreDays) {
+    ScratchDir dir;
+    const std::string base = dir.file("H");
+    put(base + ".EGRID", [](std::ostream& o) { writeBoxGrid(o, 1, 1, 1); });
+    put(base + ".SMSPEC", [](std::ostream& o) {
+        writeInte(o, "DIMENS", {3, 1, 1, 1, 0, -1});
+        writeChar(o, "KEYWORDS", {"TIME", "FOPR", "YEARS"});
+        writeChar(o, "WGNAMES", {":+:+:+:+", ":+:+:+:+", ":+:+:+:+"});
+        writeInte(o, "NUMS", {0, 0, 0});
+        writeChar(o, "UNITS", {"HOURS", "SCC/HR", "YEARS"});
+    });
+    put(base + ".UNSMRY", [](std::ostream& o) {
+        writeInte(o, "SEQHDR", {0});
+        writeInte(o, "MINISTEP", {0});
+        writeReal(o, "PARAMS", {12.0f, 200.0f, 0.00136893f});
+        writeInte(o, "MINISTEP", {1});
+        writeReal(o, "PARAMS", {36.0f, 200.0f, 0.0041068f});
+    });
+    const auto rc = ResultCase::open(base + ".EGRID");
+    EXPECT_EQ(rc->summary.times, (std::vector<double>{0.5, 1.5}));
+    EXPECT_EQ(rc->summary.series("TIME"), (std::vector<double>{12.0, 36.0}));
+    std::ostringstream out, err;
+    ASSERT_EQ(zanviewMain({"summary", base + ".EGRID", dir.file("h.csv"), "FOPR"}, out, err), 0) << err.str();
+    EXPECT_EQ(testing::readText(dir.file("h.csv")), "time_d,FOPR\n0.5,200\n1.5,200\n");
+    // Converted: TIME in days, the rate in sm3 a day.
+    writeEclipseCase(*rc, dir.file("D"), err);
+    const auto back = ResultCase::open(dir.file("D.EGRID"));
+    EXPECT_EQ(back->summary.times, (std::vector<double>{0.5, 1.5}));
+    EXPECT_NEAR(back->summary.series("FOPR")[0], 200e-6 * 24, 1e-9);
+}
+
 TEST(EclCase, ARunStillWritingIsFollowed) {
     ScratchDir dir;
     const std::string base = dir.file("R");
@@ -444,6 +477,51 @@ TEST(EclCase, ConvertedValuesReadBackInMetric) {
     EXPECT_NEAR(back->summary.series("WBHP:P1")[0], 3500.0 * 0.0689475729, 1e-4);
 }
 
+// A LAB case of the suite: 2 x 1 x 1 cells of 10 cm, volumes in rcm3, pressures in kPa, rates in
+// cm3 per minute. Converted, every value is in METRIC: the pore volume of 2e6 rcm3 is 2 rm3 (it was
+// written as 2e6 rm3).
+TEST(EclCase, ALabCaseIsWrittenInMetric) {
+    ScratchDir dir;
+    Fixture f;
+    f.nx = 2;
+    f.ny = 1;
+    f.dx = f.dy = f.dz = 10.0;
+    f.top = -100.0;
+    f.statics = {{"DEPTH", {105.0, 105.0}}, {"PORV", {1e6, 2e6}}, {"BULKVOL", {5e6, 5e6}}};
+    f.staticUnits = {{"DEPTH", "cm"}, {"PORV", "rcm3"}, {"BULKVOL", "rcm3"}};
+    f.steps = {
+        {1.0, {stepArray("PRESSURE", {10000.0, 9000.0}, "kPa"), stepArray("DENO", {0.8, 0.8}, "g/cm3")}}};
+    // Group rates and subsidences carry no unit in the results file: they take the field rate's
+    // and the grid's.
+    f.summaryNames = {"FOPR", "FPR", "FOPT", "GOPR:G1", "GMSUBS"};
+    f.summaryUnits = {"CM3/MIN", "kPa", "CM3", "", ""};
+    f.summaryRows = {{1.0, {10.0, 10000.0, 14400.0, 5.0, 3.0}}};
+    f.write(dir.file("lab.sres.h5"));
+    const auto rc = ResultCase::open(dir.file("lab.sres.h5"));
+    std::ostringstream warnings;
+    writeEclipseCase(*rc, dir.file("LAB"), warnings);
+    EXPECT_EQ(warnings.str(), "");
+    const EclFile init(dir.file("LAB.INIT"));
+    const std::vector<double> porv = init.readDoubles(init.keywords[init.find("PORV")]);
+    EXPECT_NEAR(porv[0], 1.0, 1e-6);
+    EXPECT_NEAR(porv[1], 2.0, 1e-6);
+    EXPECT_NEAR(init.readDoubles(init.keywords[init.find("BULKVOL")])[0], 5.0, 1e-6);
+    EXPECT_NEAR(init.readDoubles(init.keywords[init.find("DEPTH")])[0], 1.05, 1e-6);
+    const auto back = ResultCase::open(dir.file("LAB.EGRID"));
+    EXPECT_NEAR(back->xmax, 0.2, 1e-6);
+    EXPECT_NEAR((*back->values("PRESSURE", 0))[1], 90.0, 1e-4);
+    EXPECT_NEAR((*back->values("DENO", 0))[0], 800.0, 1e-3);
+    // 10 cm3 a minute is 0.0144 sm3 a day; the surface volumes are labelled as such.
+    EXPECT_NEAR(back->summary.series("FOPR")[0], 0.0144, 1e-8);
+    EXPECT_NEAR(back->summary.series("FPR")[0], 100.0, 1e-4);
+    EXPECT_NEAR(back->summary.series("FOPT")[0], 0.0144, 1e-8);
+    EXPECT_NEAR(back->summary.series("GOPR:G1")[0], 0.0072, 1e-8);
+    EXPECT_NEAR(back->summary.series("GMSUBS")[0], 0.03, 1e-8);
+    const EclFile spec(dir.file("LAB.SMSPEC"));
+    EXPECT_EQ(spec.readStrings(spec.keywords[spec.find("UNITS")]),
+              (std::vector<std::string>{"DAYS", "SM3/DAY", "BARSA", "SM3", "SM3/DAY", "M"}));
+}
+
 TEST(EclCase, WriterWithoutSummaryStepsOrPorv) {
     ScratchDir dir;
     Fixture f;
@@ -492,9 +570,10 @@ TEST(EclCase, ConvertFailingToWriteIsAnError) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         files += entry.is_regular_file();
     EXPECT_EQ(files, 6u);
-    // A folder that does not exist.
-    EXPECT_EQ(zanviewMain({"convert", dir.file("f.sres.h5"), dir.file("none/OUT")}, out, err), 2);
-    EXPECT_NE(err.str().find("ERROR: cannot write " + dir.file("none/OUT.EGRID")), std::string::npos);
+    // A folder that cannot be made (a file stands in its place).
+    EXPECT_EQ(zanviewMain({"convert", dir.file("f.sres.h5"), dir.file("OUT.EGRID/OUT")}, out, err), 2);
+    EXPECT_NE(err.str().find("ERROR: cannot write " + dir.file("OUT.EGRID/OUT.EGRID")), std::string::npos)
+        << err.str();
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ EQLDIMS
  1 /
 UNIFOUT
 GRID
+INIT
 DX
  18*100 /
 DY
@@ -79,6 +80,8 @@ BWSAT
 WBHP
 /
 SCHEDULE
+RPTRST
+ 'BASIC=2' /
 WELSPECS
  'P1' 'G' 3 3 1* 'OIL' /
  'I1' 'G' 1 1 1* 'WATER' /
@@ -150,6 +153,21 @@ def main():
     for key in blocks:
         if key not in our_keys:
             faults.append("block vector %s was not converted" % key)
+    # Converting onto the run's own base name replaced its files (its UNRST lost ICON, IWEL and every
+    # other array the writer does not carry): refused before anything is written, the files whole.
+    own = os.path.join(work, "BLOCKS")
+    files = [own + e for e in (".EGRID", ".INIT", ".UNRST", ".SMSPEC", ".UNSMRY", ".DATA")]
+    before = [open(f, "rb").read() for f in files]
+    for case in (own + ".EGRID", own + ".DATA", own + ".UNRST"):
+        again = subprocess.run([zanview, "convert", case, own], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               text=True)
+        expected = "ERROR: %s.EGRID: is an input of this command (%s); choose another output\n" % (
+            own, case if case.endswith(".EGRID") else own + ".EGRID")
+        if again.returncode != 2 or again.stderr != expected or again.stdout:
+            faults.append("convert %s onto its own base: exit %d, %r" % (case, again.returncode, again.stderr))
+    if [open(f, "rb").read() for f in files] != before:
+        faults.append("a refused conversion changed the Flow run's files")
+
     for fault in faults:
         print("FAULT:", fault)
     print("%d block vectors of %d compared; %d faults" % (len(blocks), len(their_keys), len(faults)))

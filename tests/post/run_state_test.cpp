@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "output/output_lock.hpp"
 #include "post/post_fixtures.hpp"
 #include "post/result_case.hpp"
 #include "post/sres_reader.hpp"
@@ -118,6 +119,39 @@ TEST(RunState, TheRunMarkOrTheContentsSayWhetherARunEnded) {
             << row.label;
     }
     post::setOpenRetryDelayMs(50);
+}
+
+// A file whose run still holds its output prefix is being written: `zanview info` says "running (at
+// day D)" with the last report it holds, not "incomplete"; once the lock is gone the same file is an
+// incomplete run. A finished file read while a new run of the prefix holds the lock is running too.
+TEST(RunState, AFileBeingWrittenIsRunning) {
+    ScratchDir dir;
+    const std::string prefix = dir.file("case");
+    const std::string path = prefix + ".sres.h5";
+    {
+        zan::SresWriter w;
+        w.setRunFile(true);
+        twoSteps().write(w, path);
+    }
+    {
+        zan::OutputLock lock(prefix);
+        EXPECT_NE(infoOf(path).find("run       : running (at day 10)\n"), std::string::npos) << infoOf(path);
+        EXPECT_EQ(infoOf(path).find("incomplete"), std::string::npos);
+        const auto rc = ResultCase::open(path);
+        EXPECT_TRUE(rc->runActive);
+        std::ostringstream out, err;
+        EXPECT_EQ(post::zanviewMain({"summary", path, dir.file("s.csv")}, out, err), 0);
+        EXPECT_EQ(err.str(), "warning: " + path + ": running (at day 10)\n");
+        lock.release();
+        // The run ended (its lock released) without marking the file: it was cut short.
+        EXPECT_TRUE(rc->refresh());
+        EXPECT_FALSE(rc->runActive);
+        EXPECT_EQ(rc->runNote(), "incomplete run (ended at day 10)");
+    }
+    EXPECT_NE(infoOf(path).find("run       : incomplete run (ended at day 10)\n"), std::string::npos);
+    // A lock file left behind by a killed run is not held: not running.
+    std::ofstream(prefix + ".lock") << "";
+    EXPECT_EQ(infoOf(path).find("running"), std::string::npos);
 }
 
 // A rerun that dies before its first image is stored leaves the earlier complete file as it was.

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "post/ecl_writer.hpp"
 #include "post/format.hpp"
 #include "post/sres_reader.hpp"
 #include "post_fixtures.hpp"
@@ -76,6 +79,83 @@ TEST(Zanview, UsageAndUnknownCommands) {
     post::setOpenRetryDelayMs(50);
 }
 
+// `--help` or `-h`, alone or after a command word, prints the usage and succeeds (it was taken for
+// a missing argument, exit 1, or for a case file).
+TEST(Zanview, HelpPrintsTheUsage) {
+    const std::vector<std::string> requests[] = {{"--help"},
+                                                 {"-h"},
+                                                 {"info", "--help"},
+                                                 {"summary", "-h"},
+                                                 {"convert", "--help"},
+                                                 {"convert", "case.sres.h5", "out", "-h"},
+                                                 {"snapshot", "--help"},
+                                                 {"run", "-h"},
+                                                 {"quick", "--help"}};
+    for (const auto& args : requests) {
+        const Outcome r = zanview(args);
+        EXPECT_EQ(r.code, 0) << args[0];
+        EXPECT_EQ(r.out, post::usageText()) << args[0];
+        EXPECT_EQ(r.err, "") << args[0];
+    }
+}
+
+// No command writes over a file it reads: the results file, or any file of an ECLIPSE case (a
+// conversion onto a case's own base name replaced its restart file by a poorer one). Each is
+// refused before anything is written, naming both, and every input keeps its bytes.
+TEST(Zanview, AnOutputThatIsAnInputIsRefused) {
+    ScratchDir dir;
+    Fixture f = summaryCase(2);
+    f.statics = {{"PORO", {0.1, 0.2, 0.3, 0.4}}};
+    f.steps = {{0.0, {post::testing::stepArray("PRESSURE", {100, 200, 300, 400}, "bar")}}};
+    const std::string results = dir.file("case.sres.h5");
+    f.write(results);
+    // An ECLIPSE case of the same run, written by this suite's writer.
+    ASSERT_EQ(zanview({"convert", results, dir.file("RUN")}).code, 0);
+    std::ofstream(dir.file("RUN.DATA")) << "RUNSPEC\n";
+    std::filesystem::create_directory(dir.file("sub"));
+    const struct {
+        std::vector<std::string> args;
+        std::string output, input;  // named in the message
+    } rows[] = {
+        {{"summary", results, results}, results, results},
+        {{"summary", results, dir.file("sub/../case.sres.h5")}, dir.file("sub/../case.sres.h5"), results},
+        {{"summary", dir.file("RUN.EGRID"), dir.file("RUN.UNSMRY")},
+         dir.file("RUN.UNSMRY"),
+         dir.file("RUN.UNSMRY")},
+        {{"summary", dir.file("RUN.EGRID"), dir.file("RUN.DATA")},
+         dir.file("RUN.DATA"),
+         dir.file("RUN.DATA")},
+        {{"convert", dir.file("RUN.EGRID"), dir.file("RUN")}, dir.file("RUN.EGRID"), dir.file("RUN.EGRID")},
+        {{"convert", dir.file("RUN.UNRST"), dir.file("sub/../RUN")},
+         dir.file("sub/../RUN.EGRID"),
+         dir.file("RUN.EGRID")},
+    };
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.is_regular_file()) files.push_back(entry.path().string());
+    std::vector<std::string> before;
+    for (const std::string& file : files) before.push_back(post::testing::readText(file));
+    for (const auto& row : rows) {
+        const Outcome r = zanview(row.args);
+        EXPECT_EQ(r.code, 2) << row.args[2];
+        EXPECT_EQ(r.out, "") << row.args[2];
+        EXPECT_EQ(r.err, "ERROR: " + row.output + ": is an input of this command (" + row.input +
+                             "); choose another output\n")
+            << row.args[2];
+        for (std::size_t k = 0; k < files.size(); ++k)
+            EXPECT_EQ(post::testing::readText(files[k]), before[k]) << files[k] << " after " << row.args[2];
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            count += entry.is_regular_file();
+        EXPECT_EQ(count, files.size()) << row.args[2];
+    }
+    // A converted copy beside the case, into a folder that does not exist yet, is written.
+    const Outcome r = zanview({"convert", dir.file("RUN.EGRID"), dir.file("new/deeper/COPY")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (const std::string& file : post::ecl::eclipseCaseFiles(dir.file("new/deeper/COPY")))
+        EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+}
+
 TEST(Zanview, InfoOfACaseWithoutStepsAndFourVectors) {
     ScratchDir dir;
     Fixture f = summaryCase(4);
@@ -109,11 +189,17 @@ TEST(Zanview, SummaryCsvSelectsByPatternAndFormatsNumbers) {
     EXPECT_EQ(r.out, "written " + csv + " (0 vectors, 2 times)\n");
     EXPECT_EQ(post::testing::readText(csv), "time_d\n0\n2.5000e+06\n");
     // A file that cannot be created is an error, not a success message.
-    const std::string nowhere = dir.file("missing/folder/s.csv");
+    const std::string nowhere = dir.file("s.csv/folder/s.csv");
     r = zanview({"summary", dir.file("s.sres.h5"), nowhere});
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("ERROR: cannot write " + nowhere, 0), 0u) << r.err;
+    // A missing folder is made, as `run`, `quick` and `snapshot` make theirs.
+    const std::string deeper = dir.file("missing/folder/s.csv");
+    r = zanview({"summary", dir.file("s.sres.h5"), deeper});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(post::testing::readText(deeper),
+              "time_d,FOPR,V1,V2\n0,-,1234.6,1234.6\n2.5000e+06,-,1234.6,1234.6\n");
     post::setOpenRetryDelayMs(1);
     r = zanview({"info", dir.file("absent.sres.h5")});
     post::setOpenRetryDelayMs(50);

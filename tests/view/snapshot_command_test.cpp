@@ -101,10 +101,27 @@ TEST(SnapshotCommand, WritesThePictureOrFailsWithExitTwo) {
     const Outcome ok = zanview({"snapshot", dir.file("case.sres.h5"), "SGAS", "-1", png, "--size=400x300"});
     EXPECT_EQ(ok.code, 0) << ok.err;
     EXPECT_EQ(ok.out, "written " + png + "\n");
+    // A folder that cannot be made (a file stands in its place); a missing one is made.
     const Outcome unwritable = zanview(
-        {"snapshot", dir.file("case.sres.h5"), "SGAS", "-1", dir.file("no/out.png"), "--size=400x300"});
+        {"snapshot", dir.file("case.sres.h5"), "SGAS", "-1", dir.file("out.png/out.png"), "--size=400x300"});
     EXPECT_EQ(unwritable.code, 2);
-    EXPECT_EQ(unwritable.err, "ERROR: cannot write " + dir.file("no/out.png") + "\n");
+    EXPECT_EQ(unwritable.err.rfind("ERROR: cannot write " + dir.file("out.png/out.png") +
+                                       ": cannot create the folder " + dir.file("out.png") + ": ",
+                                   0),
+              0u)
+        << unwritable.err;
+    const Outcome made = zanview(
+        {"snapshot", dir.file("case.sres.h5"), "SGAS", "-1", dir.file("no/out.png"), "--size=400x300"});
+    EXPECT_EQ(made.code, 0) << made.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("no/out.png")));
+    // The picture never replaces the case it shows.
+    const std::string before = post::testing::readText(dir.file("case.sres.h5"));
+    const Outcome over =
+        zanview({"snapshot", dir.file("case.sres.h5"), "SGAS", "-1", dir.file("case.sres.h5")});
+    EXPECT_EQ(over.code, 2);
+    EXPECT_EQ(over.err, "ERROR: " + dir.file("case.sres.h5") + ": is an input of this command (" +
+                            dir.file("case.sres.h5") + "); choose another output\n");
+    EXPECT_EQ(post::testing::readText(dir.file("case.sres.h5")), before);
     const Outcome unknown = zanview({"snapshot", dir.file("case.sres.h5"), "SOIL", "-1", png});
     EXPECT_EQ(unknown.code, 2);
     EXPECT_EQ(unknown.err, "ERROR: property 'SOIL' not found\n");

@@ -6,6 +6,7 @@ Usage: spe1_snapshot_check.py ZANVIEW RESULTS WORKDIR
 """
 
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -75,11 +76,18 @@ def main():
         if colours < 50:
             faults.append("picture has only %d colours" % colours)
 
-    bad = os.path.join(work, "no-such-folder", "x.png")
+    # A folder that cannot be made (a file stands in its place) is an error; a missing one is made.
+    bad = os.path.join(png, "x.png")
     run = subprocess.run([zanview, "snapshot", results, "SGAS", "-1", bad, "--size=400x300"], capture_output=True,
                          text=True)
-    if run.returncode != 2 or run.stderr != "ERROR: cannot write %s\n" % bad or run.stdout:
+    if run.returncode != 2 or not run.stderr.startswith("ERROR: cannot write %s: " % bad) or run.stdout:
         faults.append("unwritable output gave exit %d, %r, %r" % (run.returncode, run.stdout, run.stderr))
+    made = os.path.join(work, "no-such-folder", "x.png")
+    shutil.rmtree(os.path.dirname(made), ignore_errors=True)
+    run = subprocess.run([zanview, "snapshot", results, "SGAS", "-1", made, "--size=400x300"], capture_output=True,
+                         text=True)
+    if run.returncode != 0 or not os.path.isfile(made):
+        faults.append("a missing folder gave exit %d, %r, %r" % (run.returncode, run.stdout, run.stderr))
 
     env.pop("DISPLAY", None)
     run = subprocess.run([zanview, "snapshot", results, "SGAS", "-1", png], capture_output=True, text=True, env=env)

@@ -215,6 +215,50 @@ def main():
         if os.path.exists(png):
             faults.append("a refused snapshot wrote %s" % png)
 
+    # --help and -h print the usage and succeed, for the program and after each command word
+    # (run and quick took "--help" for a job file or a case).
+    usage = run(zanview, []).stdout
+    for args in (["--help"], ["-h"], ["run", "--help"], ["quick", "-h"], ["info", "--help"],
+                 ["convert", "--help"], ["summary", "-h"], ["snapshot", "--help"]):
+        r = run(zanview, args)
+        if r.returncode != 0 or r.stdout != usage or r.stderr:
+            faults.append("%s: exit %d, stdout %r, stderr %r" % (" ".join(args), r.returncode, r.stdout[:60],
+                                                                 r.stderr))
+
+    # No command writes over its own inputs: each is refused before anything is written, naming
+    # both, and the case keeps its bytes.
+    def snapshot_of(folder):
+        return {n: open(os.path.join(folder, n), "rb").read() for n in sorted(os.listdir(folder))
+                if os.path.isfile(os.path.join(folder, n))}
+
+    def refused(output, given):
+        return "ERROR: %s: is an input of this command (%s); choose another output\n" % (output, given)
+
+    before = snapshot_of(work)
+    box = os.path.join(work, "BOX")
+    rows = [
+        ("convert onto its own base", ["convert", case, box], refused(box + ".EGRID", case)),
+        ("convert onto its base from the restart file", ["convert", box + ".UNRST", box], refused(box + ".EGRID", case)),
+        ("summary onto the summary file", ["summary", case, box + ".UNSMRY"], refused(box + ".UNSMRY", box + ".UNSMRY")),
+        ("summary onto the case", ["summary", case, case], refused(case, case)),
+    ]
+    for label, args, message in rows:
+        expect(label, run(zanview, args), 2, message)
+    export = job_file("export.json", '{"output": ".", "cases": {"BOX": "BOX.EGRID"}, "items": '
+                      '[{"type": "export", "format": "eclipse", "file": "BOX"}]}')
+    expect("job export onto its case", run(zanview, ["run", export]), 2,
+           "ERROR: %s: %s" % (export, refused(os.path.join(work, ".", "BOX.EGRID"), case)[len("ERROR: "):]))
+    before[os.path.basename(export)] = open(export, "rb").read()
+    if snapshot_of(work) != before:
+        faults.append("a refused output changed the files %r" %
+                      sorted(set(snapshot_of(work).items()) ^ set(before.items())))
+
+    # convert makes a missing output folder, as run, quick and snapshot make theirs.
+    deep = os.path.join(work, "new", "deeper", "BOX")
+    expect("convert into a new folder", run(zanview, ["convert", case, deep]), 0, "")
+    if not all(os.path.isfile(deep + e) for e in (".EGRID", ".INIT", ".UNRST", ".SMSPEC", ".UNSMRY")):
+        faults.append("convert into a new folder did not write its five files")
+
     for fault in faults:
         print("FAULT:", fault)
     print("%d faults" % len(faults))

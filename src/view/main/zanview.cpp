@@ -20,7 +20,9 @@ int main(int argc, char** argv) {
     // The developer switches are read once, here; the 3-D views get theirs as a value.
     const zan::ViewSwitches developer = zan::readDeveloperOptions(zan::platform::environment).view;
     int code = 0;
-    if (args.size() >= 2 && (args[0] == "run" || args[0] == "quick")) {
+    if (post::isHelpRequest(args)) {
+        std::cout << post::usageText();
+    } else if (args.size() >= 2 && (args[0] == "run" || args[0] == "quick")) {
         try {
             code = args[0] == "run" ? post::runJobFile(args[1], std::cout, developer)
                                     : post::runQuickCommand(args[1], args.size() >= 3 ? args[2] : "",

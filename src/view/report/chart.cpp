@@ -533,14 +533,14 @@ void saveFigure(JobContext& ctx, Chart& chart, const Json& item, int number, con
     const std::string& out = ctx.report.output;
     const int width = ctx.optWidth(item, 1400), height = ctx.optHeight(item, 800);
     const std::string png = itemFilePrefix(stem, number, ".png");
-    if (!chart.savePng(out + "/" + png, width, height))
+    if (!chart.savePng(ctx.report.file(png), width, height))
         throw std::runtime_error("cannot write " + out + "/" + png);
     if (item.value("svg", false)) {
-        const std::string svg = out + "/" + itemFilePrefix(stem, number, ".svg");
+        const std::string svg = ctx.report.file(itemFilePrefix(stem, number, ".svg"));
         if (!chart.saveSvg(svg, 1400, 850)) throw std::runtime_error("cannot write " + svg);
     }
     if (!header.empty())
-        writeTextFile(out + "/" + itemFilePrefix(stem, number, ".csv"), csvTable(columns, header));
+        writeTextFile(ctx.report.file(itemFilePrefix(stem, number, ".csv")), csvTable(columns, header));
     ctx.report.figure(png, caption);
 }
 

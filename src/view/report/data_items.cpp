@@ -36,7 +36,7 @@ void plumeItem(JobContext& ctx, const Json& item, int number) {
         for (std::size_t k = 0; k < 9; ++k) csv += (k ? "," : "") + formatNumber(series[k][r]);
         csv += "\n";
     }
-    writeTextFile(ctx.report.output + "/" + csvName, csv);
+    writeTextFile(ctx.report.file(csvName), csv);
     const std::string caption =
         item.value("caption", "CO2 plume metrics (plume: SGAS > " + formatNumber(sgMin) + " or XCO2 > " +
                                   formatNumber(xMin) + "), case " + rc.name + ".");
@@ -77,6 +77,7 @@ void exportItem(JobContext& ctx, const Json& item, int number) {
     if (format == "eclipse") {
         const std::string file = item.value("file", rc.name);
         checkOutputName(file, "export: \"file\"", "a file");
+        for (const std::string& f : ecl::eclipseCaseFiles(file)) ctx.report.file(f);
         ecl::writeEclipseCase(rc, out + "/" + file);
         ctx.report.paragraph("Exported case " + rc.name + " to ECLIPSE binary format: <code>" +
                              htmlEscape(file) + ".EGRID/.INIT/.UNRST/.SMSPEC/.UNSMRY</code>.");
@@ -88,7 +89,7 @@ void exportItem(JobContext& ctx, const Json& item, int number) {
         for (const std::string& p : names) {
             const std::string g = (item.contains("file") ? item["file"].get<std::string>() : p) + ".GRDECL";
             checkOutputName(g, "export: \"file\"", "a file");
-            exportGrdecl(rc, out + "/" + g, p, *rc.values(p, step));
+            exportGrdecl(rc, ctx.report.file(g), p, *rc.values(p, step));
             ctx.report.paragraph("Exported <a href='" + g + "'>" + g + "</a>.");
         }
         return;
@@ -98,7 +99,7 @@ void exportItem(JobContext& ctx, const Json& item, int number) {
     const std::string file = item.value("file", itemFilePrefix("cells_" + rc.name, number, ".csv"));
     checkOutputName(file, "export: \"file\"", "a file");
     const std::vector<std::int32_t> mask = readCellFilter(item).mask(rc, step);
-    exportCellsCsv(rc, out + "/" + file, columns, mask);
+    exportCellsCsv(rc, ctx.report.file(file), columns, mask);
     ctx.report.paragraph("Exported cell table <a href='" + file + "'>" + file + "</a>.");
 }
 

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "core/printf_text.hpp"
+#include "post/output_file.hpp"
 #include "view/report/items.hpp"
 
 namespace post {
@@ -222,22 +223,24 @@ void caseOverview(JobContext& ctx) {
     Report& r = ctx.report;
     r.section("Case overview");
     std::vector<std::vector<std::string>> rows;
-    for (const auto& [name, rc] : ctx.cases)
+    for (const auto& [name, rc] : ctx.cases) {
+        const char* state = rc->runActive ? " (running)" : rc->runIncomplete ? " (incomplete run)" : "";
         rows.push_back(
             {name, rc->format,
              std::to_string(rc->nx) + " x " + std::to_string(rc->ny) + " x " + std::to_string(rc->nz),
              std::to_string(rc->activeCellCount()), std::to_string(rc->stepCount()),
-             (rc->stepTimes.empty() ? "-" : formatTime(rc->stepTimes.back())) +
-                 (rc->runIncomplete ? " (incomplete run)" : ""),
+             (rc->stepTimes.empty() ? "-" : formatTime(rc->stepTimes.back())) + state,
              std::to_string(rc->wells.size()), std::to_string(rc->summary.names.size()), rc->simulator});
+    }
     r.table({"Case", "Format", "Grid", "Active cells", "Report steps", "End time", "Wells", "Summary vectors",
              "Simulator"},
             rows, "Result cases loaded.", "");
     // A run that did not finish reads like a shorter run: the report says so for each such case.
     for (const auto& [name, rc] : ctx.cases)
-        if (rc->runIncomplete)
-            r.paragraph("<b>Case " + htmlEscape(name) + ": " + htmlEscape(rc->runNote()) +
-                        ".</b> Its results stop where its run was interrupted.");
+        if (rc->runIncomplete || rc->runActive)
+            r.paragraph("<b>Case " + htmlEscape(name) + ": " + htmlEscape(rc->runNote()) + ".</b> " +
+                        (rc->runActive ? "Its run goes on; its results stop at the last report written."
+                                       : "Its results stop where its run was interrupted."));
     for (const auto& [name, rc] : ctx.cases) {
         if (rc->wells.empty()) continue;
         std::vector<std::vector<std::string>> wellRows;
@@ -265,6 +268,7 @@ int runJobItems(JobContext& ctx, std::ostream& out) {
     fs::create_directories(ctx.report.output);
     if (job.contains("defaults")) ctx.defaults = job["defaults"];
 
+    if (!ctx.jobFile.empty()) ctx.report.inputs.push_back(ctx.jobFile);
     const std::vector<ListedCase> listed = listCases(job.at("cases"));
     if (job.contains("default_case")) ctx.defaultCase = job["default_case"].get<std::string>();
     for (const ListedCase& entry : listed) {
@@ -277,10 +281,11 @@ int runJobItems(JobContext& ctx, std::ostream& out) {
         }
         ctx.cases[entry.name] = rc;
         ctx.report.cases.push_back(rc);
+        for (const std::string& file : rc->inputFiles()) ctx.report.inputs.push_back(file);
         if (ctx.defaultCase.empty()) ctx.defaultCase = entry.name;
         out << zan::printfText("[case] %s: %s (%s, %d x %d x %d, %d steps%s)\n", entry.name.c_str(),
                                path.c_str(), rc->format.c_str(), rc->nx, rc->ny, rc->nz, rc->stepCount(),
-                               rc->runIncomplete ? (", " + rc->runNote()).c_str() : "");
+                               rc->runNote().empty() ? "" : (", " + rc->runNote()).c_str());
     }
 
     const Json& derived = listMember(job, "derived");
@@ -300,6 +305,8 @@ int runJobItems(JobContext& ctx, std::ostream& out) {
         }
     }
 
+    // The report page is refused before any item writes, an item's own files as it writes them.
+    ctx.report.file("report.html");
     caseOverview(ctx);
 
     int number = 0;
@@ -318,6 +325,8 @@ int runJobItems(JobContext& ctx, std::ostream& out) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             out << zan::printfText("[item %d] %-10s done (%.1f s)\n", number, type.c_str(), seconds);
+        } catch (const OutputOverInput&) {
+            throw;
         } catch (const std::exception& e) {
             const std::string message = jobErrorText(ctx, e, false);
             const std::string shown = clipExcerpts("'" + type + "'");

@@ -36,7 +36,7 @@ std::string pictureLabel(const ResultCase& rc, const std::string& property, int 
 }
 
 void savePanel(JobContext& ctx, Panel2D& panel, const std::string& file, int width, int height) {
-    const std::string path = ctx.report.output + "/" + file;
+    const std::string path = ctx.report.file(file);
     if (!panel.savePng(path, width, height)) throw std::runtime_error("cannot write " + path);
 }
 

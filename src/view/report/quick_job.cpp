@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "core/report_catalog.hpp"
+#include "post/output_file.hpp"
 #include "view/report/items.hpp"
 
 namespace post {
@@ -341,10 +342,11 @@ int runQuickCommand(const std::string& casePath, const std::string& outputFolder
         return std::filesystem::absolute(path).lexically_normal().string();
     };
     const Json job = quickJob(*rc, absolute(casePath), absolute(folder));
-    std::filesystem::create_directories(folder);
     JobContext ctx;
     ctx.developer = developer;
     ctx.jobFile = folder + "/job.json";
+    refuseOutputOverInputs(ctx.jobFile, rc->inputFiles());
+    std::filesystem::create_directories(folder);
     writeTextFile(ctx.jobFile, job.dump(2));
     ctx.job = job;
     return runJob(ctx, out);

@@ -114,8 +114,14 @@ std::string Report::html() const {
     return page;
 }
 
+std::string Report::file(const std::string& name) const {
+    const std::string path = output + "/" + name;
+    refuseOutputOverInputs(path, inputs);
+    return path;
+}
+
 void Report::write() const {
-    writeTextFile(output + "/report.html", html());
+    writeTextFile(file("report.html"), html());
 }
 
 std::string htmlEscape(const std::string& text) {

@@ -21,7 +21,10 @@ struct Report {
     int tables = 0;
     int sectionCount = 0;
     std::vector<std::shared_ptr<ResultCase>> cases;  // in the job's case order, for the header line
+    std::vector<std::string> inputs;  // the job file and every case's files: never written over
 
+    // output/name; throws OutputOverInput (ending the job) when that is one of `inputs`.
+    std::string file(const std::string& name) const;
     void section(const std::string& heading);
     void table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
                const std::string& caption, const std::string& csvLink);

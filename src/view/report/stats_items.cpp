@@ -90,7 +90,7 @@ void statsItem(JobContext& ctx, const Json& item, int number) {
     std::string csv = csvLine(header);
     for (const auto& row : rows) csv += csvLine(row);
     const std::string file = itemFilePrefix("stats", number, ".csv");
-    writeTextFile(ctx.report.output + "/" + file, csv);
+    writeTextFile(ctx.report.file(file), csv);
     const std::string caption =
         item.value("caption", "Cell statistics, case " + rc.name + atStep(rc, step) + ".");
     ctx.report.table(header, rows, caption, file);

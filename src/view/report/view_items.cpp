@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/printf_text.hpp"
 #include "view/report/items.hpp"
 #include "view/scene_view.hpp"
 #include "view/snapshot_command.hpp"
@@ -137,7 +138,7 @@ void view3dItem(JobContext& ctx, const Json& item, int number) {
         scene.apply(options);
         const std::string name =
             itemFilePrefix(p + "_3d_" + rc->name + "_s" + std::to_string(step), number, ".png");
-        const std::string path = ctx.report.output + "/" + name;
+        const std::string path = ctx.report.file(name);
         if (!scene.snapshot(path, width, height)) throw std::runtime_error("cannot write " + path);
         pictures.emplace_back(name, rc->isStaticProperty(p) ? p : stepLabel(*rc, step));
     }
@@ -162,6 +163,9 @@ void movieItem(JobContext& ctx, const Json& item, int number) {
     const std::vector<int> steps = selectSteps(item, *rc);
     const int height = ctx.optHeight(item, 720), width = ctx.optWidth(item, 1280);
     static_cast<void>(itemInt(item, "fps", 4));  // a text "fps" still fails; the player has a fixed pace
+    ctx.report.file(dir);
+    for (std::size_t n = 0; n < steps.size(); ++n)
+        ctx.report.file(dir + zan::printfText("/frame_%04zu.png", n));
     if (!scene.writeFrames(ctx.report.output + "/" + dir, steps, width, height))
         throw std::runtime_error("animation frames could not be written");
     const std::size_t n = steps.size();

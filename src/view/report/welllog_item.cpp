@@ -42,7 +42,7 @@ void welllogItem(JobContext& ctx, const Json& item, int number) {
         Chart chart;
         buildWellLog(ctx, item, rc, well, p, chart);
         const std::string file = itemFilePrefix("welllog_" + well.name + "_" + p, number, ".png");
-        const std::string path = ctx.report.output + "/" + file;
+        const std::string path = ctx.report.file(file);
         if (!chart.savePng(path, width, height)) throw std::runtime_error("cannot write " + path);
         gallery.emplace_back(file, p);
     }

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "output/output_lock.hpp"
+
 #include "view/report/report_fixtures.hpp"
 
 namespace post {
@@ -248,6 +250,54 @@ TEST_F(JobRun, UnwrittenReportEndsTheJob) {
               dir.file("job.json") + ": cannot write " + dir.file("out") + "/report.html: Is a directory");
     EXPECT_EQ(console.find("[report]"), std::string::npos);
     EXPECT_EQ(count(console, "[case]"), 1u);
+}
+
+// A job never writes over its own inputs (its cases' files, the job file): the job ends with the
+// output and the input named, before the item writes anything, and every input keeps its bytes.
+TEST_F(JobRun, AnOutputThatIsAnInputEndsTheJob) {
+    const std::string a = dir.file("a.sres.h5");
+    const std::string before = readText(a);
+    const struct {
+        const char* jobName;
+        const char* items;
+        std::string output, input;
+    } rows[] = {
+        {"job.json", R"([{"type": "export", "properties": ["SWAT"], "file": "a.sres.h5"}])",
+         dir.file("./a.sres.h5"), a},
+        {"job.json",
+         R"([{"type": "text", "text": "first"}, {"type": "export", "properties": ["SWAT"], "file": "job.json"}])",
+         dir.file("./job.json"), dir.file("job.json")},
+        {"report.html", "[]", dir.file("./report.html"), dir.file("report.html")},
+    };
+    for (const auto& row : rows) {
+        const std::string job =
+            std::string(R"({"output": ".", "cases": {"a": "a.sres.h5"}, "items": )") + row.items + "}";
+        const std::string error = errorOf([&] { runJobText(dir, job, console, row.jobName); });
+        EXPECT_EQ(error, dir.file(row.jobName) + ": " + row.output + ": is an input of this command (" +
+                             row.input + "); choose another output")
+            << row.jobName;
+        EXPECT_EQ(readText(a), before);
+        EXPECT_EQ(readText(dir.file(row.jobName)), job);
+        EXPECT_EQ(console.find("[report]"), std::string::npos) << console;
+    }
+}
+
+// A case still being written by its run is said to be running, not interrupted.
+TEST_F(JobRun, ARunningCaseIsSaidSo) {
+    {
+        zan::SresWriter w;
+        w.setRunFile(true);
+        reportFixture({0.0, 30.0}).write(w, dir.file("live.sres.h5"));
+    }
+    zan::OutputLock lock(dir.file("live"));
+    ASSERT_EQ(runJobText(dir, R"({"output": "o", "cases": {"live": "live.sres.h5"}, "items": []})", console),
+              0);
+    EXPECT_NE(console.find(" (SRES, 2 x 2 x 3, 2 steps, running (at day 30))\n"), std::string::npos)
+        << console;
+    const std::string html = page("o");
+    EXPECT_NE(html.find("<td>30 d (running)</td>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<b>Case live: running (at day 30).</b> Its run goes on"), std::string::npos);
+    EXPECT_EQ(count(html, "incomplete"), 0u);
 }
 
 }  // namespace
