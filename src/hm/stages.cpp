@@ -376,8 +376,7 @@ namespace {
 constexpr double kNoiseLimit = 0.5;
 constexpr double kShiftLimit = 0.5;
 constexpr const char* kNoiseAdvice =
-    "; the runs are not smooth in the parameters (pin the time steps to the report times, lower *DTMAX, or "
-    "raise *STEP)";
+    "; the runs are not smooth in the parameters (pin the time steps to the report times or lower *DTMAX";
 
 // The linearised posterior of the unit coordinates from the scaled Jacobian B (m x k): the
 // pseudo-inverse of B'B over the well-determined directions, and which parameters the data identify.
@@ -471,6 +470,7 @@ void Engine::stageLm(const StageSpec& spec, StageResult& result) {
         const double level = N.size() > 0 ? std::sqrt(N.squaredNorm() / static_cast<double>(N.size())) : 0.0;
         appendLine(result.text, "  finite differences %s (*STEP %g):", where, options.step);
         std::string noisy, failed;
+        bool roughDifference = false;
         for (Eigen::Index j = 0; j < k; ++j) {
             const auto i = static_cast<std::size_t>(varied[j]);
             const double sd = std::sqrt(std::max(posterior.covariance(j, j), 0.0));
@@ -482,13 +482,17 @@ void Engine::stageLm(const StageSpec& spec, StageResult& result) {
             if (std::isnan(r)) {
                 if (failedCounts) failed += (failed.empty() ? "" : ", ") + params[i].name;
             } else if (r > kNoiseLimit || shift > kShiftLimit) {
+                roughDifference = roughDifference || r > kNoiseLimit;
                 noisy += (noisy.empty() ? "" : ", ") + params[i].name +
                          formatNumber(" (noise / signal %.3g, ", r) +
                          formatNumber("noise moves it %.3g sd)", shift);
             }
         }
         if (!failed.empty()) return "the finite-difference runs of " + failed + " failed";
-        return noisy.empty() ? noisy : "the finite differences measure noise: " + noisy + kNoiseAdvice;
+        // A larger step lifts the signal of a difference above its noise, not the noise of the runs.
+        return noisy.empty() ? noisy
+                             : "the finite differences measure noise: " + noisy + kNoiseAdvice +
+                                   (roughDifference ? ", or raise *STEP)" : ")");
     };
     const std::vector<double> start = bestPoint();
     const std::string before = noiseAt(start, "at the start", false);
