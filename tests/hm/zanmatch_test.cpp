@@ -406,6 +406,7 @@ TEST_F(HmZanmatch, AMemberKilledFromOutsideIsRunAgainAndAShortfallIsNoFinishedSt
             std::string::npos)
             << out;
         EXPECT_NE(out.find("run again (try 2 of 2)"), std::string::npos) << pass << out;
+        EXPECT_NE(out.find(" members (the others failed or were not made)\n"), std::string::npos) << out;
     }
     // A record of an earlier version that kept such a run as FAILED is not reused either.
     for (const fs::directory_entry& run : fs::directory_iterator(folder_ / "a_hm" / "runs")) {
