@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -81,6 +82,31 @@ RunStatus statusOfText(const std::string& text) {
 
 }  // namespace
 
+int outsideSignal(const ProcessResult& child) {
+    if (!child.started || child.interrupted || child.timedOut || child.exitCode >= 0) return 0;
+    const int signal = -child.exitCode;
+    for (const int outside : {SIGKILL, SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+        if (signal == outside) return signal;
+    return 0;
+}
+
+const char* signalName(int signal) {
+    switch (signal) {
+        case SIGKILL:
+            return "SIGKILL";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGINT:
+            return "SIGINT";
+        case SIGHUP:
+            return "SIGHUP";
+        case SIGQUIT:
+            return "SIGQUIT";
+        default:
+            return "a signal";
+    }
+}
+
 const char* statusName(int status) {
     static const char* const names[] = {"OK", "FAILED", "TIMEOUT", "INCOMPLETE", "ERROR"};
     return status >= 0 && status <= 4 ? names[status] : "?";
@@ -149,7 +175,49 @@ void checkStagesSupported(const ControlFile& file) {
     }
 }
 
+namespace {
+
+fs::path normalisedPath(const std::string& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    const fs::path canonical = fs::weakly_canonical(ec ? fs::path(path) : absolute, ec);
+    return (ec ? absolute : canonical).lexically_normal();
+}
+
+// Whether `path` is `folder` or lies inside it, after following links.
+bool inside(const fs::path& path, const fs::path& folder) {
+    auto p = path.begin();
+    for (const fs::path& part : folder) {
+        if (p == path.end() || *p != part) return false;
+        ++p;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string outputOverInput(const std::string& workDir, const std::vector<std::string>& inputs) {
+    const fs::path dir = normalisedPath(workDir);
+    for (const std::string& input : inputs) {
+        if (input.empty()) continue;
+        const fs::path in = normalisedPath(input);
+        for (const char* name : {"evaluations.csv", "parameters.csv", "best.dat", "report.html"}) {
+            const fs::path out = dir / name;
+            std::error_code ec;
+            if (in == out || fs::equivalent(out, in, ec))
+                return out.string() + ": is an input of this command (" + input + "); choose another output";
+        }
+        // The run folders are written and cleaned, the best case's folder is replaced.
+        for (const char* name : {"runs", "best"})
+            if (inside(in, dir / name))
+                return (dir / name).string() + ": holds an input of this command (" + input +
+                       "); choose another work folder";
+    }
+    return {};
+}
+
 Engine::Engine(ControlFile file) : control(std::move(file)) {
+    std::vector<std::string> inputs = {control.path, control.observedFile};
     if (control.analytic.empty()) {
         templateText = readTextFile(control.templateDeck);
         templateDir = fs::path(control.templateDeck).parent_path().string();
@@ -171,11 +239,23 @@ Engine::Engine(ControlFile file) : control(std::move(file)) {
                      ? control.path + " line " + std::to_string(control.simulatorLine) + ": "
                      : std::string()) +
                 "simulator not found: " + simulatorPath);
-        renderDeck(control.space.basePoint());
+        std::string kept;
+        renderDeck(control.space.basePoint(), &kept);
+        inputs.push_back(control.templateDeck);
+        // The included files that the decks name (each "\n#include PATH\n" before its bytes).
+        for (std::size_t at = kept.find("\n#include "); at != std::string::npos;
+             at = kept.find("\n#include ", at + 1)) {
+            const std::size_t end = kept.find('\n', at + 10);
+            inputs.push_back(
+                kept.substr(at + 10, end == std::string::npos ? std::string::npos : end - at - 10));
+        }
         for (const Parameter& p : control.space.params)
             if (!p.name.empty() && templateText.find(p.name) == std::string::npos)
                 std::printf("warning: parameter %s does not appear in the template text\n", p.name.c_str());
     }
+    // Nothing is written before the outputs are known to leave every input alone.
+    if (const std::string clash = outputOverInput(control.workDir, inputs); !clash.empty())
+        throw std::runtime_error(clash);
     std::error_code ec;
     fs::create_directories(fs::path(control.workDir) / "runs", ec);
     if (ec)
@@ -505,9 +585,30 @@ void Engine::runCase(RunRecord& record, bool keepAll) {
                 if (!out) throw std::runtime_error("cannot write " + deckPath);
             }
             const std::string logPath = (fs::path(record.dir) / "case.log").string();
-            const ProcessResult child =
-                runProcess(simulatorArguments(record), templateDir, logPath, control.timeout);
-            if (child.interrupted) {
+            ProcessResult child;
+            std::string killedEachTry;
+            for (int attempt = 1;; ++attempt) {
+                child = runProcess(simulatorArguments(record), templateDir, logPath, control.timeout);
+                const int signal = outsideSignal(child);
+                if (signal == 0) break;
+                // Killed by a signal zanmatch did not send (an operator, the out-of-memory killer): the
+                // point itself did not fail, so it is run again a few times and never kept as a failure.
+                std::lock_guard<std::mutex> lock(consoleMutex);
+                if (attempt >= std::max(1, control.tries)) {
+                    killedEachTry = std::string("killed by ") + signalName(signal) + " on each of " +
+                                    std::to_string(attempt) + " tries (a signal zanmatch did not send)";
+                    break;
+                }
+                std::printf(
+                    "  run %5d  killed by %s (a signal zanmatch did not send): run again (try %d of %d)\n",
+                    record.id, signalName(signal), attempt + 1, control.tries);
+                std::fflush(stdout);
+            }
+            if (!killedEachTry.empty()) {
+                // Not made: a resumed study runs it again.
+                record.status = RunStatus::Error;
+                record.message = killedEachTry;
+            } else if (child.interrupted) {
                 // Ended because zanmatch itself is ending: recorded as not run, so a resumed study
                 // runs it again instead of reusing a failure.
                 record.status = RunStatus::Error;
@@ -630,6 +731,13 @@ void Engine::scanRunCache() {
         }
         lastRunId = std::max(lastRunId, record->id);
         if (record->hash.empty() || record->status == RunStatus::Error) continue;
+        // An earlier run killed from outside was recorded as a failure: it was never a result.
+        if (record->status == RunStatus::Failed && record->message.rfind("exit code -", 0) == 0) {
+            ProcessResult child;
+            child.started = true;
+            child.exitCode = std::atoi(record->message.c_str() + 10);
+            if (outsideSignal(child) != 0) continue;
+        }
         if (record->status == RunStatus::Timeout && !sameTimeLimit(record->message, control.timeout)) {
             ++limitChanged;
             continue;

@@ -70,6 +70,9 @@ struct StageResult {
     std::vector<double> lmCorrelation;
     std::vector<std::int32_t> lmParams;
     std::vector<bool> lmIdentifiable;
+    // Why the stage's answer is not to be trusted (LM: finite differences that measure noise); the
+    // study then ends with exit code 4. Empty when it is sound.
+    std::string untrusted;
     // ESMDA: per evaluated ensemble (prior first) its runs and unit points, in member order.
     std::vector<std::vector<RunRecord*>> esmdaRuns;
     std::vector<std::vector<std::vector<double>>> esmdaEnsembles;
@@ -167,6 +170,18 @@ class Engine {
   private:
     Rng stageRng() const;
 };
+
+struct ProcessResult;
+// The signal that ended a child when it came from outside zanmatch (SIGKILL, SIGTERM, SIGINT,
+// SIGHUP, SIGQUIT: an operator, the out-of-memory killer), else 0; a crash signal is the run's own.
+int outsideSignal(const ProcessResult& child);
+// "SIGKILL" for SIGKILL, and so on for the signals outsideSignal names.
+const char* signalName(int signal);
+
+// The first output of a study in `workDir` that is one of `inputs` (its result tables and report,
+// or an input inside the folders "runs" and "best" that it writes and replaces), as "OUTPUT: is an
+// input of this command (INPUT); choose another output"; empty when there is none.
+std::string outputOverInput(const std::string& workDir, const std::vector<std::string>& inputs);
 
 // The words of *STAGE that this build runs; others are refused before any run.
 bool stageSupported(const std::string& word);

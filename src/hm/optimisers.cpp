@@ -389,3 +389,60 @@ LmResult levenbergMarquardt(const std::vector<double>& start, const ResidualBatc
 }
 
 }  // namespace zan::hm
+
+namespace zan::hm {
+
+DifferenceNoise differenceNoise(const std::vector<double>& start, const ResidualBatch& residuals,
+                                const LmOptions& options) {
+    DifferenceNoise result;
+    std::vector<double> x = start;
+    for (double& c : x) c = clamp01(c);
+    const std::size_t n = x.size();
+    std::vector<std::size_t> varied;
+    for (std::size_t i = 0; i < n; ++i)
+        if (options.free.empty() || (i < options.free.size() && options.free[i])) varied.push_back(i);
+    std::vector<std::vector<double>> points = {x};
+    std::vector<double> signedStep;
+    for (const std::size_t i : varied) {
+        // The side levenbergMarquardt takes: forward unless the step leaves the box.
+        signedStep.push_back(x[i] + options.step <= 1 ? options.step : -options.step);
+        for (const double fraction : {1.0, 0.5}) {
+            std::vector<double> p = x;
+            p[i] += fraction * signedStep.back();
+            points.push_back(std::move(p));
+        }
+    }
+    std::vector<std::vector<double>> r = residuals(points);
+    r.resize(points.size());
+    if (r[0].empty()) return result;
+    result.ok = true;
+    const auto m = static_cast<Eigen::Index>(r[0].size());
+    result.ratio.assign(n, 0.0);
+    result.jacobian = Eigen::MatrixXd::Zero(m, static_cast<Eigen::Index>(n));
+    result.noise = Eigen::MatrixXd::Zero(m, static_cast<Eigen::Index>(n));
+    for (std::size_t k = 0; k < varied.size(); ++k) {
+        const std::vector<double>& full = r[1 + 2 * k];
+        const std::vector<double>& half = r[2 + 2 * k];
+        const auto column = static_cast<Eigen::Index>(varied[k]);
+        if (full.size() != r[0].size() || half.size() != r[0].size()) {
+            result.ratio[varied[k]] = std::numeric_limits<double>::quiet_NaN();
+            continue;
+        }
+        double first = 0.0, second = 0.0;
+        for (Eigen::Index j = 0; j < m; ++j) {
+            const auto row = static_cast<std::size_t>(j);
+            const double d1 = full[row] - r[0][row];
+            const double d2 = full[row] - 2.0 * half[row] + r[0][row];
+            result.jacobian(j, column) = d1 / signedStep[k];
+            result.noise(j, column) = d2 / std::sqrt(6.0);
+            first += d1 * d1;
+            second += d2 * d2;
+        }
+        result.ratio[varied[k]] = second == 0.0  ? 0.0
+                                  : first == 0.0 ? kInf
+                                                 : std::sqrt(second / (3.0 * first));
+    }
+    return result;
+}
+
+}  // namespace zan::hm

@@ -90,4 +90,20 @@ using LmProgress = std::function<void(int iteration, double objective, double gr
 LmResult levenbergMarquardt(const std::vector<double>& start, const ResidualBatch& residuals,
                             const LmOptions& options, const LmProgress& progress = {});
 
+// The noise in the finite differences that levenbergMarquardt takes at x (same step h, same side).
+// With D1 = r(x + h) - r(x) and D2 = r(x + h) - 2 r(x + h/2) + r(x), noise of size e in every
+// evaluation gives D2 about sqrt(6) e and adds about sqrt(2) e to D1, while a smooth response gives
+// D2 about r'' h^2 / 4, far below D1 = r' h.
+struct DifferenceNoise {
+    bool ok = false;  // false when the run at x failed
+    // Per coordinate: |D2| / (sqrt(3) |D1|), the share of noise in the difference (0 for a fixed
+    // coordinate or one without effect, +infinity for noise without a trend, NaN when a run failed).
+    std::vector<double> ratio;
+    Eigen::MatrixXd jacobian;  // m x n: D1 over the signed step (zero for fixed or failed coordinates)
+    Eigen::MatrixXd noise;     // m x n: D2 / sqrt(6), one sample of the evaluation noise per coordinate
+};
+// One batch of 1 + 2 n_free points.
+DifferenceNoise differenceNoise(const std::vector<double>& x, const ResidualBatch& residuals,
+                                const LmOptions& options);
+
 }  // namespace zan::hm

@@ -122,6 +122,7 @@ struct ControlFile {
     std::string workDir;
     std::int32_t parallel = 1;
     std::int32_t threads = 1;
+    std::int32_t tries = 3;  // runs of one point killed from outside before it counts as not made
     double timeout = 0.0;
     std::uint64_t seed = 20261006;
     bool keepAllFiles = false;

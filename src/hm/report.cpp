@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
+#include <string>
 
 #include "hm/text.hpp"
 
@@ -354,6 +356,38 @@ std::string svgHeatMap(const std::string& title, const std::vector<std::string>&
     return o + "</svg>";
 }
 
+std::string summaryColumnUnit(const std::string& column, const std::string& deckText) {
+    std::string system;
+    if (const std::size_t at = upperCase(deckText).find("*INUNIT"); at != std::string::npos) {
+        std::istringstream words(deckText.substr(at + 7, 40));
+        words >> system;
+        system = upperCase(system.substr(system.rfind('*') + 1));
+    }
+    if (system != "FIELD" && system != "METRIC" && system != "SI" && system != "LAB") return {};
+    const bool field = system == "FIELD", lab = system == "LAB";
+    const std::string pressure = field ? "psia" : system == "METRIC" ? "bar" : "kPa";
+    const std::string liquid = field ? "STB" : lab ? "CM3" : "SM3";
+    const std::string gas = field ? "SCF" : lab ? "CM3" : "SM3";
+    const std::string perTime = lab ? "/MIN" : "/DAY";
+    const std::string name = upperCase(column);
+    const std::size_t colon = name.find(':');
+    // Well columns: W + code + ':' + well; field columns: F + code.
+    const std::string code = colon != std::string::npos ? name.substr(1, colon - 1)
+                             : name.size() > 1          ? name.substr(1)
+                                                        : std::string();
+    if ((colon != std::string::npos && name[0] != 'W') || (colon == std::string::npos && name[0] != 'F'))
+        return {};
+    if (code == "BHP" || code == "THP" || code == "PR") return pressure;
+    // OR / OPR / OIR and the like: a rate; OT / OPT / OIT: a volume.
+    if (code.size() < 2 || code.size() > 3 || std::string("OWG").find(code[0]) == std::string::npos)
+        return {};
+    if (code.size() == 3 && code[1] != 'P' && code[1] != 'I') return {};
+    const std::string& volume = code[0] == 'G' ? gas : liquid;
+    if (code.back() == 'R') return volume + perTime;
+    if (code.back() == 'T') return volume;
+    return {};
+}
+
 void runResponse(const RunRecord* run, const MatchItem& item, std::vector<double>& times,
                  std::vector<double>& values) {
     times.clear();
@@ -363,8 +397,23 @@ void runResponse(const RunRecord* run, const MatchItem& item, std::vector<double
         const Table table = Table::read(run->summaryPath(), Table::Values::Summary);
         std::vector<double> v = Observations::response(table, item);
         if (!v.empty() && !table.columns.empty()) {
-            times = table.columns[0];
-            values = std::move(v);
+            // The columns the series reads; a row where one of them is empty is no point of it.
+            std::vector<const std::vector<double>*> read;
+            auto readColumn = [&](const std::string& name) {
+                for (std::size_t c = 1; c < table.names.size() && c < table.columns.size(); ++c)
+                    if (upperCase(table.names[c]) == upperCase(name)) read.push_back(&table.columns[c]);
+            };
+            if (!item.hasExpr) readColumn(item.name);
+            for (const Expression::Node& node : item.expr.nodes)
+                if (item.hasExpr && node.op == 1) readColumn(node.name);
+            for (std::size_t r = 0; r < v.size() && r < table.columns[0].size(); ++r) {
+                bool known = true;
+                for (const std::vector<double>* c : read)
+                    known = known && r < c->size() && std::isfinite((*c)[r]);
+                if (!known) continue;
+                times.push_back(table.columns[0][r]);
+                values.push_back(v[r]);
+            }
         }
     } catch (const std::exception&) {
         times.clear();

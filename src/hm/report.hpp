@@ -52,7 +52,13 @@ std::string svgBarChart(const std::string& title, const std::vector<std::string>
 std::string svgHeatMap(const std::string& title, const std::vector<std::string>& labels,
                        const std::vector<double>& matrix, std::size_t rows);
 
-// The run's response of a match item from its summary; both empty when it has none.
+// The unit of a summary column ("WOR:P1", "FPR", "FOPT") as the simulator writes it for the unit
+// system that the deck's *INUNIT names (FIELD, METRIC, SI, LAB); empty when either is not known.
+std::string summaryColumnUnit(const std::string& column, const std::string& deckText);
+
+// The run's response of a match item from its summary, over the rows where the summary holds a
+// value (a well's series starts at its first report, not at an invented 0); both empty when it has
+// none.
 void runResponse(const RunRecord* run, const MatchItem& item, std::vector<double>& times,
                  std::vector<double>& values);
 // The P10-P90 band (first) and the median (last) of the runs' responses resampled onto the times

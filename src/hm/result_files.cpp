@@ -363,7 +363,8 @@ bool Engine::writeHtmlReport(const std::string& path) const {
     auto chartOf = [&](const MatchItem& m, bool observed) {
         LineChart c;
         c.title = m.name;
-        c.yLabel = m.name;
+        const std::string unit = m.hasExpr ? std::string() : summaryColumnUnit(m.name, templateText);
+        c.yLabel = unit.empty() ? m.name : m.name + " [" + unit + "]";
         c.xLabel = "time [d]";
         c.markerX = endOfHistory;
         c.markerLabel = "end of history";

@@ -165,6 +165,12 @@ void Engine::stageEsmda(const StageSpec& spec, StageResult& result) {
     }
     const std::vector<RunRecord*>& last = result.esmdaRuns.back();
     const Points& lastPoints = result.esmdaEnsembles.back();
+    const auto made =
+        std::count_if(last.begin(), last.end(), [](const RunRecord* r) { return r->successful(); });
+    if (made < static_cast<std::ptrdiff_t>(last.size()))
+        appendLine(result.text,
+                   "  the posterior rests on %td of %zu members (the others failed or were not made)\n", made,
+                   last.size());
     for (int j = 0; j < d; ++j) {
         std::vector<double> values;
         for (std::size_t i = 0; i < last.size(); ++i)
@@ -362,6 +368,59 @@ void Engine::stageSobol(const StageSpec& spec, StageResult& result) {
 
 // ---- Levenberg-Marquardt and the linearised posterior ----
 
+namespace {
+
+// A finite difference with more noise than this share is no derivative, and a +- is no uncertainty
+// when the noise alone moves the answer, or the answer lies from the minimum of its own linearised
+// model, by more than this many of its standard deviations.
+constexpr double kNoiseLimit = 0.5;
+constexpr double kShiftLimit = 0.5;
+constexpr const char* kNoiseAdvice =
+    "; the runs are not smooth in the parameters (pin the time steps to the report times or lower *DTMAX";
+
+// The linearised posterior of the unit coordinates from the scaled Jacobian B (m x k): the
+// pseudo-inverse of B'B over the well-determined directions, and which parameters the data identify.
+struct Posterior {
+    Eigen::MatrixXd covariance;
+    std::vector<bool> identifiable;
+};
+
+Posterior posteriorOf(const Eigen::MatrixXd& B) {
+    const auto k = B.cols();
+    const Eigen::JacobiSVD<Eigen::MatrixXd> svd(B, Eigen::ComputeThinV);
+    const Eigen::VectorXd s = svd.singularValues();
+    const Eigen::MatrixXd V = svd.matrixV();
+    const double threshold = s.size() > 0 ? 1e-8 * s[0] : 0.0;
+    Posterior p{Eigen::MatrixXd::Zero(k, k), std::vector<bool>(static_cast<std::size_t>(k), true)};
+    for (Eigen::Index l = 0; l < s.size(); ++l) {
+        if (s[l] > threshold) {
+            p.covariance += V.col(l) * V.col(l).transpose() / (s[l] * s[l]);
+        } else {
+            for (Eigen::Index j = 0; j < k; ++j)
+                if (std::abs(V(j, l)) > 0.1) p.identifiable[static_cast<std::size_t>(j)] = false;
+        }
+    }
+    return p;
+}
+
+// Per residual row, the factor that makes it a standardised residual times sqrt(weight) in both
+// objective forms.
+Eigen::VectorXd rowScaleOf(const Observations& observations, Eigen::Index m) {
+    const std::vector<MatchItem>& items = observations.items;
+    double totalWeight = 0.0;
+    for (const MatchItem& item : items) totalWeight += item.weight;
+    Eigen::VectorXd rowScale = Eigen::VectorXd::Ones(m);
+    if (observations.objective == Observations::Objective::Normalized) {
+        Eigen::Index row = 0;
+        for (const MatchItem& item : items)
+            for (std::size_t i = 0; i < item.times.size() && row < m; ++i)
+                rowScale[row++] = std::sqrt(static_cast<double>(item.times.size()) * totalWeight);
+    }
+    return rowScale;
+}
+
+}  // namespace
+
 void Engine::stageLm(const StageSpec& spec, StageResult& result) {
     result.title = "Levenberg-Marquardt refinement and posterior covariance";
     const std::vector<Parameter>& params = control.space.params;
@@ -383,41 +442,106 @@ void Engine::stageLm(const StageSpec& spec, StageResult& result) {
         std::printf("  iteration %d: objective %.6g, |gradient| %.3g\n", iteration, objective, gradient);
         std::fflush(stdout);
     };
-    const LmResult lm = levenbergMarquardt(bestPoint(), evaluateBatch, options, report);
-    result.text += "  stop: " + lm.stop + "\n";
-    result.lmPoint = lm.x;
     std::vector<int> varied;
     for (std::size_t i = 0; i < params.size(); ++i)
         if (params[i].kind == Parameter::Kind::Range) varied.push_back(static_cast<int>(i));
-    const auto m = lm.jacobian.rows();
     const auto k = static_cast<Eigen::Index>(varied.size());
-    if (m == 0 || k == 0) return;
-    // Rows become standardised residuals times sqrt(weight) in both objective forms.
-    const std::vector<MatchItem>& items = control.observations.items;
-    double totalWeight = 0.0;
-    for (const MatchItem& item : items) totalWeight += item.weight;
-    Eigen::VectorXd rowScale = Eigen::VectorXd::Ones(m);
-    if (control.observations.objective == Observations::Objective::Normalized) {
-        Eigen::Index row = 0;
-        for (const MatchItem& item : items)
-            for (std::size_t i = 0; i < item.times.size() && row < m; ++i)
-                rowScale[row++] = std::sqrt(static_cast<double>(item.times.size()) * totalWeight);
-    }
-    Eigen::MatrixXd B(m, k);
-    for (Eigen::Index j = 0; j < k; ++j) B.col(j) = rowScale.cwiseProduct(lm.jacobian.col(varied[j]));
-    const Eigen::JacobiSVD<Eigen::MatrixXd> svd(B, Eigen::ComputeThinV);
-    const Eigen::VectorXd s = svd.singularValues();
-    const Eigen::MatrixXd V = svd.matrixV();
-    const double threshold = s.size() > 0 ? 1e-8 * s[0] : 0.0;
-    Eigen::MatrixXd C = Eigen::MatrixXd::Zero(k, k);
-    std::vector<bool> identifiable(static_cast<std::size_t>(k), true);
-    for (Eigen::Index l = 0; l < s.size(); ++l) {
-        if (s[l] > threshold) {
-            C += V.col(l) * V.col(l).transpose() / (s[l] * s[l]);
-        } else {
-            for (Eigen::Index j = 0; j < k; ++j)
-                if (std::abs(V(j, l)) > 0.1) identifiable[j] = false;
+    auto scaled = [&](const Eigen::MatrixXd& columns) {
+        const Eigen::VectorXd rowScale = rowScaleOf(control.observations, columns.rows());
+        Eigen::MatrixXd B(columns.rows(), k);
+        for (Eigen::Index j = 0; j < k; ++j) B.col(j) = rowScale.cwiseProduct(columns.col(varied[j]));
+        return B;
+    };
+    // The differences are measured before the first step and again where the covariance is taken:
+    // a response that jumps with the simulator's step sequence gives gradients and a +- of noise.
+    // The text says why the differences cannot be used; empty when they can. A run that failed
+    // leaves its difference unmeasured: the optimiser goes on without it, the +- does not.
+    auto noiseAt = [&](const std::vector<double>& x, const char* where, bool failedCounts) -> std::string {
+        if (k == 0) return {};
+        const DifferenceNoise noise = differenceNoise(x, evaluateBatch, options);
+        if (!noise.ok) return {};
+        // Two measures: the share of noise in each difference, and how far the noise of the runs
+        // moves the least-squares answer, in its standard deviations: the measured noise samples
+        // carried through the linearised fit, and (for noise that is independent from row to row)
+        // the noise of a run in standard deviations of an observation.
+        const Eigen::MatrixXd B = scaled(noise.jacobian), N = scaled(noise.noise);
+        const Posterior posterior = posteriorOf(B);
+        const Eigen::MatrixXd moved = posterior.covariance * B.transpose() * N;
+        const double level = N.size() > 0 ? std::sqrt(N.squaredNorm() / static_cast<double>(N.size())) : 0.0;
+        appendLine(result.text, "  finite differences %s (*STEP %g):", where, options.step);
+        std::string noisy, failed;
+        bool roughDifference = false;
+        for (Eigen::Index j = 0; j < k; ++j) {
+            const auto i = static_cast<std::size_t>(varied[j]);
+            const double sd = std::sqrt(std::max(posterior.covariance(j, j), 0.0));
+            const double r = noise.ratio[i];
+            const double shift = std::max(
+                level, sd > 0 ? std::sqrt(moved.row(j).squaredNorm() / static_cast<double>(k)) / sd : 0.0);
+            appendLine(result.text, " %s noise / signal %.3g, noise moves it %.3g sd%s",
+                       params[i].name.c_str(), r, shift, j + 1 < k ? ";" : "\n");
+            if (std::isnan(r)) {
+                if (failedCounts) failed += (failed.empty() ? "" : ", ") + params[i].name;
+            } else if (r > kNoiseLimit || shift > kShiftLimit) {
+                roughDifference = roughDifference || r > kNoiseLimit;
+                noisy += (noisy.empty() ? "" : ", ") + params[i].name +
+                         formatNumber(" (noise / signal %.3g, ", r) +
+                         formatNumber("noise moves it %.3g sd)", shift);
+            }
         }
+        if (!failed.empty()) return "the finite-difference runs of " + failed + " failed";
+        // A larger step lifts the signal of a difference above its noise, not the noise of the runs.
+        return noisy.empty() ? noisy
+                             : "the finite differences measure noise: " + noisy + kNoiseAdvice +
+                                   (roughDifference ? ", or raise *STEP)" : ")");
+    };
+    const std::vector<double> start = bestPoint();
+    const std::string before = noiseAt(start, "at the start", false);
+    if (!before.empty()) {
+        result.lmPoint = start;
+        for (double& c : result.lmPoint) c = std::clamp(c, 0.0, 1.0);
+        result.untrusted = "refused: " + before;
+        result.text += "  stop: " + result.untrusted + "\n";
+        return;
+    }
+    const LmResult lm = levenbergMarquardt(start, evaluateBatch, options, report);
+    result.text += "  stop: " + lm.stop + "\n";
+    result.lmPoint = lm.x;
+    const auto m = lm.jacobian.rows();
+    if (m == 0 || k == 0) return;
+    const std::string after = noiseAt(lm.x, "at the end", true);
+    if (!after.empty()) {
+        // No uncertainty is shown that the runs cannot carry.
+        result.untrusted = "no +- is given: " + after;
+        result.text += "  " + result.untrusted + "\n";
+        for (const int i : varied)
+            appendLine(result.text, "  %-16s %-12.6g (no +-)\n", params[i].name.c_str(),
+                       params[i].fromUnit(lm.x[i]));
+        return;
+    }
+    const Eigen::MatrixXd B = scaled(lm.jacobian);
+    const Posterior posterior = posteriorOf(B);
+    const Eigen::MatrixXd& C = posterior.covariance;
+    const std::vector<bool>& identifiable = posterior.identifiable;
+    // The Gauss-Newton step from the final point: a minimum of the linearised model further away
+    // than the +- means the optimiser did not reach it (too few iterations, or runs too rough).
+    Eigen::VectorXd r(m);
+    for (Eigen::Index i = 0; i < m; ++i) r[i] = lm.residuals[static_cast<std::size_t>(i)];
+    const Eigen::VectorXd gap = -(C * B.transpose() * rowScaleOf(control.observations, m).cwiseProduct(r));
+    std::string away;
+    for (Eigen::Index j = 0; j < k; ++j) {
+        const double sd = std::sqrt(std::max(C(j, j), 0.0));
+        if (identifiable[static_cast<std::size_t>(j)] && sd > 0 && std::abs(gap[j]) > kShiftLimit * sd)
+            away += (away.empty() ? "" : ", ") + params[varied[j]].name +
+                    formatNumber(" %.3g sd", std::abs(gap[j]) / sd);
+    }
+    if (!away.empty()) {
+        result.untrusted = "no +- is given: the minimum of the linearised model lies " + away +
+                           " away from the final point (not converged: more *ITER, or runs too rough)";
+        result.text += "  " + result.untrusted + "\n";
+        for (const int i : varied)
+            appendLine(result.text, "  %-16s %-12.6g (no +-: not at the minimum)\n", params[i].name.c_str(),
+                       params[i].fromUnit(lm.x[i]));
+        return;
     }
     result.lmParams.assign(varied.begin(), varied.end());
     result.lmIdentifiable = identifiable;

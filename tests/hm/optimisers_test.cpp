@@ -307,5 +307,48 @@ TEST(HmLevenbergMarquardt, EqualTrialsGoToTheSmallerDamping) {
     EXPECT_EQ(r.stop, "iteration limit");
 }
 
+// A response that jumps with a small change of a parameter (as a simulator's step count does)
+// gave finite differences of noise that the optimiser took for a gradient.
+TEST(HmLevenbergMarquardt, DifferenceNoiseSeparatesRoughFromSmoothResponses) {
+    const auto smooth = [](const std::vector<double>& u) {
+        return std::vector<double>{3 * u[0] + u[1] * u[1], std::exp(u[0]) - 2, 0 * u[2]};
+    };
+    // Smooth plus jumps of 0.02 every 0.001 of u0: many jumps within one step of 0.01.
+    const auto rough = [&](const std::vector<double>& u) {
+        std::vector<double> r = smooth(u);
+        for (std::size_t j = 0; j < r.size(); ++j) r[j] += 0.02 * std::sin(std::floor(u[0] * 1000) * 7.1 + j);
+        return r;
+    };
+    const auto batchOf = [](auto f, int failAt) {
+        return ResidualBatch([f, failAt](const Points& points) {
+            Points out;
+            for (std::size_t i = 0; i < points.size(); ++i)
+                out.push_back(static_cast<int>(i) == failAt ? std::vector<double>() : f(points[i]));
+            return out;
+        });
+    };
+    LmOptions options;
+    const std::vector<double> x = {0.4, 0.995, 0.5};  // u1 differs backward, at the upper bound
+    const DifferenceNoise clean = differenceNoise(x, batchOf(smooth, -1), options);
+    ASSERT_TRUE(clean.ok);
+    EXPECT_LT(clean.ratio[0], 1e-3);
+    EXPECT_LT(clean.ratio[1], 1e-2);
+    EXPECT_EQ(clean.ratio[2], 0.0);  // no effect: neither signal nor noise
+    EXPECT_NEAR(clean.jacobian(0, 0), 3.0, 1e-9);
+    EXPECT_NEAR(clean.jacobian(0, 1), 2 * 0.995 - 0.01, 1e-9);  // the backward difference
+    const DifferenceNoise noisy = differenceNoise(x, batchOf(rough, -1), options);
+    EXPECT_GT(noisy.ratio[0], 0.5);
+    EXPECT_LT(noisy.ratio[1], 1e-2);  // the jumps follow u0 only
+    EXPECT_GT(noisy.noise.col(0).norm(), 100 * clean.noise.col(0).norm());
+    // Points: x, then per coordinate the full and the half step. A failed run leaves its
+    // coordinate unmeasured, a failed start point the whole measure.
+    EXPECT_TRUE(std::isnan(differenceNoise(x, batchOf(smooth, 4), options).ratio[1]));
+    EXPECT_FALSE(differenceNoise(x, batchOf(smooth, 0), options).ok);
+    options.free = {true, false, false};
+    const DifferenceNoise one = differenceNoise(x, batchOf(rough, -1), options);
+    EXPECT_EQ(one.ratio[1], 0.0);
+    EXPECT_EQ(one.jacobian.col(1).norm(), 0.0);
+}
+
 }  // namespace
 }  // namespace zan::hm

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hm/report.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace zan::hm {
 namespace report_test {
@@ -95,6 +96,52 @@ TEST(HmReport, BarChartsAndHeatMaps) {
             svgHeatMap("C", std::vector<std::string>(n, "x"), std::vector<double>(n * n, 0), n).find(width),
             std::string::npos)
             << n;
+}
+
+// History-match plots had no units on their axes and started a well's series at 0 on day 0, a
+// value the simulator never wrote (its day-0 row leaves the well columns empty).
+TEST(HmReport, SummaryColumnsGetTheUnitsTheSimulatorWrites) {
+    const std::string field = "*INUNIT *FIELD\n", lab = "** lab\n*inunit lab\n";
+    const std::vector<std::vector<std::string>> cases = {
+        {"WOR:P1", field, "STB/DAY"},
+        {"WBHP:I1", field, "psia"},
+        {"WGT:P1", field, "SCF"},
+        {"WOPR:P1", field, "STB/DAY"},
+        {"FPR", "*INUNIT *SI\n", "kPa"},
+        {"FWIT", "*INUNIT *METRIC\n", "SM3"},
+        {"wgr:p1", lab, "CM3/MIN"},
+        {"FOPR", "", ""},
+        {"FOIP", field, ""},
+        {"QO", field, ""},
+        {"WOR:P1", "*INUNIT *JUNK\n", ""},
+    };
+    for (const std::vector<std::string>& c : cases) EXPECT_EQ(summaryColumnUnit(c[0], c[1]), c[2]) << c[0];
+}
+
+class HmReportSeries : public zan::testing::ScratchFolderTest {};
+
+TEST_F(HmReportSeries, AWellSeriesStartsAtItsFirstValue) {
+    file("case_summary.csv", "TIME_DAYS,FPR,WOR:P1\n0,3000,\n20,2310,601.3\n40,2277,531.1\n");
+    RunRecord run;
+    run.dir = folder_.string();
+    run.status = RunStatus::Ok;
+    run.misfit.ok = true;
+    MatchItem rate;
+    rate.name = "WOR:P1";
+    std::vector<double> t, v;
+    runResponse(&run, rate, t, v);
+    EXPECT_EQ(t, (std::vector<double>{20, 40}));
+    EXPECT_EQ(v, (std::vector<double>{601.3, 531.1}));
+    MatchItem pressure;
+    pressure.name = "FPR";
+    runResponse(&run, pressure, t, v);
+    EXPECT_EQ(t, (std::vector<double>{0, 20, 40}));
+    MatchItem ratio;
+    ratio.name = "R";
+    ratio.hasExpr = true;
+    ratio.expr = Expression::parse("{WOR:P1} / FPR");
+    runResponse(&run, ratio, t, v);
+    EXPECT_EQ(t, (std::vector<double>{20, 40}));
 }
 
 }  // namespace report_test

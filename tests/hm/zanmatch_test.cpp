@@ -329,5 +329,138 @@ TEST_F(HmZanmatch, DamagedInputIsRefusedWithItsFileAndLine) {
         << out;
 }
 
+// LM on a study whose runs jump with a small change of a parameter returned a wrong point with a
+// small +- (KH 188.6 +- 1.6 for a truth of 220) and exit 0: the finite differences measured the
+// jumps. The stage now measures that noise and refuses; on smooth runs it finds the truth within
+// its stated +-.
+TEST_F(HmZanmatch, LevenbergMarquardtRefusesNoisyDifferencesAndRecoversTheTruthOnSmoothRuns) {
+    file("obs.csv", "TIME_DAYS,QO\n10,5\n20,5\n30,5\n");
+    struct Case {
+        std::string noise, stage;
+        int code;
+        std::string said;  // a part of the output
+    };
+    const std::vector<Case> cases = {
+        {"0.05", "*STAGE *LM", 4,
+         "  stop: refused: the finite differences measure noise: v (noise / signal "},
+        {"0.2", "*STAGE *LM", 4, "ERROR: stage 1 (LM): refused: the finite differences measure noise: v ("},
+        {"0", "*STAGE *LM", 0, "  v                5            +- "},
+        // Stopped before the minimum: its +- would describe another point.
+        {"0", "*STAGE *LM *ITER 0", 4, "  no +- is given: the minimum of the linearised model lies v "},
+    };
+    for (const Case& c : cases) {
+        file("case.tpl", "MODE ok\nVALUE <<v>>\nNOISE " + c.noise + "\n");
+        file("s.hmc", "*TEMPLATE case.tpl\n*SIMULATOR '" + std::string(ZAN_FAKE_SIMULATOR) +
+                          "'\n*PARAM v *RANGE 4 6 *INIT 4.5\n*MATCH QO *SIGMA 0.05\n*OBSERVED obs.csv\n" +
+                          c.stage + "\n");
+        fs::remove_all(folder_ / "s_hm");
+        std::string out;
+        EXPECT_EQ(zanmatch({"s.hmc"}, out), c.code) << c.noise << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << c.noise << out;
+        const std::string table = zan::testing::readText(folder_ / "s_hm" / "parameters.csv");
+        // A +- is written only where it is one.
+        EXPECT_EQ(table.find("LM_SD") != std::string::npos, c.code == 0) << table;
+        if (c.code != 0) continue;
+        const std::size_t at = out.find(c.said) + c.said.size();
+        EXPECT_GT(std::stod(out.substr(at)), 0.0);
+        EXPECT_LT(std::stod(out.substr(at)), 0.1);
+    }
+}
+
+// A member killed from outside (SIGKILL, the out-of-memory killer) stayed FAILED: the ensemble went
+// on without it, the resume kept it, the answer differed from an uninterrupted study, exit 0.
+TEST_F(HmZanmatch, AMemberKilledFromOutsideIsRunAgainAndAShortfallIsNoFinishedStudy) {
+    file("obs.csv", "TIME_DAYS,QO\n10,5\n20,5\n30,5\n");
+    const std::string marker = (folder_ / "killed.once").string();
+    file("case.tpl", "MODE ok\nVALUE <<v>>\nKILLONCE " + marker + "\n");
+    file("s.hmc",
+         "*TEMPLATE case.tpl\n*SIMULATOR '" + std::string(ZAN_FAKE_SIMULATOR) +
+             "'\n*PARAM v *RANGE 4 6\n*MATCH QO *SIGMA 0.2\n*OBSERVED obs.csv\n*STAGE *ESMDA *ENSEMBLE 8 "
+             "*ALPHA 2\n");
+    std::string out;
+    ASSERT_EQ(zanmatch({"s.hmc", "--workdir", "killed"}, out), 0) << out;
+    EXPECT_TRUE(fs::exists(marker));
+    EXPECT_NE(out.find("killed by SIGKILL (a signal zanmatch did not send): run again (try 2 of 3)"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("FAILED"), std::string::npos) << out;
+    ASSERT_EQ(zanmatch({"s.hmc", "--workdir", "whole"}, out), 0) << out;  // the marker exists: no kill
+    EXPECT_EQ(out.find("killed"), std::string::npos) << out;
+    for (const char* name : {"parameters.csv", "best.dat", "evaluations.csv"})
+        EXPECT_EQ(zan::testing::readText(folder_ / "killed" / name),
+                  zan::testing::readText(folder_ / "whole" / name))
+            << name;
+
+    // A member killed on every try is not made: the study says so and is not finished; the resume
+    // runs it again instead of keeping it as a failure.
+    file("above.tpl", "MODE ok\nVALUE <<v>>\nKILLABOVE 5.5\n");
+    file("a.hmc",
+         "*TEMPLATE above.tpl\n*SIMULATOR '" + std::string(ZAN_FAKE_SIMULATOR) +
+             "'\n*PARAM v *RANGE 4 6\n*MATCH QO *SIGMA 0.2\n*OBSERVED obs.csv\n*STAGE *ESMDA *ENSEMBLE 8 "
+             "*ALPHA 1\n");
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(zanmatch({"a.hmc", "--tries", "2"}, out), 2) << out;
+        EXPECT_NE(
+            out.find("killed by SIGKILL on each of 2 tries (a signal zanmatch did not send)); the study is "
+                     "not finished, its answer rests on fewer runs than it asked for: rerun it\n"),
+            std::string::npos)
+            << out;
+        EXPECT_NE(out.find("run again (try 2 of 2)"), std::string::npos) << pass << out;
+        EXPECT_NE(out.find(" members (the others failed or were not made)\n"), std::string::npos) << out;
+    }
+    // A record of an earlier version that kept such a run as FAILED is not reused either.
+    for (const fs::directory_entry& run : fs::directory_iterator(folder_ / "a_hm" / "runs")) {
+        std::string record = zan::testing::readText(run.path() / "record.txt");
+        if (record.find("status ERROR") == std::string::npos) continue;
+        record.replace(record.find("status ERROR"), 12, "status FAILED");
+        record.replace(record.find("msg "), std::string::npos, "msg exit code -9\n");
+        file((run.path() / "record.txt").string(), record);
+    }
+    EXPECT_EQ(zanmatch({"a.hmc", "--tries", "1"}, out), 2) << out;
+    EXPECT_NE(out.find("killed by SIGKILL on each of 1 tries"), std::string::npos) << out;
+    EXPECT_EQ(out.find("run again"), std::string::npos) << out;
+}
+
+// Outputs written over the study's own inputs: the control file, the template and the observed
+// history are refused as outputs before anything is written.
+TEST_F(HmZanmatch, OutputsThatWouldReplaceAnInputAreRefusedBeforeAnyWrite) {
+    fs::create_directories(folder_ / "w" / "best");
+    const std::string observed = "TIME_DAYS,QO\n10,5\n";
+    file("w/parameters.csv", observed);
+    file("obs.csv", observed);
+    file("w/best/case.tpl", "VALUE <<v>>\n");
+    file("case.tpl", "VALUE <<v>>\n");
+    const std::string sim = "*SIMULATOR '" + std::string(ZAN_FAKE_SIMULATOR) + "'\n";
+    struct Case {
+        std::string control, name, output, input;
+    };
+    const std::vector<Case> cases = {
+        {"*TEMPLATE case.tpl\n" + sim + "*OBSERVED w/parameters.csv\n", "s.hmc", "w/parameters.csv",
+         "w/parameters.csv"},
+        {"*TEMPLATE w/best/case.tpl\n" + sim + "*OBSERVED obs.csv\n", "s.hmc", "w/best", "w/best/case.tpl"},
+        {"*TEMPLATE ../case.tpl\n" + sim + "*OBSERVED ../obs.csv\n", "w/report.html", "w/report.html",
+         "w/report.html"},
+    };
+    for (const Case& c : cases) {
+        const std::string control = c.control + "*PARAM v *RANGE 4 6\n*MATCH QO *SIGMA 1\n*STAGE *BASE\n";
+        file(c.name, control);
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{c.name, "--workdir", "w"},
+              std::vector<std::string>{c.name, "--workdir", "w", "--check"}}) {
+            std::string out;
+            EXPECT_EQ(zanmatch(args, out), 2) << out;
+            const fs::path root = fs::absolute(folder_).lexically_normal();
+            EXPECT_NE(out.find("ERROR: " + (root / c.output).string() + ": "), std::string::npos) << out;
+            EXPECT_NE(out.find("an input of this command (" + (root / c.input).string() + ")"),
+                      std::string::npos)
+                << out;
+            EXPECT_FALSE(fs::exists(folder_ / "w" / "runs")) << out;
+            EXPECT_EQ(zan::testing::readText(folder_ / c.name), control);
+            EXPECT_EQ(zan::testing::readText(folder_ / "w/parameters.csv"), observed);
+            EXPECT_TRUE(fs::exists(folder_ / "w/best/case.tpl"));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zan::hm

@@ -20,6 +20,8 @@ void usage() {
         "usage: zanmatch CONTROL.hmc [--parallel N] [--workdir DIR] [--check]\n"
         "  --parallel N   simultaneous simulator runs (overrides *PARALLEL)\n"
         "  --workdir DIR  work directory (overrides *WORKDIR)\n"
+        "  --tries N      runs of a point killed from outside (SIGKILL, out of memory) before it counts\n"
+        "                 as not made (default 3)\n"
         "  --check        read the control file, observed data and template, render the base deck, then "
         "stop\n"
         "Rerunning a control file reuses every finished run found in the work directory (resume).\n",
@@ -46,7 +48,7 @@ int run(int argc, char** argv) {
     bool check = false;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--parallel" && i + 1 < argc) {
+        if ((arg == "--parallel" || arg == "--tries") && i + 1 < argc) {
             // A whole number, of any sign (below 1 reads as 1); anything else is an option error.
             const std::string value = argv[++i];
             errno = 0;
@@ -54,12 +56,13 @@ int run(int argc, char** argv) {
             const long n = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end != '\0' || errno == ERANGE ||
                 std::isspace(static_cast<unsigned char>(value[0]))) {
-                std::fprintf(stderr, "ERROR: --parallel needs a whole number, found '%s'\n",
+                std::fprintf(stderr, "ERROR: %s needs a whole number, found '%s'\n", arg.c_str(),
                              excerpt(value).c_str());
                 usage();
                 return 1;
             }
-            control.parallel = static_cast<int>(std::clamp(n, 1L, 1000000L));
+            (arg == "--tries" ? control.tries : control.parallel) =
+                static_cast<int>(std::clamp(n, 1L, arg == "--tries" ? 100L : 1000000L));
         } else if (arg == "--workdir" && i + 1 < argc) {
             control.workDir = std::filesystem::absolute(argv[++i]).lexically_normal().string();
         } else if (arg == "--check") {
@@ -103,10 +106,21 @@ int run(int argc, char** argv) {
     if (!unmade.empty()) {
         std::fflush(stdout);
         std::fprintf(stderr,
-                     "ERROR: %zu run(s) could not be made (%s: %s); the study is not finished: rerun it\n",
+                     "ERROR: %zu run(s) could not be made (%s: %s); the study is not finished, its answer "
+                     "rests on fewer runs than it asked for: rerun it\n",
                      unmade.size(), unmade.front()->dir.c_str(), unmade.front()->message.c_str());
         return 2;
     }
+    // A stage whose answer the runs cannot carry (finite differences of noise) is no finished answer.
+    int untrusted = 0;
+    for (const StageResult& stage : engine.stageResults)
+        if (!stage.untrusted.empty()) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "ERROR: stage %d (%s): %s\n", stage.number, stage.name.c_str(),
+                         stage.untrusted.c_str());
+            ++untrusted;
+        }
+    if (untrusted > 0) return 4;
     return engine.best == nullptr ? 3 : 0;
 }
 
