@@ -273,7 +273,11 @@ struct Writer {
     void operator()(const char* key, E choice) { out[key] = word(choice); }
     void operator()(const char* key, const std::vector<BuilderModel::Perforation>& perfs) {
         ordered_json list = ordered_json::array();
-        for (const auto& p : perfs) list.push_back(ordered_json::array({p.i, p.j, p.k1, p.k2, p.value}));
+        for (const auto& p : perfs) {
+            ordered_json row = ordered_json::array({p.i, p.j, p.k1, p.k2, p.value});
+            if (!p.typed.empty()) row.push_back(p.typed);
+            list.push_back(std::move(row));
+        }
         out[key] = list;
     }
     template <class R>
@@ -404,6 +408,8 @@ struct Reader {
                 throw std::runtime_error(std::string(key) + ": a perforation must be a list of five numbers");
             out.push_back({intValue(p[0], key), intValue(p[1], key), intValue(p[2], key), intValue(p[3], key),
                            p[4].get<double>()});
+            // The cells as typed, when one of them was not a number.
+            if (p.size() > 5) out.back().typed = p[5].get<std::vector<std::string>>();
         }
     }
     // A list of records replaces the list when its key is present.

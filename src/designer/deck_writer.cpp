@@ -27,6 +27,18 @@ std::string valueAfterWells(double v) {
     return text;
 }
 
+// A perforation row as typed: each cell that is one plain word as it stands, any other (empty, or
+// holding blanks, quotes, '*' or '/', which would start other deck text) as "?", so the row stays
+// one line of five values that the reader refuses there.
+std::string typedRow(const BuilderModel::Perforation& p) {
+    std::string row;
+    for (const std::string& cell : p.typed) {
+        const bool plain = !cell.empty() && cell.find_first_of(" \t\r\n'\"*/") == std::string::npos;
+        row += (row.empty() ? "" : " ") + (plain ? cell : std::string("?"));
+    }
+    return row + "\n";
+}
+
 std::string quoted(const std::string& s) {
     return s.find('\'') == std::string::npos ? "'" + s + "'" : "\"" + s + "\"";
 }
@@ -400,11 +412,18 @@ void wellDefinition(std::string& o, const BuilderModel::Well& w, const BuilderMo
     // A layer range reaching below the grid (which validate reports) is written only down to the
     // bottom layer: a range up to the integer limit would be billions of rows.
     const long long bottom = std::max(nz, 1);
-    for (const auto& p : w.perfs)
+    for (const auto& p : w.perfs) {
+        // A row with a cell that is not a number is written as typed (which validate reports), so
+        // the reader stops at it instead of the row leaving the deck unseen.
+        if (p.typed.size() == 5) {
+            o += "  " + typedRow(p);
+            continue;
+        }
         for (long long k = p.k1;
              k == p.k1 || k <= std::min<long long>(p.k2, std::max<long long>(bottom, p.k1)); ++k)
             o += "  " + std::to_string(p.i) + " " + std::to_string(p.j) + " " + std::to_string(k) + " " +
                  num(p.value) + "\n";
+    }
     if (!c.open) o += "*SHUTIN " + name + "\n";
 }
 
