@@ -359,6 +359,9 @@ struct BuilderModel {
         int reports = 1;
         OptionalNumber dtwell;
         std::vector<WellControl> ctl;
+        // The three cells (end, reports, first step) as typed when one of them is not a number
+        // there; empty for a period that was read. Kept so that the period is shown and reported.
+        std::vector<std::string> typed = {};
         bool operator==(const Period&) const = default;
     };
 

@@ -27,15 +27,17 @@ std::string valueAfterWells(double v) {
     return text;
 }
 
-// A perforation row as typed: each cell that is one plain word as it stands, any other (empty, or
-// holding blanks, quotes, '*' or '/', which would start other deck text) as "?", so the row stays
-// one line of five values that the reader refuses there.
+// A cell as typed: one plain word as it stands, any other (empty, or holding blanks, quotes, '*' or
+// '/', which would start other deck text) as "?", a value that the reader refuses there.
+std::string typedCell(const std::string& cell) {
+    const bool plain = !cell.empty() && cell.find_first_of(" \t\r\n'\"*/") == std::string::npos;
+    return plain ? cell : "?";
+}
+
+// A perforation row as typed: one line of five values.
 std::string typedRow(const BuilderModel::Perforation& p) {
     std::string row;
-    for (const std::string& cell : p.typed) {
-        const bool plain = !cell.empty() && cell.find_first_of(" \t\r\n'\"*/") == std::string::npos;
-        row += (row.empty() ? "" : " ") + (plain ? cell : std::string("?"));
-    }
+    for (const std::string& cell : p.typed) row += (row.empty() ? "" : " ") + typedCell(cell);
     return row + "\n";
 }
 
@@ -476,6 +478,12 @@ std::string wellsAndSchedule(const BuilderModel::Schedule& schedule, const Build
             for (std::size_t w = 0; w < m.schedule.wells.size(); ++w)
                 controlChanges(o, quoted(m.schedule.wells[w].name), m.schedule.periods[p - 1].ctl[w],
                                period.ctl[w]);
+        }
+        // A period whose end was typed as no number is written as typed, for the reader to stop at.
+        double typedEnd = 0;
+        if (period.typed.size() == 3 && !parseNumber(period.typed[0], typedEnd)) {
+            o += "*TIME " + typedCell(period.typed[0]) + "\n";
+            continue;
         }
         // Equal report steps; the import merges them back by the same expression.
         const int g = std::max(period.reports, 1);

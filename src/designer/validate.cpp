@@ -1,5 +1,6 @@
 // Consistency rules of a designer model, each with the section that the user fixes it in.
 #include <cctype>
+#include <cmath>
 #include <string>
 
 #include "designer/builder_model.hpp"
@@ -15,13 +16,20 @@ std::string num(double v) {
 
 // The first value of a cell array outside [low, high], as "value" or "value (number n)"; empty when
 // every value lies within.
+// A zero with its sign bit set is what a spin box from 0 keeps of a typed negative value ("-0.1"
+// becomes -0 there).
 std::string valueOutside(const ArraySpec& a, double low, double high) {
-    auto outside = [&](double v) { return !(v >= low && v <= high); };
+    auto outside = [&](double v) {
+        return !(v >= low && v <= high) || (v == 0 && low == 0 && std::signbit(v));
+    };
+    auto text = [](double v) {
+        return v == 0 && std::signbit(v) ? std::string("-0 (a negative value typed)") : num(v);
+    };
     if (a.mode == ArrayMode::EqualsI) return {};
-    if (a.mode == ArrayMode::Con || a.values.empty()) return outside(a.con) ? num(a.con) : std::string();
+    if (a.mode == ArrayMode::Con || a.values.empty()) return outside(a.con) ? text(a.con) : std::string();
     for (std::size_t k = 0; k < a.values.size(); ++k)
         if (outside(a.values[k]))
-            return num(a.values[k]) + " (value " + std::to_string(k + 1) + " of *" + word(a.mode) + ")";
+            return text(a.values[k]) + " (value " + std::to_string(k + 1) + " of *" + word(a.mode) + ")";
     return {};
 }
 
@@ -115,7 +123,8 @@ std::vector<BuilderModel::Issue> BuilderModel::validate() const {
     if (!raw[6].empty() && !holdsNoStatement(raw[6]) && !startsALine(raw[6], "*RUN"))
         add(6, "the kept schedule text has no *RUN line: the deck has no schedule to simulate");
     // The deck names each well; a second well of one name would be read as the first one again.
-    for (std::size_t a = 0; a < schedule.wells.size(); ++a) {
+    // (A schedule kept as text writes none of the wells and periods of the forms.)
+    for (std::size_t a = 0; a < (raw[6].empty() ? schedule.wells.size() : 0); ++a) {
         const std::string& name = schedule.wells[a].name;
         if (name.find_first_not_of(" \t") == std::string::npos) {
             add(6, "well " + std::to_string(a + 1) + " has no name (give it one on the Wells page)");
@@ -134,7 +143,7 @@ std::vector<BuilderModel::Issue> BuilderModel::validate() const {
     }
     for (const Well& w : schedule.wells)
         for (std::size_t r = 0; r < w.perfs.size(); ++r)
-            if (!w.perfs[r].typed.empty()) {
+            if (raw[6].empty() && !w.perfs[r].typed.empty()) {
                 std::string row;
                 for (const std::string& cell : w.perfs[r].typed) row += (row.empty() ? "" : " | ") + cell;
                 add(6, "well " + w.name + ": perforation row " + std::to_string(r + 1) + " (" + row +
@@ -156,6 +165,15 @@ std::vector<BuilderModel::Issue> BuilderModel::validate() const {
         issues.push_back(
             {6, 1, "the model has no well: nothing is produced or injected (add one on the Wells page)"});
     for (std::size_t p = 0; p < schedule.periods.size(); ++p) {
+        const std::vector<std::string>& typed = schedule.periods[p].typed;
+        if (raw[6].empty() && !typed.empty()) {
+            std::string row;
+            for (const std::string& cell : typed) row += (row.empty() ? "" : " | ") + cell;
+            add(6, "period " + std::to_string(p + 1) + " (" + row +
+                       ") has a cell that is not a number (the end in days, the reports a whole number, the "
+                       "first step in days or empty)");
+            continue;
+        }
         const double before = p == 0 ? 0.0 : schedule.periods[p - 1].tEnd;
         if (!(schedule.periods[p].tEnd > before))
             add(6, "period " + std::to_string(p + 1) + " ends at day " + num(schedule.periods[p].tEnd) +

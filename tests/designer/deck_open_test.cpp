@@ -681,6 +681,14 @@ TEST(Validate, FirstRules) {
          "it, or use the forms for this section instead)"},
         {"a kept schedule without *RUN", [](BuilderModel& m) { m.raw[6] = "** wells\n*TIME 10\n"; }, 6,
          "the kept schedule text has no *RUN line: the deck has no schedule to simulate"},
+        {"a period end typed x",
+         [](BuilderModel& m) {
+             m.schedule.periods[0].typed = {"x", "1", ""};
+         },
+         6,
+         "period 1 (x | 1 | ) has a cell that is not a number (the end in days, the reports a whole number, "
+         "the "
+         "first step in days or empty)"},
         {"a negative porosity", [](BuilderModel& m) { m.grid.por.con = -0.1; }, 1,
          "*POR: -0.1 is not a porosity (a fraction from 0 to 1)"},
         {"a porosity above one in a layer",
@@ -688,6 +696,8 @@ TEST(Validate, FirstRules) {
              m.grid.por = {studio::ArrayMode::Kvar, 0.2, {0.2, 0.2, 1.5, 0.2, 0.2}};
          },
          1, "*POR: 1.5 (value 3 of *KVAR) is not a porosity (a fraction from 0 to 1)"},
+        {"a porosity box holding -0 of a typed -0.1", [](BuilderModel& m) { m.grid.por.con = -0.0; }, 1,
+         "*POR: -0 (a negative value typed) is not a porosity (a fraction from 0 to 1)"},
         {"a negative permeability", [](BuilderModel& m) { m.grid.permK.con = -5; }, 1,
          "*PERMK: -5 is negative"},
     };
@@ -718,10 +728,14 @@ TEST(DeckWriter, KeepsWhatValidateReports) {
                         "  x 1 1 1 0.5\n  2 ? ? ? 1\n"),
               std::string::npos)
         << deck;
+    m.schedule.periods.push_back(m.schedule.periods[0]);
+    m.schedule.periods[1].typed = {"2y", "1", ""};
+    EXPECT_NE(m.toDeck().find("\n*TIME 365\n*TIME 2y\n*STOP\n"), std::string::npos) << m.toDeck();
     BuilderModel back;
     std::string error;
     ASSERT_TRUE(back.fromJson(m.toJson(), error)) << error;
     EXPECT_EQ(back.schedule.wells[1].perfs, m.schedule.wells[1].perfs);
+    EXPECT_EQ(back.schedule.periods, m.schedule.periods);
 
     m.grid.por.con = -0.0;  // what a spin box leaves of a typed "-0"
     EXPECT_NE(m.toDeck().find("*POR *CON 0\n"), std::string::npos);

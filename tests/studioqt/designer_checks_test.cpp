@@ -3,6 +3,7 @@
 // inputs that once passed as "No problems found" (two wells of one name, an empty name, a
 // perforation cell typed "x", a deleted schedule, a porosity typed -0.1) each named in the list.
 // With ZAN_STUDIO_SHOTS set, the window and the boxes are saved there as PNG images.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,9 @@ void typeInto(studio::GridTable* table, int row, int column, const QString& text
     table->setCurrentCell(row, column);
     table->editItem(table->item(row, column));
     QApplication::processEvents();
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* edit : table->findChildren<QLineEdit*>())
+        if (edit->isVisible()) editor = edit;
     QVERIFY(editor);
     editor->selectAll();
     QTest::keyClicks(editor, text);
@@ -102,6 +105,14 @@ class DesignerChecksTest : public QObject {
         w.resize(1400, 900);
         w.show();
         QVERIFY2(w.importDeckFile(ZAN_SOURCE_DIR "/examples/spe1/spe1.dat"), qPrintable(w.lastOpenError));
+        // The schedule forms cannot hold *DRSDT 0: deleted from the kept text, then "Use the forms".
+        w.showPage(12);
+        QPlainTextEdit* kept = nullptr;
+        for (QPlainTextEdit* edit : w.findChildren<QPlainTextEdit*>())
+            if (edit->toPlainText().startsWith("*RUN\n")) kept = edit;
+        QVERIFY(kept);
+        kept->setPlainText(kept->toPlainText().replace("*DRSDT 0\n", ""));
+        QVERIFY(w.model.raw[6].find("DRSDT") == std::string::npos);
         w.useFormsFor(6);
         QVERIFY(w.model.raw[6].empty());
         {
@@ -160,15 +171,28 @@ class DesignerChecksTest : public QObject {
         // The porosity typed -0.1: whatever the box takes, the deck never says a rounded "-0".
         auto* por = w.findChild<QDoubleSpinBox*>("porCon");
         QVERIFY(por);
-        por->lineEdit()->selectAll();
-        QTest::keyClicks(por->lineEdit(), "-0.1");
-        QTest::keyClick(por->lineEdit(), Qt::Key_Return);
+        w.showPage(2);
+        por->setFocus();
+        por->selectAll();
+        QTest::keyClicks(por, "-0.1");
+        QTest::keyClick(por, Qt::Key_Return);
         QApplication::processEvents();
         QVERIFY(w.model.toDeck().find("*POR *CON -0\n") == std::string::npos);
-        if (w.model.grid.por.con < 0)
+        qInfo("the porosity box shows %s, the model holds %g (sign bit %d)", qPrintable(por->text()),
+              w.model.grid.por.con, int(std::signbit(w.model.grid.por.con)));
+        // The box from 0 keeps -0 of "-0.1": the list says a negative value was typed.
+        if (w.model.grid.por.con == 0 && std::signbit(w.model.grid.por.con))
+            QVERIFY2(
+                listed(w).contains("[Grid & Rock]  *POR: -0 (a negative value typed) is not a porosity (a "
+                                   "fraction from 0 to 1)"),
+                qPrintable(listed(w).join("\n")));
+        else if (w.model.grid.por.con < 0)
             QVERIFY2(
                 listed(w).contains("[Grid & Rock]  *POR: -0.1 is not a porosity (a fraction from 0 to 1)"),
                 qPrintable(listed(w).join("\n")));
+        else
+            QFAIL(qPrintable("the porosity box took -0.1 as " + por->text()));
+        shot(&w, "i108-studio1-validation-porosity");
         w.model.grid.por.con = -0.1;  // as a stored model or the *KVAR list may hold it
         w.refreshForms();
         w.markChanged();
@@ -181,6 +205,12 @@ class DesignerChecksTest : public QObject {
         typeInto(w.wellsPage->perforations, 0, 0, "x");
         QCOMPARE(w.wellsPage->perforations->item(0, 0)->text(), QString("x"));  // kept as typed
         QCOMPARE(w.model.schedule.wells[1].perfs.size(), std::size_t(1));
+        QApplication::processEvents();
+        QVERIFY2(
+            listed(w).contains("[Wells & Schedule]  wells 1 and 2 are both named 'INJ': the deck would read "
+                               "the second as the first (give each well its own name)"),
+            qPrintable(listed(w).join("\n")));
+        shot(&w, "i108-studio1-validation-wells");
         // The first well without a name.
         w.wellsPage->list->setCurrentRow(0);
         w.wellsPage->name->setText("");
@@ -197,7 +227,6 @@ class DesignerChecksTest : public QObject {
         const std::string deck = w.model.toDeck();
         QVERIFY2(deck.find("*POR *CON -0.1\n") != std::string::npos, deck.c_str());
         QVERIFY(deck.find("*PERF *GEO 'INJ'\n  x 1 1 5 1\n") != std::string::npos);
-        shot(&w, "i108-studio1-validation-wells");
 
         w.wellsPage->name->setText("PROD");
         emit w.wellsPage->name->editingFinished();
