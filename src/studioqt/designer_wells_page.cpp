@@ -188,10 +188,10 @@ void WellsPage::storeForm() {
         for (int c = 0; c < 5; ++c) {
             const QTableWidgetItem* item = perforations->item(r, c);
             const QString text = item != nullptr ? item->text().trimmed() : QString();
-            bool ok = false;
+            bool ok = c == 4 && text.isEmpty();  // an empty fraction is the whole well index (1)
             if (c < 4)
                 text.toInt(&ok);
-            else
+            else if (!text.isEmpty())
                 text.toDouble(&ok);
             read = read && ok;
             empty = empty && text.isEmpty();

@@ -1,7 +1,8 @@
 // The Model Designer's unit switch and validation list as a user sees them, on a display: SPE1
 // converted to SI with its free keyword text, a switch refused for text it cannot convert, and the
 // inputs that once passed as "No problems found" (two wells of one name, an empty name, a
-// perforation cell typed "x", a deleted schedule, a porosity typed -0.1) each named in the list.
+// perforation cell or a period end typed "x", a deleted schedule, a porosity typed -0.1) each named
+// in the list.
 // With ZAN_STUDIO_SHOTS set, the window and the boxes are saved there as PNG images.
 #include <cmath>
 #include <string>
@@ -20,6 +21,7 @@
 #include <QTimer>
 
 #include "studioqt/designer_case_page.hpp"
+#include "studioqt/designer_schedule_page.hpp"
 #include "studioqt/designer_wells_page.hpp"
 #include "studioqt/designer_window.hpp"
 #include "studioqt/widgets.hpp"
@@ -238,6 +240,18 @@ class DesignerChecksTest : public QObject {
         QVERIFY2(listed(w).contains("[Wells & Schedule]  wells 1 and 2 are both named 'PROD': the deck would "
                                     "read the second as the first (give each well its own name)"),
                  qPrintable(listed(w).join("\n")));
+
+        // A period end typed "x": the period stays, as typed, and is named.
+        w.showPage(11);
+        typeInto(w.schedulePage->periods, 0, 0, "x");
+        QCOMPARE(w.schedulePage->periods->item(0, 0)->text(), QString("x"));
+        QCOMPARE(w.model.schedule.periods.size(), std::size_t(1));
+        QVERIFY2(
+            listed(w).contains("[Wells & Schedule]  period 1 (x | 1 | ) has a cell that is not a number (the "
+                               "end in days, the reports a whole number, the first step in days or empty)"),
+            qPrintable(listed(w).join("\n")));
+        QVERIFY(w.model.toDeck().find("\n*TIME x\n*STOP\n") != std::string::npos);
+        shot(&w, "i108-studio1-validation-period");
 
         // A kept schedule whose text is deleted on the Additional keywords page.
         w.model.raw[6] = "*RUN\n*TIME 10\n";
