@@ -83,6 +83,11 @@ void BuilderModel::syncControls() {
 
 namespace {
 
+// Cells kept as typed: written only when there are some.
+struct TypedCells {
+    std::vector<std::string>& cells;
+};
+
 // A number the model may leave unset, with the value that stands for "unset" in the JSON. A value
 // at or below -1e29 marks an unset -1e30 field, as the deck writer has always tested it.
 template <class T>
@@ -204,6 +209,7 @@ void visitFields(BuilderModel::Period& p, V& v) {
     v("reports", p.reports);
     v("dtwell", Unset{p.dtwell, -1.0});
     v("ctl", p.ctl);
+    v("typed", TypedCells{p.typed});
 }
 
 // Array inputs that also accept a plain number (a constant) are marked.
@@ -264,6 +270,9 @@ struct Writer {
         out[key] = ordered_json{{"mode", word(a.mode)}, {"con", a.con}, {"values", a.values}};
     }
     void operator()(const char* key, OrNumber a) { (*this)(key, a.spec); }
+    void operator()(const char* key, TypedCells t) {
+        if (!t.cells.empty()) out[key] = t.cells;
+    }
     template <class T>
     void operator()(const char* key, Unset<T> u) {
         out[key] = u.value ? *u.value : u.mark;
@@ -273,7 +282,11 @@ struct Writer {
     void operator()(const char* key, E choice) { out[key] = word(choice); }
     void operator()(const char* key, const std::vector<BuilderModel::Perforation>& perfs) {
         ordered_json list = ordered_json::array();
-        for (const auto& p : perfs) list.push_back(ordered_json::array({p.i, p.j, p.k1, p.k2, p.value}));
+        for (const auto& p : perfs) {
+            ordered_json row = ordered_json::array({p.i, p.j, p.k1, p.k2, p.value});
+            if (!p.typed.empty()) row.push_back(p.typed);
+            list.push_back(std::move(row));
+        }
         out[key] = list;
     }
     template <class R>
@@ -344,6 +357,9 @@ struct Reader {
             throw std::runtime_error(std::string(key) + " must hold at least three numbers");
         out = {numbers[0], numbers[1], numbers[2]};
     }
+    void operator()(const char* key, TypedCells t) {
+        if (const json* v = find(key)) t.cells = v->get<std::vector<std::string>>();
+    }
     void operator()(const char* key, std::array<std::string, 7>& out) {
         const json* v = find(key);
         if (!v) return;
@@ -404,6 +420,8 @@ struct Reader {
                 throw std::runtime_error(std::string(key) + ": a perforation must be a list of five numbers");
             out.push_back({intValue(p[0], key), intValue(p[1], key), intValue(p[2], key), intValue(p[3], key),
                            p[4].get<double>()});
+            // The cells as typed, when one of them was not a number.
+            if (p.size() > 5) out.back().typed = p[5].get<std::vector<std::string>>();
         }
     }
     // A list of records replaces the list when its key is present.

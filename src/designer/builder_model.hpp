@@ -327,6 +327,10 @@ struct BuilderModel {
     struct Perforation {
         int i = 1, j = 1, k1 = 1, k2 = 1;
         double value = 1.0;
+        // The five cells as typed when one of them is not a number there (the numbers above are then
+        // not the user's); empty for a row that was read. Kept so that the row is shown and reported,
+        // never dropped.
+        std::vector<std::string> typed = {};
         bool operator==(const Perforation&) const = default;
     };
     struct Well {
@@ -355,6 +359,9 @@ struct BuilderModel {
         int reports = 1;
         OptionalNumber dtwell;
         std::vector<WellControl> ctl;
+        // The three cells (end, reports, first step) as typed when one of them is not a number
+        // there; empty for a period that was read. Kept so that the period is shown and reported.
+        std::vector<std::string> typed = {};
         bool operator==(const Period&) const = default;
     };
 

@@ -27,6 +27,20 @@ std::string valueAfterWells(double v) {
     return text;
 }
 
+// A cell as typed: one plain word as it stands, any other (empty, or holding blanks, quotes, '*' or
+// '/', which would start other deck text) as "?", a value that the reader refuses there.
+std::string typedCell(const std::string& cell) {
+    const bool plain = !cell.empty() && cell.find_first_of(" \t\r\n'\"*/") == std::string::npos;
+    return plain ? cell : "?";
+}
+
+// A perforation row as typed: one line of five values.
+std::string typedRow(const BuilderModel::Perforation& p) {
+    std::string row;
+    for (const std::string& cell : p.typed) row += (row.empty() ? "" : " ") + typedCell(cell);
+    return row + "\n";
+}
+
 std::string quoted(const std::string& s) {
     return s.find('\'') == std::string::npos ? "'" + s + "'" : "\"" + s + "\"";
 }
@@ -400,11 +414,18 @@ void wellDefinition(std::string& o, const BuilderModel::Well& w, const BuilderMo
     // A layer range reaching below the grid (which validate reports) is written only down to the
     // bottom layer: a range up to the integer limit would be billions of rows.
     const long long bottom = std::max(nz, 1);
-    for (const auto& p : w.perfs)
+    for (const auto& p : w.perfs) {
+        // A row with a cell that is not a number is written as typed (which validate reports), so
+        // the reader stops at it instead of the row leaving the deck unseen.
+        if (p.typed.size() == 5) {
+            o += "  " + typedRow(p);
+            continue;
+        }
         for (long long k = p.k1;
              k == p.k1 || k <= std::min<long long>(p.k2, std::max<long long>(bottom, p.k1)); ++k)
             o += "  " + std::to_string(p.i) + " " + std::to_string(p.j) + " " + std::to_string(k) + " " +
                  num(p.value) + "\n";
+    }
     if (!c.open) o += "*SHUTIN " + name + "\n";
 }
 
@@ -457,6 +478,12 @@ std::string wellsAndSchedule(const BuilderModel::Schedule& schedule, const Build
             for (std::size_t w = 0; w < m.schedule.wells.size(); ++w)
                 controlChanges(o, quoted(m.schedule.wells[w].name), m.schedule.periods[p - 1].ctl[w],
                                period.ctl[w]);
+        }
+        // A period whose end was typed as no number is written as typed, for the reader to stop at.
+        double typedEnd = 0;
+        if (period.typed.size() == 3 && !parseNumber(period.typed[0], typedEnd)) {
+            o += "*TIME " + typedCell(period.typed[0]) + "\n";
+            continue;
         }
         // Equal report steps; the import merges them back by the same expression.
         const int g = std::max(period.reports, 1);

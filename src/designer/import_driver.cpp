@@ -246,7 +246,7 @@ bool runImport(const std::string& source, const std::string& path, BuilderModel&
     std::array<std::vector<const ImportStatement*>, 7> lists;
     for (const ImportStatement& s : statements) lists[s.section].push_back(&s);
     if (statements.empty() || lists[1].empty() || lists[6].empty()) {
-        error = "not an Zan Suite keyword deck (no *GRID or no *RUN section)";
+        error = "not a Zan Suite keyword deck (no *GRID or no *RUN section)";
         return false;
     }
     std::array<std::size_t, 7> startOf{};

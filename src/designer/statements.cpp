@@ -128,6 +128,7 @@ std::string fullNumberText(double v) {
 }
 
 std::string shortestNumberText(double v) {
+    if (v == 0) v = 0.0;  // a negative zero is zero: never "-0", which reads as a rounded negative value
     char buf[64];
     // The shortest round-trip digits tell the precision: at least 10, else exactly that many.
     if (std::isfinite(v)) {

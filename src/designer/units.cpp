@@ -129,17 +129,77 @@ bool plainNumber(const std::string& token, double& v) {
     return end == token.c_str() + token.size() && std::fabs(v) <= std::numeric_limits<double>::max();
 }
 
-enum class TextQuantity { None, Pressure, GasLiquid, LiquidGas, Temperature, Compressibility, Density };
+enum class TextQuantity {
+    None,
+    Same,  // a unit that is one in every system (days, cP, mD): converted to itself
+    Pressure,
+    GasLiquid,
+    LiquidGas,
+    Temperature,
+    Compressibility,
+    Density,
+    Length,
+    PressurePerLength,
+    VolumetricHeat,
+    ThermalConductivity,
+};
 
-// The quantity of a one-value keyword's number: the dimension of its keyword row.
+// The quantity of a keyword's numbers by the dimension of its keyword row; None when the row gives
+// none, or one that the designer's systems do not tell apart from others ("density" also stands
+// for the polymer concentrations, which convert as concentrations).
 TextQuantity quantityOf(const std::string& name) {
+    // Cell arrays whose rows give no dimension, in the units the reader takes them in.
+    if (name == "GMELASTMOD") return TextQuantity::Pressure;
+    if (name == "HEATCR") return TextQuantity::VolumetricHeat;
+    if (name == "THCONR") return TextQuantity::ThermalConductivity;
     const zan::deckread::KeywordRow* row = zan::deckread::keywordRow(name);
     const std::string_view dimension = row != nullptr ? row->dimension : "";
+    if (dimension == "density") return name == "DENSITY" ? TextQuantity::Density : TextQuantity::None;
     return dimension == "temperature"       ? TextQuantity::Temperature
            : dimension == "pressure"        ? TextQuantity::Pressure
-           : dimension == "density"         ? TextQuantity::Density
            : dimension == "compressibility" ? TextQuantity::Compressibility
-                                            : TextQuantity::None;
+           : dimension == "length"          ? TextQuantity::Length
+           : dimension == "time" || dimension == "viscosity" || dimension == "permeability"
+               ? TextQuantity::Same
+               : TextQuantity::None;
+}
+
+// Keywords whose numbers are records of one line, by column: the depth tables of the initial state
+// (depth, then value) and the geomechanics records (*GMOVERBURDEN n size E nu [growth], *GMTOPLOAD
+// load [*RIGID], *GMSTRESS gradient [ratio], *GMFAILURE angle [cohesion]).
+std::vector<TextQuantity> recordColumns(const std::string& name) {
+    using Q = TextQuantity;
+    if (name == "RSVD") return {Q::Length, Q::GasLiquid};
+    if (name == "PBVD") return {Q::Length, Q::Pressure};
+    if (name == "GMOVERBURDEN" || name == "GMUNDERBURDEN" || name == "GMSIDEBURDEN")
+        return {Q::None, Q::Length, Q::Pressure, Q::None, Q::None};
+    if (name == "GMTOPLOAD") return {Q::Pressure};
+    if (name == "GMSTRESS") return {Q::PressurePerLength, Q::None};
+    if (name == "GMFAILURE") return {Q::None, Q::Pressure};
+    return {};
+}
+
+// The words that stay inside a cell array's values: *CON v, *IVAR ..., *MATRIX *CON v.
+bool cellArrayWord(const std::string& name) {
+    return name == "CON" || name == "IVAR" || name == "JVAR" || name == "KVAR" || name == "ALL" ||
+           name == "MATRIX" || name == "FRACTURE";
+}
+
+// A repeat count "n*v" with a whole positive n: the offset of v in the token, else 0.
+std::size_t repeatValueOffset(const std::string& token) {
+    const std::size_t star = token.find('*');
+    if (star == std::string::npos || star == 0 || star + 1 >= token.size()) return 0;
+    for (std::size_t i = 0; i < star; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(token[i]))) return 0;
+    return star + 1;
+}
+
+// Keywords whose values are fractions or counts in every system, which their keyword rows do not
+// mark as unitless.
+bool fractionKeyword(const std::string& name) {
+    return name == "POR" || name == "NETGROSS" || name == "SW" || name == "SO" || name == "SG" ||
+           name == "BWI" || name == "VWI" || name == "KDIR" || name == "GEOMECH" || name == "GMPOISSON" ||
+           name == "GMBIOT" || name == "GMBOUNDARY" || name == "GMCOUPLING";
 }
 
 struct Replacement {
@@ -163,7 +223,12 @@ std::set<std::string> convertFreeText(std::string& text, const UnitPair& pair,
         const bool table = name == "PVT" || name == "PVDG" || name == "PVTO";
         const bool single =
             name == "TRES" || name == "CW" || name == "CVW" || name == "REFPW" || name == "DENSITY";
-        if (!table && !single) {
+        const std::vector<TextQuantity> columns = recordColumns(name);
+        // Any other keyword whose numbers all have the one quantity of its row: every value up to the
+        // next keyword, cell-array words and a region number passed over, repeat counts kept.
+        const TextQuantity every =
+            table || single || !columns.empty() ? TextQuantity::None : quantityOf(name);
+        if (!table && !single && columns.empty() && every == TextQuantity::None) {
             ++k;
             continue;
         }
@@ -188,11 +253,34 @@ std::set<std::string> convertFreeText(std::string& text, const UnitPair& pair,
         bool ok = true;
         int count = 0, prevLine = -1;
         std::size_t taken = 0;
-        while (k < tokens.size() && freeKeyword(tokenText(k)).empty()) {
+        while (k < tokens.size()) {
+            const std::string word = freeKeyword(tokenText(k));
+            if (!word.empty()) {
+                if (every == TextQuantity::None) break;
+                if (cellArrayWord(word)) {
+                    ++k;
+                    continue;
+                }
+                if (word != "REGION") {
+                    // A keyword that starts its line starts the next statement; any other word
+                    // inside these values (*IJK boxes, *MOD ...) holds numbers that are not of
+                    // this quantity, so the keyword is not converted.
+                    ok = k > 0 && tokens[k - 1].line != tokens[k].line;
+                    break;
+                }
+                k += 2;  // *REGION r: a region number, no unit
+                if (k > tokens.size()) k = tokens.size();
+                continue;
+            }
             if (single && taken == 1) break;
-            const std::string value = tokenText(k);
+            std::string value = tokenText(k);
+            std::size_t valueAt = 0;
+            if (every != TextQuantity::None) {
+                valueAt = repeatValueOffset(value);
+                value.erase(0, valueAt);
+            }
             ++taken;
-            TextQuantity q = TextQuantity::None;
+            TextQuantity q = every;
             if (name == "PVTO" && value == "/") {
                 count = 0;
                 ++k;
@@ -201,6 +289,15 @@ std::set<std::string> convertFreeText(std::string& text, const UnitPair& pair,
             if (!plainNumber(value, v)) {
                 ok = false;
                 break;
+            }
+            if (!columns.empty()) {
+                count = tokens[k].line != prevLine ? 1 : count + 1;
+                prevLine = tokens[k].line;
+                if (count > static_cast<int>(columns.size())) {
+                    ok = false;  // a row longer than depth and value
+                    break;
+                }
+                q = columns[static_cast<std::size_t>(count - 1)];
             }
             if (name == "PVTO") {
                 ++count;
@@ -213,7 +310,7 @@ std::set<std::string> convertFreeText(std::string& text, const UnitPair& pair,
                 if (count == 1) q = TextQuantity::Pressure;
                 if (count == 2) q = TextQuantity::GasLiquid;
                 if (count == 4 && name == "PVT") q = bg ? TextQuantity::LiquidGas : TextQuantity::GasLiquid;
-            } else {
+            } else if (single) {
                 q = quantityOf(name);
             }
             double w = v;
@@ -236,13 +333,26 @@ std::set<std::string> convertFreeText(std::string& text, const UnitPair& pair,
                 case TextQuantity::Density:
                     pair.density(w);
                     break;
+                case TextQuantity::Length:
+                    pair.length(w);
+                    break;
+                case TextQuantity::PressurePerLength:
+                    w = pair.scale(w, &UnitFactors::pressure) * pair.t.length / pair.s.length;
+                    break;
+                case TextQuantity::VolumetricHeat:
+                    w = pair.scale(w, &UnitFactors::volumetricHeat);
+                    break;
+                case TextQuantity::ThermalConductivity:
+                    w = pair.scale(w, &UnitFactors::thermalConductivity);
+                    break;
+                case TextQuantity::Same:
                 case TextQuantity::None:
                     break;
             }
             if (w != v) {
                 char buf[64];
                 std::snprintf(buf, sizeof buf, "%.15g", w);
-                block.push_back({tokens[k].offset, tokens[k].length, buf});
+                block.push_back({tokens[k].offset + valueAt, tokens[k].length - valueAt, buf});
             }
             ++k;
         }
@@ -278,7 +388,7 @@ std::string unconvertedKeywords(FreeTextContext& context, std::string& text) {
         if (!word.empty() && word[0] == '*') word.erase(0, 1);
         for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         if (word.empty() || !std::isalpha(static_cast<unsigned char>(word[0]))) continue;
-        if (zan::deckread::isUnitless(word)) continue;
+        if (zan::deckread::isUnitless(word) || fractionKeyword(word)) continue;
         if (context.converted.count(word) && !context.failed.count(word)) continue;
         if (list.find("*" + word) != std::string::npos) continue;
         if (!list.empty()) list += ", ";
@@ -498,32 +608,39 @@ bool BuilderModel::convertUnits(const std::string& target, std::vector<std::stri
     for (const DefaultedStatement* d : unwrittenStatements(*this)) d->reset(m);
     FreeTextContext context{
         UnitPair{UnitFactors::forSystem(word(units)), UnitFactors::forSystem(target)}, {}, {}};
-    std::vector<std::string> added;
+    // Free text whose values keep units after the pass would describe another case in the new units:
+    // the switch is refused, naming each such keyword where it stands.
+    std::vector<std::string> unconverted;
     for (int s = 0; s < 7; ++s) {
         const std::string list = unconvertedKeywords(context, m.extra[s]);
-        if (!list.empty())
-            added.push_back(std::string(sectionTitle(s)) +
-                            ": free keyword text is not converted - check the values of " + list + " (" +
-                            target + ")");
+        if (!list.empty()) unconverted.push_back(std::string(sectionTitle(s)) + ": " + list);
     }
     for (std::size_t r = 0; r < m.rockFluid.sat.size(); ++r) {
         const std::string list = unconvertedKeywords(context, m.rockFluid.sat[r].extra);
-        if (!list.empty())
-            added.push_back("Rock-fluid region " + std::to_string(r + 1) +
-                            ": free text is not converted - check the values of " + list + " (" + target +
-                            ")");
+        if (!list.empty()) unconverted.push_back("Rock-fluid region " + std::to_string(r + 1) + ": " + list);
     }
+    std::string failedNames;
+    for (const std::string& name : context.failed) failedNames += (failedNames.empty() ? "*" : ", *") + name;
+    if (!unconverted.empty() || !failedNames.empty()) {
+        std::string where;
+        for (const std::string& part : unconverted) where += (where.empty() ? "" : "; ") + part;
+        if (!failedNames.empty())
+            where += std::string(where.empty() ? "" : " ") + "(" + failedNames +
+                     ": values that are not plain numbers, such as a repeat count of a one-value keyword or "
+                     "a box of cells)";
+        error = "free keyword text has values with units that cannot be converted to " + target + " - " +
+                where +
+                ". Remove them from the Additional keywords boxes (or move them into the forms), convert, "
+                "then type them back in " +
+                target + " units";
+        return false;
+    }
+    std::vector<std::string> added;
     std::string names;
     for (const std::string& name : context.converted)
         if (!context.failed.count(name)) names += (names.empty() ? "*" : ", *") + name;
     if (!names.empty())
-        added.insert(added.begin(),
-                     "Free keyword text: the values of " + names + " were converted to " + target);
-    for (const std::string& name : context.failed)
-        added.push_back("*" + name +
-                        " in free keyword text has values that are not plain numbers (e.g. repeat counts "
-                        "n*v) and was NOT "
-                        "converted");
+        added.push_back("Free keyword text: the values of " + names + " were converted to " + target);
     *this = std::move(m);
     notes.insert(notes.end(), added.begin(), added.end());
     return true;

@@ -1,4 +1,8 @@
 // Consistency rules of a designer model, each with the section that the user fixes it in.
+#include <cctype>
+#include <cmath>
+#include <string>
+
 #include "designer/builder_model.hpp"
 #include "designer/statements.hpp"
 
@@ -8,6 +12,57 @@ namespace {
 
 std::string num(double v) {
     return shortestNumberText(v);
+}
+
+// The first value of a cell array outside [low, high], as "value" or "value (number n)"; empty when
+// every value lies within.
+// A zero with its sign bit set is what a spin box from 0 keeps of a typed negative value ("-0.1"
+// becomes -0 there).
+std::string valueOutside(const ArraySpec& a, double low, double high) {
+    auto outside = [&](double v) {
+        return !(v >= low && v <= high) || (v == 0 && low == 0 && std::signbit(v));
+    };
+    auto text = [](double v) {
+        return v == 0 && std::signbit(v) ? std::string("-0 (a negative value typed)") : num(v);
+    };
+    if (a.mode == ArrayMode::EqualsI) return {};
+    if (a.mode == ArrayMode::Con || a.values.empty()) return outside(a.con) ? text(a.con) : std::string();
+    for (std::size_t k = 0; k < a.values.size(); ++k)
+        if (outside(a.values[k]))
+            return text(a.values[k]) + " (value " + std::to_string(k + 1) + " of *" + word(a.mode) + ")";
+    return {};
+}
+
+// True when the kept text holds no statement: only blanks and ** comments.
+bool holdsNoStatement(const std::string& text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t lf = text.find('\n', pos);
+        if (lf == std::string::npos) lf = text.size();
+        const std::size_t first = text.find_first_not_of(" \t\r", pos);
+        if (first < lf && text.compare(first, 2, "**") != 0) return false;
+        pos = lf + 1;
+    }
+    return true;
+}
+
+// True when the text has the keyword at the start of one of its lines, in any letter case.
+bool startsALine(const std::string& text, const std::string& keyword) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t lf = text.find('\n', pos);
+        if (lf == std::string::npos) lf = text.size();
+        const std::size_t first = text.find_first_not_of(" \t\r", pos);
+        if (first < lf && first + keyword.size() <= lf) {
+            std::string word = text.substr(first, keyword.size());
+            for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            const bool whole = first + keyword.size() == lf ||
+                               std::isspace(static_cast<unsigned char>(text[first + keyword.size()]));
+            if (word == keyword && whole) return true;
+        }
+        pos = lf + 1;
+    }
+    return false;
 }
 
 }  // namespace
@@ -37,10 +92,68 @@ std::vector<BuilderModel::Issue> BuilderModel::validate() const {
             add(3, "saturation region " + std::to_string(r + 1) + ": swc + sorw is " +
                        num(rockFluid.sat[r].swc + rockFluid.sat[r].sorw) +
                        ", no mobile oil is left (must be below 1)");
+    // Rock values the simulator would take as typed: a porosity is a fraction, a permeability is not
+    // negative.
+    const struct {
+        const char* keyword;
+        const ArraySpec* values;
+        double high;
+        bool used;
+    } rock[] = {{"POR", &grid.por, 1, true},
+                {"PERMI", &grid.permI, 1e300, true},
+                {"PERMJ", &grid.permJ, 1e300, !grid.permJfromI},
+                {"PERMK", &grid.permK, 1e300, true},
+                {"PERMI *FRACTURE", &grid.permFrac, 1e300, grid.dual > 0}};
+    for (const auto& r : rock) {
+        if (!r.used || !raw[1].empty()) continue;
+        const std::string bad = valueOutside(*r.values, 0, r.high);
+        if (!bad.empty())
+            add(1, std::string("*") + r.keyword + ": " + bad +
+                       (r.high == 1 ? " is not a porosity (a fraction from 0 to 1)" : " is negative"));
+    }
+    if (raw[1].empty() && grid.dual > 0 && !(grid.porFrac >= 0 && grid.porFrac <= 1))
+        add(1, "*POR *FRACTURE: " + num(grid.porFrac) + " is not a porosity (a fraction from 0 to 1)");
+    if (raw[1].empty() && !(grid.ntg >= 0 && grid.ntg <= 1))
+        add(1, "*NETGROSS: " + num(grid.ntg) + " is not a fraction from 0 to 1");
+    // A kept section emptied in its text box leaves the deck without that section.
+    for (int s = 0; s < 7; ++s)
+        if (!raw[s].empty() && holdsNoStatement(raw[s]))
+            add(s, std::string("the section is kept as text and that text is empty: the deck has no ") +
+                       sectionTitle(s) + " section (type it, or use the forms for this section instead)");
+    if (!raw[6].empty() && !holdsNoStatement(raw[6]) && !startsALine(raw[6], "*RUN"))
+        add(6, "the kept schedule text has no *RUN line: the deck has no schedule to simulate");
+    // The deck names each well; a second well of one name would be read as the first one again.
+    // (A schedule kept as text writes none of the wells and periods of the forms.)
+    for (std::size_t a = 0; a < (raw[6].empty() ? schedule.wells.size() : 0); ++a) {
+        const std::string& name = schedule.wells[a].name;
+        if (name.find_first_not_of(" \t") == std::string::npos) {
+            add(6, "well " + std::to_string(a + 1) + " has no name (give it one on the Wells page)");
+            continue;
+        }
+        for (std::size_t b = 0; b < a; ++b)
+            if (schedule.wells[b].name == name) {
+                add(6, "wells " + std::to_string(b + 1) + " and " + std::to_string(a + 1) +
+                           " are both named '" + name +
+                           "': the deck would read the second as the first (give each well its own name)");
+                break;
+            }
+        if (name.find('\'') != std::string::npos && name.find('"') != std::string::npos)
+            add(6,
+                "well " + std::to_string(a + 1) + ": a name with both ' and \" cannot be written in a deck");
+    }
+    for (const Well& w : schedule.wells)
+        for (std::size_t r = 0; r < w.perfs.size(); ++r)
+            if (raw[6].empty() && !w.perfs[r].typed.empty()) {
+                std::string row;
+                for (const std::string& cell : w.perfs[r].typed) row += (row.empty() ? "" : " | ") + cell;
+                add(6, "well " + w.name + ": perforation row " + std::to_string(r + 1) + " (" + row +
+                           ") has a cell that is not a number (I, J, K top and K bottom are whole cell "
+                           "numbers)");
+            }
     for (const Well& w : schedule.wells)
         for (const Perforation& p : w.perfs)
-            if (p.i < 1 || p.i > grid.nx || p.j < 1 || p.j > grid.ny || p.k1 < 1 || p.k2 > grid.nz ||
-                p.k2 < p.k1)
+            if (p.typed.empty() && (p.i < 1 || p.i > grid.nx || p.j < 1 || p.j > grid.ny || p.k1 < 1 ||
+                                    p.k2 > grid.nz || p.k2 < p.k1))
                 add(6, "well " + w.name + ": perforation " + std::to_string(p.i) + " " + std::to_string(p.j) +
                            " " + std::to_string(p.k1) + ":" + std::to_string(p.k2) + " lies outside the " +
                            std::to_string(grid.nx) + " x " + std::to_string(grid.ny) + " x " +
@@ -52,6 +165,15 @@ std::vector<BuilderModel::Issue> BuilderModel::validate() const {
         issues.push_back(
             {6, 1, "the model has no well: nothing is produced or injected (add one on the Wells page)"});
     for (std::size_t p = 0; p < schedule.periods.size(); ++p) {
+        const std::vector<std::string>& typed = schedule.periods[p].typed;
+        if (raw[6].empty() && !typed.empty()) {
+            std::string row;
+            for (const std::string& cell : typed) row += (row.empty() ? "" : " | ") + cell;
+            add(6, "period " + std::to_string(p + 1) + " (" + row +
+                       ") has a cell that is not a number (the end in days, the reports a whole number, the "
+                       "first step in days or empty)");
+            continue;
+        }
         const double before = p == 0 ? 0.0 : schedule.periods[p - 1].tEnd;
         if (!(schedule.periods[p].tEnd > before))
             add(6, "period " + std::to_string(p + 1) + " ends at day " + num(schedule.periods[p].tEnd) +

@@ -2,6 +2,7 @@
 #include "studioqt/designer_schedule_page.hpp"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTableWidgetItem>
 #include <QVBoxLayout>
 
 #include "studioqt/designer_cells.hpp"
@@ -75,7 +77,13 @@ QLayout* SchedulePage::build() {
 
 void SchedulePage::fillPeriods() {
     Rows rows;
-    for (const auto& p : w.model.schedule.periods) rows.push_back({p.tEnd, p.reports, numberCell(p.dtwell)});
+    for (const auto& p : w.model.schedule.periods) {
+        if (p.typed.size() == 3)
+            rows.push_back({QString::fromStdString(p.typed[0]), QString::fromStdString(p.typed[1]),
+                            QString::fromStdString(p.typed[2])});
+        else
+            rows.push_back({p.tEnd, p.reports, numberCell(p.dtwell)});
+    }
     periods->setValues(rows);
 }
 
@@ -126,15 +134,37 @@ void SchedulePage::writeControls() {
 void SchedulePage::writePeriods() {
     if (w.loading) return;
     std::vector<BuilderModel::Period> edited;
-    for (const auto& row : periods->values()) {
-        if (!row[0].isValid()) continue;
+    const Rows rows = periods->values();
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const auto& row = rows[static_cast<std::size_t>(r)];
+        // The cells as they stand: a period with a cell that is not a number is kept as typed, for
+        // the validation to point at; only a row left wholly empty is no period.
+        std::vector<std::string> typed;
+        bool read = true, empty = true;
+        for (int c = 0; c < 3; ++c) {
+            const QTableWidgetItem* item = periods->item(r, c);
+            const QString text = item != nullptr ? item->text().trimmed() : QString();
+            bool ok = text.isEmpty() && c > 0;  // reports and first step may be left empty
+            if (!text.isEmpty()) {
+                if (c == 1)
+                    text.toInt(&ok);
+                else
+                    text.toDouble(&ok);
+            }
+            read = read && ok;
+            empty = empty && text.isEmpty();
+            typed.push_back(text.toStdString());
+        }
+        if (empty) continue;
         const std::size_t i = edited.size();
         BuilderModel::Period p = i < w.model.schedule.periods.size() ? w.model.schedule.periods[i]
                                  : !w.model.schedule.periods.empty() ? w.model.schedule.periods.back()
                                                                      : BuilderModel::Period{};
-        p.tEnd = row[0].toDouble();
+        if (row[0].isValid()) p.tEnd = row[0].toDouble();
         p.reports = std::max(row[1].toInt(), 1);
         p.dtwell = optionalNumber(row[2]);
+        p.typed.clear();
+        if (!read) p.typed = std::move(typed);
         edited.push_back(std::move(p));
     }
     w.model.schedule.periods = std::move(edited);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTableWidgetItem>
 #include <QVBoxLayout>
 
 #include "studioqt/designer_cells.hpp"
@@ -143,7 +145,15 @@ void WellsPage::loadForm() {
         skin->setValue(well.skin);
         injMob->setChecked(well.injMobFluid);
         Rows perfs;
-        for (const auto& p : well.perfs) perfs.push_back({p.i, p.j, p.k1, p.k2, p.value});
+        for (const auto& p : well.perfs) {
+            if (p.typed.size() == 5) {
+                std::vector<QVariant> cells;
+                for (const std::string& cell : p.typed) cells.push_back(QString::fromStdString(cell));
+                perfs.push_back(std::move(cells));
+            } else {
+                perfs.push_back({p.i, p.j, p.k1, p.k2, p.value});
+            }
+        }
         perforations->setValues(perfs);
     }
     w.loading = wasLoading;
@@ -168,11 +178,31 @@ void WellsPage::storeForm() {
     well.skin = skin->value();
     well.injMobFluid = injMob->isChecked();
     well.perfs.clear();
-    for (const auto& row : perforations->values()) {
-        const int i = row[0].toInt();
-        if (i <= 0) continue;
+    const auto rows = perforations->values();
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const auto& row = rows[static_cast<std::size_t>(r)];
+        // The cells as they stand: a row with a cell that is not a number is kept as typed, for the
+        // validation to point at; only a row left wholly empty is no perforation.
+        std::vector<std::string> typed;
+        bool read = true, empty = true;
+        for (int c = 0; c < 5; ++c) {
+            const QTableWidgetItem* item = perforations->item(r, c);
+            const QString text = item != nullptr ? item->text().trimmed() : QString();
+            bool ok = c == 4 && text.isEmpty();  // an empty fraction is the whole well index (1)
+            if (c < 4)
+                text.toInt(&ok);
+            else if (!text.isEmpty())
+                text.toDouble(&ok);
+            read = read && ok;
+            empty = empty && text.isEmpty();
+            typed.push_back(text.toStdString());
+        }
+        if (empty) continue;
         const int k1 = row[2].toInt();
-        well.perfs.push_back({i, row[1].toInt(), k1, std::max(row[3].toInt(), k1), numberOr(row[4], 1.0)});
+        BuilderModel::Perforation p{row[0].toInt(), row[1].toInt(), k1, std::max(row[3].toInt(), k1),
+                                    numberOr(row[4], 1.0)};
+        if (!read) p.typed = std::move(typed);
+        well.perfs.push_back(std::move(p));
     }
     if (QListWidgetItem* item = list->item(current)) item->setText(name->text());
     if (renamed) w.schedulePage->loadControls();  // the controls table names the wells too

@@ -369,7 +369,7 @@ TEST(ImportDeck, SectionKeptAsTextAndFailures) {
     for (const std::string& text : {std::string(), replaced(kDeck, "*RUN", "")}) {
         const Imported r = import(text);
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, "not an Zan Suite keyword deck (no *GRID or no *RUN section)");
+        EXPECT_EQ(r.error, "not a Zan Suite keyword deck (no *GRID or no *RUN section)");
     }
 }
 
@@ -501,9 +501,11 @@ TEST(RoundTripCheck, LongTextsAndDebugOutput) {
     EXPECT_EQ(err, "== Solver Controls: deck\n  0 DTMAX 100\n  0 DTMAX 100\n== forms\n  0 DTMAX 100\n");
 }
 
-// Numbers are written with the least precision from 10 to 17 digits that reads back to the same double.
+// Numbers are written with the least precision from 10 to 17 digits that reads back to the same double;
+// a negative zero as zero ("-0" would read as a negative value rounded away).
 TEST(DeckWriter, ShortestNumberTextFollowsTheTenToSeventeenDigitRule) {
     auto byRule = [](double v) {
+        if (v == 0) v = 0.0;
         char buf[64];
         for (int p = 10; p <= 17; ++p) {
             std::snprintf(buf, sizeof buf, "%.*g", p, v);
@@ -660,6 +662,44 @@ TEST(Validate, FirstRules) {
              m.fluid.bin = {0.1, 0.2};
          },
          2, "*BIN holds 2 interaction coefficients; 3 components need 3"},
+        // Inputs that used to pass as "No problems found" while the deck lost or changed them.
+        {"two wells of one name", [](BuilderModel& m) { m.schedule.wells[1].name = "INJ"; }, 6,
+         "wells 1 and 2 are both named 'INJ': the deck would read the second as the first (give each well "
+         "its own name)"},
+        {"a well without a name", [](BuilderModel& m) { m.schedule.wells[0].name = ""; }, 6,
+         "well 1 has no name (give it one on the Wells page)"},
+        {"a perforation cell typed x",
+         [](BuilderModel& m) {
+             m.schedule.wells[1].perfs[0] = {0, 1, 1, 5, 1.0, {"x", "1", "1", "5", "1"}};
+         },
+         6,
+         "well PROD: perforation row 1 (x | 1 | 1 | 5 | 1) has a cell that is not a number (I, J, K top and "
+         "K "
+         "bottom are whole cell numbers)"},
+        {"a deleted schedule", [](BuilderModel& m) { m.raw[6] = " "; }, 6,
+         "the section is kept as text and that text is empty: the deck has no Wells & Schedule section (type "
+         "it, or use the forms for this section instead)"},
+        {"a kept schedule without *RUN", [](BuilderModel& m) { m.raw[6] = "** wells\n*TIME 10\n"; }, 6,
+         "the kept schedule text has no *RUN line: the deck has no schedule to simulate"},
+        {"a period end typed x",
+         [](BuilderModel& m) {
+             m.schedule.periods[0].typed = {"x", "1", ""};
+         },
+         6,
+         "period 1 (x | 1 | ) has a cell that is not a number (the end in days, the reports a whole number, "
+         "the "
+         "first step in days or empty)"},
+        {"a negative porosity", [](BuilderModel& m) { m.grid.por.con = -0.1; }, 1,
+         "*POR: -0.1 is not a porosity (a fraction from 0 to 1)"},
+        {"a porosity above one in a layer",
+         [](BuilderModel& m) {
+             m.grid.por = {studio::ArrayMode::Kvar, 0.2, {0.2, 0.2, 1.5, 0.2, 0.2}};
+         },
+         1, "*POR: 1.5 (value 3 of *KVAR) is not a porosity (a fraction from 0 to 1)"},
+        {"a porosity box holding -0 of a typed -0.1", [](BuilderModel& m) { m.grid.por.con = -0.0; }, 1,
+         "*POR: -0 (a negative value typed) is not a porosity (a fraction from 0 to 1)"},
+        {"a negative permeability", [](BuilderModel& m) { m.grid.permK.con = -5; }, 1,
+         "*PERMK: -5 is negative"},
     };
     EXPECT_TRUE(BuilderModel().validate().empty());
     for (const Case& c : cases) {
@@ -672,4 +712,31 @@ TEST(Validate, FirstRules) {
         EXPECT_EQ(issues[0].severity, 2);
         EXPECT_EQ(issues[0].message, c.message);
     }
+}
+
+// What the validation reports stays in the deck and in the stored model as the user gave it: a
+// negative porosity as its value (never a rounded "-0"), a perforation row with a cell that is not a
+// number as typed, so that the reader stops at it instead of the row leaving the deck unseen.
+TEST(DeckWriter, KeepsWhatValidateReports) {
+    BuilderModel m;
+    m.grid.por.con = -0.1;
+    m.schedule.wells[1].perfs.push_back({0, 1, 1, 1, 1.0, {"x", "1", "1", "1", "0.5"}});
+    m.schedule.wells[1].perfs.push_back({0, 1, 1, 1, 1.0, {"2", "", "*SHUTIN", "'a'", "1"}});
+    const std::string deck = m.toDeck();
+    EXPECT_NE(deck.find("*POR *CON -0.1\n"), std::string::npos);
+    EXPECT_NE(deck.find("*PERF *GEO 'PROD'\n  20 1 1 1\n  20 1 2 1\n  20 1 3 1\n  20 1 4 1\n  20 1 5 1\n"
+                        "  x 1 1 1 0.5\n  2 ? ? ? 1\n"),
+              std::string::npos)
+        << deck;
+    m.schedule.periods.push_back(m.schedule.periods[0]);
+    m.schedule.periods[1].typed = {"2y", "1", ""};
+    EXPECT_NE(m.toDeck().find("\n*TIME 365\n*TIME 2y\n*STOP\n"), std::string::npos) << m.toDeck();
+    BuilderModel back;
+    std::string error;
+    ASSERT_TRUE(back.fromJson(m.toJson(), error)) << error;
+    EXPECT_EQ(back.schedule.wells[1].perfs, m.schedule.wells[1].perfs);
+    EXPECT_EQ(back.schedule.periods, m.schedule.periods);
+
+    m.grid.por.con = -0.0;  // what a spin box leaves of a typed "-0"
+    EXPECT_NE(m.toDeck().find("*POR *CON 0\n"), std::string::npos);
 }

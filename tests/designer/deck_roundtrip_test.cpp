@@ -97,7 +97,7 @@ TEST(DeckRoundTrip, EveryDeckOfTheTree) {
         if (!hasGridAndRun(text)) {
             // Text the reader cannot split fails with the reader's message instead.
             if (error.rfind("import failed: ", 0) != 0) {
-                EXPECT_EQ(error, "not an Zan Suite keyword deck (no *GRID or no *RUN section)");
+                EXPECT_EQ(error, "not a Zan Suite keyword deck (no *GRID or no *RUN section)");
             }
             EXPECT_FALSE(ok);
             std::cout << "  " << fs::relative(deck, root).string() << ": " << error << "\n";

@@ -142,6 +142,9 @@ TEST(DeckNumbers, ParseAndWrite) {
     EXPECT_EQ(studio::shortestNumberText(0.1), "0.1");
     EXPECT_EQ(studio::shortestNumberText(1.0 / 3.0), "0.3333333333333333");
     EXPECT_EQ(studio::shortestNumberText(2.5e-7), "2.5e-07");
+    // A negative zero is zero; "-0" would read as a negative value rounded away.
+    EXPECT_EQ(studio::shortestNumberText(-0.0), "0");
+    EXPECT_EQ(studio::shortestNumberText(-0.1), "-0.1");
 }
 
 TEST(DeckValues, CursorReaders) {

@@ -247,24 +247,58 @@ TEST(ConvertUnits, RefusalsLeaveTheModelAsItWas) {
     EXPECT_EQ(notes.size(), 1u);
 }
 
-TEST(ConvertUnits, NotesInOrder) {
+// Free text with values that keep their units after the pass would describe another case: the
+// switch is refused, naming each keyword where it stands, and the model stays as it was.
+TEST(ConvertUnits, RefusesFreeTextThatKeepsItsUnits) {
     BuilderModel m = fieldModel();
     m.extra[1] = "*PERMI *CON 100\n*PERMI *IVAR 1 2 3\n*OUTPRN *ALL\n";
     m.extra[2] = "*TRES 200\n*CW 3*1e-6\n*VISCTABLE\n";
     m.rockFluid.sat[0].extra = "*SLT\n";
+    std::vector<std::string> notes{"kept"};
+    std::string error;
+    BuilderModel c = m;
+    EXPECT_FALSE(c.convertUnits("METRIC", notes, error));
+    EXPECT_EQ(error,
+              "free keyword text has values with units that cannot be converted to METRIC - Fluids & "
+              "Processes: *CW, *VISCTABLE; Rock-fluid region 1: *SLT (*CW: values that are not plain "
+              "numbers, such as a repeat count of a one-value keyword or a box of cells). Remove them from "
+              "the Additional keywords boxes (or move them into the forms), convert, then type them back in "
+              "METRIC units");
+    EXPECT_EQ(c, m);
+    EXPECT_EQ(notes, std::vector<std::string>{"kept"});
+
+    // A keyword that cannot be converted and does not start a line still refuses the switch.
+    BuilderModel inner = fieldModel();
+    inner.extra[2] = "*TRES 100 *CW 3*1e-6\n";
+    EXPECT_FALSE(inner.convertUnits("SI", notes, error));
+    EXPECT_NE(error.find("converted to SI - (*CW: values that are not plain numbers"), std::string::npos)
+        << error;
+    EXPECT_EQ(inner.units, studio::ModelUnits::Field);
+}
+
+// SPE1's free text as the designer keeps it from examples/spe1/spe1.dat: the depths of *DTOP (a
+// repeat count), the depth table *RSVD and the tables of the fluid, each value checked by hand.
+TEST(ConvertUnits, ConvertsTheFreeTextOfSpe1) {
+    BuilderModel m = fieldModel();
+    m.extra[1] = "*DTOP 100*8325\n";
+    m.extra[2] = "*PVDG\n14.7 6.000024 0.0080\n";
+    m.extra[4] = "*RSVD\n  8300 1270\n  8450 1270\n";
+    m.extra[5] = "*DTMIN 0.01\n";
     std::vector<std::string> notes;
-    const BuilderModel c = converted(m, "METRIC", &notes);
-    const std::vector<std::string> expected = {
-        "Free keyword text: the values of *TRES were converted to METRIC",
-        "Grid & Rock: free keyword text is not converted - check the values of *PERMI (METRIC)",
-        "Fluids & Processes: free keyword text is not converted - check the values of *CW, *VISCTABLE "
-        "(METRIC)",
-        "Rock-fluid region 1: free text is not converted - check the values of *SLT (METRIC)",
-        "*CW in free keyword text has values that are not plain numbers (e.g. repeat counts n*v) and was NOT "
-        "converted",
-    };
-    EXPECT_EQ(notes, expected);
-    EXPECT_EQ(c.extra[2], "*TRES 93.3333333333333\n*CW 3*1e-6\n*VISCTABLE\n");
+    const BuilderModel si = converted(m, "SI", &notes);
+    EXPECT_EQ(notes,
+              std::vector<std::string>{
+                  "Free keyword text: the values of *DTMIN, *DTOP, *PVDG, *RSVD were converted to SI"});
+    // 8325 ft = 2537.46 m; 8300 and 8450 ft = 2529.84 and 2575.56 m; 1270 scf/stb x 0.0283168 m3/scf
+    // / 0.158987 m3/stb = 226.197 m3/m3; 14.7 psi = 101.353 kPa; days stay days.
+    EXPECT_EQ(si.extra[1], "*DTOP 100*2537.46\n");
+    EXPECT_EQ(si.extra[4], "*RSVD\n  2529.84 226.196660482375\n  2575.56 226.196660482375\n");
+    EXPECT_EQ(si.extra[2].substr(0, 23), "*PVDG\n101.352932209575 ");
+    EXPECT_EQ(si.extra[5], "*DTMIN 0.01\n");
+    // And back: the numbers of the deck again (within the 15 digits written).
+    const BuilderModel back = converted(si, "FIELD");
+    EXPECT_EQ(back.extra[1], "*DTOP 100*8325\n");
+    EXPECT_EQ(back.extra[4], "*RSVD\n  8300 1270\n  8450 1270\n");
 }
 
 TEST(FreeText, ConvertsTheEightKeywords) {
@@ -291,6 +325,16 @@ TEST(FreeText, ConvertsTheEightKeywords) {
          "*PVDG\n1.01352932209575  0.213729128014842   0.01\n  "
          "206.842718795051\t0.160296846011132 0.02\n"},
         {"*PVT *BG\n14.7 0 / 1\n", "*PVT *BG\n14.7 0 / 1\n"},
+        // Keywords of one quantity by their keyword row: cell-array words and a region number kept.
+        {"*DTOP 2*1000 1000\n", "*DTOP 2*304.8 304.8\n"},
+        {"*PRPOR 14.7 *REGION 2\n", "*PRPOR 1.01352932209575 *REGION 2\n"},
+        {"*CPOR *MATRIX *CON 1e-5\n", "*CPOR *MATRIX *CON 0.000145037737730209\n"},
+        {"*PERMI *CON 100\n", "*PERMI *CON 100\n"},
+        {"*REFDEPTH 1000\n*DWOC 2000", "*REFDEPTH 304.8\n*DWOC 609.6"},
+        // A box of cells holds cell numbers: the keyword is left as it stands.
+        {"*DTOP *IJK 1 1 1000\n", "*DTOP *IJK 1 1 1000\n"},
+        {"*RSVD\n1000 500 7\n", "*RSVD\n1000 500 7\n"},
+        {"*PBVD\n1000 14.7\n", "*PBVD\n304.8 1.01352932209575\n"},
     };
     for (const auto& c : cases) {
         std::string text = c.in;
@@ -307,11 +351,12 @@ TEST(FreeText, ConvertsTheEightKeywords) {
 
 TEST(FreeText, ListsKeywordsToCheckByHand) {
     studio::FreeTextContext context{kFieldToMetric, {}, {}};
-    std::string text = "*PERMI *CON 100\n*PERMI *IVAR 1 2 3\n12 13\n*OUTPRN *ALL\n*PERM 5\n  *cw 0\n*SWT\n";
-    EXPECT_EQ(studio::unconvertedKeywords(context, text), "*PERMI, *SWT");
+    std::string text =
+        "*VISCTABLE\n12 13\n*OUTPRN *ALL\n*VISC 5\n  *cw 0\n*SWT\n*PERMI *IVAR 1 2 3\n*POR *CON 0.2\n";
+    EXPECT_EQ(studio::unconvertedKeywords(context, text), "*VISCTABLE, *SWT");
     std::string empty;
     EXPECT_EQ(studio::unconvertedKeywords(context, empty), "");
-    EXPECT_EQ(context.converted, std::set<std::string>{"CW"});
+    EXPECT_EQ(context.converted, (std::set<std::string>{"CW", "PERMI"}));
 }
 
 namespace {
