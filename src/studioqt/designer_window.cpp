@@ -633,9 +633,9 @@ void BuilderWindow::unitSystemChosen(const QString& entry) {
         QMessageBox::Question, "Unit system",
         QString("Change the unit system from %1 to %2.\n\nConvert: every value is converted (pressures, "
                 "lengths, rates, temperatures, ...), the case stays the same. In free keyword text "
-                "(Additional keywords boxes) *PVT, *PVTO, *PVDG, *DENSITY, *CW, *CVW, *REFPW and *TRES "
-                "are converted; any other keyword with units is listed afterwards and must be converted "
-                "by hand.\nRelabel only: the numbers are kept and read in the new units.")
+                "(Additional keywords boxes) every keyword whose unit the deck reader knows is converted "
+                "(*DTOP, *RSVD, *PVTO, ...); free text with other values in units is named and nothing "
+                "is converted.\nRelabel only: the numbers are kept and read in the new units.")
             .arg(QString(word(model.units)), QString::fromStdString(target)),
         QMessageBox::Cancel, this);
     QPushButton* convert = box.addButton("Convert", QMessageBox::AcceptRole);

@@ -134,16 +134,22 @@ class DesignerPagesWellsTest : public QObject {
 
     void perforationRowsOnStore_data() {
         QTest::addColumn<QStringList>("typed");  // I, J, K top, K bottom, fraction | WI
-        QTest::addColumn<QString>("stored");     // the stored perforation, empty when dropped
+        // The stored perforation, empty when dropped; a row with a cell that is not a number is kept
+        // with its cells as typed after a "|" (the validation names it, the deck holds it as typed).
+        QTest::addColumn<QString>("stored");
         QTest::newRow("kept as typed") << QStringList{"3", "1", "2", "4", "0.5"} << "3 1 2 4 0.5";
-        QTest::newRow("I empty: dropped") << QStringList{"", "1", "2", "4", "0.5"} << "";
-        QTest::newRow("I 0: dropped") << QStringList{"0", "1", "2", "4", "0.5"} << "";
-        QTest::newRow("I negative: dropped") << QStringList{"-2", "1", "2", "4", "0.5"} << "";
-        QTest::newRow("I unreadable: dropped") << QStringList{"x", "1", "2", "4", "0.5"} << "";
+        QTest::newRow("wholly empty: dropped") << QStringList{"", "", "", "", ""} << "";
+        QTest::newRow("I empty: kept as typed")
+            << QStringList{"", "1", "2", "4", "0.5"} << "0 1 2 4 0.5|,1,2,4,0.5";
+        QTest::newRow("I 0: kept") << QStringList{"0", "1", "2", "4", "0.5"} << "0 1 2 4 0.5";
+        QTest::newRow("I negative: kept") << QStringList{"-2", "1", "2", "4", "0.5"} << "-2 1 2 4 0.5";
+        QTest::newRow("I unreadable: kept as typed")
+            << QStringList{"x", "1", "2", "4", "0.5"} << "0 1 2 4 0.5|x,1,2,4,0.5";
         QTest::newRow("K bottom below K top: raised")
             << QStringList{"3", "1", "5", "3", "0.5"} << "3 1 5 5 0.5";
         QTest::newRow("fraction empty: 1") << QStringList{"3", "1", "2", "2", ""} << "3 1 2 2 1";
-        QTest::newRow("fraction unreadable: 1") << QStringList{"3", "1", "2", "2", "abc"} << "3 1 2 2 1";
+        QTest::newRow("fraction unreadable: kept as typed")
+            << QStringList{"3", "1", "2", "2", "abc"} << "3 1 2 2 1|3,1,2,2,abc";
     }
     void perforationRowsOnStore() {
         QFETCH(QStringList, typed);
@@ -158,17 +164,27 @@ class DesignerPagesWellsTest : public QObject {
 
         std::vector<BuilderModel::Perforation> expected = {{20, 1, 1, 5, 1.0}};
         if (!stored.isEmpty()) {
-            const QStringList v = stored.split(' ');
+            const QStringList v = stored.section('|', 0, 0).split(' ');
             expected.push_back({v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt(), v[4].toDouble()});
+            if (stored.contains('|'))
+                for (const QString& cell : stored.section('|', 1).split(','))
+                    expected.back().typed.push_back(cell.toStdString());
         }
         QVERIFY(w.model.schedule.wells[1].perfs == expected);
         QCOMPARE(w.model.schedule.wells[0].perfs.size(), std::size_t(1));  // the injector keeps its own
         // The deck lists one line per perforated layer.
         std::vector<std::string> lines;
-        for (const auto& p : expected)
+        for (const auto& p : expected) {
+            if (!p.typed.empty()) {  // one line as typed, "?" for an empty cell
+                std::string row;
+                for (const std::string& cell : p.typed) row += " " + (cell.empty() ? std::string("?") : cell);
+                lines.push_back(" " + row);
+                continue;
+            }
             for (int k = p.k1; k <= p.k2; ++k)
                 lines.push_back("  " + std::to_string(p.i) + " " + std::to_string(p.j) + " " +
                                 std::to_string(k) + " " + QString::number(p.value).toStdString());
+        }
         QCOMPARE(perfLines(w.model.toDeck(), "PROD"), lines);
         QVERIFY(w.windowTitle().endsWith(" *"));
         expectReopened(w, [&](BuilderWindow& again) {
@@ -389,10 +405,18 @@ class DesignerPagesWellsTest : public QObject {
         QTest::addColumn<QStringList>("typed");     // rows "End|Reports|First dt"
         QTest::addColumn<QStringList>("periods");   // stored "tEnd reports dtwell"
         QTest::addColumn<QStringList>("firstDts");  // the First dt cells shown after reopening
-        QTest::newRow("End empty: dropped")
-            << QStringList{"365|1|", "|4|2"} << QStringList{"365 1 -1"} << QStringList{""};
-        QTest::newRow("End unreadable: dropped")
-            << QStringList{"365|1|", "abc|4|2"} << QStringList{"365 1 -1"} << QStringList{""};
+        // A period with a cell that is not a number is kept with its cells as typed after a "|", its
+        // numbers those of the period before (the validation names it, the deck holds "*TIME" as typed).
+        QTest::newRow("wholly empty: dropped")
+            << QStringList{"365|1|", "||"} << QStringList{"365 1 -1"} << QStringList{""};
+        QTest::newRow("End empty: kept as typed")
+            << QStringList{"365|1|", "|4|2"} << QStringList{"365 1 -1", "365 4 2|,4,2"}
+            << QStringList{"", "2"};
+        QTest::newRow("End unreadable: kept as typed")
+            << QStringList{"365|1|", "abc|4|2"} << QStringList{"365 1 -1", "365 4 2|abc,4,2"}
+            << QStringList{"", "2"};
+        QTest::newRow("Reports unreadable: kept as typed")
+            << QStringList{"365|x|"} << QStringList{"365 1 -1|365,x,"} << QStringList{""};
         QTest::newRow("Reports 0: 1") << QStringList{"365|0|"} << QStringList{"365 1 -1"} << QStringList{""};
         QTest::newRow("Reports empty: 1")
             << QStringList{"365||"} << QStringList{"365 1 -1"} << QStringList{""};
@@ -419,13 +443,24 @@ class DesignerPagesWellsTest : public QObject {
         std::string times;
         double start = 0;
         for (int p = 0; p < periods.size(); ++p) {
-            const QStringList v = periods[p].split(' ');
+            const QStringList v = periods[p].section('|', 0, 0).split(' ');
             const auto& period = w.model.schedule.periods[static_cast<std::size_t>(p)];
+            std::vector<std::string> cells;
+            if (periods[p].contains('|'))
+                for (const QString& cell : periods[p].section('|', 1).split(','))
+                    cells.push_back(cell.toStdString());
+            QVERIFY(period.typed == cells);
             QCOMPARE(period.tEnd, v[0].toDouble());
             QCOMPARE(period.reports, v[1].toInt());
             QCOMPARE(period.dtwell.value_or(-1), v[2].toDouble());  // -1 in the table: unset
             QCOMPARE(period.ctl.size(), w.model.schedule.wells.size());
             if (period.dtwell) times += "*DTWELL " + QString::number(*period.dtwell).toStdString() + "\n";
+            bool endIsNumber = true;
+            if (!cells.empty()) QString::fromStdString(cells[0]).toDouble(&endIsNumber);
+            if (!endIsNumber) {
+                times += "*TIME " + (cells[0].empty() ? std::string("?") : cells[0]) + "\n";
+                continue;
+            }
             for (int q = 1; q <= period.reports; ++q)
                 times +=
                     "*TIME " +

@@ -360,6 +360,7 @@ class DesignerWindowTest : public QObject {
         QCOMPARE(std::string(studio::word(w.model.units)), std::string("FIELD"));
         QCOMPARE(QString::fromStdString(designer_test::modelDifference(field, w.model)), QString());
 
+        // Free text that keeps its units refuses the switch and names it; what converts is noted.
         w.model.extra[1] = "*PERMI *CON 100\n";
         w.model.rockFluid.sat[0].extra = "*SLT\n";
         {
@@ -367,15 +368,27 @@ class DesignerWindowTest : public QObject {
             w.casePage->units->setCurrentIndex(0);
             QCOMPARE(answers.seen.size(), std::size_t(2));
             QCOMPARE(answers.seen[1].title, QString("Unit system"));
+            QCOMPARE(answers.seen[1].icon, QMessageBox::Warning);
+            QCOMPARE(answers.seen[1].text,
+                     QString("free keyword text has values with units that cannot be converted to METRIC - "
+                             "Rock-fluid region 1: *SLT. Remove them from the Additional keywords boxes (or "
+                             "move them into the forms), convert, then type them back in METRIC units"));
+            QCOMPARE(w.casePage->units->currentIndex(), 1);
+        }
+        QCOMPARE(std::string(studio::word(w.model.units)), std::string("FIELD"));
+        w.model.rockFluid.sat[0].extra.clear();
+        w.model.extra[1] = "*DTOP 1000\n";
+        {
+            BoxAnswers answers({"Convert", "OK"});
+            w.casePage->units->setCurrentIndex(0);
+            QCOMPARE(answers.seen.size(), std::size_t(2));
             QCOMPARE(answers.seen[1].icon, QMessageBox::Information);
             QCOMPARE(answers.seen[1].text,
                      QString("Converted to METRIC.<br><br>"
-                             "• Grid &amp; Rock: free keyword text is not converted - check the values of "
-                             "*PERMI (METRIC)<br>"
-                             "• Rock-fluid region 1: free text is not converted - check the values of *SLT "
-                             "(METRIC)<br>"));
+                             "• Free keyword text: the values of *DTOP were converted to METRIC<br>"));
         }
         QCOMPARE(std::string(studio::word(w.model.units)), std::string("METRIC"));
+        QCOMPARE(w.model.extra[1], std::string("*DTOP 304.8\n"));
     }
 
     // Every example whose sections are all in the forms (the decks of examples/ that import whole and
@@ -417,6 +430,15 @@ class DesignerWindowTest : public QObject {
             BoxAnswers answers({"Convert", "OK"});
             w.casePage->units->setCurrentIndex(target);
             QVERIFY(!answers.seen.empty());
+            // Free text whose units cannot be converted (the aquifer keywords) refuses the switch.
+            if (answers.seen.size() > 1 && answers.seen[1].icon == QMessageBox::Warning) {
+                QVERIFY2(answers.seen[1].text.startsWith(
+                             "free keyword text has values with units that cannot be converted to "),
+                         qPrintable(answers.seen[1].text));
+                QCOMPARE(w.model.units, from);
+                QCOMPARE(w.model.toDeck(), before);
+                return;
+            }
         }
         QVERIFY(w.model.units != from);
         const std::string after = w.model.toDeck();
