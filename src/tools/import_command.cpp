@@ -13,6 +13,8 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -24,6 +26,7 @@
 #include "deck/tokenizer.hpp"
 #include "grid/build_grid.hpp"
 #include "grid/grid.hpp"
+#include "tools/input_files.hpp"
 #include "tools/text_file.hpp"
 #include "translate/cmg_translate.hpp"
 #include "translate/deck_format.hpp"
@@ -49,12 +52,19 @@ struct Options {
     std::optional<std::string> report;
     std::optional<std::string> study;
     bool noStudy = false;
+    bool help = false;  // --help or -h: the usage, nothing else
 };
+
+bool isHelp(const std::string& arg) {
+    return arg == "--help" || arg == "-h";
+}
 
 // The options after the source; nothing when one is unknown or lacks its value (already reported).
 std::optional<Options> parseOptions(int argc, char** argv) {
     Options o;
     o.source = argv[1];
+    o.help = isHelp(o.source);
+    if (o.help) return o;
     for (int a = 2; a < argc; ++a) {
         const std::string arg = argv[a];
         std::optional<std::string>* value = arg == "-o"         ? &o.deck
@@ -65,6 +75,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             *value = argv[++a];
         } else if (arg == "--no-zanl") {
             o.noStudy = true;
+        } else if (isHelp(arg)) {
+            o.help = true;
         } else {
             std::fprintf(stderr, "ERROR: unknown or incomplete option '%s'\n", arg.c_str());
             return std::nullopt;
@@ -156,6 +168,20 @@ std::string simulatorCheck(const std::string& source, const std::string& deckPat
            (text.empty() ? "" : ": " + text);
 }
 
+// Every file the import reads: the source with its includes and the files they name, and for an
+// IMEX or GEM deck, which is written as it stands, what the written deck names from its own folder.
+std::vector<std::string> importInputs(const std::string& source, di::DeckFormat format,
+                                      const std::string& deckPath) {
+    if (format == di::Eclipse) return zan::tools::eclipseDeckFiles(source);
+    std::vector<std::string> inputs = {source};
+    if (format == di::CmgStars) return inputs;
+    for (const std::string& file : zan::tools::nativeDeckFiles(source)) inputs.push_back(file);
+    std::ifstream in(source, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string& file : zan::tools::nativeDeckFiles(deckPath, &text)) inputs.push_back(file);
+    return inputs;
+}
+
 // Steps from the detection on; every error is an exception for the caller.
 int run(const Options& o) {
     const fs::path sourcePath(o.source);
@@ -173,9 +199,12 @@ int run(const Options& o) {
     }
     const di::DeckFormat format = di::detectDeckFormat(o.source);
     if (format == di::Native || format == di::ZanlStudy) {
-        std::fprintf(stderr, "ERROR: %s is already an Zan Suite deck / ZANL study\n", o.source.c_str());
+        std::fprintf(stderr, "ERROR: %s is already a Zan Suite deck / ZANL study\n", o.source.c_str());
         return 2;
     }
+    // No output may replace a file the import reads, nor another output.
+    zan::tools::refuseOutputsOverInputs({deckPath, reportPath, studyPath.value_or("")},
+                                        importInputs(o.source, format, deckPath));
     std::printf("source format: %s\n", di::formatName(format));
     std::fflush(stdout);
     const di::TranslationResult result = translate(o.source, format);
@@ -234,6 +263,10 @@ int main(int argc, char** argv) {
     }
     const std::optional<Options> options = parseOptions(argc, argv);
     if (!options) return 2;
+    if (options->help) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 2;
+    }
     try {
         return run(*options);
     } catch (const std::exception& e) {

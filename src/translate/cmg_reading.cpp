@@ -60,7 +60,8 @@ bool readInteger(const std::string& text, int& value) {
 }
 
 void StarsContext::fail(const Keyword& keyword, const std::string& text) const {
-    throw std::runtime_error(sourcePath + ":" + std::to_string(keyword.line) + ": " + keyword.name + text);
+    throw std::runtime_error(sourcePath + ":" + std::to_string(keyword.line) + ": " +
+                             reportWord(keyword.name) + text);
 }
 
 int StarsContext::integerAt(const Keyword& keyword, std::size_t index) const {
@@ -133,7 +134,7 @@ std::vector<double> StarsContext::readGridArray(const Keyword& keyword) const {
                         array.push_back(values[static_cast<std::size_t>(index - 1)]);
                     }
         } else {
-            fail(keyword, ": array option " + option + " not handled");
+            fail(keyword, ": array option " + reportWord(option) + " not handled");
         }
     }
     if (static_cast<std::int64_t>(array.size()) != n)
