@@ -163,7 +163,7 @@ TEST_F(Zangeo, CommandLineTable) {
         {{"cells", "m.grdecl", "m.grdecl/c.csv"},
          2,
          "",
-         "zangeo: cannot write m.grdecl/c.csv: cannot create the folder m.grdecl (File exists)\n"},
+         "zangeo: cannot write m.grdecl/c.csv: cannot create the folder m.grdecl (Not a directory)\n"},
         {{"compare", "m.grdecl", "NOREF"}, 2, "", "zangeo: no EGRID file for NOREF\n"},
         // A native deck is no geology model (it used to be read as ECLIPSE text: "missing '/'").
         {{"diff", "m.grdecl", "native.dat"},
@@ -247,9 +247,10 @@ TEST_F(Zangeo, CompareWithReferenceTable) {
     EXPECT_EQ(csv[0], "kind,i1,j1,k1,i2,j2,k2,ours,reference");
     EXPECT_EQ(csv[1].substr(0, 18), "TRANX,1,1,1,2,1,1,");
 
-    const ProgramRun unwritten = zangeo({"compare", model, "SAME", "--csv", "no/such/t.csv"});
+    const ProgramRun unwritten = zangeo({"compare", model, "SAME", "--csv", model + "/t.csv"});
     EXPECT_EQ(unwritten.exitCode, 2);
-    EXPECT_EQ(unwritten.err, "zangeo: cannot write no/such/t.csv\n");
+    EXPECT_EQ(unwritten.err, "zangeo: cannot write " + model + "/t.csv: cannot create the folder " + model +
+                                 " (Not a directory)\n");
 
     const ProgramRun twice = zangeo({"compare", model, "DOUBLED"});
     EXPECT_EQ(twice.exitCode, 0);
@@ -446,7 +447,7 @@ TEST_F(Zangeo, WellConnectionsAndObservedHistory) {
     const ProgramRun unwritten = zangeo({"wells", "CASE.DATA", "--csv", "CASE.DATA/w.csv"});
     EXPECT_EQ(unwritten.exitCode, 2);
     EXPECT_EQ(unwritten.err,
-              "zangeo: cannot write CASE.DATA/w.csv: cannot create the folder CASE.DATA (File exists)\n");
+              "zangeo: cannot write CASE.DATA/w.csv: cannot create the folder CASE.DATA (Not a directory)\n");
 
     // Outputs in folders that do not exist yet: the folders are made.
     const ProgramRun inFolders =

@@ -136,11 +136,11 @@ TEST_F(Zanimport, OutputsThatCannotBeWrittenAreErrors) {
     };
     const std::vector<Case> cases = {
         {{"CASE.DATA", "-o", "CASE.DATA.d/c.dat", "--report", "CASE.DATA/r.md"},
-         "ERROR: cannot write CASE.DATA/r.md: cannot create the folder CASE.DATA (File exists)\n",
+         "ERROR: cannot write CASE.DATA/r.md: cannot create the folder CASE.DATA (Not a directory)\n",
          true},
         {{"CASE.DATA", "-o", "c.dat", "--report", "dir.md"}, "ERROR: cannot write dir.md\n", true},
         {{"CASE.DATA", "-o", "c.dat", "--zanl", "CASE.DATA/s.zanl"},
-         "ERROR: cannot write CASE.DATA/s.zanl: cannot create the folder CASE.DATA (File exists)\n",
+         "ERROR: cannot write CASE.DATA/s.zanl: cannot create the folder CASE.DATA (Not a directory)\n",
          true},
     };
     for (const Case& c : cases) {
