@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "core/deck_error.hpp"
+#include "core/output_paths.hpp"
 #include "core/platform.hpp"
 #include "deck/keyword_sets.hpp"
 #include "deck/reader.hpp"
@@ -168,17 +169,27 @@ std::string simulatorCheck(const std::string& source, const std::string& deckPat
            (text.empty() ? "" : ": " + text);
 }
 
-// Every file the import reads: the source with its includes and the files they name, and for an
-// IMEX or GEM deck, which is written as it stands, what the written deck names from its own folder.
+// Every file the import reads: the source with its includes and the files they name. An IMEX or GEM
+// deck is written as it stands, so the files it names are looked for next to the written deck: it
+// must find there the very files the source names (else it would run on other data, or on none).
 std::vector<std::string> importInputs(const std::string& source, di::DeckFormat format,
                                       const std::string& deckPath) {
     if (format == di::Eclipse) return zan::tools::eclipseDeckFiles(source);
-    std::vector<std::string> inputs = {source};
-    if (format == di::CmgStars) return inputs;
-    for (const std::string& file : zan::tools::nativeDeckFiles(source)) inputs.push_back(file);
+    if (format == di::CmgStars) return {source};
+    std::vector<std::string> inputs = zan::tools::nativeDeckFiles(source);
     std::ifstream in(source, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const std::string& file : zan::tools::nativeDeckFiles(deckPath, &text)) inputs.push_back(file);
+    const std::vector<std::string> written = zan::tools::nativeDeckFiles(deckPath, &text);
+    for (std::size_t i = 1; i < inputs.size() || i <= written.size(); ++i) {
+        const std::string* named = i < inputs.size() ? &inputs[i] : nullptr;
+        const std::string* found = i <= written.size() ? &written[i - 1] : nullptr;
+        if (named != nullptr && found != nullptr && zan::sameExistingFile(*named, *found)) continue;
+        throw std::runtime_error(deckPath + ": the deck is written as it stands, and there it would read " +
+                                 (found != nullptr ? *found : std::string("nothing")) + " where " + source +
+                                 " reads " + (named != nullptr ? *named : std::string("nothing")) +
+                                 "; write it in the folder of " + source);
+    }
+    inputs.insert(inputs.end(), written.begin(), written.end());
     return inputs;
 }
 

@@ -89,8 +89,9 @@ std::vector<std::string> nativeDeckFiles(const std::string& deck, const std::str
     } catch (const std::exception&) {
         // As above: the deck reader reports it.
     }
-    for (const deckread::SourceText& source : sources)
-        if (text == nullptr || source.file != deck) addOnce(files, source.file);
+    // The first source is the deck itself.
+    if (text == nullptr) files.push_back(deck);
+    for (std::size_t s = 1; s < sources.size(); ++s) files.push_back(sources[s].file);
     for (std::size_t t = 0; t + 1 < tokens.size(); ++t) {
         std::string word = tokens[t].text;
         if (tokens[t].quoted) continue;

@@ -154,6 +154,32 @@ TEST_F(Zanimport, OutputsThatCannotBeWrittenAreErrors) {
     }
 }
 
+// An IMEX deck is written as it stands: written into another folder, its *INCLUDE would read the file
+// of that name there (another porosity) or none. Such a deck is refused before anything is written.
+TEST_F(Zanimport, ImexDeckWrittenWhereItsIncludesDifferIsRefused) {
+    fs::create_directories(folder_ / "out");
+    file("imex.dat", "RESULTS SIMULATOR IMEX\n*GRID *CART 2 1 1\n*INCLUDE 'por.inc'\n");
+    file("por.inc", "*POR *CON 0.2\n");
+    file("out/por.inc", "*POR *CON 0.1\n");
+    const std::map<std::string, std::string> before = zan::testing::folderContents(folder_);
+    const std::vector<std::pair<std::string, std::string>> cases = {{"out/por.inc", "out/por.inc"},
+                                                                    {"", "nothing"}};
+    for (const auto& [otherInclude, found] : cases) {
+        if (otherInclude.empty()) fs::remove(folder_ / "out/por.inc");
+        const ProgramRun r = zanimport({"imex.dat", "-o", "out/imex_zan.dat", "--no-zanl"});
+        EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+        EXPECT_EQ(r.err,
+                  "ERROR: out/imex_zan.dat: the deck is written as it stands, and there it would read " +
+                      found + " where imex.dat reads por.inc; write it in the folder of imex.dat\n");
+        EXPECT_FALSE(fs::exists(folder_ / "out/imex_zan.dat"));
+        EXPECT_FALSE(fs::exists(folder_ / "imex_import.md"));
+    }
+    // Beside the source it reads the source's include: no refusal of that kind.
+    const ProgramRun beside = zanimport({"imex.dat", "--no-zanl"});
+    EXPECT_EQ(beside.err.find("written as it stands"), std::string::npos) << beside.err;
+    EXPECT_EQ(zan::testing::readText(folder_ / "imex_zan.dat"), before.at((folder_ / "imex.dat").string()));
+}
+
 // Outputs into folders that do not exist yet: the folders are made and the import runs.
 TEST_F(Zanimport, MissingOutputFoldersAreMade) {
     file("CASE.DATA", zan::testing::kSmallHistoryDeck);
