@@ -53,6 +53,9 @@ TEST_F(CmgInputFaults, ZanimportRefusesWithFileAndLine) {
          "4: BSWCON: array option " + std::string(40, 'Q') + "... not handled"},
         {"block range outside the grid", grid + "*BSWCON *IJK 1:2000000000 1 1 0.2\n",
          "4: BSWCON: block range 1:2000000000 1 1 is outside the grid"},
+        {"block range of 200 000 characters",
+         grid + "*BSWCON *IJK 1:" + std::string(200000, '0') + "3 1 1 0.2\n",
+         "4: BSWCON: block range 1:" + std::string(38, '0') + "... 1 1 is outside the grid"},
         {"block array of a huge grid",
          "RESULTS SIMULATOR STARS\n*GRID *CART 2000 1000 1000\n*RPT 1\n*BSWCON *CON 0.2\n",
          "4: BSWCON: per-block values for a grid of 2000000000 blocks are not supported yet (at most "
