@@ -463,14 +463,16 @@ TEST_F(Zangeo, WellConnectionsAndObservedHistory) {
 }
 
 // No output of zangeo is written over a file the command reads: the model, its includes, an
-// EGRID/INIT pair (either name), the reference of compare; nor may two outputs share a file. The
-// refusal comes before anything is written and leaves every file as it was.
+// EGRID/INIT pair (either name), the HDF5 file beside a RESQML package, the reference of compare; nor may two
+// outputs share a file. The refusal comes before anything is written and leaves every file as it was.
 TEST_F(Zangeo, OutputsOverInputsAreRefusedBeforeAnythingIsWritten) {
     file("m.grdecl", edited(blockModel(2, 1, 1), "PORO\n 2*0.2 /\n", "INCLUDE\n 'props/poro.inc' /\n"));
     fs::create_directories(folder_ / "props");
     file("props/poro.inc", "PORO\n 2*0.2 /\n");
     file("CASE.DATA", zan::testing::kSmallHistoryDeck);
     writeReference("REF", referenceOf((folder_ / "m.grdecl").string()));
+    file("pkg.epc", "a RESQML package");
+    file("grid.h5", "its arrays");
     ASSERT_EQ(zangeo({"cells", "m.grdecl", "ok.csv"}).exitCode, 0);
     const std::map<std::string, std::string> before = zan::testing::folderContents(folder_);
     struct Case {
@@ -483,6 +485,7 @@ TEST_F(Zangeo, OutputsOverInputsAreRefusedBeforeAnythingIsWritten) {
         {{"cells", "m.grdecl", "c.csv", "./props/poro.inc"}, "./props/poro.inc", "poro.inc"},
         {{"cells", "m.grdecl", "c.csv", "c.csv"}, "c.csv", ""},
         {{"cells", "REF.EGRID", "REF.INIT"}, "REF.INIT", "REF.INIT"},
+        {{"cells", "pkg.epc", "grid.h5"}, "grid.h5", "grid.h5"},
         {{"compare", "m.grdecl", "REF", "--csv", "REF.EGRID"}, "REF.EGRID", "REF.EGRID"},
         {{"compare", "m.grdecl", "REF", "--csv", "props/poro.inc"}, "props/poro.inc", "poro.inc"},
         {{"wells", "CASE.DATA", "--csv", "CASE.DATA"}, "CASE.DATA", "CASE.DATA"},
