@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "chem/pitzer_model.hpp"
+#include "core/number_text.hpp"
 #include "core/platform.hpp"
 
 namespace zan::chem {
@@ -188,7 +189,8 @@ std::string findPhase(const Database& db, const std::string& name) {
     std::string found;
     for (const ReactionDef& p : db.phases)
         if (upperAscii(p.name) == key) found = p.name;
-    if (found.empty()) throw std::runtime_error("geochemistry: phase '" + name + "' not in " + db.source);
+    if (found.empty())
+        throw std::runtime_error("geochemistry: phase " + quotedExcerpt(name) + " not in " + db.source);
     return found;
 }
 
@@ -216,10 +218,10 @@ ChemicalSystem buildChemicalSystem(const Database& db, const std::vector<std::st
             }
         }
         if (master == nullptr) {
-            fail("element '" + element + "' has no SOLUTION_MASTER_SPECIES in " + db.source);
+            fail("element " + quotedExcerpt(element) + " has no SOLUTION_MASTER_SPECIES in " + db.source);
         }
         if (master->species == "H2O" || master->species == "e-")
-            fail("element '" + element + "' not allowed");
+            fail("element " + quotedExcerpt(element) + " not allowed");
         if (sys.componentIndex(master->species) >= 0) continue;
         const std::string base = element.substr(0, element.find('('));
         auto w = weight.find(base);
@@ -306,7 +308,7 @@ ChemicalSystem buildChemicalSystem(const Database& db, const std::vector<std::st
         std::string master;
         for (const MasterSpecies& m : db.exchangeMasterSpecies)
             if (m.element == exchanger) master = m.species;
-        if (master.empty()) fail("exchanger '" + exchanger + "' not in EXCHANGE_MASTER_SPECIES");
+        if (master.empty()) fail("exchanger " + quotedExcerpt(exchanger) + " not in EXCHANGE_MASTER_SPECIES");
         for (const ReactionDef* e : latestDefinitions(db.exchangeSpecies)) {
             const std::string& name = e->products.front().species;
             if (name == master) continue;
@@ -358,7 +360,8 @@ ChemicalSystem buildChemicalSystem(const Database& db, const std::vector<std::st
         for (const MasterSpecies& m : db.surfaceMasterSpecies)
             if (m.element == siteName) master = m.species;
         if (master.empty())
-            fail("surface site '" + siteName + "' not in SURFACE_MASTER_SPECIES of " + db.source);
+            fail("surface site " + quotedExcerpt(siteName) + " not in SURFACE_MASTER_SPECIES of " +
+                 db.source);
         const std::string surfaceName = siteName.substr(0, siteName.find('_'));
         int surface = -1;
         for (std::size_t i = 0; i < sys.surfaces.size(); ++i)
@@ -383,8 +386,8 @@ ChemicalSystem buildChemicalSystem(const Database& db, const std::vector<std::st
             double amount = 0.0;
             if (!expandReaction(*e, sys.components, expanded, master, x, amount) || amount == 0.0) continue;
             if (std::fabs(amount - 1.0) > 1e-12) {
-                fail("surface species '" + name + "' binds " + platform::formatDouble(amount, "%f") +
-                     " sites (only monodentate species)");
+                fail("surface species " + quotedExcerpt(name) + " binds " +
+                     platform::formatDouble(amount, "%f") + " sites (only monodentate species)");
             }
             SurfaceSpecies s;
             s.name = name;
@@ -404,7 +407,7 @@ ChemicalSystem buildChemicalSystem(const Database& db, const std::vector<std::st
     // 9: equilibrium phases, as dissolution reactions in the components.
     for (const std::string& phaseName : phases) {
         const ReactionDef* entry = db.findPhase(phaseName);
-        if (entry == nullptr) fail("mineral '" + phaseName + "' not in PHASES of " + db.source);
+        if (entry == nullptr) fail("mineral " + quotedExcerpt(phaseName) + " not in PHASES of " + db.source);
         EquilibriumPhase p;
         p.name = phaseName;
         p.nameExtra = entry->nameExtra;

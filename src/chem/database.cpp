@@ -109,7 +109,14 @@ class Reader {
             std::size_t end = text.find('\n', start);
             if (end == std::string_view::npos) end = text.size();
             ++lineNo_;
-            readLine(text.substr(start, end - start));
+            try {
+                readLine(text.substr(start, end - start));
+            } catch (const std::runtime_error& e) {
+                // The line's errors name the database and the line: "<source>:<line>: phreeqc: ...".
+                const std::string place = db_.source.empty() ? "line " + std::to_string(lineNo_)
+                                                             : db_.source + ":" + std::to_string(lineNo_);
+                throw std::runtime_error(place + ": " + e.what());
+            }
             start = end + 1;
         }
         finishEntry();

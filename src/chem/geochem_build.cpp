@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chem/geochem_runtime.hpp"
+#include "core/number_text.hpp"
 
 namespace zan::chem {
 
@@ -59,7 +60,7 @@ std::shared_ptr<GeochemRuntime> buildGeochemRuntime(const GeochemSpec& in,
     std::vector<std::string> elements;
     for (const std::string& e : in.elements) {
         const std::string name = lastMaster(db.solutionMasterSpecies, e, true);
-        if (name.empty()) fail("element '" + e + "' not in " + path);
+        if (name.empty()) fail("element " + quotedExcerpt(e) + " not in " + path);
         elements.push_back(name);
     }
     std::vector<std::string> phases;
@@ -68,23 +69,25 @@ std::shared_ptr<GeochemRuntime> buildGeochemRuntime(const GeochemSpec& in,
     for (const KineticMineralSpec& k : in.kineticMinerals) {
         const std::string m = findPhase(db, k.name);
         for (const std::string& earlier : phases)
-            if (earlier == m) fail("'" + m + "' is both an equilibrium phase and a kinetic mineral");
-        if (k.mechanisms.empty()) fail("kinetic mineral '" + m + "' without *GCKINRATE mechanisms");
+            if (earlier == m) fail(quotedExcerpt(m) + " is both an equilibrium phase and a kinetic mineral");
+        if (k.mechanisms.empty())
+            fail("kinetic mineral " + quotedExcerpt(m) + " without *GCKINRATE mechanisms");
         // m0 = 0 leaves the mineral inert: it is followed for its saturation index only.
         if (!(k.A0 >= 0.0) || !(k.m0 >= 0.0) || !(k.p >= 0.0))
-            fail("kinetic mineral '" + m + "': A0 >= 0, m0 >= 0, p >= 0 required");
+            fail("kinetic mineral " + quotedExcerpt(m) + ": A0 >= 0, m0 >= 0, p >= 0 required");
         phases.push_back(m);
     }
     std::string exchanger;
     if (!in.exchanger.empty()) {
         exchanger = lastMaster(db.exchangeMasterSpecies, in.exchanger, false);
-        if (exchanger.empty()) fail("exchanger '" + in.exchanger + "' not in " + path);
+        if (exchanger.empty()) fail("exchanger " + quotedExcerpt(in.exchanger) + " not in " + path);
     }
     std::vector<std::string> sites;
     for (const auto& [site, amount] : in.surfaceSites) {
         const std::string name = lastMaster(db.surfaceMasterSpecies, site, false);
-        if (name.empty()) fail("surface site '" + site + "' not in SURFACE_MASTER_SPECIES of " + path);
-        if (amount < 0.0) fail("*GCSURFACE '" + site + "': sites must be >= 0");
+        if (name.empty())
+            fail("surface site " + quotedExcerpt(site) + " not in SURFACE_MASTER_SPECIES of " + path);
+        if (amount < 0.0) fail("*GCSURFACE " + quotedExcerpt(site) + ": sites must be >= 0");
         sites.push_back(name);
     }
     rt->system = buildChemicalSystem(db, elements, phases, exchanger, sites);
@@ -95,7 +98,8 @@ std::shared_ptr<GeochemRuntime> buildGeochemRuntime(const GeochemSpec& in,
         for (const auto& [name, value] : in.surfaceAreas)
             if (sameName(name, surface)) area = value;
         if (area < 0.0)
-            fail("*GCSURFAREA missing for surface '" + surface + "' (give 0 for no electrostatic term)");
+            fail("*GCSURFAREA missing for surface " + quotedExcerpt(surface) +
+                 " (give 0 for no electrostatic term)");
         rt->surfaceAreas.push_back(area);
     }
     if (sys.surfaces.empty() && !in.surfaceAreas.empty()) fail("*GCSURFAREA without *GCSURFACE");
@@ -134,7 +138,8 @@ std::shared_ptr<GeochemRuntime> buildGeochemRuntime(const GeochemSpec& in,
                 if (sameName(sys.exchangeSpecies[k].name, rt->mieSpecies))
                     rt->mieSpeciesIndex = static_cast<int>(k);
             if (rt->mieSpeciesIndex < 0)
-                fail("*GCWETTAB MIE species '" + rt->mieSpecies + "' is not an exchange species");
+                fail("*GCWETTAB MIE species " + quotedExcerpt(rt->mieSpecies) +
+                     " is not an exchange species");
         }
     }
 
@@ -153,8 +158,9 @@ std::shared_ptr<GeochemRuntime> buildGeochemRuntime(const GeochemSpec& in,
             for (const auto& [name, value] : in.molarVolumes)
                 if (sameName(name, phase.name)) vm = value;
             if (!(vm > 0.0))
-                fail("*GCPOROPERM needs the molar volume of '" + phase.name +
-                     "' (no -Vm in the database: give *GCMOLVOL '" + phase.name + "' Vm[cm3/mol])");
+                fail("*GCPOROPERM needs the molar volume of " + quotedExcerpt(phase.name) +
+                     " (no -Vm in the database: give *GCMOLVOL " + quotedExcerpt(phase.name) +
+                     " Vm[cm3/mol])");
             rt->phaseMolarVolumes.push_back(vm * 1e-6);
         }
     }
@@ -166,13 +172,15 @@ std::shared_ptr<GeochemRuntime> buildGeochemRuntime(const GeochemSpec& in,
             int j = -1;
             for (int k = 1; k < nC; ++k)
                 if (sameName(sys.elements[k], element)) j = k;
-            if (j < 0) fail("solution '" + s.name + "': element '" + element + "' not in *GCELEMENTS");
+            if (j < 0)
+                fail("solution " + quotedExcerpt(s.name) + ": element " + quotedExcerpt(element) +
+                     " not in *GCELEMENTS");
             totals[j] = c;
         }
         SpeciatedSolution out;
         out.result = speciateSolution(*rt->problem, totals, s.pH, s.temperature, s.pressure);
         if (!out.result.ok) {
-            std::string message = "speciation of solution '" + s.name + "' failed (T " +
+            std::string message = "speciation of solution " + quotedExcerpt(s.name) + " failed (T " +
                                   fixed6(s.temperature) + " K, pH " + fixed6(s.pH) + ":";
             for (int j = 1; j < nC; ++j) message += " " + sys.elements[j] + " " + fixed6(totals[j]);
             fail(message + ")");
@@ -226,7 +234,8 @@ std::vector<double> GeochemRuntime::initialState(const std::string& name, double
         int found = -1;
         for (std::size_t i = 0; i < system.phases.size(); ++i)
             if (sameName(system.phases[i].name, mineral)) found = static_cast<int>(i);
-        if (found < 0) fail("*GCMINERAL '" + mineral + "' is not an equilibrium phase (*GCEQPHASES)");
+        if (found < 0)
+            fail("*GCMINERAL " + quotedExcerpt(mineral) + " is not an equilibrium phase (*GCEQPHASES)");
         if (equilibriumPhaseFlags[found] == 0) continue;  // a kinetic mineral's amount is its own variable
         const EquilibriumPhase& phase = system.phases[found];
         for (std::size_t j = 0; j < nC && j < phase.stoichiometry.size(); ++j)

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "core/number_text.hpp"
+
 namespace zan::chem {
 
 void GeochemRuntime::makeProblem(const ChemDiagnostics& diagnostics) {
@@ -15,7 +17,8 @@ const SpeciatedSolution& GeochemRuntime::solution(const std::string& name) const
     for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const auto it = solutions.find(key);
     if (it == solutions.end())
-        throw std::runtime_error("geochemistry: solution '" + name + "' not defined (*GCSOLUTION)");
+        throw std::runtime_error("geochemistry: solution " + quotedExcerpt(name) +
+                                 " not defined (*GCSOLUTION)");
     return it->second;
 }
 

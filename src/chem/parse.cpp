@@ -6,6 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/number_text.hpp"
 #include "core/platform.hpp"
 
 namespace zan::chem {
@@ -55,7 +56,7 @@ class FormulaParser {
     }
 
     void parseGroup(std::map<std::string, double>& out, int depth) {
-        if (depth > kMaxDepth) fail("formula nested too deep: " + body_);
+        if (depth > kMaxDepth) fail("formula nested too deep: " + quotedExcerpt(body_));
         while (pos_ < body_.size()) {
             const char c = body_[pos_];
             if (c == '(' || c == '[') {
@@ -64,12 +65,13 @@ class FormulaParser {
                 std::map<std::string, double> group;
                 parseGroup(group, depth + 1);
                 if (pos_ >= body_.size() || body_[pos_] != close)
-                    fail("unbalanced bracket in '" + body_ + "'");
+                    fail("unbalanced bracket in " + quotedExcerpt(body_));
                 ++pos_;
                 addScaled(out, group, readCount());
             } else if (c == ')' || c == ']') {
                 if (depth == 0) {
-                    fail("trailing '" + body_.substr(pos_) + "' in formula '" + std::string(original_) + "'");
+                    fail("trailing " + quotedExcerpt(std::string_view(body_).substr(pos_)) + " in formula " +
+                         quotedExcerpt(original_));
                 }
                 return;
             } else if (c == ':' || c == '*') {
@@ -79,7 +81,8 @@ class FormulaParser {
                 parseHydration(group, depth + 1);
                 addScaled(out, group, multiplier);
             } else if (isDigitOrPoint(c)) {
-                fail("unexpected number in formula '" + body_ + "' at position " + std::to_string(pos_));
+                fail("unexpected number in formula " + quotedExcerpt(body_) + " at position " +
+                     std::to_string(pos_));
             } else {
                 const std::string element = readElement();
                 const double n = readCount();
@@ -98,7 +101,7 @@ class FormulaParser {
             return {};
         }
         if (!isUpper(c)) {
-            fail("expected an element at position " + std::to_string(pos_) + " of '" + body_ + "'");
+            fail("expected an element at position " + std::to_string(pos_) + " of " + quotedExcerpt(body_));
         }
         std::size_t start = pos_++;
         while (pos_ < body_.size() && (isLower(body_[pos_]) || body_[pos_] == '_')) ++pos_;
@@ -133,7 +136,7 @@ double toNumber(std::string_view word) {
     double value = 0.0;
     const std::size_t used = word.empty() ? 0 : platform::parseDoubleClassic(word, value);
     if (used == 0 || used != word.size() || !std::isfinite(value))
-        fail("not a number: '" + std::string(word) + "'");
+        fail("not a number: " + quotedExcerpt(word));
     return value;
 }
 
@@ -189,7 +192,7 @@ ParsedFormula parseFormula(std::string_view formula) {
         }
         if (taken) {
             body = text.substr(0, sStart);
-            if (body.empty()) fail("formula is only a charge: '" + std::string(formula) + "'");
+            if (body.empty()) fail("formula is only a charge: " + quotedExcerpt(formula));
         }
     }
     FormulaParser(body, formula).parse(result.elements);
@@ -199,10 +202,10 @@ ParsedFormula parseFormula(std::string_view formula) {
 void parseEquation(std::string_view equation, std::vector<ReactionTerm>& left,
                    std::vector<ReactionTerm>& right) {
     const std::size_t eq = equation.find('=');
-    if (eq == std::string_view::npos) fail("no '=' in equation: '" + std::string(equation) + "'");
+    if (eq == std::string_view::npos) fail("no '=' in equation: " + quotedExcerpt(equation));
     parseEquationSide(equation.substr(0, eq), left);
     parseEquationSide(equation.substr(eq + 1), right);
-    if (left.empty() || right.empty()) fail("empty side in equation: '" + std::string(equation) + "'");
+    if (left.empty() || right.empty()) fail("empty side in equation: " + quotedExcerpt(equation));
 }
 
 void parseEquationSide(std::string_view side, std::vector<ReactionTerm>& terms) {

@@ -12,6 +12,7 @@
 
 #include "geo/ecl_binary.hpp"
 #include "grid/geo_model_grid.hpp"
+#include "tools/input_files.hpp"
 #include "tools/text_file.hpp"
 
 namespace zangeo {
@@ -99,21 +100,40 @@ std::string optionValue(const std::vector<std::string>& args, std::size_t from, 
     return value;
 }
 
+// What `compare` reads: the model's files and the reference's EGRID and INIT.
+std::vector<std::string> compareInputs(const std::string& modelPath, const std::string& ref) {
+    std::vector<std::string> inputs = zan::tools::geoModelFiles(modelPath);
+    inputs.push_back(ref);
+    for (const char* extension : {".EGRID", ".INIT"})
+        if (const std::string file = geo::siblingFile(ref, extension); !file.empty()) inputs.push_back(file);
+    return inputs;
+}
+
 int dispatch(const std::vector<std::string>& args) {
-    // args[0] is the command; the arguments after it follow.
+    // args[0] is the command; the arguments after it follow. Outputs are checked against the
+    // command's inputs before the work starts.
     const std::string& command = args[0];
     const std::size_t after = args.size() - 1;
     if (command == "info") return info(args[1]);
     if (command == "diff" && after >= 2)
         return geo::diffModels(args[1], args[2], after >= 3 && args[3] == "--trans");
-    if (command == "cells" && after >= 2)
-        return cells(args[1], args[2], after >= 3 ? args[3] : std::string());
+    if (command == "cells" && after >= 2) {
+        const std::string connPath = after >= 3 ? args[3] : std::string();
+        zan::tools::refuseOutputsOverInputs({args[2], connPath}, zan::tools::geoModelFiles(args[1]));
+        return cells(args[1], args[2], connPath);
+    }
     if (command == "wells") {
-        geo::exportWellConnections(args[1], optionValue(args, 2, "--csv"), optionValue(args, 2, "--history"));
+        const std::string csvPath = optionValue(args, 2, "--csv");
+        const std::string historyPath = optionValue(args, 2, "--history");
+        zan::tools::refuseOutputsOverInputs({csvPath, historyPath}, zan::tools::geoModelFiles(args[1]));
+        geo::exportWellConnections(args[1], csvPath, historyPath);
         return 0;
     }
-    if (command == "compare" && after >= 2)
-        return geo::compareWithReference(args[1], args[2], optionValue(args, 3, "--csv"));
+    if (command == "compare" && after >= 2) {
+        const std::string csvPath = optionValue(args, 3, "--csv");
+        zan::tools::refuseOutputsOverInputs({csvPath}, compareInputs(args[1], args[2]));
+        return geo::compareWithReference(args[1], args[2], csvPath);
+    }
     std::fputs(kUsage, stdout);
     return 1;
 }
@@ -132,9 +152,18 @@ int withCheckedOutput(int code) {
     return 2;
 }
 
+bool isHelp(const char* arg) {
+    return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // "zangeo --help" and "zangeo COMMAND --help" ask for the usage: no error.
+    if ((argc >= 2 && isHelp(argv[1])) || (argc >= 3 && isHelp(argv[2]))) {
+        std::fputs(kUsage, stdout);
+        return withCheckedOutput(0);
+    }
     if (argc < 3) {
         std::fputs(kUsage, stdout);
         return withCheckedOutput(1);

@@ -112,6 +112,7 @@ void exportWellConnections(const std::string& modelPath, const std::string& csvP
         schedule.unitSystem.c_str());
 
     if (!historyPath.empty()) {
+        tools::makeOutputFolder(historyPath);
         const bool field = schedule.unitSystem == "FIELD";
         const std::size_t series =
             field ? schedule.writeObservedHistory(historyPath, kCubicMetresPerBarrel / kSecondsPerDay,

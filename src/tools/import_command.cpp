@@ -13,17 +13,21 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
 
 #include "core/deck_error.hpp"
+#include "core/output_paths.hpp"
 #include "core/platform.hpp"
 #include "deck/keyword_sets.hpp"
 #include "deck/reader.hpp"
 #include "deck/tokenizer.hpp"
 #include "grid/build_grid.hpp"
 #include "grid/grid.hpp"
+#include "tools/input_files.hpp"
 #include "tools/text_file.hpp"
 #include "translate/cmg_translate.hpp"
 #include "translate/deck_format.hpp"
@@ -49,12 +53,19 @@ struct Options {
     std::optional<std::string> report;
     std::optional<std::string> study;
     bool noStudy = false;
+    bool help = false;  // --help or -h: the usage, nothing else
 };
+
+bool isHelp(const std::string& arg) {
+    return arg == "--help" || arg == "-h";
+}
 
 // The options after the source; nothing when one is unknown or lacks its value (already reported).
 std::optional<Options> parseOptions(int argc, char** argv) {
     Options o;
     o.source = argv[1];
+    o.help = isHelp(o.source);
+    if (o.help) return o;
     for (int a = 2; a < argc; ++a) {
         const std::string arg = argv[a];
         std::optional<std::string>* value = arg == "-o"         ? &o.deck
@@ -65,6 +76,8 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             *value = argv[++a];
         } else if (arg == "--no-zanl") {
             o.noStudy = true;
+        } else if (isHelp(arg)) {
+            o.help = true;
         } else {
             std::fprintf(stderr, "ERROR: unknown or incomplete option '%s'\n", arg.c_str());
             return std::nullopt;
@@ -156,6 +169,30 @@ std::string simulatorCheck(const std::string& source, const std::string& deckPat
            (text.empty() ? "" : ": " + text);
 }
 
+// Every file the import reads: the source with its includes and the files they name. An IMEX or GEM
+// deck is written as it stands, so the files it names are looked for next to the written deck: it
+// must find there the very files the source names (else it would run on other data, or on none).
+std::vector<std::string> importInputs(const std::string& source, di::DeckFormat format,
+                                      const std::string& deckPath) {
+    if (format == di::Eclipse) return zan::tools::eclipseDeckFiles(source);
+    if (format == di::CmgStars) return {source};
+    std::vector<std::string> inputs = zan::tools::nativeDeckFiles(source);
+    std::ifstream in(source, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<std::string> written = zan::tools::nativeDeckFiles(deckPath, &text);
+    for (std::size_t i = 1; i < inputs.size() || i <= written.size(); ++i) {
+        const std::string* named = i < inputs.size() ? &inputs[i] : nullptr;
+        const std::string* found = i <= written.size() ? &written[i - 1] : nullptr;
+        if (named != nullptr && found != nullptr && zan::sameExistingFile(*named, *found)) continue;
+        throw std::runtime_error(deckPath + ": the deck is written as it stands, and there it would read " +
+                                 (found != nullptr ? *found : std::string("nothing")) + " where " + source +
+                                 " reads " + (named != nullptr ? *named : std::string("nothing")) +
+                                 "; write it in the folder of " + source);
+    }
+    inputs.insert(inputs.end(), written.begin(), written.end());
+    return inputs;
+}
+
 // Steps from the detection on; every error is an exception for the caller.
 int run(const Options& o) {
     const fs::path sourcePath(o.source);
@@ -173,9 +210,12 @@ int run(const Options& o) {
     }
     const di::DeckFormat format = di::detectDeckFormat(o.source);
     if (format == di::Native || format == di::ZanlStudy) {
-        std::fprintf(stderr, "ERROR: %s is already an Zan Suite deck / ZANL study\n", o.source.c_str());
+        std::fprintf(stderr, "ERROR: %s is already a Zan Suite deck / ZANL study\n", o.source.c_str());
         return 2;
     }
+    // No output may replace a file the import reads, nor another output.
+    zan::tools::refuseOutputsOverInputs({deckPath, reportPath, studyPath.value_or("")},
+                                        importInputs(o.source, format, deckPath));
     std::printf("source format: %s\n", di::formatName(format));
     std::fflush(stdout);
     const di::TranslationResult result = translate(o.source, format);
@@ -234,6 +274,10 @@ int main(int argc, char** argv) {
     }
     const std::optional<Options> options = parseOptions(argc, argv);
     if (!options) return 2;
+    if (options->help) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 2;
+    }
     try {
         return run(*options);
     } catch (const std::exception& e) {

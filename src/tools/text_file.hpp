@@ -10,6 +10,11 @@
 
 namespace zan::tools {
 
+// Makes the missing folder an output lies in, as a user who names reports/CASE.md expects (every
+// output of the tools does this). Throws std::runtime_error "cannot write <path>: cannot create the
+// folder <folder> (<reason>)".
+void makeOutputFolder(const std::string& path);
+
 // Writes `text` byte for byte to `path`, replacing the file. Throws std::runtime_error
 // "cannot write <path>".
 void writeTextFile(const std::string& path, const std::string& text);

@@ -196,9 +196,10 @@ std::vector<Keyword> groupKeywords(const std::vector<Token>& tokens) {
 
 void StarsContext::report(const std::string& section, const std::string& keyword, const std::string& status,
                           const std::string& note) {
+    const std::string shown = reportWord(keyword);
     for (const ReportEntry& e : result.entries)
-        if (e.section == section && e.keyword == keyword && e.status == status) return;
-    result.entries.push_back({section, keyword, status, note});
+        if (e.section == section && e.keyword == shown && e.status == status) return;
+    result.entries.push_back({section, shown, status, note});
     if (status == "unsupported") result.complete = false;
 }
 
@@ -227,11 +228,11 @@ TranslationResult passThrough(const std::string& path, DeckFormat format,
         if (name.empty() || !std::isalpha(static_cast<unsigned char>(name[0]))) continue;
         if (!seen.insert(name).second) continue;
         if (nativeKeywords.count(name)) {
-            result.entries.push_back(
-                {formatName(format), name, "translated", "native keyword (Zan Suite dialect is CMG-based)"});
+            result.entries.push_back({formatName(format), reportWord(name), "translated",
+                                      "native keyword (Zan Suite dialect is CMG-based)"});
         } else {
             result.entries.push_back(
-                {formatName(format), name, "unsupported", "keyword not in the Zan Suite reader"});
+                {formatName(format), reportWord(name), "unsupported", "keyword not in the Zan Suite reader"});
             result.complete = false;
         }
     }

@@ -60,7 +60,8 @@ bool readInteger(const std::string& text, int& value) {
 }
 
 void StarsContext::fail(const Keyword& keyword, const std::string& text) const {
-    throw std::runtime_error(sourcePath + ":" + std::to_string(keyword.line) + ": " + keyword.name + text);
+    throw std::runtime_error(sourcePath + ":" + std::to_string(keyword.line) + ": " +
+                             reportWord(keyword.name) + text);
 }
 
 int StarsContext::integerAt(const Keyword& keyword, std::size_t index) const {
@@ -133,7 +134,7 @@ std::vector<double> StarsContext::readGridArray(const Keyword& keyword) const {
                         array.push_back(values[static_cast<std::size_t>(index - 1)]);
                     }
         } else {
-            fail(keyword, ": array option " + option + " not handled");
+            fail(keyword, ": array option " + reportWord(option) + " not handled");
         }
     }
     if (static_cast<std::int64_t>(array.size()) != n)
@@ -169,8 +170,9 @@ void StarsContext::applyModRanges(const Keyword& keyword, std::size_t first, std
         // 1:2000000000 would otherwise take minutes to report its first block.
         const auto inGrid = [](int from, int to, int size) { return to < from || (from >= 1 && to <= size); };
         if (!inGrid(i0, i1, ni) || !inGrid(j0, j1, nj) || !inGrid(k0, k1, nk))
-            fail(keyword, ": block range " + tokens[n].text + " " + tokens[n + 1].text + " " +
-                              tokens[n + 2].text + " is outside the grid");
+            fail(keyword, ": block range " + reportWord(tokens[n].text) + " " +
+                              reportWord(tokens[n + 1].text) + " " + reportWord(tokens[n + 2].text) +
+                              " is outside the grid");
         for (int k = k0; k <= k1; ++k)
             for (int j = j0; j <= j1; ++j)
                 for (int i = i0; i <= i1; ++i) {

@@ -55,7 +55,7 @@ void EclipseContext::skipUnknownKeywordData() {
 
 void EclipseContext::addEntry(const std::string& section, const std::string& keyword,
                               const std::string& status, const std::string& note) {
-    result.entries.push_back(ReportEntry{section, keyword, status, note});
+    result.entries.push_back(ReportEntry{section, reportWord(keyword), status, note});
     if (status == "unsupported") result.complete = false;
 }
 
@@ -207,8 +207,8 @@ void includeFile(EclipseContext& ctx) {
     if (record.empty()) ctx.fail("INCLUDE without a file name");
     const geo::IncludeLookup found = geo::lookupInclude(record[0].text, ctx.pathAliases,
                                                         ctx.input.currentFile(), pathUtf8(ctx.sourcePath));
-    if (found.unknownAlias) ctx.fail("unknown PATHS alias $" + found.alias);
-    if (!found.found) ctx.fail("INCLUDE file not found: " + found.name);
+    if (found.unknownAlias) ctx.fail("unknown PATHS alias $" + reportWord(found.alias));
+    if (!found.found) ctx.fail("INCLUDE file not found: " + reportWord(found.name));
     try {
         ctx.input.open(found.path);
     } catch (const std::runtime_error& e) {

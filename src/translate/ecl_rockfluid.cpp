@@ -91,7 +91,8 @@ void writeHysteresis(std::ostream& out, EclipseContext& ctx) {
         ctx.addEntry("PROPS", "EHYSTR item 2", "unsupported",
                      "hysteresis model " + std::to_string(model) + " (0..4 are supported)");
     if (ctx.ehystrWords.size() >= 4 && !ctx.ehystrWords[1].empty() && ctx.ehystrWords[1] != "RETR")
-        ctx.addEntry("PROPS", "EHYSTR item 6", "unsupported", "Pc shape option " + ctx.ehystrWords[1]);
+        ctx.addEntry("PROPS", "EHYSTR item 6", "unsupported",
+                     "Pc shape option " + reportWord(ctx.ehystrWords[1]));
     if (!kr && !pc) {
         ctx.addEntry("PROPS", "EHYSTR", "approximated", "hysteresis switched off for kr and Pc");
         return;

@@ -387,7 +387,7 @@ void propsKeyword(EclipseContext& ctx, const std::string& k) {
                 applied = true;
             else
                 ctx.addEntry("PROPS", k + " " + array, "unsupported",
-                             ctx.keywordAt + ": " + k + " " + array +
+                             ctx.keywordAt + ": " + k + " " + reportWord(array) +
                                  " is not supported yet in PROPS (only the end-point arrays are edited "
                                  "there); move the edit to the GRID section");
         }

@@ -1,7 +1,14 @@
 // Markdown rendering of a translation report.
 #include "translate/translation_report.hpp"
 
+#include "core/number_text.hpp"
+
 namespace zan::deckimport {
+
+std::string reportWord(std::string_view word) {
+    const std::string quoted = quotedExcerpt(word, 40);
+    return quoted.substr(1, quoted.size() - 2);
+}
 
 std::string reportMarkdown(const TranslationResult& result, const std::string& source) {
     std::string out = "# Translation report: " + source + "\n\n";

@@ -2,6 +2,7 @@
 // The result every foreign-deck translator returns: the native deck text with one report row per
 // keyword (or group of keywords), and the Markdown rendering of that report.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zan::deckimport {
@@ -20,6 +21,10 @@ struct TranslationResult {
     bool complete = true;              // false once an "unsupported" entry was recorded
     std::string unitSystem;            // unit system of the written deck; empty when not set
 };
+
+// An input word as a report cell or a message shows it: cut to its first 40 bytes with "..." when
+// longer, control bytes as "?" (no quotes: a keyword cell of the report).
+std::string reportWord(std::string_view word);
 
 // The report as Markdown: title with `source`, the result line, the table head and one row per
 // entry, cells as they are.

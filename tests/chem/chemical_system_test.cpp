@@ -239,6 +239,9 @@ TEST(ChemSystem, BuildErrors) {
          },
          "geochem: no gram formula weight for element Zz in CaZz"},
         {[&] { findPhase(db, "aragonite"); }, "geochemistry: phase 'aragonite' not in fixture.dat"},
+        // A name of three million characters is echoed cut to 40.
+        {[&] { buildChemicalSystem(db, {"Ca"}, {std::string(3000000, 'A')}, "", {}); },
+         "geochem: mineral '" + std::string(40, 'A') + "...' not in PHASES of fixture.dat"},
     };
     for (const auto& [call, message] : cases) EXPECT_EQ(errorOf(call), message);
     EXPECT_EQ(formulaWeight("e-", {}), 0.0);

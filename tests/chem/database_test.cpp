@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "support/error_of.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace zan::chem {
 namespace {
@@ -144,19 +145,36 @@ TEST(ChemDatabase, SpeciesOptions) {
     }
 }
 
-TEST(ChemDatabase, ReadErrorsCarryTheirMessages) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"SOLUTION_SPECIES\nH+ = H+\n -log_k\n", "phreeqc: -log_k without a value"},
-        {"SOLUTION_SPECIES\nH+ = H+\n -delta_h\n", "phreeqc: -delta_h without a value"},
-        {"SOLUTION_SPECIES\nH+ = H+\n -log_k 1,5\n", "phreeqc: not a number: '1,5'"},
-        {"SOLUTION_SPECIES\nCa+2 =\n", "phreeqc: empty side in equation: 'Ca+2 ='"},
-        {"SOLUTION_SPECIES\nH+ ; -log_k = 2\n", "phreeqc: no '=' in equation: 'H+ '"},
-        {"\n\nPHASES\nCaCO3 = CO3-2 + Ca+2\n", "phreeqc: phase equation without a name at line 4"},
-        {"PITZER\n-B0\nNa+ Cl- 0.1 x\n", "phreeqc: not a number: 'x'"},
+TEST(ChemDatabase, ReadErrorsNameTheFileAndLine) {
+    const std::string longWord = std::string(100, 'x');
+    const std::pair<std::string, std::string> cases[] = {
+        {"SOLUTION_SPECIES\nH+ = H+\n -log_k\n", "fixture.dat:3: phreeqc: -log_k without a value"},
+        {"SOLUTION_SPECIES\nH+ = H+\n -delta_h\n", "fixture.dat:3: phreeqc: -delta_h without a value"},
+        {"SOLUTION_SPECIES\nH+ = H+\n -log_k 1,5\n", "fixture.dat:3: phreeqc: not a number: '1,5'"},
+        {"SOLUTION_SPECIES\n# c\n\nH+ = H+\n -log_k 10.329x\n",
+         "fixture.dat:5: phreeqc: not a number: '10.329x'"},
+        {"SOLUTION_SPECIES\nCa+2 =\n", "fixture.dat:2: phreeqc: empty side in equation: 'Ca+2 ='"},
+        {"SOLUTION_SPECIES\nH+ ; -log_k = 2\n", "fixture.dat:2: phreeqc: no '=' in equation: 'H+ '"},
+        {"\n\nPHASES\nCaCO3 = CO3-2 + Ca+2\n",
+         "fixture.dat:4: phreeqc: phase equation without a name at line 4"},
+        {"PITZER\n-B0\nNa+ Cl- 0.1 x\n", "fixture.dat:3: phreeqc: not a number: 'x'"},
+        // Echoed words are cut to 40 bytes.
+        {"SOLUTION_SPECIES\nH+ = H+\n -log_k 1" + longWord + "\n",
+         "fixture.dat:3: phreeqc: not a number: '1" + std::string(39, 'x') + "...'"},
+        {"SOLUTION_SPECIES\n" + longWord + " ; -log_k = 2\n",
+         "fixture.dat:2: phreeqc: no '=' in equation: '" + std::string(40, 'x') + "...'"},
     };
     for (const auto& [text, message] : cases) EXPECT_EQ(errorOf([&] { load(text); }), message) << text;
     EXPECT_EQ(errorOf([] { loadDatabase("/nonexistent/zan.dat"); }),
               "phreeqc: cannot open /nonexistent/zan.dat");
+}
+
+class ChemDatabaseFile : public zan::testing::ScratchFolderTest {};
+
+TEST_F(ChemDatabaseFile, ErrorsNameThePathAsGiven) {
+    const std::string path =
+        file("db.dat", "PHASES\r\nCalcite\r\n  CaCO3 = CO3-2 + Ca+2\r\n  -log_k -8.48x\r\n");
+    EXPECT_EQ(errorOf([&] { loadDatabase(path); }), path + ":4: phreeqc: not a number: '-8.48x'");
 }
 
 TEST(ChemDatabase, PhaseBlockQuirks) {

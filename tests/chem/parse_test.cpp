@@ -52,7 +52,8 @@ TEST(ChemFormula, ParsesElementsBracketsHydrationAndCharge) {
 TEST(ChemFormula, NestingLimitIsSixteen) {
     const auto nested = [](int n) { return std::string(n, '(') + "H" + std::string(n, ')'); };
     EXPECT_EQ(parseFormula(nested(16)).count("H"), 1.0);
-    EXPECT_EQ(errorOf([&] { parseFormula(nested(17)); }), "phreeqc: formula nested too deep: " + nested(17));
+    EXPECT_EQ(errorOf([&] { parseFormula(nested(17)); }),
+              "phreeqc: formula nested too deep: '" + nested(17) + "'");
 }
 
 TEST(ChemFormula, RejectsMalformedFormulasWithTheirMessages) {
@@ -108,6 +109,9 @@ TEST(ChemNumbers, ReadsOnlyWholeClassicNumbers) {
     EXPECT_EQ(toNumber("-2.5"), -2.5);
     for (const char* word : {"1,5", "1.5x", "", "1e999"})
         EXPECT_EQ(errorOf([&] { toNumber(word); }), std::string("phreeqc: not a number: '") + word + "'");
+    // A word is echoed cut to 40 bytes, however long it is.
+    const std::string huge = "1" + std::string(3000000, 'x');
+    EXPECT_EQ(errorOf([&] { toNumber(huge); }), "phreeqc: not a number: '1" + std::string(39, 'x') + "...'");
     EXPECT_TRUE(isNumber("3."));
     EXPECT_FALSE(isNumber("H+"));
     EXPECT_EQ(trimText("\t a b \r\n"), "a b");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "support/scratch_folder.hpp"
 #include "tools/eclipse_decks.hpp"
 #include "tools/geo_pairs.hpp"
+#include "tools/output_refusals.hpp"
 #include "translate/ecl_test_decks.hpp"
 
 namespace {
@@ -148,6 +150,9 @@ TEST_F(Zangeo, CommandLineTable) {
     };
     const std::vector<Case> cases = {
         {{}, 1, kUsage, ""},
+        {{"--help"}, 0, kUsage, ""},
+        {{"-h"}, 0, kUsage, ""},
+        {{"cells", "--help"}, 0, kUsage, ""},
         {{"info"}, 1, kUsage, ""},
         {{"bogus", "m.grdecl", "x"}, 1, kUsage, ""},
         {{"cells", "m.grdecl"}, 1, kUsage, ""},
@@ -155,8 +160,10 @@ TEST_F(Zangeo, CommandLineTable) {
         {{"diff", "m.grdecl"}, 1, kUsage, ""},
         {{"INFO", "m.grdecl"}, 1, kUsage, ""},
         {{"info", "X.grdecl"}, 2, "", "zangeo: geological model file not found: X.grdecl\n"},
-        {{"cells", "m.grdecl", "no/such/c.csv"}, 2, "", "zangeo: cannot write no/such/c.csv\n"},
-        {{"cells", "m.grdecl", "c.csv", "no/such/n.csv"}, 2, "", "zangeo: cannot write no/such/n.csv\n"},
+        {{"cells", "m.grdecl", "m.grdecl/c.csv"},
+         2,
+         "",
+         "zangeo: cannot write m.grdecl/c.csv: cannot create the folder m.grdecl (Not a directory)\n"},
         {{"compare", "m.grdecl", "NOREF"}, 2, "", "zangeo: no EGRID file for NOREF\n"},
         // A native deck is no geology model (it used to be read as ECLIPSE text: "missing '/'").
         {{"diff", "m.grdecl", "native.dat"},
@@ -171,7 +178,7 @@ TEST_F(Zangeo, CommandLineTable) {
         const ProgramRun r = zangeo(c.args);
         const std::string what = c.args.empty() ? "(no arguments)" : c.args[0] + " " + c.args.back();
         EXPECT_EQ(r.exitCode, c.code) << what;
-        if (c.code == 1) EXPECT_EQ(r.out, c.out) << what;
+        if (c.code != 2) EXPECT_EQ(r.out, c.out) << what;
         EXPECT_EQ(r.err, c.err) << what;
     }
     const ProgramRun info = zangeo({"info", "m.grdecl", "ignored"});
@@ -240,9 +247,10 @@ TEST_F(Zangeo, CompareWithReferenceTable) {
     EXPECT_EQ(csv[0], "kind,i1,j1,k1,i2,j2,k2,ours,reference");
     EXPECT_EQ(csv[1].substr(0, 18), "TRANX,1,1,1,2,1,1,");
 
-    const ProgramRun unwritten = zangeo({"compare", model, "SAME", "--csv", "no/such/t.csv"});
+    const ProgramRun unwritten = zangeo({"compare", model, "SAME", "--csv", model + "/t.csv"});
     EXPECT_EQ(unwritten.exitCode, 2);
-    EXPECT_EQ(unwritten.err, "zangeo: cannot write no/such/t.csv\n");
+    EXPECT_EQ(unwritten.err, "zangeo: cannot write " + model + "/t.csv: cannot create the folder " + model +
+                                 " (Not a directory)\n");
 
     const ProgramRun twice = zangeo({"compare", model, "DOUBLED"});
     EXPECT_EQ(twice.exitCode, 0);
@@ -436,14 +444,60 @@ TEST_F(Zangeo, WellConnectionsAndObservedHistory) {
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
     EXPECT_NE(check.out.find("control file OK: 1 parameters"), std::string::npos) << check.out;
 
-    const ProgramRun unwritten = zangeo({"wells", "CASE.DATA", "--csv", "no/such/w.csv"});
+    const ProgramRun unwritten = zangeo({"wells", "CASE.DATA", "--csv", "CASE.DATA/w.csv"});
     EXPECT_EQ(unwritten.exitCode, 2);
-    EXPECT_EQ(unwritten.err, "zangeo: cannot write no/such/w.csv\n");
+    EXPECT_EQ(unwritten.err,
+              "zangeo: cannot write CASE.DATA/w.csv: cannot create the folder CASE.DATA (Not a directory)\n");
+
+    // Outputs in folders that do not exist yet: the folders are made.
+    const ProgramRun inFolders =
+        zangeo({"wells", "CASE.DATA", "--csv", "a/w.csv", "--history", "b/c/obs.csv"});
+    EXPECT_EQ(inFolders.exitCode, 0) << inFolders.err;
+    EXPECT_EQ(zan::testing::readText(folder_ / "a/w.csv"), zan::testing::readText(folder_ / "w.csv"));
+    EXPECT_EQ(zan::testing::readText(folder_ / "b/c/obs.csv"), zan::testing::readText(folder_ / "obs.csv"));
 
     // Without --csv the summary line still comes, and no file is written.
     fs::remove(folder_ / "w.csv");
     EXPECT_EQ(zangeo({"wells", "CASE.DATA"}).exitCode, 0);
     EXPECT_FALSE(fs::exists(folder_ / "w.csv"));
+}
+
+// No output of zangeo is written over a file the command reads: the model, its includes, an
+// EGRID/INIT pair (either name), the HDF5 file beside a RESQML package, the reference of compare; nor may two
+// outputs share a file. The refusal comes before anything is written and leaves every file as it was.
+TEST_F(Zangeo, OutputsOverInputsAreRefusedBeforeAnythingIsWritten) {
+    file("m.grdecl", edited(blockModel(2, 1, 1), "PORO\n 2*0.2 /\n", "INCLUDE\n 'props/poro.inc' /\n"));
+    fs::create_directories(folder_ / "props");
+    file("props/poro.inc", "PORO\n 2*0.2 /\n");
+    file("CASE.DATA", zan::testing::kSmallHistoryDeck);
+    writeReference("REF", referenceOf((folder_ / "m.grdecl").string()));
+    file("pkg.epc", "a RESQML package");
+    file("grid.h5", "its arrays");
+    ASSERT_EQ(zangeo({"cells", "m.grdecl", "ok.csv"}).exitCode, 0);
+    const std::map<std::string, std::string> before = zan::testing::folderContents(folder_);
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+        std::string input;  // the input as the message names it; empty: two outputs
+    };
+    const std::vector<Case> cases = {
+        {{"cells", "m.grdecl", "m.grdecl"}, "m.grdecl", "m.grdecl"},
+        {{"cells", "m.grdecl", "c.csv", "./props/poro.inc"}, "./props/poro.inc", "poro.inc"},
+        {{"cells", "m.grdecl", "c.csv", "c.csv"}, "c.csv", ""},
+        {{"cells", "REF.EGRID", "REF.INIT"}, "REF.INIT", "REF.INIT"},
+        {{"cells", "pkg.epc", "grid.h5"}, "grid.h5", "grid.h5"},
+        {{"compare", "m.grdecl", "REF", "--csv", "REF.EGRID"}, "REF.EGRID", "REF.EGRID"},
+        {{"compare", "m.grdecl", "REF", "--csv", "props/poro.inc"}, "props/poro.inc", "poro.inc"},
+        {{"wells", "CASE.DATA", "--csv", "CASE.DATA"}, "CASE.DATA", "CASE.DATA"},
+        {{"wells", "CASE.DATA", "--csv", "w.csv", "--history", "CASE.DATA"}, "CASE.DATA", "CASE.DATA"},
+        {{"wells", "CASE.DATA", "--csv", "w.csv", "--history", "w.csv"}, "w.csv", ""},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = zangeo(c.args);
+        const std::string what = c.args[0] + " " + c.args.back();
+        zan::testing::expectOutputRefused(r, "zangeo: ", c.output, c.input, what);
+        EXPECT_EQ(zan::testing::folderContents(folder_), before) << what;
+    }
 }
 
 }  // namespace

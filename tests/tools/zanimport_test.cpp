@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "support/run_program.hpp"
 #include "support/scratch_folder.hpp"
 #include "tools/eclipse_decks.hpp"
+#include "tools/output_refusals.hpp"
 #include "translate/ecl_test_decks.hpp"
 
 namespace zanimport_test {
@@ -50,15 +52,18 @@ TEST_F(Zanimport, CommandLineTable) {
     };
     const std::vector<Case> cases = {
         {{}, 2, kUsage, ""},
+        {{"--help"}, 0, kUsage, ""},
+        {{"-h"}, 0, kUsage, ""},
+        {{"CASE.DATA", "--no-zanl", "--help"}, 0, kUsage, ""},
         {{"CASE.DATA", "-o"}, 2, "", "ERROR: unknown or incomplete option '-o'\n"},
         {{"CASE.DATA", "--report"}, 2, "", "ERROR: unknown or incomplete option '--report'\n"},
         {{"CASE.DATA", "--bogus", "x"}, 2, "", "ERROR: unknown or incomplete option '--bogus'\n"},
-        {{"native.dat"}, 2, "", "ERROR: native.dat is already an Zan Suite deck / ZANL study\n"},
+        {{"native.dat"}, 2, "", "ERROR: native.dat is already a Zan Suite deck / ZANL study\n"},
         {{"plain.dat", "-o", "out.dat"},
          2,
          "",
-         "ERROR: plain.dat is already an Zan Suite deck / ZANL study\n"},
-        {{"S0.zanl"}, 2, "", "ERROR: S0.zanl is already an Zan Suite deck / ZANL study\n"},
+         "ERROR: plain.dat is already a Zan Suite deck / ZANL study\n"},
+        {{"S0.zanl"}, 2, "", "ERROR: S0.zanl is already a Zan Suite deck / ZANL study\n"},
         {{"x.data"}, 2, "", "ERROR: x.data does not exist\n"},
         {{"nofile.dat"}, 2, "", "ERROR: nofile.dat does not exist\n"},
         {{"folder.DATA"}, 2, "", "ERROR: folder.DATA is not a regular file\n"},
@@ -130,16 +135,101 @@ TEST_F(Zanimport, OutputsThatCannotBeWrittenAreErrors) {
         bool deckWritten;
     };
     const std::vector<Case> cases = {
-        {{"CASE.DATA", "-o", "no/such/folder/c.dat"}, "ERROR: cannot write no/such/folder/c.dat\n", false},
+        {{"CASE.DATA", "-o", "CASE.DATA.d/c.dat", "--report", "CASE.DATA/r.md"},
+         "ERROR: cannot write CASE.DATA/r.md: cannot create the folder CASE.DATA (Not a directory)\n",
+         true},
         {{"CASE.DATA", "-o", "c.dat", "--report", "dir.md"}, "ERROR: cannot write dir.md\n", true},
-        {{"CASE.DATA", "-o", "c.dat", "--zanl", "none/s.zanl"}, "ERROR: cannot write none/s.zanl\n", true},
+        {{"CASE.DATA", "-o", "c.dat", "--zanl", "CASE.DATA/s.zanl"},
+         "ERROR: cannot write CASE.DATA/s.zanl: cannot create the folder CASE.DATA (Not a directory)\n",
+         true},
     };
     for (const Case& c : cases) {
         fs::remove(folder_ / "c.dat");
+        fs::remove_all(folder_ / "CASE.DATA.d");
         const ProgramRun r = zanimport(c.args);
         EXPECT_EQ(r.exitCode, 2) << c.err;
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(fs::exists(folder_ / "c.dat"), c.deckWritten) << c.err;
+        EXPECT_EQ(fs::exists(folder_ / "c.dat") || fs::exists(folder_ / "CASE.DATA.d/c.dat"), c.deckWritten)
+            << c.err;
+    }
+}
+
+// An IMEX deck is written as it stands: written into another folder, its *INCLUDE would read the file
+// of that name there (another porosity) or none. Such a deck is refused before anything is written.
+TEST_F(Zanimport, ImexDeckWrittenWhereItsIncludesDifferIsRefused) {
+    fs::create_directories(folder_ / "out");
+    file("imex.dat", "RESULTS SIMULATOR IMEX\n*GRID *CART 2 1 1\n*INCLUDE 'por.inc'\n");
+    file("por.inc", "*POR *CON 0.2\n");
+    file("out/por.inc", "*POR *CON 0.1\n");
+    const std::map<std::string, std::string> before = zan::testing::folderContents(folder_);
+    const std::vector<std::pair<std::string, std::string>> cases = {{"out/por.inc", "out/por.inc"},
+                                                                    {"", "nothing"}};
+    for (const auto& [otherInclude, found] : cases) {
+        if (otherInclude.empty()) fs::remove(folder_ / "out/por.inc");
+        const ProgramRun r = zanimport({"imex.dat", "-o", "out/imex_zan.dat", "--no-zanl"});
+        EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+        EXPECT_EQ(r.err,
+                  "ERROR: out/imex_zan.dat: the deck is written as it stands, and there it would read " +
+                      found + " where imex.dat reads por.inc; write it in the folder of imex.dat\n");
+        EXPECT_FALSE(fs::exists(folder_ / "out/imex_zan.dat"));
+        EXPECT_FALSE(fs::exists(folder_ / "imex_import.md"));
+    }
+    // Beside the source it reads the source's include: no refusal of that kind.
+    const ProgramRun beside = zanimport({"imex.dat", "--no-zanl"});
+    EXPECT_EQ(beside.err.find("written as it stands"), std::string::npos) << beside.err;
+    EXPECT_EQ(zan::testing::readText(folder_ / "imex_zan.dat"), before.at((folder_ / "imex.dat").string()));
+}
+
+// Outputs into folders that do not exist yet: the folders are made and the import runs.
+TEST_F(Zanimport, MissingOutputFoldersAreMade) {
+    file("CASE.DATA", zan::testing::kSmallHistoryDeck);
+    const ProgramRun r = zanimport(
+        {"CASE.DATA", "-o", "out/deck/c.dat", "--report", "reports/c.md", "--zanl", "studies/2026/c.zanl"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    for (const char* written : {"out/deck/c.dat", "reports/c.md", "studies/2026/c.zanl"})
+        EXPECT_TRUE(fs::is_regular_file(folder_ / written)) << written;
+}
+
+// No output is written over a file the import reads: the deck, an include (through a PATHS alias,
+// nested, or named another way), an IMEX deck's include or the grid file it imports; nor may two
+// outputs share a file. The refusal comes before the run and leaves every file as it was.
+TEST_F(Zanimport, OutputsOverInputsAreRefusedBeforeAnythingIsWritten) {
+    using zan::testing::edited;
+    std::string deck =
+        edited(zan::testing::kSmallHistoryDeck, "FIELD\n", "FIELD\nPATHS\n 'INC' 'grid' /\n/\n");
+    deck = edited(deck, "PORO\n 4*0.3 /\n", "INCLUDE\n '$INC/poro.inc' /\n");
+    fs::create_directories(folder_ / "grid");
+    file("D.DATA", deck);
+    file("grid/poro.inc", "PORO\n 4*0.3 /\nINCLUDE\n 'perm.inc' /\n");
+    file("grid/perm.inc", "-- permeability in its own file\n");
+    file("imex.dat", "RESULTS SIMULATOR IMEX\n*INCLUDE 'part.inc'\n*GRID *IMPORT 'model.GRDECL'\n");
+    file("part.inc", "*TITLE1 'part'\n");
+    file("model.GRDECL", "SPECGRID\n 1 1 1 1 F /\n");
+    // The import runs at all: the include is read where the refusals say it is.
+    ASSERT_EQ(zanimport({"D.DATA", "-o", "ok.dat", "--report", "ok.md", "--zanl", "ok.zanl"}).exitCode, 0);
+    const std::map<std::string, std::string> before = zan::testing::folderContents(folder_);
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+        std::string input;  // the end of the input's path in the message; empty: two outputs
+    };
+    const std::string absolutePoro = (folder_ / "grid" / "poro.inc").string();
+    const std::vector<Case> cases = {
+        {{"D.DATA", "--report", "D.DATA"}, "D.DATA", "D.DATA"},
+        {{"D.DATA", "--zanl", "D.DATA"}, "D.DATA", "D.DATA"},
+        {{"D.DATA", "-o", "D.DATA"}, "D.DATA", "D.DATA"},
+        {{"D.DATA", "-o", "grid/poro.inc"}, "grid/poro.inc", "poro.inc"},
+        {{"D.DATA", "--report", "./grid/../grid/perm.inc"}, "./grid/../grid/perm.inc", "perm.inc"},
+        {{"D.DATA", "--zanl", absolutePoro}, absolutePoro, "poro.inc"},
+        {{"imex.dat", "-o", "part.inc"}, "part.inc", "part.inc"},
+        {{"imex.dat", "--report", "model.GRDECL"}, "model.GRDECL", "model.GRDECL"},
+        {{"D.DATA", "-o", "x.dat", "--report", "x.dat"}, "x.dat", ""},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = zanimport(c.args);
+        const std::string what = c.args[1] + " " + c.args[2];
+        zan::testing::expectOutputRefused(r, "ERROR: ", c.output, c.input, what);
+        EXPECT_EQ(zan::testing::folderContents(folder_), before) << what;
     }
 }
 

@@ -49,8 +49,13 @@ TEST_F(CmgInputFaults, ZanimportRefusesWithFileAndLine) {
          "44: TSURF: a temperature of 1e+300 degrees lies outside the physical range (-10000 to 10000)"},
         {"reference temperature of -9.2e18", edited("*TEMR 15.56", "*TEMR -9.2e18", steam),
          "42: TEMR: a temperature of -9.2e+18 degrees lies outside the physical range (-10000 to 10000)"},
+        {"array option of 200 000 characters", grid + "*BSWCON *" + std::string(200000, 'Q') + " 0.2\n",
+         "4: BSWCON: array option " + std::string(40, 'Q') + "... not handled"},
         {"block range outside the grid", grid + "*BSWCON *IJK 1:2000000000 1 1 0.2\n",
          "4: BSWCON: block range 1:2000000000 1 1 is outside the grid"},
+        {"block range of 200 000 characters",
+         grid + "*BSWCON *IJK 1:" + std::string(200000, '0') + "3 1 1 0.2\n",
+         "4: BSWCON: block range 1:" + std::string(38, '0') + "... 1 1 is outside the grid"},
         {"block array of a huge grid",
          "RESULTS SIMULATOR STARS\n*GRID *CART 2000 1000 1000\n*RPT 1\n*BSWCON *CON 0.2\n",
          "4: BSWCON: per-block values for a grid of 2000000000 blocks are not supported yet (at most "
@@ -63,6 +68,23 @@ TEST_F(CmgInputFaults, ZanimportRefusesWithFileAndLine) {
         EXPECT_EQ(run.exitCode, 2) << c.name;
         EXPECT_EQ(run.err, "ERROR: stars.dat:" + c.error + "\n") << c.name;
     }
+}
+
+// A line of 200 000 characters that is one unknown keyword: it is listed, cut to 40 characters, on
+// standard output and in the report.
+TEST_F(CmgInputFaults, HugeUnknownKeywordIsListedCut) {
+    file("stars.dat", "RESULTS SIMULATOR STARS\n*INUNIT *SI\n*" + std::string(200000, 'K') + "\n");
+    const zan::testing::ProgramRun run =
+        zan::testing::runProgram(ZAN_IMPORT_PROGRAM, {"stars.dat", "-o", "case.dat", "--no-zanl"}, folder_);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::string shown = std::string(40, 'K') + "...";
+    EXPECT_NE(run.out.find("\n  UNSUPPORTED ? " + shown + ": STARS keyword not translated yet\n"),
+              std::string::npos)
+        << run.out.substr(0, 400);
+    EXPECT_LT(run.out.size(), 1000u);
+    const std::string report = zan::testing::readText(folder_ / "stars_import.md");
+    EXPECT_NE(report.find("| ? | " + shown + " | unsupported |"), std::string::npos) << report.substr(0, 400);
+    EXPECT_LT(report.size(), 2000u);
 }
 
 }  // namespace

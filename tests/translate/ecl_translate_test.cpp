@@ -840,6 +840,16 @@ TEST_F(EclTranslate, RefusalsNameTheSourceLineAndWhatToDo) {
          "EQUALREG PORO is not supported yet in PROPS (only the end-point arrays are edited there); move the "
          "edit to the GRID section",
          {"PORO"}},
+        {"props edit of an array named by 200 000 characters",
+         "PVTW\n",
+         "EQUALREG\n " + std::string(200000, 'P') + " 0.2 1 /\n/\nPVTW\n",
+         "EQUALREG " + std::string(31, 'P') + "...",
+         "EQUALREG",
+         "EQUALREG " + std::string(40, 'P') +
+             "... is not supported yet in PROPS (only the end-point arrays are edited there); move the edit "
+             "to "
+             "the GRID section",
+         {}},
         {"grid keyword the geology import does not apply",
          "PROPS\n",
          "GRID\nEDITNNC\n 1 1 1 1 1 2 0.5 /\n/\nPROPS\n",
