@@ -619,17 +619,18 @@ TEST_F(ZanlCommand, CheckRefusesWhatTheSimulatorRefuses) {
     struct Case {
         const char* name;
         std::string study;
+        int code;  // 1: the translator refuses the study, 2: zansim refuses its deck
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"negative.zanl", owVariant("on day 180: P1 rate 300", "on day -5: P1 rate 300"),
-         "*TIME/*DATE goes backwards"},
-        {"nogrid.zanl", owVariant("  grid 5 x 5 x 2, cells 200 x 200 x 25 ft top 5000 ft\n", ""),
+        {"negative.zanl", owVariant("on day 180: P1 rate 300", "on day -5: P1 rate 300"), 1,
+         "line 30: an event day cannot be negative (-5 here)"},
+        {"nogrid.zanl", owVariant("  grid 5 x 5 x 2, cells 200 x 200 x 25 ft top 5000 ft\n", ""), 2,
          "keyword *POR before *GRID"},
     };
     for (const Case& c : cases) {
         const Outcome o = zanl({"check", file(c.name, c.study)});
-        EXPECT_EQ(o.code, 2) << o.out;
+        EXPECT_EQ(o.code, c.code) << o.out;
         EXPECT_EQ(o.out.rfind(std::string(c.name) + ":", 0), 0U) << o.out;
         EXPECT_NE(o.out.find(c.message), std::string::npos) << o.out;
         EXPECT_EQ(o.out.find("OK"), std::string::npos) << o.out;
@@ -657,7 +658,7 @@ TEST_F(ZanlCommand, CheckWithoutAWorkingSimulatorIsNotOk) {
          "s.zanl: not checked: zansim was not found at " + (folder_ / "no zansim").string()},
         {"refusing",
          stub("refusing", "cp \"$1\" '" + deckCopy + "'\necho \"ERROR: $1:3: bad\" >&2\nexit 2\n"), 2,
-         "s.zanl: line 3 of its deck (zanl show s.zanl): bad"},
+         "s.zanl:7: bad"},  // deck line 3, *GRID, is written by the study's grid statement
         {"killed", stub("killed", "kill -9 $$\n"), 1,
          "s.zanl: not checked: zansim --check was ended by signal 9"},
         {"failing", stub("failing", "echo 'out of memory' >&2\nexit 1\n"), 1,
