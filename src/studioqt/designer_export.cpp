@@ -40,6 +40,7 @@ bool BuilderWindow::exportStudy() {
 }
 
 bool BuilderWindow::exportStudyTo(const QString& target) {
+    commitEdits();
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     const QString base = info.completeBaseName();
