@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableWidgetItem>
@@ -25,6 +26,8 @@
 #include "studioqt/code_editor.hpp"
 #include "studioqt/deck_editor.hpp"
 #include "studioqt/designer_window.hpp"
+#include "studioqt/hm_window.hpp"
+#include "studioqt/launcher_window.hpp"
 
 using studio::BuilderModel;
 using studio::BuilderWindow;
@@ -322,6 +325,21 @@ class DesignerEditsTest : public QObject {
         QCOMPARE(editorRecent->actions()[0]->data().toString(), b);
         editorRecent->actions()[1]->trigger();
         QCOMPARE(editor.path(), QFileInfo(a).absoluteFilePath());
+        // The history-matching window lists its studies only; the hub every file.
+        studio::HistoryMatchWindow study(nullptr);
+        QVERIFY(study.recentMenu);
+        emit study.recentMenu->aboutToShow();
+        QCOMPARE(study.recentMenu->actions().size(), 1);
+        QCOMPARE(study.recentMenu->actions()[0]->text(), QString("(no recent files)"));
+        QVERIFY(!study.recentMenu->actions()[0]->isEnabled());
+        studio::LauncherWindow hub;
+        QMenu* everything = nullptr;
+        for (QPushButton* b : hub.findChildren<QPushButton*>())
+            if (b->text() == "Recent files") everything = b->menu();
+        QVERIFY(everything);
+        emit everything->aboutToShow();
+        QCOMPARE(everything->actions().size(), 2);
+        QCOMPARE(everything->actions()[0]->data().toString(), QFileInfo(a).absoluteFilePath());
 
         if (!shotsFolder().isEmpty()) {
             w.show();

@@ -376,7 +376,15 @@ class DesignerFilesTest : public QObject {
         for (QPushButton* b : w.pages->widget(6)->findChildren<QPushButton*>())
             if (b->text() == "...") database = b;
         QVERIFY(database);
+        // With no database named it starts in the deck's folder; a database named starts at it.
+        w.model.fluid.gcDatabase.clear();
+        w.refreshForms();
         QCOMPARE(dialogStart([&] { database->click(); }), folder);
+        QVERIFY(QDir().mkpath(dir.filePath("chem")));
+        QVERIFY(writeBytes(dir.filePath("chem/local.dat"), "SOLUTION_MASTER_SPECIES\n"));
+        w.model.fluid.gcDatabase = "chem/local.dat";
+        w.refreshForms();
+        QCOMPARE(dialogStart([&] { database->click(); }), dir.filePath("chem"));
         studio::HistoryMatchWindow study(nullptr);
         study.studyPath = dir.filePath("study.hmc");
         QAction* open = nullptr;
