@@ -178,7 +178,7 @@ void BuilderWindow::openDeck() {
 }
 
 bool BuilderWindow::saveDeck(bool saveAs) {
-    commitEdits();
+    if (!commitEdits()) return false;
     QString target = currentPath;
     if (target.isEmpty() || saveAs) {
         const QString suggested = QDir(dialogFolder())
@@ -191,7 +191,7 @@ bool BuilderWindow::saveDeck(bool saveAs) {
 }
 
 bool BuilderWindow::maybeSave() {
-    commitEdits();
+    storeFocusField();
     if (!changed) return true;
     const auto answer = QMessageBox::question(this, "Model Designer", "Save the changes to the model?",
                                               QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
@@ -201,7 +201,7 @@ bool BuilderWindow::maybeSave() {
 }
 
 void BuilderWindow::runModel() {
-    commitEdits();
+    if (!commitEdits()) return;
     int errors = 0;
     for (const auto& issue : model.validate())
         if (issue.severity == 2) ++errors;
@@ -219,7 +219,7 @@ void BuilderWindow::checkWithSimulator() {
         QTimer::singleShot(300, this, [this] { checkWithSimulator(); });
         return;
     }
-    commitEdits();
+    if (!commitEdits()) return;
     refreshValidation();
     // The check deck lives in this window's own private folder (mode 0700, unique name), so no other
     // user or window can read, replace or overwrite it.

@@ -71,14 +71,14 @@ void BuilderWindow::showHistoryEntry() {
 }
 
 void BuilderWindow::undo() {
-    commitEdits();  // a value typed but not yet stored is the change undone first
+    storeFocusField();  // a value typed but not yet stored is the change undone first
     if (!canUndo()) return;
     --historyAt;
     showHistoryEntry();
 }
 
 void BuilderWindow::redo() {
-    commitEdits();
+    storeFocusField();
     if (!canRedo()) return;
     ++historyAt;
     showHistoryEntry();

@@ -136,7 +136,7 @@ void BuilderWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    commitEdits();
+    storeFocusField();
     if (changed) {
         // No default button: Return alone neither saves nor discards the work.
         QMessageBox box(QMessageBox::Question, "Model Designer", "Save the changes to the model?",
@@ -345,7 +345,7 @@ void BuilderWindow::buildFileActions() {
                "Validate the deck with zansim's own deck reader", [this] { checkWithSimulator(); }),
         action(loadIcon("viewer3d"), "Update 3D preview", QKeySequence(Qt::Key_F8), "Rebuild the 3D preview",
                [this] {
-                   commitEdits();
+                   storeFocusField();
                    updatePreview();
                    tabs->setCurrentIndex(0);
                }),
@@ -412,7 +412,29 @@ void BuilderWindow::marksTyping(QLineEdit* edit) {
     });
 }
 
-void BuilderWindow::commitEdits() {
+bool BuilderWindow::commitEdits() {
+    storeFocusField();
+    // A field whose text is not a value (shown red) keeps the model's earlier value: nothing is
+    // written or run from the model until the text is corrected. A field the page does not show or
+    // use (hidden, disabled) holds nothing the deck is written from.
+    for (int page = 0; page < pages->count(); ++page) {
+        for (QLineEdit* edit : pages->widget(page)->findChildren<QLineEdit*>()) {
+            if (!edit->property("zanRejected").toBool() || !edit->isEnabled() ||
+                !edit->isVisibleTo(pages->widget(page)))
+                continue;
+            lastSaveNote = "A field holds text that is not a list of numbers (shown red): \"" +
+                           edit->text().left(40) + "\"; correct it first";
+            showPage(page);
+            edit->setFocus();
+            statusBar()->showMessage(lastSaveNote, 10000);
+            if (!quiet) QMessageBox::warning(this, "Model Designer", lastSaveNote);
+            return false;
+        }
+    }
+    return true;
+}
+
+void BuilderWindow::storeFocusField() {
     QWidget* focus = focusWidget();  // this window's focus field, whether or not the window is active
     if (!focus) return;
     // A cell being edited in a table: its editor is a child of the table's viewport.
@@ -563,7 +585,7 @@ void BuilderWindow::showDeckTab() {
 }
 
 DeckEditor* BuilderWindow::openDeckEditor() {
-    commitEdits();
+    if (!commitEdits()) return nullptr;
     // The Deck Editor edits the saved file itself; a model without a file or with unsaved changes is
     // saved first, or handed over as a copy whose edits never reach the model or its file.
     bool saved = !changed && !currentPath.isEmpty();
@@ -671,7 +693,7 @@ QString backupName(const QString& path) {
 }  // namespace
 
 bool BuilderWindow::save(const QString& path) {
-    commitEdits();
+    if (!commitEdits()) return false;
     // Another window or program changed the file since this window read or wrote it: never
     // overwritten without asking (and never in quiet mode).
     if (QFileInfo(path).absoluteFilePath() == watched->path() && watched->changedOnDisk()) {

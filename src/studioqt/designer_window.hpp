@@ -139,8 +139,11 @@ class BuilderWindow : public QMainWindow {
     QAction *undoAction = nullptr, *redoAction = nullptr;  // enabled while there is a step to take
     // Stores the value of the field being edited into the model, as leaving the field would: the
     // toolbar buttons and shortcuts take no focus, so a typed value counts before any save, run,
-    // check, close or open.
-    void commitEdits();
+    // check, close or open. commitEdits then refuses (false, the reason in lastSaveNote, the field
+    // shown) while a field holds text that is not a value: saving, running, checking or exporting
+    // would use the model's earlier value.
+    void storeFocusField();
+    bool commitEdits();
     void updateTitle();
     void refreshValidation();
     void refreshDeckText();

@@ -1,5 +1,7 @@
 // The Model Designer as a person edits in it, in a shown window under a display: values typed and
 // saved without leaving the field, undo and redo, the Deck Editor button and the recent files.
+#include <vector>
+
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTableWidgetItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -192,6 +195,38 @@ class DesignerEditsTest : public QObject {
         else
             QCOMPARE(saved.grid.nx, 37);
         QCOMPARE(saved, w.model);
+    }
+
+    // A list of numbers typed wrong (shown red) keeps the model's earlier value: the save is refused
+    // with the reason, the file stays as it was, the model stays modified; corrected, it saves.
+    void listTypedWrongRefusesTheSave() {
+        QTemporaryDir dir;
+        BuilderWindow w(nullptr);
+        w.quiet = true;
+        const QString path = dir.filePath("list.dat");
+        QVERIFY(w.save(path));
+        const QByteArray before = readFile(path);
+        QVERIFY(showActive(w));
+        w.showPage(1);
+        QLineEdit* di = nullptr;
+        for (QLineEdit* edit : w.pages->widget(1)->findChildren<QLineEdit*>())
+            if (edit->text() == "20*10") di = edit;
+        QVERIFY(di);
+        di->setFocus();
+        di->selectAll();
+        QTest::keyClicks(di, "20*10 x");
+        clickToolbar(w, "Save");
+        QCOMPARE(readFile(path), before);
+        QVERIFY(w.changed);
+        QVERIFY2(w.lastSaveNote.startsWith("A field holds text that is not a list of numbers"),
+                 qPrintable(w.lastSaveNote));
+        clickToolbar(w, "Run");
+        QCOMPARE(readFile(path), before);
+        di->selectAll();
+        QTest::keyClicks(di, "20*12");
+        clickToolbar(w, "Save");
+        QVERIFY(!w.changed);
+        QCOMPARE(savedModel(path).grid.di, std::vector<double>(20, 12.0));
     }
 
     // Undo and redo: every committed change is undone and redone in turn (Edit menu, toolbar and
