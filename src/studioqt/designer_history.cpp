@@ -1,39 +1,50 @@
 // The Model Designer's undo and redo: the model after every committed change, as its JSON.
 #include <QAction>
-#include <QDateTime>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "studioqt/designer_window.hpp"
 
 namespace studio {
 
 void BuilderWindow::resetHistory() {
+    if (historyTimer) historyTimer->stop();
     history.assign(1, model.toJson());
     historyAt = 0;
     historySaved = changed ? -1 : 0;
-    lastRecordedField = nullptr;
     updateHistoryActions();
+}
+
+void BuilderWindow::noteChangeForHistory() {
+    if (showingHistory) return;
+    // Typing into a free-text box changes the model at every key: the change is recorded once the
+    // typing pauses, so a large model is not written out at every key.
+    if (qobject_cast<QPlainTextEdit*>(focusWidget())) {
+        if (!historyTimer) {
+            historyTimer = new QTimer(this);
+            historyTimer->setSingleShot(true);
+            historyTimer->setInterval(800);
+            connect(historyTimer, &QTimer::timeout, this, [this] { recordHistory(); });
+        }
+        historyTimer->start();
+        if (undoAction) undoAction->setEnabled(true);
+        return;
+    }
+    flushHistory();
+    recordHistory();
+}
+
+void BuilderWindow::flushHistory() {
+    if (!historyTimer || !historyTimer->isActive()) return;
+    historyTimer->stop();
+    recordHistory();
 }
 
 void BuilderWindow::recordHistory() {
     if (showingHistory || history.empty()) return;
     std::string now = model.toJson();
     if (now == history[historyAt]) return;
-    // Typing into a free-text box changes the model at every key: one entry per second of typing.
-    const QWidget* field = qobject_cast<QPlainTextEdit*>(focusWidget());
-    const qint64 at = QDateTime::currentMSecsSinceEpoch();
-    const bool sameTyping = field && field == lastRecordedField && at - lastRecordedAt < 1000 &&
-                            historyAt > 0 && historyAt + 1 == history.size() &&
-                            static_cast<std::ptrdiff_t>(historyAt) != historySaved;
-    lastRecordedField = field;
-    lastRecordedAt = at;
-    if (sameTyping) {
-        history[historyAt] = std::move(now);
-        updateHistoryActions();
-        return;
-    }
     history.resize(historyAt + 1);  // the undone entries go
     if (historySaved > static_cast<std::ptrdiff_t>(historyAt)) historySaved = -1;
     history.push_back(std::move(now));
@@ -66,12 +77,12 @@ void BuilderWindow::showHistoryEntry() {
     changed = static_cast<std::ptrdiff_t>(historyAt) != historySaved;
     showModel();
     showingHistory = false;
-    lastRecordedField = nullptr;
     updateHistoryActions();
 }
 
 void BuilderWindow::undo() {
     storeFocusField();  // a value typed but not yet stored is the change undone first
+    flushHistory();
     if (!canUndo()) return;
     --historyAt;
     showHistoryEntry();
@@ -79,6 +90,7 @@ void BuilderWindow::undo() {
 
 void BuilderWindow::redo() {
     storeFocusField();
+    flushHistory();
     if (!canRedo()) return;
     ++historyAt;
     showHistoryEntry();

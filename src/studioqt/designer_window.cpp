@@ -125,6 +125,7 @@ BuilderWindow::~BuilderWindow() {
     // (editing finished) would otherwise run on a window half taken down. Nothing is stored then.
     loading = true;
     if (QWidget* focus = focusWidget()) focus->clearFocus();
+    disconnect(qApp, nullptr, this, nullptr);
     // The renderer leaves the render window before either goes, so VTK never draws a dead scene.
     if (previewRenderer && previewWindow) previewWindow->RemoveRenderer(previewRenderer);
     previewRenderer = nullptr;
@@ -396,7 +397,7 @@ void BuilderWindow::markChanged() {
     cellCountLabel->setText(cellCountText(model));
     refreshValidation();
     deckTimer->start();
-    recordHistory();
+    noteChangeForHistory();
     updateTitle();
 }
 
@@ -748,6 +749,7 @@ bool BuilderWindow::save(const QString& path) {
     watched->track(path);
     noteRecentFile(path);
     changed = false;
+    flushHistory();
     historySaved = static_cast<std::ptrdiff_t>(historyAt);
     if (overOriginal) importedOriginal.clear();
     updateTitle();

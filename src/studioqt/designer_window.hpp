@@ -314,8 +314,11 @@ class BuilderWindow : public QMainWindow {
     void showHistoryEntry();
     void updateHistoryActions();
     bool showingHistory = false;
-    const QWidget* lastRecordedField = nullptr;  // the text box of the last recorded change
-    qint64 lastRecordedAt = 0;
+    // A change noted: recorded at once, or once typing into a free-text box pauses; a pending
+    // record taken now.
+    void noteChangeForHistory();
+    void flushHistory();
+    QTimer* historyTimer = nullptr;
 
     void buildUi();
     void buildFileActions();

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -279,6 +280,19 @@ class DesignerEditsTest : public QObject {
         w.undo();
         QCOMPARE(w.model, first);
         QVERIFY(!w.changed);
+        // Typing into a free-text box is one change, undone as one also before the typing pauses.
+        const BuilderModel beforeTyping = w.model;
+        w.showPage(0);
+        QPlainTextEdit* description = w.casePage->description;
+        description->setFocus();
+        QTest::keyClicks(description, "Three words typed");
+        QCOMPARE(w.model.description, beforeTyping.description + "Three words typed");
+        QVERIFY(w.undoAction->isEnabled());
+        clickToolbar(w, "Undo");
+        QCOMPARE(w.model, beforeTyping);
+        QCOMPARE(description->toPlainText(), QString::fromStdString(beforeTyping.description));
+        clickToolbar(w, "Redo");
+        QCOMPARE(w.model.description, beforeTyping.description + "Three words typed");
         // A deck opened starts a history of its own.
         QVERIFY(w.importDeckFile(path));
         QVERIFY(!w.canUndo());
