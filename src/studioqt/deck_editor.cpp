@@ -41,6 +41,7 @@
 #include "studioqt/highlighters.hpp"
 #include "studioqt/keyword_catalogue.hpp"
 #include "studioqt/launcher_window.hpp"
+#include "studioqt/recent_files.hpp"
 #include "studioqt/watched_file.hpp"
 #include "studioqt/widgets.hpp"
 #include "zanl/translator.hpp"
@@ -237,7 +238,11 @@ DeckEditor::DeckEditor(LauncherWindow* owner, QWidget* parent) : QMainWindow(par
     bar->addActions({checkAction, previewAction, designerAction, runAction});
 
     QMenu* file = menuBar()->addMenu("&File");
-    file->addActions({newAction, openAction, saveAction, saveAsAction});
+    file->addActions({newAction, openAction});
+    file->addMenu(recentFilesMenu(this, {"*.dat", "*.inc", "*.zanl", "*.data"}, [this](const QString& path) {
+        if (maybeSave()) openFile(path);
+    }));
+    file->addActions({saveAction, saveAsAction});
     file->addSeparator();
     file->addAction(action("Close", QIcon(), QKeySequence::Close, [this] { close(); }));
     QMenu* edit = menuBar()->addMenu("&Edit");
@@ -292,7 +297,11 @@ void DeckEditor::updateHighlighter() {
 }
 
 void DeckEditor::updateTitle() {
-    const QString name = currentPath.isEmpty() ? QString("untitled.dat") : QFileInfo(currentPath).fileName();
+    // A deck handed over as a copy (the Model Designer's unsaved model) says so until it is saved.
+    const QString copyOf = property("copyOf").toString();
+    const QString name = !currentPath.isEmpty() ? QFileInfo(currentPath).fileName()
+                         : copyOf.isEmpty()     ? QString("untitled.dat")
+                                                : "copy of " + copyOf + " (not saved)";
     setWindowTitle(QString("%1%2 - Deck Editor").arg(name, editor->document()->isModified() ? " *" : ""));
 }
 
@@ -327,6 +336,7 @@ bool DeckEditor::openFile(const QString& path) {
     editor->document()->setModified(false);
     currentPath = QFileInfo(path).absoluteFilePath();
     watched->track(currentPath);
+    noteRecentFile(currentPath);
     results->clear();
     checkShown = checkStale = false;
     updateHighlighter();
@@ -424,6 +434,7 @@ bool DeckEditor::save(bool saveAs) {
     }
     currentPath = QFileInfo(target).absoluteFilePath();
     watched->track(currentPath);
+    noteRecentFile(currentPath);
     editor->document()->setModified(false);
     updateHighlighter();
     updateTitle();

@@ -246,9 +246,11 @@ QLineEdit* BuilderWindow::list(std::vector<double>* field, const QString& toolti
         std::vector<double> values;
         if (!parseNumberList(edit->text(), values)) {
             edit->setStyleSheet("QLineEdit{background:#fde8e8}");
+            edit->setProperty("zanRejected", true);
             return;
         }
         edit->setStyleSheet(QString());
+        edit->setProperty("zanRejected", false);
         if (values == *field) return;  // a NaN never compares equal, so it is stored
         *field = std::move(values);
         markChanged();
@@ -258,6 +260,7 @@ QLineEdit* BuilderWindow::list(std::vector<double>* field, const QString& toolti
         edit->setText(formatNumberList(*field));
         edit->setCursorPosition(0);  // a long list shows its first values
         edit->setStyleSheet(QString());
+        edit->setProperty("zanRejected", false);
     });
     return edit;
 }

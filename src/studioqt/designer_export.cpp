@@ -40,10 +40,14 @@ bool BuilderWindow::exportStudy() {
 }
 
 bool BuilderWindow::exportStudyTo(const QString& target) {
+    lastExportError.clear();
+    if (!commitEdits()) {
+        lastExportError = lastSaveNote;
+        return false;
+    }
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     const QString base = info.completeBaseName();
-    lastExportError.clear();
     auto fail = [this](const QString& message) {
         lastExportError = message;
         if (!quiet) QMessageBox::warning(this, "Export as ZANL study", message);

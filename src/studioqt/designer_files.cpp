@@ -31,6 +31,7 @@
 #include "studioqt/designer_busy.hpp"
 #include "studioqt/designer_window.hpp"
 #include "studioqt/launcher_window.hpp"
+#include "studioqt/recent_files.hpp"
 #include "studioqt/watched_file.hpp"
 
 namespace studio {
@@ -85,6 +86,7 @@ void BuilderWindow::showModel(const std::function<void(const char*)>& stage) {
     updateTitle();
     updatePreview();
     if (stage) stage("3D preview");
+    if (!showingHistory) resetHistory();
 }
 
 void BuilderWindow::newModel(const QString& name) {
@@ -130,6 +132,7 @@ bool BuilderWindow::importDeckFile(const QString& path) {
         return false;
     }
     model = imported;
+    noteRecentFile(path);
     // A deck restored from the model line is the designer's own; any other file is the user's text,
     // kept beside the first save that goes over it.
     const bool restored =
@@ -175,6 +178,7 @@ void BuilderWindow::openDeck() {
 }
 
 bool BuilderWindow::saveDeck(bool saveAs) {
+    if (!commitEdits()) return false;
     QString target = currentPath;
     if (target.isEmpty() || saveAs) {
         const QString suggested = QDir(dialogFolder())
@@ -187,6 +191,7 @@ bool BuilderWindow::saveDeck(bool saveAs) {
 }
 
 bool BuilderWindow::maybeSave() {
+    storeFocusField();
     if (!changed) return true;
     const auto answer = QMessageBox::question(this, "Model Designer", "Save the changes to the model?",
                                               QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
@@ -196,6 +201,7 @@ bool BuilderWindow::maybeSave() {
 }
 
 void BuilderWindow::runModel() {
+    if (!commitEdits()) return;
     int errors = 0;
     for (const auto& issue : model.validate())
         if (issue.severity == 2) ++errors;
@@ -213,6 +219,7 @@ void BuilderWindow::checkWithSimulator() {
         QTimer::singleShot(300, this, [this] { checkWithSimulator(); });
         return;
     }
+    if (!commitEdits()) return;
     refreshValidation();
     // The check deck lives in this window's own private folder (mode 0700, unique name), so no other
     // user or window can read, replace or overwrite it.

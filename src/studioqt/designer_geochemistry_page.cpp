@@ -3,8 +3,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -33,8 +35,22 @@ QLayout* GeochemistryPage::makeLayout() {
     databaseRow->addWidget(database, 1);
     auto* browse = new QPushButton("...");
     QObject::connect(browse, &QPushButton::clicked, &w, [this, database] {
-        const QString file = QFileDialog::getOpenFileName(&w, "PHREEQC database", projectRoot() + "/data",
-                                                          "Databases (*.dat);;All files (*)");
+        // The dialog starts at the database named (relative: to the deck, then the data folder), else
+        // in the deck's folder, else in the data folder.
+        const QString named = database->text().trimmed();
+        const QString deckFolder =
+            w.currentPath.isEmpty() ? QString() : QFileInfo(w.currentPath).absolutePath();
+        QString start = deckFolder.isEmpty() ? projectRoot() + "/data" : deckFolder;
+        for (const QString& base : {deckFolder, projectRoot() + "/data"}) {
+            const QFileInfo file(QDir::isAbsolutePath(named) || base.isEmpty() ? named
+                                                                               : QDir(base).filePath(named));
+            if (!named.isEmpty() && file.isFile()) {
+                start = file.absoluteFilePath();
+                break;
+            }
+        }
+        const QString file =
+            QFileDialog::getOpenFileName(&w, "PHREEQC database", start, "Databases (*.dat);;All files (*)");
         if (file.isEmpty()) return;
         database->setText(file);
         w.model.fluid.gcDatabase = file.toStdString();

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <set>
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -17,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -50,6 +54,7 @@
 #include "studioqt/designer_busy.hpp"
 #include "studioqt/highlighters.hpp"
 #include "studioqt/launcher_window.hpp"
+#include "studioqt/recent_files.hpp"
 #include "studioqt/watched_file.hpp"
 
 namespace studio {
@@ -78,11 +83,21 @@ BuilderWindow::BuilderWindow(LauncherWindow* launcherWindow, QWidget* parent)
     watched = new WatchedFile(this);
     watched->onChange = [this] { fileChangedOnDisk(); };
     buildUi();
+    // The modified mark shows from the first key typed into a field, before the field is left: the
+    // fields of the pages, and the cell editors of their tables as they take the focus.
+    for (QLineEdit* edit : pages->findChildren<QLineEdit*>()) marksTyping(edit);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || now->window() != this || !pages->isAncestorOf(now)) return;
+        auto* edit = qobject_cast<QLineEdit*>(now);
+        if (!edit && qobject_cast<QAbstractSpinBox*>(now)) edit = now->findChild<QLineEdit*>();
+        if (edit) marksTyping(edit);
+    });
     refreshForms();
     refreshValidation();
     deckStale = true;
     if (tabs->currentWidget() == deckView) refreshDeckText();
     updateTitle();
+    resetHistory();
     // 1560 x 980 where the screen has room; on a smaller screen the window fits its free area.
     QSize size(1560, 980);
     if (const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen()) {
@@ -106,6 +121,11 @@ QTemporaryDir& BuilderWindow::privateFolder() {
 }
 
 BuilderWindow::~BuilderWindow() {
+    // The field with the focus loses it now, while the window is whole: its focus-out handlers
+    // (editing finished) would otherwise run on a window half taken down. Nothing is stored then.
+    loading = true;
+    if (QWidget* focus = focusWidget()) focus->clearFocus();
+    disconnect(qApp, nullptr, this, nullptr);
     // The renderer leaves the render window before either goes, so VTK never draws a dead scene.
     if (previewRenderer && previewWindow) previewWindow->RemoveRenderer(previewRenderer);
     previewRenderer = nullptr;
@@ -117,6 +137,7 @@ void BuilderWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    storeFocusField();
     if (changed) {
         // No default button: Return alone neither saves nor discards the work.
         QMessageBox box(QMessageBox::Question, "Model Designer", "Save the changes to the model?",
@@ -294,8 +315,19 @@ void BuilderWindow::buildFileActions() {
                            "Open a deck (any Zan Suite deck is imported)", [this] { openDeck(); });
     QAction* saveAction = action(st->standardIcon(QStyle::SP_DialogSaveButton), "Save", QKeySequence::Save,
                                  "Write the model as a deck", [this] { saveDeck(false); });
+    // Undo and redo of the model; inside a field being typed into, the field's own undo goes first.
+    undoAction = action(st->standardIcon(QStyle::SP_ArrowBack), "Undo", QKeySequence::Undo,
+                        "Undo the last change of the model", [this] { undo(); });
+    redoAction = action(st->standardIcon(QStyle::SP_ArrowForward), "Redo", QKeySequence::Redo,
+                        "Redo the change undone last", [this] { redo(); });
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence& key : {QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")})
+        if (!redoKeys.contains(key)) redoKeys << key;
+    redoAction->setShortcuts(redoKeys);
     designerBar->addAction(open);
     designerBar->addAction(saveAction);
+    designerBar->addAction(undoAction);
+    designerBar->addAction(redoAction);
     designerBar->addSeparator();
     for (int s = 0; s < 7; ++s) {
         QAction* section = action(statusIcon(0), doubledAmpersands(sectionTitle(s)), QKeySequence(),
@@ -314,6 +346,7 @@ void BuilderWindow::buildFileActions() {
                "Validate the deck with zansim's own deck reader", [this] { checkWithSimulator(); }),
         action(loadIcon("viewer3d"), "Update 3D preview", QKeySequence(Qt::Key_F8), "Rebuild the 3D preview",
                [this] {
+                   storeFocusField();
                    updatePreview();
                    tabs->setCurrentIndex(0);
                }),
@@ -335,10 +368,16 @@ void BuilderWindow::buildFileActions() {
 
     QMenu* file = menuBar()->addMenu("&File");
     file->addMenu(examples);
-    file->addActions({open, saveAction, saveAs, exportAction});
+    file->addAction(open);
+    file->addMenu(recentFilesMenu(this, {"*.dat", "*.zanl", "*.data"}, [this](const QString& path) {
+        if (maybeSave()) importDeckFile(path);
+    }));
+    file->addActions({saveAction, saveAs, exportAction});
     file->addSeparator();
     file->addAction(
         action(QIcon(), "Close", QKeySequence(QKeySequence::Close), QString(), [this] { close(); }));
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    edit->addActions({undoAction, redoAction});
     menuBar()
         ->addMenu("&Sections")
         ->addActions(QList<QAction*>(sectionActions.begin(), sectionActions.end()));
@@ -358,7 +397,63 @@ void BuilderWindow::markChanged() {
     cellCountLabel->setText(cellCountText(model));
     refreshValidation();
     deckTimer->start();
+    noteChangeForHistory();
     updateTitle();
+}
+
+void BuilderWindow::marksTyping(QLineEdit* edit) {
+    if (edit->property("zanMarksTyping").toBool()) return;
+    edit->setProperty("zanMarksTyping", true);
+    connect(edit, &QLineEdit::textEdited, this, [this] {
+        if (loading) return;
+        if (undoAction) undoAction->setEnabled(true);  // undo takes the typed value back first
+        if (changed) return;
+        changed = true;
+        updateTitle();
+    });
+}
+
+bool BuilderWindow::commitEdits() {
+    storeFocusField();
+    // A field whose text is not a value (shown red) keeps the model's earlier value: nothing is
+    // written or run from the model until the text is corrected. A field the page does not show or
+    // use (hidden, disabled) holds nothing the deck is written from.
+    for (int page = 0; page < pages->count(); ++page) {
+        for (QLineEdit* edit : pages->widget(page)->findChildren<QLineEdit*>()) {
+            if (!edit->property("zanRejected").toBool() || !edit->isEnabled() ||
+                !edit->isVisibleTo(pages->widget(page)))
+                continue;
+            lastSaveNote = "A field holds text that is not a list of numbers (shown red): \"" +
+                           edit->text().left(40) + "\"; correct it first";
+            showPage(page);
+            edit->setFocus();
+            statusBar()->showMessage(lastSaveNote, 10000);
+            if (!quiet) QMessageBox::warning(this, "Model Designer", lastSaveNote);
+            return false;
+        }
+    }
+    return true;
+}
+
+void BuilderWindow::storeFocusField() {
+    QWidget* focus = focusWidget();  // this window's focus field, whether or not the window is active
+    if (!focus) return;
+    // A cell being edited in a table: its editor is a child of the table's viewport.
+    for (QWidget* editor = focus; editor && editor != this; editor = editor->parentWidget()) {
+        auto* view = editor->parentWidget()
+                         ? qobject_cast<QAbstractItemView*>(editor->parentWidget()->parentWidget())
+                         : nullptr;
+        if (view && editor->parentWidget() == view->viewport()) {
+            QMetaObject::invokeMethod(view, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
+            return;
+        }
+    }
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(focus->parentWidget()))
+        spin->interpretText();
+    else if (auto* box = qobject_cast<QAbstractSpinBox*>(focus))
+        box->interpretText();
+    else if (auto* edit = qobject_cast<QLineEdit*>(focus); edit && !edit->isReadOnly())
+        emit edit->editingFinished();
 }
 
 void BuilderWindow::updateTitle() {
@@ -490,11 +585,49 @@ void BuilderWindow::showDeckTab() {
     tabs->setCurrentIndex(1);
 }
 
-void BuilderWindow::openDeckEditor() {
-    auto* editor = new DeckEditor(launcher);
-    editor->setAttribute(Qt::WA_DeleteOnClose);
-    editor->show();
-    editor->setDeckText(QString::fromStdString(model.toDeck()), QString::fromStdString(model.title) + ".dat");
+DeckEditor* BuilderWindow::openDeckEditor() {
+    if (!commitEdits()) return nullptr;
+    // The Deck Editor edits the saved file itself; a model without a file or with unsaved changes is
+    // saved first, or handed over as a copy whose edits never reach the model or its file.
+    bool saved = !changed && !currentPath.isEmpty();
+    if (!saved && !quiet) {
+        QMessageBox box(QMessageBox::Question, "Deck Editor",
+                        currentPath.isEmpty()
+                            ? "The model has no file yet. Save it and edit the saved deck, or edit a copy "
+                              "of the generated deck (its edits do not change the model)?"
+                            : "The model has unsaved changes. Save them and edit the saved deck, or edit "
+                              "a copy of the generated deck (its edits do not change the model or its file)?",
+                        QMessageBox::Cancel, this);
+        QPushButton* saveFirst = box.addButton("Save and edit the file", QMessageBox::AcceptRole);
+        QPushButton* copy = box.addButton("Edit a copy", QMessageBox::ActionRole);
+        box.setDefaultButton(saveFirst);
+        box.exec();
+        if (box.clickedButton() == saveFirst) {
+            if (!saveDeck(false)) return nullptr;
+            saved = true;
+        } else if (box.clickedButton() != copy) {
+            return nullptr;
+        }
+    }
+    DeckEditor* editor = nullptr;
+    if (saved && launcher) {
+        editor = launcher->openDeckEditor(currentPath);
+    } else {
+        editor = new DeckEditor(launcher);
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        editor->show();
+        if (saved) editor->openFile(currentPath);
+    }
+    if (!saved) {
+        const QString name = currentPath.isEmpty() ? QString::fromStdString(model.title) + ".dat"
+                                                   : QFileInfo(currentPath).fileName();
+        editor->setDeckText(QString::fromStdString(model.toDeck()), name);
+        editor->setProperty("copyOf", name);
+        editor->updateTitle();
+        editor->statusBar()->showMessage(
+            "A copy of the Model Designer's generated deck: saving it writes a file of its own", 15000);
+    }
+    return editor;
 }
 
 void BuilderWindow::newModel() {
@@ -507,6 +640,7 @@ void BuilderWindow::newModel() {
     refreshValidation();
     updateTitle();
     refreshDeckText();
+    resetHistory();
 }
 
 namespace {
@@ -560,6 +694,7 @@ QString backupName(const QString& path) {
 }  // namespace
 
 bool BuilderWindow::save(const QString& path) {
+    if (!commitEdits()) return false;
     // Another window or program changed the file since this window read or wrote it: never
     // overwritten without asking (and never in quiet mode).
     if (QFileInfo(path).absoluteFilePath() == watched->path() && watched->changedOnDisk()) {
@@ -612,7 +747,10 @@ bool BuilderWindow::save(const QString& path) {
     }
     currentPath = path;
     watched->track(path);
+    noteRecentFile(path);
     changed = false;
+    flushHistory();
+    historySaved = static_cast<std::ptrdiff_t>(historyAt);
     if (overOriginal) importedOriginal.clear();
     updateTitle();
     if (launcher) launcher->refreshFiles();

@@ -57,6 +57,7 @@ class vtkRenderer;
 
 namespace studio {
 
+class DeckEditor;
 class DeckHighlighter;
 class LauncherWindow;
 class WatchedFile;
@@ -107,6 +108,10 @@ class BuilderWindow : public QMainWindow {
     // True when the caller may replace the model: not modified, saved, or discarded.
     bool maybeSave();
     void runModel();
+    // The Deck Editor on the saved file: a model without a file or with unsaved changes is saved
+    // first, or (as always in quiet mode) handed over as a copy the editor's title names. Null
+    // when cancelled or the save fails.
+    DeckEditor* openDeckEditor();
     // Writes the generated deck and reads it with the simulator's reader; the verdict heads the
     // validation list.
     void checkWithSimulator();
@@ -119,6 +124,26 @@ class BuilderWindow : public QMainWindow {
     QString lastExportError;
 
     void markChanged();
+    // Undo and redo of the model (designer_history.cpp): the model after each committed change as
+    // its JSON, the entry shown and the entry last saved (-1 when no entry is). The window is
+    // unmodified exactly at the saved entry.
+    void undo();
+    void redo();
+    bool canUndo() const { return historyAt > 0; }
+    bool canRedo() const { return historyAt + 1 < history.size(); }
+    std::vector<std::string> history;
+    std::size_t historyAt = 0;
+    std::ptrdiff_t historySaved = 0;
+    static constexpr std::size_t kHistoryEntries = 200;
+    static constexpr std::size_t kHistoryBytes = std::size_t(256) << 20;
+    QAction *undoAction = nullptr, *redoAction = nullptr;  // enabled while there is a step to take
+    // Stores the value of the field being edited into the model, as leaving the field would: the
+    // toolbar buttons and shortcuts take no focus, so a typed value counts before any save, run,
+    // check, close or open. commitEdits then refuses (false, the reason in lastSaveNote, the field
+    // shown) while a field holds text that is not a value: saving, running, checking or exporting
+    // would use the model's earlier value.
+    void storeFocusField();
+    bool commitEdits();
     void updateTitle();
     void refreshValidation();
     void refreshDeckText();
@@ -280,12 +305,26 @@ class BuilderWindow : public QMainWindow {
     // `stage`, when given, is called after each refresh step with the step's name.
     void showModel(const std::function<void(const char*)>& stage = {});
 
+    // The model shown as the only entry of the history (saved unless the window is modified); a
+    // change recorded after the entry shown (undone entries after it go); the entry shown.
+    void resetHistory();
+    // Typing into `edit` shows the modified mark at once (connected once per field).
+    void marksTyping(QLineEdit* edit);
+    void recordHistory();
+    void showHistoryEntry();
+    void updateHistoryActions();
+    bool showingHistory = false;
+    // A change noted: recorded at once, or once typing into a free-text box pauses; a pending
+    // record taken now.
+    void noteChangeForHistory();
+    void flushHistory();
+    QTimer* historyTimer = nullptr;
+
     void buildUi();
     void buildFileActions();
     QWidget* wrapPage(const QString& title, const QString& subtitle, QLayout* layout);
     QWidget* previewPanel();
     void tabChanged(int index);
-    void openDeckEditor();
     template <class Box, class Field>
     void bindSpin(Box* box, Field* field, const QString& tooltip);
 

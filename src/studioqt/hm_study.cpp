@@ -20,6 +20,7 @@
 #include "studioqt/hm_text.hpp"
 #include "studioqt/hm_window.hpp"
 #include "studioqt/launcher_window.hpp"
+#include "studioqt/recent_files.hpp"
 
 namespace studio {
 
@@ -209,6 +210,7 @@ bool HistoryMatchWindow::saveStudy(bool asNew) {
     }
     modified = false;
     updateTitle();
+    noteRecentFile(studyPath);
     if (launcher) launcher->refreshFiles();
     statusBar()->showMessage("Saved " + QDir::toNativeSeparators(studyPath), 5000);
     return true;
@@ -317,6 +319,7 @@ bool HistoryMatchWindow::openStudy(const QString& path) {
     modified = false;
     filling = false;
     updateTitle();
+    noteRecentFile(studyPath);
     refreshTemplateInfo();
     refreshObservedInfo();
     checkList->clear();

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -30,11 +31,13 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "studioqt/hm_text.hpp"
 #include "studioqt/launcher_window.hpp"
+#include "studioqt/recent_files.hpp"
 
 namespace studio {
 
@@ -139,11 +142,18 @@ void HistoryMatchWindow::buildUi() {
     a = bar->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton), "Open...");
     connect(a, &QAction::triggered, this, [this] {
         if (!maybeSave()) return;
-        const QString path = QFileDialog::getOpenFileName(this, "Open history-match study",
-                                                          launcher ? baseFolder() : QString(),
+        const QString path = QFileDialog::getOpenFileName(this, "Open history-match study", baseFolder(),
                                                           "History-match studies (*.hmc)");
         if (!path.isEmpty()) openStudy(path);
     });
+    recentMenu = recentFilesMenu(this, {"*.hmc"}, [this](const QString& path) {
+        if (maybeSave()) openStudy(path);
+    });
+    a = bar->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), "Recent");
+    a->setToolTip("Open a study opened or saved lately");
+    a->setMenu(recentMenu);
+    if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a)))
+        button->setPopupMode(QToolButton::InstantPopup);
     a = bar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), "Save");
     a->setShortcut(QKeySequence::Save);
     connect(a, &QAction::triggered, this, [this] { saveStudy(false); });
@@ -236,9 +246,7 @@ QWidget* HistoryMatchWindow::browseRow(QLineEdit*& edit, const QString& filter, 
     layout->addWidget(browse);
     QLineEdit* field = edit;
     connect(browse, &QPushButton::clicked, this, [this, field, filter, folder] {
-        const QString start = !field->text().isEmpty() ? resolvePath(field->text())
-                              : launcher               ? baseFolder()
-                                                       : QString();
+        const QString start = !field->text().isEmpty() ? resolvePath(field->text()) : baseFolder();
         const QString chosen = folder ? QFileDialog::getExistingDirectory(this, "Folder", start)
                                       : QFileDialog::getOpenFileName(this, "File", start, filter);
         if (!chosen.isEmpty()) field->setText(relativePath(chosen));

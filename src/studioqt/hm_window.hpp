@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -79,6 +80,7 @@ class HistoryMatchWindow : public QMainWindow {
 
     LauncherWindow* launcher = nullptr;
     QString studyPath;
+    QMenu* recentMenu = nullptr;  // the studies opened or saved lately
     bool modified = false;
     bool filling = false;
     int jobId = -1;

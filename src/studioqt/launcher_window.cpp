@@ -34,6 +34,7 @@
 #include "studioqt/deck_editor.hpp"
 #include "studioqt/designer_window.hpp"
 #include "studioqt/hm_window.hpp"
+#include "studioqt/recent_files.hpp"
 #include "studioqt/widgets.hpp"
 
 namespace studio {
@@ -52,6 +53,12 @@ struct Tool {
 const Tool kTools[] = {{"zansim", "simulator"},          {"zanview", "post-processing engine"},
                        {"zanmatch", "history matching"}, {"zanimport", "foreign-deck import"},
                        {"zangeo", "geology import"},     {"zanl", "study language"}};
+
+// The height of a table that shows its header and `rows` rows without scrolling.
+int tableHeight(const QTableWidget* table, int rows) {
+    return table->horizontalHeader()->sizeHint().height() +
+           rows * table->verticalHeader()->defaultSectionSize() + 2 * table->frameWidth();
+}
 
 }  // namespace
 
@@ -88,6 +95,18 @@ LauncherWindow::LauncherWindow(QWidget* parent) : QMainWindow(parent) {
     results->setToolTip("Choose a results file and open its report (written by zanview)");
     connect(results, &QPushButton::clicked, this, [this] { openResultsReport(QString()); });
     grid->addWidget(results, 1, 1);
+    // The files opened or saved lately in any window: a study opens in the history-matching window,
+    // any other file in the Deck Editor.
+    auto* recent = new QPushButton("Recent files");
+    recent->setMinimumHeight(36);
+    recent->setToolTip("Open a deck or study opened or saved lately in any window");
+    recent->setMenu(recentFilesMenu(this, {}, [this](const QString& path) {
+        if (path.endsWith(".hmc", Qt::CaseInsensitive))
+            openHistoryMatch(path);
+        else
+            openDeckEditor(path);
+    }));
+    grid->addWidget(recent, 2, 0, 1, 2);
     layout->addWidget(doors);
 
     auto* toolsBox = new QGroupBox("Programs of the suite");
@@ -99,8 +118,9 @@ LauncherWindow::LauncherWindow(QWidget* parent) : QMainWindow(parent) {
     tools_->verticalHeader()->hide();
     tools_->horizontalHeader()->setStretchLastSection(true);
     tools_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tools_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     toolsLayout->addWidget(tools_);
-    layout->addWidget(toolsBox, 1);
+    layout->addWidget(toolsBox);
 
     auto* jobsBox = new QGroupBox("Jobs");
     auto* jobsLayout = new QVBoxLayout(jobsBox);
@@ -185,7 +205,11 @@ LauncherWindow::LauncherWindow(QWidget* parent) : QMainWindow(parent) {
     statusBar()->showMessage("Ready");
     refreshTools();
     updateJobActions();
-    resize(760, 640);
+    // The programs table shows its rows and no more; the job list gets the rest of the window and
+    // always room for kJobRowsShown rows, so a few jobs show without scrolling.
+    tools_->setFixedHeight(tableHeight(tools_, tools_->rowCount()));
+    jobTable_->setMinimumHeight(tableHeight(jobTable_, kJobRowsShown));
+    resize(QSize(760, 640).expandedTo(minimumSizeHint()));
 }
 
 LauncherWindow::~LauncherWindow() {

@@ -62,6 +62,7 @@ class LauncherWindow : public QMainWindow {
     std::function<bool(const QUrl&)> openUrl;  // replaces the desktop's opener (tests)
     QString lastOpened, lastMessage;           // the last path opened, the last status message
     QTableWidget* jobTable() const { return jobTable_; }
+    static constexpr int kJobRowsShown = 6;  // rows of the job list always shown
     QPlainTextEdit* logView() const;
 
   private:

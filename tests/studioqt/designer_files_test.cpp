@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -13,18 +14,22 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolBar>
 
 #include "designer/example_models.hpp"
 #include "designer_test_boxes.hpp"
 #include "studioqt/code_editor.hpp"
 #include "studioqt/deck_editor.hpp"
 #include "studioqt/designer_window.hpp"
+#include "studioqt/hm_window.hpp"
 
 using studio::BuilderWindow;
 
@@ -365,6 +370,29 @@ class DesignerFilesTest : public QObject {
         QVERIFY(editor.openFile(path));
         QCOMPARE(dialogStart([&] { editor.openDeck(); }), folder);
         QCOMPARE(dialogStart([&] { editor.save(true); }), folder);
+        // The designer's export and its database file, and the history-matching window's open.
+        QCOMPARE(dialogStart([&] { w.exportStudy(); }), folder);
+        QPushButton* database = nullptr;
+        for (QPushButton* b : w.pages->widget(6)->findChildren<QPushButton*>())
+            if (b->text() == "...") database = b;
+        QVERIFY(database);
+        // With no database named it starts in the deck's folder; a database named starts at it.
+        w.model.fluid.gcDatabase.clear();
+        w.refreshForms();
+        QCOMPARE(dialogStart([&] { database->click(); }), folder);
+        QVERIFY(QDir().mkpath(dir.filePath("chem")));
+        QVERIFY(writeBytes(dir.filePath("chem/local.dat"), "SOLUTION_MASTER_SPECIES\n"));
+        w.model.fluid.gcDatabase = "chem/local.dat";
+        w.refreshForms();
+        QCOMPARE(dialogStart([&] { database->click(); }), dir.filePath("chem"));
+        studio::HistoryMatchWindow study(nullptr);
+        study.studyPath = dir.filePath("study.hmc");
+        QAction* open = nullptr;
+        for (QToolBar* bar : study.findChildren<QToolBar*>())
+            for (QAction* a : bar->actions())
+                if (a->text() == "Open...") open = a;
+        QVERIFY(open);
+        QCOMPARE(dialogStart([&] { open->trigger(); }), folder);
     }
 
     // The validation list says "No problems found" only for a model the simulator's reader takes

@@ -33,6 +33,7 @@
 #include "../designer/model_difference.hpp"
 #include "designer/example_models.hpp"
 #include "designer/units.hpp"
+#include "designer_test_pictures.hpp"
 #include "studioqt/designer_window.hpp"
 
 using studio::BuilderModel;
@@ -135,7 +136,8 @@ class DesignerWindowTest : public QObject {
         const QList<QToolBar*> bars = w.findChildren<QToolBar*>();
         QCOMPARE(bars.size(), 2);
         const QKeySequence open(QKeySequence::Open), save(QKeySequence::Save), saveAs("Ctrl+Shift+S"),
-            close(QKeySequence::Close), f5(Qt::Key_F5), f7(Qt::Key_F7), f8(Qt::Key_F8);
+            close(QKeySequence::Close), f5(Qt::Key_F5), f7(Qt::Key_F7), f8(Qt::Key_F8),
+            undo(QKeySequence::Undo), redo(QKeySequence::Redo);
         const QStringList sections = {"Case Setup |  | Case Setup",
                                       "Grid && Rock |  | Grid & Rock",
                                       "Fluids && Processes |  | Fluids & Processes",
@@ -157,7 +159,9 @@ class DesignerWindowTest : public QObject {
              QStringList{
                  "New > New from example (instant)",
                  "Open | " + keys(open) + " | " + tip("Open a deck (any Zan Suite deck is imported)", open),
-                 "Save | " + keys(save) + " | " + tip("Write the model as a deck", save), "---"} +
+                 "Save | " + keys(save) + " | " + tip("Write the model as a deck", save),
+                 "Undo | " + keys(undo) + " | " + tip("Undo the last change of the model", undo),
+                 "Redo | " + keys(redo) + " | " + tip("Redo the change undone last", redo), "---"} +
                  sections},
             {"Actions", 22, tools},
         };
@@ -180,20 +184,26 @@ class DesignerWindowTest : public QObject {
             {"&File",
              {"New from example >",
               "Open | " + keys(open) + " | " + tip("Open a deck (any Zan Suite deck is imported)", open),
-              "Save | " + keys(save) + " | " + tip("Write the model as a deck", save),
+              "Recent >", "Save | " + keys(save) + " | " + tip("Write the model as a deck", save),
               "Save as... | " + keys(saveAs) + " | Save as", "Export as ZANL study... |  | " + exportTip,
               "---", "Close | " + keys(close) + " | Close"}},
+            {"&Edit",
+             {"Undo | " + keys(undo) + " | " + tip("Undo the last change of the model", undo),
+              "Redo | " + keys(redo) + " | " + tip("Redo the change undone last", redo)}},
             {"&Sections", sections},
             {"&Tools", tools},
         };
         const QList<QAction*> bar = w.menuBar()->actions();
-        QCOMPARE(bar.size(), 3);
-        for (int m = 0; m < 3; ++m) {
+        QCOMPARE(bar.size(), 4);
+        for (int m = 0; m < 4; ++m) {
             QCOMPARE(bar[m]->text(), menus[m].title);
             QCOMPARE(rows(bar[m]->menu()->actions()), menus[m].entries);
         }
         // Save as works from anywhere in the window.
-        QVERIFY(w.actions().contains(bar[0]->menu()->actions()[3]));
+        QVERIFY(w.actions().contains(bar[0]->menu()->actions()[4]));
+        // Redo answers both common keys.
+        QVERIFY(w.redoAction->shortcuts().contains(QKeySequence("Ctrl+Shift+Z")));
+        QVERIFY(w.redoAction->shortcuts().contains(QKeySequence("Ctrl+Y")));
 
         // The example menu: one entry per example, in order; choosing one opens it.
         QMenu* examples = bar[0]->menu()->actions()[0]->menu();
@@ -207,12 +217,12 @@ class DesignerWindowTest : public QObject {
         QCOMPARE(w.model, studio::exampleModel("Polymer flood"));
 
         // A section from the Sections menu shows its page and makes its tree item current.
-        bar[1]->menu()->actions()[3]->trigger();
+        bar[2]->menu()->actions()[3]->trigger();
         QCOMPARE(w.pages->currentIndex(), 7);
         QCOMPARE(w.sectionTree->currentItem(), w.sectionItems[3]);
         // "Update 3D preview" brings the preview tab forward.
         w.showDeckTab();
-        bar[2]->menu()->actions()[1]->trigger();
+        bar[3]->menu()->actions()[1]->trigger();
         QCOMPARE(w.tabs->currentIndex(), 0);
     }
 
@@ -517,16 +527,7 @@ class DesignerWindowTest : public QObject {
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QTest::qWait(300);
-        QMenu* file = w.menuBar()->actions()[0]->menu();
-        const QPoint at = w.menuBar()->actionGeometry(w.menuBar()->actions()[0]).bottomLeft();
-        file->popup(w.menuBar()->mapToGlobal(at));
-        QTest::qWait(200);
-        QPixmap picture = w.grab();
-        QPainter painter(&picture);
-        painter.drawPixmap(w.menuBar()->mapTo(&w, at), file->grab());
-        painter.end();
-        file->hide();
-        QVERIFY(picture.save(screens + "/d53-window-menus.png"));
+        QVERIFY(pictureWithMenu(w, 0).save(screens + "/d53-window-menus.png"));
     }
 };
 

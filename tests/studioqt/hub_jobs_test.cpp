@@ -2,6 +2,7 @@
 // its results folder and its results report, which zanview writes on first use as a job of its own.
 #include <cerrno>
 #include <csignal>
+#include <vector>
 
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -224,6 +226,34 @@ class HubJobsTest : public QObject {
         hub.jobManager().stop(3);
         QCOMPARE(hub.jobManager().job(reading)->statusText(), QString("Stopped"));
         QVERIFY(hub.jobManager().submit(second, false) > 0);
+    }
+
+    // The job list shows its rows without scrolling: with kJobRowsShown jobs in a hub at its
+    // opening size, every row lies inside the list's view and the list has nothing to scroll.
+    void jobListShowsItsRows() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        LauncherWindow hub;
+        hub.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hub));
+        const QString deck = ZAN_SOURCE_DIR "/examples/spe1/spe1.dat";
+        std::vector<int> queued;
+        for (int i = 0; i < LauncherWindow::kJobRowsShown; ++i) {
+            Job job = studio::simulationJob(deck, dir.filePath(QString("run%1").arg(i)), 1, {});
+            job.program = ZANSIM_PATH;
+            queued.push_back(hub.jobManager().submit(job, false));
+            QVERIFY(queued.back() > 0);
+        }
+        QTest::qWait(100);
+        QTableWidget* table = hub.jobTable();
+        QCOMPARE(table->rowCount(), LauncherWindow::kJobRowsShown);
+        QCOMPARE(table->verticalScrollBar()->maximum(), 0);
+        for (int r = 0; r < table->rowCount(); ++r)
+            QVERIFY2(table->viewport()->rect().contains(table->visualItemRect(table->item(r, 1))),
+                     qPrintable(QString("row %1 is outside the list's view").arg(r)));
+        const QString shots = qEnvironmentVariable("ZAN_STUDIO_SHOTS");
+        if (!shots.isEmpty()) QVERIFY(hub.grab().save(shots + "/i108-studio2-job-list.png"));
+        for (int id : queued) hub.jobManager().stop(id);
     }
 
     // Stop in the job list: a queued job is withdrawn at once; a running zansim ends with every
