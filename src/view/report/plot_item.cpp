@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -106,6 +107,32 @@ std::size_t wellOpenRow(const Summary& summary, const std::string& vector) {
     return summary.times.size();
 }
 
+// True for a rate's unit ("STB/DAY", "SM3/DAY", "CM3/MIN", "SCC/HR"): a quantity per time.
+bool isRateUnit(const std::string& unit) {
+    const std::size_t slash = unit.rfind('/');
+    if (slash == std::string::npos) return false;
+    std::string per = unit.substr(slash + 1);
+    for (char& ch : per) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return per == "DAY" || per == "DAYS" || per == "D" || per == "MIN" || per == "HR" || per == "HOUR" ||
+           per == "HOURS" || per == "YEAR";
+}
+
+// A reported rate is the mean over the interval that ends at its time: each value is drawn as a
+// step over (t[i-1], t[i]], from row `first` on (the first row of the whole table is a point).
+void rateSteps(const std::vector<double>& t, const std::vector<double>& rate, std::size_t first,
+               std::vector<double>& x, std::vector<double>& y) {
+    x.clear();
+    y.clear();
+    for (std::size_t i = first; i < std::min(t.size(), rate.size()); ++i) {
+        if (i > 0) {
+            x.push_back(t[i - 1]);
+            y.push_back(rate[i]);
+        }
+        x.push_back(t[i]);
+        y.push_back(rate[i]);
+    }
+}
+
 }  // namespace
 
 void saveChartItem(JobContext& ctx, const Json& item, int number,
@@ -182,8 +209,13 @@ ChartFigure buildSummaryPlot(const JobContext& ctx, const Json& item, Chart& cha
             std::vector<double> column = s.y;
             std::fill(column.begin(), column.begin() + static_cast<std::ptrdiff_t>(open),
                       std::numeric_limits<double>::quiet_NaN());
-            s.x.erase(s.x.begin(), s.x.begin() + static_cast<std::ptrdiff_t>(std::min(open, s.x.size())));
-            s.y.erase(s.y.begin(), s.y.begin() + static_cast<std::ptrdiff_t>(open));
+            if (isRateUnit(u)) {
+                const std::vector<double> rate = s.y;
+                rateSteps(x, rate, open, s.x, s.y);
+            } else {
+                s.x.erase(s.x.begin(), s.x.begin() + static_cast<std::ptrdiff_t>(std::min(open, s.x.size())));
+                s.y.erase(s.y.begin(), s.y.begin() + static_cast<std::ptrdiff_t>(open));
+            }
             if (n > 1) {
                 s.color = categoryColor(static_cast<int>(m == 1 ? c : v));
                 s.lineStyle = m == 1 ? 0 : static_cast<int>(c % 4);

@@ -75,6 +75,17 @@ TEST_F(PlotItem, SeveralCasesDifferByColourOrLineStyle) {
     EXPECT_EQ(f.header.size(), 15u);
 }
 
+// A rate is reported as its mean over the interval ending at its time: FOPR (sm3/day) is drawn as a
+// step over each report interval; a pressure (bar) joins its points.
+TEST_F(PlotItem, RatesAreStepsOverTheirReportInterval) {
+    build(R"({"vectors": ["FOPR", "WBHP:P1"]})");
+    ASSERT_EQ(chart.drawn().size(), 2u);
+    EXPECT_EQ(chart.drawn()[0].x, (std::vector<double>{0, 0, 50, 50, 100}));
+    EXPECT_EQ(chart.drawn()[0].y, (std::vector<double>{0, 100, 100, 80, 80}));
+    EXPECT_EQ(chart.drawn()[1].x, (std::vector<double>{0, 50, 100}));
+    EXPECT_EQ(chart.drawn()[1].y, (std::vector<double>{200, 190, 180}));
+}
+
 TEST_F(PlotItem, TimeUnitsFollowTheLastSummaryTime) {
     struct Case {
         double end;
@@ -183,7 +194,9 @@ TEST_F(PlotItem, WellCurvesStartWhenTheWellOpens) {
     ctx.cases["W"] = ResultCase::open(dir.file("W.sres.h5"), "W");
     const ChartFigure fig = build(R"({"case": "W", "vectors": ["WBHP:*", "WWIR:INJ", "FOPR", "WOPR:OBS"]})");
     ASSERT_EQ(chart.series().size(), 5u);
-    const std::vector<std::vector<double>> x = {{20}, {0, 10, 20}, {20}, {0, 10, 20}, {10, 20}};
+    // Rates are steps over the interval before each report: the injector's first rate holds from 10.
+    const std::vector<std::vector<double>> x = {
+        {20}, {0, 10, 20}, {10, 20}, {0, 0, 10, 10, 20}, {0, 10, 10, 20}};
     for (std::size_t k = 0; k < x.size(); ++k) EXPECT_EQ(chart.series()[k].x, x[k]) << chart.series()[k].name;
     EXPECT_EQ(chart.series()[0].y, std::vector<double>{310});
     // The pressure chart's axis starts near the pressures, not at 0.
