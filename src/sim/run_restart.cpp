@@ -200,6 +200,9 @@ void SimulatorBase::continueOutputs() {
     outputs.summaryCarry = run_restart_detail::baseTableCarry(baseOut + "_summary.csv", day);
     outputs.massesCarry = run_restart_detail::baseTableCarry(baseOut + "_masses.csv", day);
     outputs.wellCompCarry = run_restart_detail::baseTableCarry(baseOut + "_wellcomp.csv", day);
+    // The results file continues the base run's as the tables do.
+    outputs.sresCarryPath = baseOut + ".sres.h5";
+    outputs.sresCarryDay = day;
 }
 
 std::size_t SimulatorBase::readRestart(double& t, double& dtNextValue) {
