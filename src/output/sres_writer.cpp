@@ -1267,7 +1267,10 @@ SresCarry SresWriter::carryReports(const SresBaseFile& base, double untilDay) {
     carry.steps = stepTimes.size();
     carry.wells = wells;
     stepIndex_ = static_cast<std::uint32_t>(carry.steps);
-    if (!stepTimes.empty()) lastTime_ = std::max(lastTime_, stepTimes.back());
+    if (!stepTimes.empty()) {
+        carry.lastStepDay = stepTimes.back();
+        lastTime_ = std::max(lastTime_, stepTimes.back());
+    }
 
     // The summary rows, when the base has the same columns.
     std::vector<double> rowTimes, rows;

@@ -81,6 +81,7 @@ class SresBaseFile {
 struct SresCarry {
     std::size_t steps = 0;
     std::size_t rows = 0;
+    double lastStepDay = 0.0;  // the time of the last step carried
     std::vector<std::string> wells;
     std::string note;
 };
@@ -170,6 +171,9 @@ class SresWriter {
     // throwing a failure of the queue.
     void setBackground(bool background);
     bool background() const { return queue_ != nullptr; }
+    // Waits until every queued write is in the stored file and throws the queue's failure; nothing
+    // outside background mode. A restart file written after it never runs ahead of the results file.
+    void waitForQueue() const { settle(); }
 
     // Opens the stored file for reading and writing (HDF5 file locking off, up to 50 attempts),
     // after the queued writes.

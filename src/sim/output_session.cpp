@@ -58,11 +58,24 @@ void OutputSession::carryReports(const SresBaseFile& base) {
     }
     const SresCarry carry = sres.carryReports(base, sresCarryDay);
     trackedWells.insert(carry.wells.begin(), carry.wells.end());
+    // A base killed after its restart file and before its results file held the restart's report.
+    if (carry.note.empty() && (carry.steps == 0 || carry.lastStepDay < sresCarryDay * (1 - 1e-12) - 1e-9)) {
+        char last[64] = "none";
+        if (carry.steps > 0) std::snprintf(last, sizeof last, "day %.10g", carry.lastStepDay);
+        std::fprintf(stderr,
+                     "warning: restart: the base run's results file %s ends before the restart at day %.10g "
+                     "(its last step: %s); %s misses the report steps in between\n",
+                     base.path().c_str(), sresCarryDay, last, sres.path().c_str());
+    }
     if (!carry.note.empty())
         std::fprintf(stderr,
                      "warning: restart: the base run's results file %s: %s; %s keeps %zu of its steps "
                      "and %zu of its summary rows\n",
                      base.path().c_str(), carry.note.c_str(), sres.path().c_str(), carry.steps, carry.rows);
+}
+
+void OutputSession::settleResults() const {
+    if (sresOpen) sres.waitForQueue();
 }
 
 void OutputSession::writeSummaryRow(const TableRow& row, double t) {

@@ -39,6 +39,10 @@ class OutputSession {
     void writeSideTables(const TableRow& row);
     // The results file's step at t seconds with these arrays; nothing without a results file.
     void writeSresStep(double t, const Grid& grid, const std::vector<ReportArray>& arrays);
+    // Waits until the results file holds every step and row written so far (its writer thread may
+    // still be storing them); called before a restart file is written, so that a run killed after
+    // it leaves a results file that a resume can continue without a gap.
+    void settleResults() const;
     // The tracks of the wells the results file does not hold yet, once per well for the run.
     void trackWells(const std::vector<Well>& wells, const Grid& grid, const UnitSystem& units);
     // Writes the base run's rows kept in the carry texts into the open tables.

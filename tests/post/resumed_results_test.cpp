@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <hdf5.h>
+
 #include "output/sres_writer.hpp"
 #include "post/result_case.hpp"
 #include "support/paths.hpp"
@@ -28,7 +30,8 @@ class ResumedResults : public zan::testing::ScratchFolderTest {
 
     // SPE1 up to `tend` days (reports at 31, 59, 90, 120 and 150 days) on one thread, whose results
     // file is written on the writer thread.
-    void zansim(const std::string& out, double tend, const std::vector<std::string>& extra) const {
+    zan::testing::ProgramRun zansim(const std::string& out, double tend,
+                                    const std::vector<std::string>& extra, bool quiet = true) const {
         std::vector<std::string> args = {zan::testing::spe1ExampleDeck(),
                                          "--out",
                                          out,
@@ -40,8 +43,9 @@ class ResumedResults : public zan::testing::ScratchFolderTest {
                                          "0"};
         args.insert(args.end(), extra.begin(), extra.end());
         const auto r = runProgram(ZANSIM_PROGRAM, args, folder_);
-        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        if (quiet) EXPECT_EQ(r.err, "");
+        return r;
     }
 };
 
@@ -129,6 +133,29 @@ TEST_F(ResumedResults, HoldEveryReportOfTheUninterruptedRun) {
         zansim(out, 150, {"--restart", base + c.restart});
         expectSameResults(out + ".sres.h5", prefix("full") + ".sres.h5");
     }
+}
+
+// A base run killed after its restart file was written and before its writer thread stored the
+// restart's report step: the resume says that its file misses that step and carries the others.
+TEST_F(ResumedResults, SayWhenTheBaseFileEndsBeforeTheRestart) {
+    const std::string base = prefix("base");
+    zansim(base, 90, {"--write-restart", "1", "--keep-restarts"});
+    {
+        const hid_t f = H5Fopen((base + ".sres.h5").c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+        ASSERT_GE(f, 0);
+        EXPECT_GE(H5Ldelete(f, "steps/000003", H5P_DEFAULT), 0);
+        const hid_t times = H5Dopen2(f, "steps/time", H5P_DEFAULT);
+        const hsize_t three[1] = {3};
+        EXPECT_GE(H5Dset_extent(times, three), 0);
+        H5Dclose(times);
+        H5Fclose(f);
+    }
+    const auto r = zansim(base, 150, {"--restart", base + "_0003.rst"}, false);
+    EXPECT_EQ(r.err, "warning: restart: the base run's results file " + base +
+                         ".sres.h5 ends before the restart at day 90 (its last step: day 59); " + base +
+                         ".sres.h5 misses the report steps in between\n");
+    const std::vector<double> times = post::ResultCase::open(base + ".sres.h5")->stepTimes;
+    EXPECT_EQ(times, (std::vector<double>{0, 31, 59, 120, 150}));
 }
 
 }  // namespace resumed_results_test

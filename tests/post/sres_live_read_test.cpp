@@ -33,20 +33,24 @@ float valueOf(int step, int cell, int array) {
     return static_cast<float>(step) + static_cast<float>(cell) * 1e-3f + static_cast<float>(array) * 0.25f;
 }
 
-// The writer of a run in a child process: the first image, then a step (three arrays), a summary
-// row and now and then a new well per round on the writer thread, until the parent closes `stop`
-// (or kMostSteps); then the run's final mark. Says on `ready` once the first step is in the file.
-[[noreturn]] void writeRun(const std::string& path, int ready, int stop) {
+// The first image of a run's file, stored by this process (its thread team packs the grid).
+void startRun(zan::SresWriter& w, const std::string& path) {
+    Fixture f;
+    f.nx = 24;
+    f.ny = 24;
+    f.nz = 4;
+    f.statics = {{"PORO", std::vector<double>(kCells, 0.2)}};
+    w.setRunFile(true);
+    f.write(w, path);
+    w.setSummaryColumns({"FOPR", "FWPR"}, {"m3/d", "m3/d"});
+}
+
+// The rest of the run in a forked child, on the writer thread alone (no thread team after a fork):
+// per round a step of three arrays, a summary row and now and then a new well, until the parent
+// closes `stop` (or kMostSteps); then the run's final mark. Says on `ready` once the first step is
+// in the file.
+[[noreturn]] void continueRun(zan::SresWriter& w, int ready, int stop) {
     try {
-        Fixture f;
-        f.nx = 24;
-        f.ny = 24;
-        f.nz = 4;
-        f.statics = {{"PORO", std::vector<double>(kCells, 0.2)}};
-        zan::SresWriter w;
-        w.setRunFile(true);
-        f.write(w, path);
-        w.setSummaryColumns({"FOPR", "FWPR"}, {"m3/d", "m3/d"});
         w.setBackground(true);
         for (int step = 0; step < kMostSteps; ++step) {
             std::vector<zan::StepArray> arrays;
@@ -61,7 +65,7 @@ float valueOf(int step, int cell, int array) {
             if (step % 40 == 0)
                 w.writeWells("W" + std::to_string(step), "PRODUCER", {0.5, 0.5, 1.0, 0.5, 0.5, -0.5}, {0});
             if (step == 0) {
-                H5Fclose(w.openFile());  // after the queue: the first step is in the file
+                w.waitForQueue();
                 if (::write(ready, "r", 1) != 1) _exit(3);
             }
             pollfd p{stop, POLLIN, 0};
@@ -101,6 +105,8 @@ std::string readOnce(const std::string& path) {
 TEST(SresLiveRead, EveryReadDuringARunFindsTheLastWholeUpdate) {
     ScratchDir dir;
     const std::string path = dir.file("live.sres.h5");
+    zan::SresWriter writer;
+    startRun(writer, path);
     int ready[2], stop[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(stop), 0);
@@ -109,7 +115,7 @@ TEST(SresLiveRead, EveryReadDuringARunFindsTheLastWholeUpdate) {
     if (child == 0) {
         close(ready[0]);
         close(stop[1]);
-        writeRun(path, ready[1], stop[0]);
+        continueRun(writer, ready[1], stop[0]);
     }
     close(ready[1]);
     close(stop[0]);
