@@ -29,9 +29,10 @@ class ResumedResults : public zan::testing::ScratchFolderTest {
     std::string prefix(const std::string& name) const { return (folder_ / name).string(); }
 
     // SPE1 up to `tend` days (reports at 31, 59, 90, 120 and 150 days) on one thread, whose results
-    // file is written on the writer thread.
+    // file is written on the writer thread, run in the folder `in` (the scratch folder when empty).
     zan::testing::ProgramRun zansim(const std::string& out, double tend,
-                                    const std::vector<std::string>& extra, bool quiet = true) const {
+                                    const std::vector<std::string>& extra, bool quiet = true,
+                                    const fs::path& in = {}) const {
         std::vector<std::string> args = {zan::testing::spe1ExampleDeck(),
                                          "--out",
                                          out,
@@ -42,7 +43,7 @@ class ResumedResults : public zan::testing::ScratchFolderTest {
                                          "--verbose",
                                          "0"};
         args.insert(args.end(), extra.begin(), extra.end());
-        const auto r = runProgram(ZANSIM_PROGRAM, args, folder_);
+        const auto r = runProgram(ZANSIM_PROGRAM, args, in.empty() ? folder_ : in);
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
         if (quiet) EXPECT_EQ(r.err, "");
         return r;
@@ -114,24 +115,32 @@ TEST_F(ResumedResults, HoldEveryReportOfTheUninterruptedRun) {
         const char* restart;  // the restart file resumed from, after the base prefix
         bool samePrefix;      // the resume writes under the base run's prefix
         bool killedInWrite;   // the base file is left as a writer killed inside an update leaves it
+        bool elsewhere;       // the base ran in another folder under a relative prefix
     };
     const std::vector<Case> cases = {
-        {"resumed into the base prefix from report 2", 150, "_0002.rst", true, false},
-        {"cut short after report 3, resumed into its prefix", 90, "_0003.rst", true, false},
-        {"resumed under another prefix", 150, "_0004.rst", false, false},
-        {"base killed inside an update", 90, "_0003.rst", true, true},
+        {"resumed into the base prefix from report 2", 150, "_0002.rst", true, false, false},
+        {"cut short after report 3, resumed into its prefix", 90, "_0003.rst", true, false, false},
+        {"resumed under another prefix", 150, "_0004.rst", false, false, false},
+        {"base killed inside an update", 90, "_0003.rst", true, true, false},
+        {"base run in another folder", 150, "_0002.rst", false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string base = prefix("base");
         for (const auto& e : fs::directory_iterator(folder_))
-            if (e.path().filename().string().rfind("base", 0) == 0 || e.path().filename() == "other.sres.h5")
-                fs::remove(e.path());
-        zansim(base, c.baseEnd, {"--write-restart", "1", "--keep-restarts"});
+            if (e.path().filename().string().rfind("full", 0) != 0) fs::remove_all(e.path());
+        const fs::path where = c.elsewhere ? folder_ / "elsewhere" : folder_;
+        fs::create_directories(where);
+        // The base run names its prefix as given: "base" relative to its own folder.
+        zansim(c.elsewhere ? "base" : prefix("base"), c.baseEnd, {"--write-restart", "1", "--keep-restarts"},
+               true, where);
+        const std::string base = (where / "base").string();
         if (c.killedInWrite) leaveOpenForWriting(base + ".sres.h5");
         const std::string out = c.samePrefix ? base : prefix("other");
         zansim(out, 150, {"--restart", base + c.restart});
         expectSameResults(out + ".sres.h5", prefix("full") + ".sres.h5");
+        for (const char* table : {"_summary.csv", "_masses.csv", "_wellcomp.csv"})
+            EXPECT_EQ(zan::testing::readText(out + table), zan::testing::readText(prefix("full") + table))
+                << table;
     }
 }
 
