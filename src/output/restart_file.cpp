@@ -175,7 +175,7 @@ void checkRestartPath(const std::string& path) {
     std::uint8_t head[kHeaderSize] = {};
     if (size < kSmallestFile || !readWhole(file.fd, head, sizeof head) ||
         std::memcmp(head, kMagic, sizeof kMagic) != 0)
-        throw std::runtime_error("restart file " + path + ": not an Zan Suite restart file");
+        throw std::runtime_error("restart file " + path + ": not a Zan Suite restart file");
 }
 
 RestartFile::RestartFile(std::string path) : path_(std::move(path)) {
@@ -191,7 +191,7 @@ RestartFile::RestartFile(std::string path) : path_(std::move(path)) {
                                  (errno != 0 ? std::strerror(errno) : "the file shrank while read"));
 
     if (size < kSmallestFile || std::memcmp(data.data(), kMagic, sizeof kMagic) != 0)
-        fail("not an Zan Suite restart file");
+        fail("not a Zan Suite restart file");
     const auto version = static_cast<std::int32_t>(static_cast<std::uint32_t>(getLe(data.data() + 8, 4)));
     if (version != kRestartFormatVersion)
         fail("restart format version " + std::to_string(version) + " (this build reads " +

@@ -2,6 +2,7 @@
 
 #include "core/replacement_file.hpp"
 #include "core/team_pages.hpp"
+#include "output/sres_access.hpp"
 #include "output/sres_layout.hpp"
 
 #include <hdf5.h>
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <fstream>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -660,6 +662,8 @@ void SresWriter::update(std::uint64_t bytes, const std::function<void(std::int64
     if (broken_) writeFailure(path_, "an earlier write to this file failed");
     reserveSpace(path_, bytes);
     const DeferredTermination defer;
+    // Readers wait from the open to the close: they see the file as the last update left it.
+    const SresTurn turn(path_, SresTurn::Kind::Write);
     const hid_t file = openStored();
     // A file that HDF5 cannot close is left to the process's end: HDF5 would only try to flush it.
     auto closeFile = [&] {
@@ -1113,6 +1117,193 @@ void SresWriter::storeComplete(double endDays) {
         writeDoubleAttribute(f, sres::kEndAttribute, endDays);
         writeStringAttribute(f, sres::kRunAttribute, sres::kComplete);
     });
+}
+
+}  // namespace zan
+
+namespace zan {
+
+namespace {
+
+// A dataset of the base file read whole as doubles, with its dimensions; empty when it is missing
+// or of another rank than `rank`.
+std::vector<double> readBaseDoubles(hid_t file, const std::string& name, int rank,
+                                    std::vector<hsize_t>& dims) {
+    dims.clear();
+    Handle ds(H5Dopen2(file, name.c_str(), H5P_DEFAULT), H5Dclose);
+    if (!ds.valid()) return {};
+    Handle space(H5Dget_space(ds.get()), H5Sclose);
+    if (!space.valid() || H5Sget_simple_extent_ndims(space.get()) != rank) return {};
+    dims.assign(static_cast<std::size_t>(rank), 0);
+    H5Sget_simple_extent_dims(space.get(), dims.data(), nullptr);
+    hsize_t count = 1;
+    for (const hsize_t d : dims) count *= d;
+    // A series of report times or summary rows: no more values than the file has bytes for.
+    hsize_t fileBytes = 0;
+    H5Fget_filesize(file, &fileBytes);
+    if (count > fileBytes / sizeof(double) + 1) return {};
+    std::vector<double> values(static_cast<std::size_t>(count));
+    if (count > 0 && H5Dread(ds.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
+        return {};
+    return values;
+}
+
+std::string readBaseString(hid_t location, const std::string& attribute) {
+    if (H5Aexists(location, attribute.c_str()) <= 0) return {};
+    Handle attr(H5Aopen(location, attribute.c_str(), H5P_DEFAULT), H5Aclose);
+    Handle type(attr.valid() ? H5Aget_type(attr.get()) : -1, H5Tclose);
+    if (!type.valid() || H5Tget_class(type.get()) != H5T_STRING || H5Tis_variable_str(type.get()) > 0)
+        return {};
+    std::string text(H5Tget_size(type.get()), '\0');
+    if (text.empty() || H5Aread(attr.get(), type.get(), text.data()) < 0) return {};
+    return text.substr(0, text.find('\0'));
+}
+
+// The number of leading entries of `times` up to `day`, with the tolerance of the carried table rows.
+std::size_t countUntil(const std::vector<double>& times, double day) {
+    std::size_t n = 0;
+    while (n < times.size() && !(times[n] > day * 1.000000000001 + 1e-9)) ++n;
+    return n;
+}
+
+}  // namespace
+
+SresBaseFile::SresBaseFile(const std::string& path) : path_(path) {
+    QuietErrors quiet;
+    Handle fapl(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+#if H5_VERSION_GE(1, 10, 7)
+    if (fapl.valid()) H5Pset_file_locking(fapl.get(), false, true);
+#endif
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        fault_ = std::strerror(errno);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        fault_ = "not a regular file";
+        return;
+    }
+    id_ = H5Fopen(path.c_str(), H5F_ACC_RDONLY, fapl.get());
+    if (id_ >= 0) return;
+    // A writer killed inside an update leaves the write flags set, which libhdf5 refuses.
+    std::vector<unsigned char> bytes;
+    if (std::ifstream in(path, std::ios::binary);
+        in && static_cast<std::uint64_t>(st.st_size) < (1ull << 32)) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+            bytes.clear();
+    }
+    if (clearSresWriteFlags(bytes) && H5Pset_fapl_core(fapl.get(), 1 << 20, false) >= 0 &&
+        H5Pset_file_image(fapl.get(), bytes.data(), bytes.size()) >= 0)
+        id_ = H5Fopen((path + " (read in memory)").c_str(), H5F_ACC_RDONLY, fapl.get());
+    if (id_ < 0) fault_ = "HDF5 cannot open it";
+}
+
+SresBaseFile::~SresBaseFile() {
+    if (id_ >= 0) H5Fclose(id_);
+}
+
+SresCarry SresWriter::carryReports(const SresBaseFile& base, double untilDay) {
+    SresCarry carry;
+    if (path_.empty() || !base.isOpen()) return carry;
+    settle();
+    finishImage();
+    const hid_t b = base.id();
+    std::vector<std::string> notes;
+    std::vector<hsize_t> dims;
+    std::vector<double> stepTimes;
+    std::vector<std::string> wells;
+    {
+        QuietErrors quiet;
+        Handle baseDims(H5Dopen2(b, sres::path(sres::kGrid, sres::kDims).c_str(), H5P_DEFAULT), H5Dclose);
+        std::int32_t d[3] = {-1, -1, -1};
+        Handle space(baseDims.valid() ? H5Dget_space(baseDims.get()) : -1, H5Sclose);
+        const bool three = space.valid() && H5Sget_simple_extent_npoints(space.get()) == 3 &&
+                           H5Dread(baseDims.get(), H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, d) >= 0;
+        const std::int64_t cells = std::int64_t{d[0]} * d[1] * d[2];
+        if (!three || d[0] < 0 || d[1] < 0 || d[2] < 0 || cells != cellCount_)
+            notes.push_back("its grid differs");
+        else
+            stepTimes = readBaseDoubles(b, sres::path(sres::kSteps, sres::kTime), 1, dims);
+        stepTimes.resize(countUntil(stepTimes, untilDay));
+        // Only steps whose groups are there, in their order.
+        std::size_t whole = 0;
+        while (whole < stepTimes.size() &&
+               H5Lexists(b, sres::path(sres::kSteps, sres::stepName(static_cast<int>(whole))).c_str(),
+                         H5P_DEFAULT) > 0)
+            ++whole;
+        stepTimes.resize(whole);
+        if (H5Lexists(b, sres::kWells, H5P_DEFAULT) > 0) {
+            Handle group(H5Gopen2(b, sres::kWells, H5P_DEFAULT), H5Gclose);
+            hsize_t next = 0;
+            const auto collect = [](hid_t, const char* name, const H5L_info_t*, void* out) -> herr_t {
+                static_cast<std::vector<std::string>*>(out)->emplace_back(name);
+                return 0;
+            };
+            if (group.valid() &&
+                H5Literate(group.get(), H5_INDEX_NAME, H5_ITER_NATIVE, &next, collect, &wells) < 0)
+                wells.clear();
+            std::sort(wells.begin(), wells.end());
+        }
+    }
+    hsize_t baseBytes = 0;
+    H5Fget_filesize(b, &baseBytes);
+    if (!stepTimes.empty() || !wells.empty())
+        update(spaceFor(baseBytes, 2 * (stepTimes.size() + wells.size())), [&](hid_t f) {
+            for (const std::string& well : wells) {
+                const std::string at = sres::path(sres::kWells, well);
+                check(H5Ocopy(b, at.c_str(), f, at.c_str(), H5P_DEFAULT, H5P_DEFAULT), "copy group", at);
+            }
+            for (std::size_t i = 0; i < stepTimes.size(); ++i) {
+                const std::string at = sres::path(sres::kSteps, sres::stepName(static_cast<int>(i)));
+                check(H5Ocopy(b, at.c_str(), f, at.c_str(), H5P_DEFAULT, H5P_DEFAULT), "copy group", at);
+            }
+            if (stepTimes.empty()) return;
+            Handle times(H5Dopen2(f, sres::path(sres::kSteps, sres::kTime).c_str(), H5P_DEFAULT), H5Dclose);
+            if (!times.valid()) hdf5Failure("open dataset", sres::path(sres::kSteps, sres::kTime));
+            appendRows(times.get(), sres::path(sres::kSteps, sres::kTime), stepTimes.data(), stepTimes.size(),
+                       0);
+        });
+    carry.steps = stepTimes.size();
+    carry.wells = wells;
+    stepIndex_ = static_cast<std::uint32_t>(carry.steps);
+    if (!stepTimes.empty()) {
+        carry.lastStepDay = stepTimes.back();
+        lastTime_ = std::max(lastTime_, stepTimes.back());
+    }
+
+    // The summary rows, when the base has the same columns.
+    std::vector<double> rowTimes, rows;
+    {
+        QuietErrors quiet;
+        std::string names;
+        if (H5Lexists(b, sres::kSummary, H5P_DEFAULT) > 0) {
+            Handle summary(H5Gopen2(b, sres::kSummary, H5P_DEFAULT), H5Gclose);
+            if (summary.valid()) names = readBaseString(summary.get(), sres::kNames);
+        }
+        const std::size_t k = summaryNames_.size();
+        if (names.empty() && H5Lexists(b, sres::kSummary, H5P_DEFAULT) <= 0) {
+            // A base without a summary group carries no rows.
+        } else if (names != joinLines(summaryNames_) || k == 0) {
+            notes.push_back("its summary columns differ");
+        } else {
+            rowTimes = readBaseDoubles(b, sres::path(sres::kSummary, sres::kTime), 1, dims);
+            rows = readBaseDoubles(b, sres::path(sres::kSummary, sres::kData), 2, dims);
+            if (dims.size() != 2 || dims[1] != k) rows.clear();
+            const std::size_t whole = std::min(rowTimes.size(), rows.size() / k);
+            rowTimes.resize(
+                countUntil(std::vector<double>(rowTimes.begin(), rowTimes.begin() + whole), untilDay));
+            rows.resize(rowTimes.size() * k);
+        }
+    }
+    if (!rowTimes.empty()) {
+        pendingTimes_ = rowTimes;
+        pendingRows_ = rows;
+        carry.rows = rowTimes.size();
+        flushSummary();
+    }
+    for (const std::string& n : notes) carry.note += (carry.note.empty() ? "" : "; ") + n;
+    return carry;
 }
 
 }  // namespace zan

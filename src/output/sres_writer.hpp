@@ -53,6 +53,39 @@ struct SresWell {
     std::vector<std::int32_t> perforationCells;  // active indices
 };
 
+// The results file of the run that a resumed run continues, open for reading from before the
+// resumed run stores its own first image (which may replace it under the same name) until the
+// reports are carried over.
+class SresBaseFile {
+  public:
+    // Opens `path` read-only; a file whose writer was killed inside an update is read from a copy
+    // in memory with its write flags cleared. Check isOpen(); fault() then says why not.
+    explicit SresBaseFile(const std::string& path);
+    ~SresBaseFile();
+    SresBaseFile(const SresBaseFile&) = delete;
+    SresBaseFile& operator=(const SresBaseFile&) = delete;
+
+    bool isOpen() const { return id_ >= 0; }
+    std::int64_t id() const { return id_; }
+    const std::string& path() const { return path_; }
+    const std::string& fault() const { return fault_; }
+
+  private:
+    std::string path_;
+    std::string fault_;
+    std::int64_t id_ = -1;
+};
+
+// What carryReports took over from the base file: steps, summary rows and well tracks, and why a
+// part was left out (empty when none was).
+struct SresCarry {
+    std::size_t steps = 0;
+    std::size_t rows = 0;
+    double lastStepDay = 0.0;  // the time of the last step carried
+    std::vector<std::string> wells;
+    std::string note;
+};
+
 class SresWriter {
   public:
     SresWriter();
@@ -118,6 +151,14 @@ class SresWriter {
     // Writes the queued rows, creating the summary datasets at the first call.
     void flushSummary();
 
+    // A resumed run's file continues the file of the run it resumes: the base's report steps and
+    // summary rows up to `untilDay` (the restart time, with the tolerance of the carried table
+    // rows; the first later one ends the carry) and its well tracks, in their order, before any
+    // step or row of its own. Called after the first image and the summary columns, before any
+    // other write. Steps are carried only from a base of the same grid dimensions, rows only from
+    // a base of the same summary columns.
+    SresCarry carryReports(const SresBaseFile& base, double untilDay);
+
     // A run's file: create marks it "running" until markComplete. Off by default (deck previews).
     void setRunFile(bool runFile) { runFile_ = runFile; }
     // Marks the file of a run that has ended: "complete" with the last time written (days). Readers
@@ -130,6 +171,9 @@ class SresWriter {
     // throwing a failure of the queue.
     void setBackground(bool background);
     bool background() const { return queue_ != nullptr; }
+    // Waits until every queued write is in the stored file and throws the queue's failure; nothing
+    // outside background mode. A restart file written after it never runs ahead of the results file.
+    void waitForQueue() const { settle(); }
 
     // Opens the stored file for reading and writing (HDF5 file locking off, up to 50 attempts),
     // after the queued writes.

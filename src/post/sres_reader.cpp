@@ -11,11 +11,13 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
 #include <type_traits>
 
+#include "output/sres_access.hpp"
 #include "output/sres_layout.hpp"
 #include "output/sres_writer.hpp"
 
@@ -169,9 +171,13 @@ std::vector<T> readDataset(hid_t location, const std::string& name, hid_t memTyp
 }
 
 // The file of one operation, closed on every path out of it.
+// The reader's turn is held from the open to the close, so the writer of a run does not change the
+// file in between.
+hid_t openUnderTurn(const std::string& path, std::unique_ptr<zan::SresTurn>& turn);
+
 class File {
   public:
-    explicit File(const std::string& path) : id_(openResultsFile(path)) {}
+    explicit File(const std::string& path) : id_(openUnderTurn(path, turn_)) {}
     ~File() {
         H5Lock lock;
         H5Fclose(id_);
@@ -181,6 +187,7 @@ class File {
     hid_t get() const { return id_; }
 
   private:
+    std::unique_ptr<zan::SresTurn> turn_;
     hid_t id_;
 };
 
@@ -299,7 +306,12 @@ void setOpenRetryDelayMs(int milliseconds) {
     retryDelayMs = milliseconds;
 }
 
-std::int64_t openResultsFile(const std::string& path) {
+namespace {
+
+// Opens the file read-only holding a reader's turn in `turn`, taken anew for each attempt so that a
+// writer is never held up by a reader waiting for a file it cannot open.
+hid_t openUnderTurn(const std::string& path, std::unique_ptr<zan::SresTurn>& turn) {
+    const auto takeTurn = [&] { turn = std::make_unique<zan::SresTurn>(path, zan::SresTurn::Kind::Read); };
     // A file already found left open by a killed writer, unchanged since, is read from memory at once.
     static std::mutex leftOpenMutex;
     static std::set<std::string> leftOpen;  // path, size and modification time
@@ -312,8 +324,10 @@ std::int64_t openResultsFile(const std::string& path) {
     }();
     {
         const std::lock_guard<std::mutex> guard(leftOpenMutex);
-        if (!stamp.empty() && leftOpen.count(stamp) != 0)
+        if (!stamp.empty() && leftOpen.count(stamp) != 0) {
+            takeTurn();
             if (const hid_t f = openWithoutWriteFlags(path); f >= 0) return f;
+        }
     }
     // A FIFO or device would block or never end a read: only a regular file is read at all.
     {
@@ -322,6 +336,7 @@ std::int64_t openResultsFile(const std::string& path) {
             throw std::runtime_error("cannot open results file " + path + ": not a regular file");
     }
     for (int attempt = 0; attempt < 40; ++attempt) {
+        takeTurn();
         // libhdf5 is handed only files that start with its signature and a superblock of the 1.10
         // format, whose metadata all carry checksums: it follows the addresses and sizes of an
         // older file's metadata unchecked, and a damaged one overruns memory.
@@ -341,9 +356,11 @@ std::int64_t openResultsFile(const std::string& path) {
             }
             if (f >= 0) return f;
         }
+        turn.reset();
         sleepMs(retryDelayMs);
     }
     // Flags that stayed set through every attempt: no writer is closing the file any more.
+    takeTurn();
     if (leftOpenForWriting(path))
         if (const hid_t f = openWithoutWriteFlags(path); f >= 0) {
             const std::lock_guard<std::mutex> guard(leftOpenMutex);
@@ -354,6 +371,13 @@ std::int64_t openResultsFile(const std::string& path) {
     throw std::runtime_error(
         "cannot open results file " + path + ": " +
         (reason.empty() ? "HDF5 cannot read its metadata (damaged, or cut while being written)" : reason));
+}
+
+}  // namespace
+
+std::int64_t openResultsFile(const std::string& path) {
+    std::unique_ptr<zan::SresTurn> turn;
+    return openUnderTurn(path, turn);
 }
 
 bool h5Exists(std::int64_t location, const std::string& path) {

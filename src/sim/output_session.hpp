@@ -23,11 +23,15 @@ class OutputSession {
     // (openSres).
     void openSummary(const std::string& prefix, const CaseSpec& caseSpec, const TableOptions& columns,
                      bool resultsFile, const Grid& grid, const std::vector<CellStatic>& cells);
-    // The results file "<prefix>.sres.h5" with the static arrays and the summary columns. A results
-    // file that cannot be made is done without (a warning on standard error); a failed write is an
-    // error of the run.
+    // The results file "<prefix>.sres.h5" with the static arrays and the summary columns, and for a
+    // resuming run the base run's reports up to the restart (the base file is read before this
+    // run's file replaces it under a shared prefix). A results file that cannot be made is done
+    // without (a warning on standard error); a failed write is an error of the run.
     void openSres(const std::string& prefix, const CaseSpec& caseSpec, const Grid& grid,
                   const std::vector<CellStatic>& cells);
+    // The base run's reports at the start of a resuming run's results file; a warning on standard
+    // error says what is not carried.
+    void carryReports(const SresBaseFile& base);
     // The summary row, then its copy in the results file at t seconds (writeSresSummaryRow).
     void writeSummaryRow(const TableRow& row, double t);
     void writeSresSummaryRow(double t);
@@ -35,6 +39,10 @@ class OutputSession {
     void writeSideTables(const TableRow& row);
     // The results file's step at t seconds with these arrays; nothing without a results file.
     void writeSresStep(double t, const Grid& grid, const std::vector<ReportArray>& arrays);
+    // Waits until the results file holds every step and row written so far (its writer thread may
+    // still be storing them); called before a restart file is written, so that a run killed after
+    // it leaves a results file that a resume can continue without a gap.
+    void settleResults() const;
     // The tracks of the wells the results file does not hold yet, once per well for the run.
     void trackWells(const std::vector<Well>& wells, const Grid& grid, const UnitSystem& units);
     // Writes the base run's rows kept in the carry texts into the open tables.
@@ -53,6 +61,10 @@ class OutputSession {
     std::string summaryCarry;
     std::string massesCarry;
     std::string wellCompCarry;
+    // A resuming run's base results file and the restart day: its reports up to that day begin
+    // this run's results file. Empty for a run from time zero.
+    std::string sresCarryPath;
+    double sresCarryDay = 0.0;
 };
 
 }  // namespace zan

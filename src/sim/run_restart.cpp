@@ -3,9 +3,11 @@
 // restart leaves the files of a base run with the same output prefix as they were; it then reads the
 // base run's table rows up to the restart time. `readRestart`, called once the summary table has been
 // opened, writes those rows into this run's tables and names the entry the schedule loop continues with.
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -186,11 +188,35 @@ inline std::string baseTableCarry(const std::string& path, double day) {
     return header.empty() ? rows : header + "\n" + rows;
 }
 
+// The base run's output prefix as it stored it, or, when that names none of its files from here (a
+// relative prefix of a run started in another folder, or a moved folder), the same name beside the
+// restart file, which the base run wrote under its prefix ("_NNNN.rst" or ".rst" after it).
+inline std::string basePrefix(const std::string& stored, const std::string& restartPath) {
+    namespace fs = std::filesystem;
+    const auto hasFiles = [](const std::string& prefix) {
+        std::error_code ec;
+        return fs::exists(prefix + "_summary.csv", ec) || fs::exists(prefix + ".sres.h5", ec);
+    };
+    if (hasFiles(stored)) return stored;
+    const std::string name = fs::path(stored).filename().string();
+    const fs::path restart(restartPath);
+    const std::string file = restart.filename().string();
+    if (name.empty() || file.size() <= name.size() || file.compare(0, name.size(), name) != 0) return stored;
+    const std::string rest = file.substr(name.size());
+    std::size_t digits = 0;
+    while (rest.size() > 1 + digits && rest[0] == '_' &&
+           std::isdigit(static_cast<unsigned char>(rest[1 + digits])))
+        ++digits;
+    const bool restartName = rest == ".rst" || (digits >= 4 && rest.substr(1 + digits) == ".rst");
+    const std::string beside = (restart.parent_path() / name).string();
+    return restartName && hasFiles(beside) ? beside : stored;
+}
+
 }  // namespace run_restart_detail
 
 void SimulatorBase::continueOutputs() {
     const RestartFile& file = restartSession.open(restartFile);
-    const std::string baseOut = file.getString("sim.out");
+    const std::string baseOut = run_restart_detail::basePrefix(file.getString("sim.out"), restartFile);
     const double day = file.getDouble("sim.t") / kSecondsPerDay;
 
     // All checks and the restore come before this run creates its tables and results file: a refused
@@ -200,6 +226,9 @@ void SimulatorBase::continueOutputs() {
     outputs.summaryCarry = run_restart_detail::baseTableCarry(baseOut + "_summary.csv", day);
     outputs.massesCarry = run_restart_detail::baseTableCarry(baseOut + "_masses.csv", day);
     outputs.wellCompCarry = run_restart_detail::baseTableCarry(baseOut + "_wellcomp.csv", day);
+    // The results file continues the base run's as the tables do.
+    outputs.sresCarryPath = baseOut + ".sres.h5";
+    outputs.sresCarryDay = day;
 }
 
 std::size_t SimulatorBase::readRestart(double& t, double& dtNextValue) {

@@ -149,10 +149,10 @@ TEST(RestartFile, DamagedFilesAreRejectedWithTheirFault) {
         std::string message;
     };
     const std::vector<Damage> damages = {
-        {"empty file", [](Bytes& b) { b.clear(); }, "not an Zan Suite restart file"},
-        {"23 bytes", [](Bytes& b) { b.resize(23); }, "not an Zan Suite restart file"},
-        {"seventh magic byte", [](Bytes& b) { b[6] = 1; }, "not an Zan Suite restart file"},
-        {"eighth magic byte", [](Bytes& b) { b[7] = ' '; }, "not an Zan Suite restart file"},
+        {"empty file", [](Bytes& b) { b.clear(); }, "not a Zan Suite restart file"},
+        {"23 bytes", [](Bytes& b) { b.resize(23); }, "not a Zan Suite restart file"},
+        {"seventh magic byte", [](Bytes& b) { b[6] = 1; }, "not a Zan Suite restart file"},
+        {"eighth magic byte", [](Bytes& b) { b[7] = ' '; }, "not a Zan Suite restart file"},
         {"version 2, stale hash", [](Bytes& b) { b[8] = 2; },
          "restart format version 2 (this build reads 1)"},
         {"negative version", [](Bytes& b) { putLe(b, 8, 0xFFFFFFFFu, 4); },
@@ -269,7 +269,7 @@ TEST(RestartFile, PathsThatAreNotRestartFilesAreRefusedUnread) {
         {"/dev/null", "restart file /dev/null: not a regular file"},
         {fifo, "restart file " + fifo + ": not a regular file"},
         {dir.path().string(), "restart file " + dir.path().string() + ": is a folder, not a restart file"},
-        {zeros, "restart file " + zeros + ": not an Zan Suite restart file"},
+        {zeros, "restart file " + zeros + ": not a Zan Suite restart file"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(errorOf([&] { RestartFile f(row.path); }), row.message) << row.path;

@@ -90,7 +90,7 @@ TEST_F(ZansimRefusals, BadInputIsRefusedBeforeTheDeckIsRead) {
          "ERROR: restart file " + folder + ": is a folder, not a restart file\n"},
         {{"--out", out, "--restart", zeros},
          2,
-         "ERROR: restart file " + zeros + ": not an Zan Suite restart file\n"},
+         "ERROR: restart file " + zeros + ": not a Zan Suite restart file\n"},
     };
     for (const auto& row : rows) {
         std::vector<std::string> args = {deck};
