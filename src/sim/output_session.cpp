@@ -108,9 +108,13 @@ void OutputSession::trackWells(const std::vector<Well>& wells, const Grid& grid,
     }
 }
 
-void OutputSession::close() {
+void OutputSession::close(bool complete) {
     tables.close();
-    if (sresOpen) sres.markComplete();
+    if (!sresOpen) return;
+    if (complete)
+        sres.markComplete();
+    else
+        sres.waitForQueue();
 }
 
 void OutputSession::carryOver() {

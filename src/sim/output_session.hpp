@@ -48,8 +48,10 @@ class OutputSession {
     // Writes the base run's rows kept in the carry texts into the open tables.
     void carryOver();
     // Closes the tables that are open and marks the results file complete: called once the run has
-    // ended. Throws "cannot write <path>: <reason>" when a close or the mark fails.
-    void close();
+    // ended. A run stopped before its end (`complete` false) leaves the results file whole but
+    // unmarked, which readers call an incomplete run. Throws "cannot write <path>: <reason>" when a
+    // close or the mark fails.
+    void close(bool complete = true);
 
     // The three tables, their columns fixed by openSummary.
     OutputTables tables;

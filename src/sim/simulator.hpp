@@ -227,8 +227,9 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     // Whether anything after the start of the run reads the grid's corner points.
     bool cornersNeededLater() const;
     std::vector<ReportArray> cellFields() const;
-    // Closes the table files that are open; throws "cannot write <path>: <reason>" when a close fails.
-    void closeTables();
+    // Closes the table files that are open and marks the results file complete unless the run was
+    // stopped before its end; throws "cannot write <path>: <reason>" when a close fails.
+    void closeTables(bool complete = true);
 
     // ---- state -----------------------------------------------------------------------------------
     // The members that hold files keep their relative order: when a run ends by an error, the output

@@ -52,8 +52,8 @@ SimulatorBase::SimulatorBase(ModelBase& modelIn, const CaseSpec& caseIn, const R
 // ended by an error (a close failure there cannot be reported).
 SimulatorBase::~SimulatorBase() = default;
 
-void SimulatorBase::closeTables() {
-    outputs.close();
+void SimulatorBase::closeTables(bool complete) {
+    outputs.close(complete);
 }
 
 void SimulatorBase::restoreTimeLevel() {
@@ -185,6 +185,8 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
     char number[32];
     std::snprintf(number, sizeof number, "_%04zu", stage + 1);
     const std::string path = keepRestarts ? outPrefix + number + ".rst" : outPrefix + ".rst";
+    // The results file holds this report before a restart that names it exists.
+    outputs.settleResults();
     writeRestartFile(buffer, path);
     if (verbose > 0)
         std::printf("  restart file %s written (t = %.10g d, report %zu)\n", path.c_str(), t / kSecondsPerDay,
@@ -331,6 +333,7 @@ RunStats SimulatorBase::run() {
     const StepControl control = stepControlOf(*caseSpec, options, verbose);
     StepHost host{*this, t};
     double reportedUpTo = t;  // the time of the last report written
+    bool stopped = false;     // by a termination request, before the schedule's end
     for (std::size_t entry = first; entry < schedule.size(); ++entry) {
         const ReportStep& e = schedule[entry];
         model->setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly});
@@ -346,6 +349,7 @@ RunStats SimulatorBase::run() {
         if (result == AdvanceResult::StoppedBySignal) {
             std::printf("stopped by %s at day %.10g; results kept up to day %.10g\n",
                         stopSignalName(stopSignal()), t / kSecondsPerDay, reportedUpTo / kSecondsPerDay);
+            stopped = true;
             break;
         }
 
@@ -375,7 +379,7 @@ RunStats SimulatorBase::run() {
             static_cast<long>(stepMeasures.stagnantSteps));
     stats.massEnd = model->componentMasses();
     computeMassBalance(stats);
-    closeTables();
+    closeTables(!stopped);
     restartSession.release();
     return stats;
 }
