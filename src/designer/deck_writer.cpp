@@ -502,6 +502,14 @@ std::string wellsAndSchedule(const BuilderModel::Schedule& schedule, const Build
     std::string o = "*RUN\n*DATE " + std::to_string(schedule.startY) + " " + std::to_string(schedule.startM) +
                     " " + std::to_string(schedule.startD) + "\n";
     o += statementOf<&BuilderModel::Numerical::dtwell>(numerical);
+    // The period's first step; one typed as no number is written as typed, for the reader to stop at.
+    auto firstStep = [&o](const BuilderModel::Period& period) {
+        double typedStep = 0;
+        if (period.typed.size() == 3 && !period.typed[2].empty() && !parseNumber(period.typed[2], typedStep))
+            o += "*DTWELL " + typedCell(period.typed[2]) + "\n";
+        else if (period.dtwell)
+            o += "*DTWELL " + num(*period.dtwell) + "\n";
+    };
     double start = 0;
     for (std::size_t p = 0; p < m.schedule.periods.size(); ++p) {
         const BuilderModel::Period& period = m.schedule.periods[p];
@@ -510,9 +518,9 @@ std::string wellsAndSchedule(const BuilderModel::Schedule& schedule, const Build
                 wellDefinition(o, m.schedule.wells[w], period.ctl[w], nz);
             for (std::size_t w = 0; w < m.schedule.wells.size(); ++w)
                 firstAttributes(o, quoted(m.schedule.wells[w].name), period.ctl[w]);
-            if (period.dtwell) o += "*DTWELL " + num(*period.dtwell) + "\n";
+            firstStep(period);
         } else {
-            if (period.dtwell) o += "*DTWELL " + num(*period.dtwell) + "\n";
+            firstStep(period);
             for (std::size_t w = 0; w < m.schedule.wells.size(); ++w)
                 controlChanges(o, m.schedule.wells[w], m.schedule.periods[p - 1].ctl[w], period.ctl[w]);
         }

@@ -50,6 +50,10 @@ TEST(DeckWriter, WritesTypedControlCellsWhereTheValueGoes) {
         const std::string deck = typed_controls::model(c).toDeck();
         EXPECT_NE(deck.find("\n" + c.deckLine + "\n"), std::string::npos) << deck;
     }
+    // A period's first step typed as no number: written as typed where the step goes.
+    BuilderModel m = typed_controls::model({"none", 0, 0, {}, "", "", false});
+    m.schedule.periods[1].typed = {"730", "1", "1 day"};
+    EXPECT_NE(m.toDeck().find("\n*TIME 365\n*DTWELL ?\n*TIME 730\n"), std::string::npos) << m.toDeck();
 }
 
 TEST(Validate, StoreControlCellsReadsTheCellsThatRead) {
