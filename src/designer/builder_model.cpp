@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "designer/model_fields.hpp"
+#include "designer/statements.hpp"
 #include "designer/units.hpp"
 
 namespace studio {
@@ -77,6 +78,39 @@ void BuilderModel::syncControls() {
         }
         if (period.ctl.size() > wells.size()) period.ctl.resize(wells.size());
     }
+}
+
+std::string controlCellFault(std::size_t column, const std::string& cell) {
+    if (cell.empty()) return {};
+    double v = 0;
+    if (!parseNumber(cell, v) || !std::isfinite(v)) return "is not a number";
+    if (column == 2) return {};  // a temperature may lie below zero
+    if (v < 0) return "is negative";
+    if (column == 3 && v > 1) return "is not a fraction from 0 to 1";
+    return {};
+}
+
+void storeControlCells(BuilderModel::WellControl& control, const std::vector<std::string>& cells) {
+    OptionalNumber* values[] = {nullptr,       &control.bhp,  &control.tinj, &control.qual,
+                                &control.poly, &control.surf, &control.alk};
+    std::vector<std::string> typed(kControlColumns.size());
+    bool read = true;
+    for (std::size_t k = 0; k < kControlColumns.size(); ++k) {
+        const std::string cell = k < cells.size() ? cells[k] : std::string();
+        if (!controlCellFault(k, cell).empty()) {
+            typed[k] = cell;
+            read = false;
+            continue;
+        }
+        double v = 0;
+        const bool given = parseNumber(cell, v);
+        if (k == 0)
+            control.rate = given ? v : 0;
+        else
+            *values[k] = given ? OptionalNumber(v) : std::nullopt;
+    }
+    control.typed.clear();
+    if (!read) control.typed = std::move(typed);
 }
 
 // ---- JSON ----
@@ -201,6 +235,7 @@ void visitFields(BuilderModel::WellControl& c, V& v) {
     v("surf", Unset{c.surf, -1.0});
     v("alk", Unset{c.alk, -1.0});
     v("sol", c.sol);
+    v("typed", TypedCells{c.typed});
 }
 
 template <class V>

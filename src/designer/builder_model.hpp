@@ -352,6 +352,10 @@ struct BuilderModel {
         double rate = 0;
         OptionalNumber bhp, tinj, qual, poly, surf, alk;
         std::string sol;
+        // The number cells of the controls table (in `kControlColumns` order) that hold no value
+        // their column takes, as typed, the others empty; no cells for a control that was read. Kept
+        // so that such a cell is shown, reported and written as typed, never replaced by a number.
+        std::vector<std::string> typed = {};
         bool operator==(const WellControl&) const = default;
     };
     struct Period {
@@ -542,6 +546,17 @@ struct BuilderModel {
     // What is wrong with the model, in section order; empty when nothing is.
     std::vector<Issue> validate() const;
 };
+
+// The number columns of the Schedule page's controls table, in the order of `WellControl::typed`.
+inline constexpr std::array<const char*, 7> kControlColumns{"Target",  "BHP limit",  "T inj", "Quality",
+                                                            "Polymer", "Surfactant", "Alkali"};
+// Why a cell typed in number column `column` of the controls table holds no value there ("is not a
+// number", "is negative", "is not a fraction from 0 to 1"); empty when it reads. An empty cell reads
+// (a Target of 0, any other value unset).
+std::string controlCellFault(std::size_t column, const std::string& cell);
+// The number cells of a controls-table row into the control: each cell that reads sets its value,
+// each that does not is kept in `typed` as it stands (the value it stands for left as it was).
+void storeControlCells(BuilderModel::WellControl& control, const std::vector<std::string>& cells);
 
 // True when one of the file's first 40 lines starts with the designer's marker "**#ZANSTUDIO ".
 bool hasDesignerModel(const std::string& path);

@@ -34,6 +34,25 @@ std::string typedCell(const std::string& cell) {
     return plain ? cell : "?";
 }
 
+// True when the control's number cell `column` was typed as no value there (which validate reports).
+bool typedFault(const BuilderModel::WellControl& c, std::size_t column) {
+    return c.typed.size() == kControlColumns.size() && !controlCellFault(column, c.typed[column]).empty();
+}
+
+// The control's value of number column `column` for the deck: the cell as typed when it holds no
+// value there, for the reader to stop at its line, else `number` of the value.
+std::string controlText(const BuilderModel::WellControl& c, std::size_t column, double value,
+                        std::string (*number)(double) = num) {
+    return typedFault(c, column) ? typedCell(c.typed[column]) : number(value);
+}
+
+// True when the cell was typed as no value in `now` and not already so, as typed, in `before`.
+bool newlyTyped(const BuilderModel::WellControl& before, const BuilderModel::WellControl& now,
+                std::size_t column) {
+    return typedFault(now, column) &&
+           !(typedFault(before, column) && before.typed[column] == now.typed[column]);
+}
+
 // A perforation row as typed: one line of five values.
 std::string typedRow(const BuilderModel::Perforation& p) {
     std::string row;
@@ -396,14 +415,15 @@ void wellDefinition(std::string& o, const BuilderModel::Well& w, const BuilderMo
          "\n";
     if (injector || w.fluid != InjectedFluid::Water || !w.solvent.empty())
         o += std::string("*INCOMP *") + word(w.fluid) + (w.solvent.empty() ? "" : " " + w.solvent) + "\n";
-    if (c.tinj) o += "*TINJW " + num(*c.tinj) + "\n";
-    if (c.qual) o += "*QUAL " + num(*c.qual) + "\n";
+    if (c.tinj || typedFault(c, 2)) o += "*TINJW " + controlText(c, 2, c.tinj.value_or(0)) + "\n";
+    if (c.qual || typedFault(c, 3)) o += "*QUAL " + controlText(c, 3, c.qual.value_or(0)) + "\n";
     const std::string limit = injector ? "*MAX" : "*MIN";
     if (c.rateType == RateType::Bhp) {
-        o += "*OPERATE " + limit + " *BHP " + num(c.bhp.value_or(-1)) + "\n";
+        o += "*OPERATE " + limit + " *BHP " + controlText(c, 1, c.bhp.value_or(-1)) + "\n";
     } else {
-        o += std::string("*OPERATE *MAX *") + word(c.rateType) + " " + num(c.rate) + "\n";
-        if (c.bhp) o += "*OPERATE " + limit + " *BHP " + num(*c.bhp) + "\n";
+        o += std::string("*OPERATE *MAX *") + word(c.rateType) + " " + controlText(c, 0, c.rate) + "\n";
+        if (c.bhp || typedFault(c, 1))
+            o += "*OPERATE " + limit + " *BHP " + controlText(c, 1, c.bhp.value_or(-1)) + "\n";
     }
     if (w.injMobFluid) o += "*INJMOB *FLUID\n";
     if (w.bhpDepth) o += "*BHPDEPTH " + name + " " + num(*w.bhpDepth) + "\n";
@@ -430,28 +450,46 @@ void wellDefinition(std::string& o, const BuilderModel::Well& w, const BuilderMo
 }
 
 // The statements that take a well from one period's control to the next.
-void controlChanges(std::string& o, const std::string& name, const BuilderModel::WellControl& before,
+void controlChanges(std::string& o, const BuilderModel::Well& well, const BuilderModel::WellControl& before,
                     const BuilderModel::WellControl& now) {
-    if (alterValue(now) != alterValue(before)) {
-        o += "*ALTER " + name + " " + valueAfterWells(alterValue(now)) + "\n";
+    const std::string name = quoted(well.name);
+    const std::size_t alterColumn = now.rateType == RateType::Bhp ? 1 : 0;
+    if (newlyTyped(before, now, alterColumn) || alterValue(now) != alterValue(before)) {
+        o += "*ALTER " + name + " " + controlText(now, alterColumn, alterValue(now), valueAfterWells) + "\n";
         if (!now.open) o += "*SHUTIN " + name + "\n";
     } else if (now.open != before.open) {
         o += (now.open ? "*OPEN " : "*SHUTIN ") + name + "\n";
     }
+    // A limit, temperature or quality typed as no value in a later period, which the schedule does
+    // not change after the well's definition: its statement as typed, for the reader to stop at.
+    if (alterColumn == 0 && newlyTyped(before, now, 1))
+        o += std::string(well.type == WellType::Injector ? "*OPERATE *MAX" : "*OPERATE *MIN") + " *BHP " +
+             typedCell(now.typed[1]) + "\n";
+    if (newlyTyped(before, now, 2)) o += "*TINJW " + typedCell(now.typed[2]) + "\n";
+    if (newlyTyped(before, now, 3)) o += "*QUAL " + typedCell(now.typed[3]) + "\n";
     // A concentration taken back to unset is written as -1, as the forms have always written it.
-    if (now.poly != before.poly)
-        o += "*WPOLYMER " + name + " " + valueAfterWells(now.poly.value_or(-1)) + "\n";
-    if (now.surf != before.surf)
-        o += "*WSURFACT " + name + " " + valueAfterWells(now.surf.value_or(-1)) + "\n";
-    if (now.alk != before.alk) o += "*WALKALIN " + name + " " + valueAfterWells(now.alk.value_or(-1)) + "\n";
+    const struct {
+        const char* keyword;
+        std::size_t column;
+        const OptionalNumber BuilderModel::WellControl::*value;
+    } concentrations[] = {{"*WPOLYMER ", 4, &BuilderModel::WellControl::poly},
+                          {"*WSURFACT ", 5, &BuilderModel::WellControl::surf},
+                          {"*WALKALIN ", 6, &BuilderModel::WellControl::alk}};
+    for (const auto& c : concentrations)
+        if (newlyTyped(before, now, c.column) || now.*c.value != before.*c.value)
+            o += c.keyword + name + " " +
+                 controlText(now, c.column, (now.*c.value).value_or(-1), valueAfterWells) + "\n";
     if (now.sol != before.sol) o += "*GCINJSOL " + name + " " + quoted(now.sol) + "\n";
 }
 
 // Attributes of the first period that the well definition does not carry.
 void firstAttributes(std::string& o, const std::string& name, const BuilderModel::WellControl& c) {
-    if (c.poly) o += "*WPOLYMER " + name + " " + valueAfterWells(*c.poly) + "\n";
-    if (c.surf) o += "*WSURFACT " + name + " " + valueAfterWells(*c.surf) + "\n";
-    if (c.alk) o += "*WALKALIN " + name + " " + valueAfterWells(*c.alk) + "\n";
+    if (c.poly || typedFault(c, 4))
+        o += "*WPOLYMER " + name + " " + controlText(c, 4, c.poly.value_or(0), valueAfterWells) + "\n";
+    if (c.surf || typedFault(c, 5))
+        o += "*WSURFACT " + name + " " + controlText(c, 5, c.surf.value_or(0), valueAfterWells) + "\n";
+    if (c.alk || typedFault(c, 6))
+        o += "*WALKALIN " + name + " " + controlText(c, 6, c.alk.value_or(0), valueAfterWells) + "\n";
     if (!c.sol.empty()) o += "*GCINJSOL " + name + " " + quoted(c.sol) + "\n";
 }
 
@@ -464,6 +502,14 @@ std::string wellsAndSchedule(const BuilderModel::Schedule& schedule, const Build
     std::string o = "*RUN\n*DATE " + std::to_string(schedule.startY) + " " + std::to_string(schedule.startM) +
                     " " + std::to_string(schedule.startD) + "\n";
     o += statementOf<&BuilderModel::Numerical::dtwell>(numerical);
+    // The period's first step; one typed as no number is written as typed, for the reader to stop at.
+    auto firstStep = [&o](const BuilderModel::Period& period) {
+        double typedStep = 0;
+        if (period.typed.size() == 3 && !period.typed[2].empty() && !parseNumber(period.typed[2], typedStep))
+            o += "*DTWELL " + typedCell(period.typed[2]) + "\n";
+        else if (period.dtwell)
+            o += "*DTWELL " + num(*period.dtwell) + "\n";
+    };
     double start = 0;
     for (std::size_t p = 0; p < m.schedule.periods.size(); ++p) {
         const BuilderModel::Period& period = m.schedule.periods[p];
@@ -472,12 +518,11 @@ std::string wellsAndSchedule(const BuilderModel::Schedule& schedule, const Build
                 wellDefinition(o, m.schedule.wells[w], period.ctl[w], nz);
             for (std::size_t w = 0; w < m.schedule.wells.size(); ++w)
                 firstAttributes(o, quoted(m.schedule.wells[w].name), period.ctl[w]);
-            if (period.dtwell) o += "*DTWELL " + num(*period.dtwell) + "\n";
+            firstStep(period);
         } else {
-            if (period.dtwell) o += "*DTWELL " + num(*period.dtwell) + "\n";
+            firstStep(period);
             for (std::size_t w = 0; w < m.schedule.wells.size(); ++w)
-                controlChanges(o, quoted(m.schedule.wells[w].name), m.schedule.periods[p - 1].ctl[w],
-                               period.ctl[w]);
+                controlChanges(o, m.schedule.wells[w], m.schedule.periods[p - 1].ctl[w], period.ctl[w]);
         }
         // A period whose end was typed as no number is written as typed, for the reader to stop at.
         double typedEnd = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/number_text.hpp"
 #include "designer/builder_model.hpp"
 #include "designer/statements.hpp"
 
@@ -77,6 +78,14 @@ std::vector<BuilderModel::Issue> BuilderModel::validate() const {
         if (static_cast<long long>(sizes[a].second->size()) != counts[a])
             add(1, std::string("*") + sizes[a].first + " holds " + std::to_string(sizes[a].second->size()) +
                        " cell sizes for " + std::to_string(counts[a]) + " cells");
+    // A cell size is a positive length (a list typed with "0" or "-10" is kept as typed).
+    for (int a = 0; raw[1].empty() && a < 3; ++a)
+        for (std::size_t k = 0; k < sizes[a].second->size(); ++k)
+            if (const double v = (*sizes[a].second)[k]; !(v > 0 && std::isfinite(v))) {
+                add(1, std::string("*") + sizes[a].first + ": " + num(v) + " (value " +
+                           std::to_string(k + 1) + ") is not a cell size (a positive length)");
+                break;
+            }
     if (isCubicEos() && !fluid.bin.empty()) {
         const std::size_t n = fluid.comps.size(), need = n * (n - (n > 0 ? 1 : 0)) / 2;
         if (fluid.bin.size() != need)
@@ -87,6 +96,37 @@ std::vector<BuilderModel::Issue> BuilderModel::validate() const {
         if (!fluid.pvt[r].empty() && !fluid.pvt[r - 1].empty() && !(fluid.pvt[r][0] > fluid.pvt[r - 1][0]))
             add(2, "*PVT row " + std::to_string(r + 1) + ": pressure " + num(fluid.pvt[r][0]) +
                        " does not increase over the row before (" + num(fluid.pvt[r - 1][0]) + ")");
+    // A region's own tables as the deck writes them: a table of one row is left out, saturations and
+    // relative permeabilities are fractions, the saturations increase down the table.
+    for (std::size_t r = 0; raw[3].empty() && r < rockFluid.sat.size(); ++r) {
+        if (rockFluid.sat[r].corey) continue;
+        const std::pair<const char*, const Table*> tables[] = {{"SWT", &rockFluid.sat[r].swt},
+                                                               {"SGT", &rockFluid.sat[r].sgt}};
+        for (const auto& [keyword, table] : tables) {
+            const std::string where = "saturation region " + std::to_string(r + 1) + ": *" + keyword + " ";
+            if (table->size() == 1) {
+                add(3, where + "has one row, which the deck leaves out (a table needs two rows or more)");
+                continue;
+            }
+            for (std::size_t row = 0; row < table->size(); ++row) {
+                const std::vector<double>& values = (*table)[row];
+                const std::string at = where + "row " + std::to_string(row + 1) + ": ";
+                std::string fault;
+                for (std::size_t k = 0; k < values.size() && k < 3 && fault.empty(); ++k)
+                    if (!(values[k] >= 0 && values[k] <= 1))
+                        fault = num(values[k]) + " in column " + std::to_string(k + 1) +
+                                " is not a fraction from 0 to 1";
+                if (fault.empty() && row > 0 && !values.empty() && !(*table)[row - 1].empty() &&
+                    !(values[0] > (*table)[row - 1][0]))
+                    fault = "the saturation " + num(values[0]) + " does not increase over the row before (" +
+                            num((*table)[row - 1][0]) + ")";
+                if (!fault.empty()) {
+                    add(3, at + fault);
+                    break;
+                }
+            }
+        }
+    }
     for (std::size_t r = 0; r < rockFluid.sat.size(); ++r)
         if (rockFluid.sat[r].corey && rockFluid.sat[r].swc + rockFluid.sat[r].sorw >= 1)
             add(3, "saturation region " + std::to_string(r + 1) + ": swc + sorw is " +
@@ -179,6 +219,34 @@ std::vector<BuilderModel::Issue> BuilderModel::validate() const {
             add(6, "period " + std::to_string(p + 1) + " ends at day " + num(schedule.periods[p].tEnd) +
                        ", not after " + (p == 0 ? std::string("the start") : "day " + num(before)));
     }
+    // The controls table of each period: a cell typed as no value there, and a change that the
+    // schedule cannot make after the wells are defined (the deck would run the earlier value).
+    for (std::size_t p = 0; raw[6].empty() && p < schedule.periods.size(); ++p)
+        for (std::size_t w = 0; w < schedule.periods[p].ctl.size() && w < schedule.wells.size(); ++w) {
+            const WellControl& c = schedule.periods[p].ctl[w];
+            const std::string where = "well " + schedule.wells[w].name + ", period " + std::to_string(p + 1);
+            for (std::size_t k = 0; c.typed.size() == kControlColumns.size() && k < kControlColumns.size();
+                 ++k)
+                if (const std::string fault = controlCellFault(k, c.typed[k]); !fault.empty())
+                    add(6, where + ", " + kControlColumns[k] + ": " + zan::quotedExcerpt(c.typed[k]) + " " +
+                               fault);
+            if (p == 0) continue;
+            const WellControl& b = schedule.periods[p - 1].ctl[w];
+            std::string changed;
+            if (c.rateType != b.rateType)
+                changed = std::string("the control (") + word(b.rateType) + " to " + word(c.rateType) + ")";
+            else if (c.rateType != RateType::Bhp && c.bhp != b.bhp)
+                changed = "the BHP limit";
+            else if (c.tinj != b.tinj)
+                changed = "the injection temperature";
+            else if (c.qual != b.qual)
+                changed = "the steam quality";
+            if (!changed.empty())
+                add(6,
+                    where + ": " + changed + " differs from period " + std::to_string(p) +
+                        ", which the deck cannot carry (after the first period it changes only the target, "
+                        "the open state, the concentrations and the water)");
+        }
     return issues;
 }
 

@@ -100,6 +100,9 @@ void SchedulePage::loadControls() {
                             QString(word(c.rateType)), c.rate, numberCell(c.bhp), numberCell(c.tinj),
                             numberCell(c.qual), numberCell(c.poly), numberCell(c.surf), numberCell(c.alk),
                             QString::fromStdString(c.sol)});
+            // Number cells kept as typed are shown as typed.
+            for (std::size_t k = 0; k < c.typed.size() && k < kControlColumns.size(); ++k)
+                if (!c.typed[k].empty()) rows.back()[k + 3] = QString::fromStdString(c.typed[k]);
         }
     } else {
         controlCaption->setText("<b>Well controls</b> (no period)");
@@ -119,13 +122,14 @@ void SchedulePage::writeControls() {
         const auto& row = rows[i];
         c.open = row[1].toBool();
         if (const auto chosen = parseChoice<RateType>(textOf(row[2]))) c.rateType = *chosen;
-        c.rate = numberOr(row[3], 0);
-        c.bhp = optionalNumber(row[4]);
-        c.tinj = optionalNumber(row[5]);
-        c.qual = optionalNumber(row[6]);
-        c.poly = optionalNumber(row[7]);
-        c.surf = optionalNumber(row[8]);
-        c.alk = optionalNumber(row[9]);
+        // The number cells as they stand: one that holds no value its column takes is kept as typed,
+        // for the validation to point at, never read as 0 or as unset.
+        std::vector<std::string> cells;
+        for (int k = 0; k < static_cast<int>(kControlColumns.size()); ++k) {
+            const QTableWidgetItem* item = controls->item(static_cast<int>(i), k + 3);
+            cells.push_back(item != nullptr ? item->text().trimmed().toStdString() : std::string());
+        }
+        storeControlCells(c, cells);
         c.sol = textOf(row[10]);
     }
     w.markChanged();

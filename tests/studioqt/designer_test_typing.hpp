@@ -1,0 +1,40 @@
+#pragma once
+// Typing into the designer's tables as a user does, the validation list as the user reads it, and
+// the window saved as a picture on request.
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStringList>
+#include <QTest>
+#include <QWidget>
+
+#include "studioqt/designer_window.hpp"
+#include "studioqt/widgets.hpp"
+
+// Saves the widget as NAME.png in the folder ZAN_STUDIO_SHOTS names, when it names one.
+inline void saveShot(QWidget* widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("ZAN_STUDIO_SHOTS");
+    if (!folder.isEmpty()) QVERIFY(widget->grab().save(folder + "/" + name + ".png"));
+}
+
+// The rows of the window's validation list, as shown.
+inline QStringList validationRows(const studio::BuilderWindow& w) {
+    QStringList rows;
+    for (int r = 0; r < w.validationList->count(); ++r) rows << w.validationList->item(r)->text();
+    return rows;
+}
+
+// Types the text into the table cell as a user does: the cell's editor, then Enter.
+inline void typeIntoCell(studio::GridTable* table, int row, int column, const QString& text) {
+    table->setCurrentCell(row, column);
+    table->editItem(table->item(row, column));
+    QApplication::processEvents();
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* edit : table->findChildren<QLineEdit*>())
+        if (edit->isVisible()) editor = edit;
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+}
