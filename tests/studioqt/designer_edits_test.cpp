@@ -44,6 +44,21 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Presses `keys` as the window's shortcut: the enabled action bound to them is triggered, as Qt
+// does for a key press in the active window. The focus stays where it is. Triggering the action
+// rather than sending the key keeps the test independent of which window of the shared test display
+// is active. False when no enabled action has the shortcut.
+bool pressShortcut(QWidget& window, const QKeySequence& keys) {
+    QList<QAction*> actions = window.actions();
+    actions += window.findChildren<QAction*>();
+    for (QAction* action : actions)
+        if (action->isEnabled() && action->shortcuts().contains(keys)) {
+            action->trigger();
+            return true;
+        }
+    return false;
+}
+
 // The field with this tooltip among the window's line edits; null when none.
 QLineEdit* lineEditWithTip(QWidget* window, const QString& tooltip) {
     for (QLineEdit* edit : window->findChildren<QLineEdit*>())
@@ -182,7 +197,7 @@ class DesignerEditsTest : public QObject {
             return;
         }
         if (trigger == "Ctrl+S")
-            QTest::keyClick(typedInto, Qt::Key_S, Qt::ControlModifier);
+            QVERIFY(pressShortcut(w, QKeySequence(Qt::CTRL | Qt::Key_S)));
         else
             clickToolbar(w, trigger);
         QVERIFY(w.focusWidget() == typedInto || w.focusWidget()->parentWidget() == typedInto);
@@ -258,17 +273,17 @@ class DesignerEditsTest : public QObject {
         QVERIFY(!w.changed);
         QCOMPARE(w.windowTitle(), QString("Zan Studio Model Designer - undo.dat"));
         QCOMPARE(w.gridSpins[0]->value(), first.grid.nx);
-        w.sectionTree->setFocus();  // outside a field the shortcuts reach the window
-        QTest::keyClick(w.sectionTree, Qt::Key_Z, Qt::ControlModifier);
+        w.sectionTree->setFocus();  // outside a field: nothing typed is stored first
+        QVERIFY(pressShortcut(w, QKeySequence(Qt::CTRL | Qt::Key_Z)));
         QCOMPARE(w.model, start);
         QVERIFY(w.changed);
         QVERIFY(w.windowTitle().endsWith(" *"));
         QVERIFY(!w.undoAction->isEnabled());
         QCOMPARE(title->text(), QString::fromStdString(start.title));
-        QTest::keyClick(w.sectionTree, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(pressShortcut(w, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
         QCOMPARE(w.model, first);
         QVERIFY(!w.changed);
-        QTest::keyClick(w.sectionTree, Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY(pressShortcut(w, QKeySequence(Qt::CTRL | Qt::Key_Y)));
         QCOMPARE(w.model.grid.nx, 12);
         QVERIFY(w.changed);
         QVERIFY(!w.redoAction->isEnabled());
