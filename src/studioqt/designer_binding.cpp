@@ -251,7 +251,7 @@ QLineEdit* BuilderWindow::list(std::vector<double>* field, const QString& toolti
         }
         edit->setStyleSheet(QString());
         edit->setProperty("zanRejected", false);
-        if (values == *field) return;  // a NaN never compares equal, so it is stored
+        if (values == *field) return;
         *field = std::move(values);
         markChanged();
     });
@@ -309,7 +309,7 @@ GridTable* BuilderWindow::table(Table* field, std::vector<ColSpec> columns, int 
     auto* grid = new GridTable(std::move(columns));
     grid->setMinimumHeight(140);
     grid->onChange = [this, grid, field] {
-        if (loading) return;
+        if (loading || keepsEarlierValues(grid)) return;
         *field = tableToMatrix(grid->values());
         markChanged();
     };
@@ -319,6 +319,15 @@ GridTable* BuilderWindow::table(Table* field, std::vector<ColSpec> columns, int 
         grid->setValues(rows);
     });
     return grid;
+}
+
+bool BuilderWindow::keepsEarlierValues(GridTable* grid) {
+    if (!grid->markUnreadable()) return false;
+    if (!changed) {  // the typed text is a change not yet saved, though the model holds none yet
+        changed = true;
+        updateTitle();
+    }
+    return true;
 }
 
 QLabel* BuilderWindow::unitLabel(std::function<QString()> textOf) {

@@ -111,7 +111,7 @@ QLayout* FluidPage::makeLayout() {
                                     {"MW [g/mol]", 'd', 70, {}, {}}});
     componentTable->setMinimumHeight(150);
     componentTable->onChange = [this] {
-        if (w.loading) return;
+        if (w.loading || w.keepsEarlierValues(componentTable)) return;
         w.model.fluid.comps.clear();
         for (const auto& row : componentTable->values()) {
             if (textOf(row[0]).empty()) continue;
@@ -199,7 +199,7 @@ QLayout* FluidPage::makeLayout() {
 }
 
 void FluidPage::writeKvComponents() {
-    if (w.loading) return;
+    if (w.loading || w.keepsEarlierValues(kvComponentTable)) return;
     w.model.fluid.kvComps.clear();
     const auto& fields = kvComponentFields();
     for (const auto& row : kvComponentTable->values()) {

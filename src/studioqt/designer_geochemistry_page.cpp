@@ -85,7 +85,7 @@ QLayout* GeochemistryPage::makeLayout() {
     w.unitHeaders(solutionTable,
                   {"Name", "T [{T}]", "pH", "Pressure [{P}] (empty: 1 atm)", "Element mol/kgw pairs"});
     solutionTable->onChange = [this] {
-        if (w.loading) return;
+        if (w.loading || w.keepsEarlierValues(w.solutionTable)) return;
         w.model.fluid.gcSolutions.clear();
         for (const auto& row : w.solutionTable->values()) {
             if (textOf(row[0]).empty()) continue;
@@ -108,7 +108,7 @@ QLayout* GeochemistryPage::makeLayout() {
                        {"Mechanisms: ACID logk Ea n NEUTRAL logk Ea BASE logk Ea n", 's', 340, {}, {}}});
     kineticTable->setMinimumHeight(110);
     kineticTable->onChange = [this] {
-        if (w.loading) return;
+        if (w.loading || w.keepsEarlierValues(w.kineticTable)) return;
         w.model.fluid.gcKinetic.clear();
         for (const auto& row : w.kineticTable->values()) {
             if (textOf(row[0]).empty()) continue;

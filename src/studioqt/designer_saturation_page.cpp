@@ -148,7 +148,7 @@ QLayout* SaturationPage::makeLayout() {
         t->setMinimumHeight(200);
         w.unitHeaders(t, templates);
         t->onChange = [this, t, field] {
-            if (w.loading || w.model.rockFluid.sat.empty()) return;
+            if (w.loading || w.model.rockFluid.sat.empty() || w.keepsEarlierValues(t)) return;
             w.model.rockFluid.sat[static_cast<std::size_t>(currentRegion)].*field =
                 tableToMatrix(t->values());
             updateKrPlots();
@@ -158,6 +158,8 @@ QLayout* SaturationPage::makeLayout() {
     };
     swtTable = makeTable({"Sw", "krw", "krow", "Pcow"}, {"Sw", "krw", "krow", "Pcow [{P}]"}, &R::swt);
     sgtTable = makeTable({"Sg", "krg", "krog", "Pcog"}, {"Sg", "krg", "krog", "Pcog [{P}]"}, &R::sgt);
+    swtTable->setAccessibleName("Water-oil (SWT)");
+    sgtTable->setAccessibleName("Gas-oil (SGT)");
     auto* swtPanel = new QWidget;
     auto* sw = new QVBoxLayout(swtPanel);
     sw->setContentsMargins(0, 0, 0, 0);

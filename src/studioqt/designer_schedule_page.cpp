@@ -15,6 +15,7 @@
 
 #include "studioqt/designer_cells.hpp"
 #include "studioqt/designer_window.hpp"
+#include "studioqt/number_list.hpp"
 
 namespace studio {
 
@@ -150,10 +151,11 @@ void SchedulePage::writePeriods() {
             const QString text = item != nullptr ? item->text().trimmed() : QString();
             bool ok = text.isEmpty() && c > 0;  // reports and first step may be left empty
             if (!text.isEmpty()) {
+                double number = 0;
                 if (c == 1)
                     text.toInt(&ok);
                 else
-                    text.toDouble(&ok);
+                    ok = readNumber(text, number);
             }
             read = read && ok;
             empty = empty && text.isEmpty();

@@ -21,6 +21,7 @@
 
 #include "studioqt/designer_cells.hpp"
 #include "studioqt/designer_window.hpp"
+#include "studioqt/number_list.hpp"
 
 namespace studio {
 
@@ -189,10 +190,11 @@ void WellsPage::storeForm() {
             const QTableWidgetItem* item = perforations->item(r, c);
             const QString text = item != nullptr ? item->text().trimmed() : QString();
             bool ok = c == 4 && text.isEmpty();  // an empty fraction is the whole well index (1)
+            double number = 0;
             if (c < 4)
                 text.toInt(&ok);
             else if (!text.isEmpty())
-                text.toDouble(&ok);
+                ok = readNumber(text, number);
             read = read && ok;
             empty = empty && text.isEmpty();
             typed.push_back(text.toStdString());

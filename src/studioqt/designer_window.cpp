@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -48,6 +49,7 @@
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkRenderer.h>
 
+#include "core/number_text.hpp"
 #include "designer/deck_import.hpp"
 #include "designer/example_models.hpp"
 #include "studioqt/deck_editor.hpp"
@@ -413,20 +415,60 @@ void BuilderWindow::marksTyping(QLineEdit* edit) {
     });
 }
 
+namespace {
+
+// A table as messages name it: its accessible name, else the title of its group box without the
+// details in parentheses.
+QString tableName(const QWidget* table) {
+    if (!table->accessibleName().isEmpty()) return table->accessibleName();
+    for (const QWidget* up = table->parentWidget(); up; up = up->parentWidget())
+        if (const auto* group = qobject_cast<const QGroupBox*>(up)) {
+            const QString title = group->title();
+            const qsizetype details = title.indexOf(" (");
+            return details < 0 ? title : title.left(details);
+        }
+    return "a table";
+}
+
+QString quoted(const QString& text) {
+    return QString::fromStdString(zan::quotedExcerpt(text.toStdString(), 40));
+}
+
+}  // namespace
+
 bool BuilderWindow::commitEdits() {
     storeFocusField();
-    // A field whose text is not a value (shown red) keeps the model's earlier value: nothing is
-    // written or run from the model until the text is corrected. A field the page does not show or
-    // use (hidden, disabled) holds nothing the deck is written from.
+    // A field or table cell whose text is not a value (shown red) keeps the model's earlier value:
+    // nothing is written or run from the model until the text is corrected. A field the page does
+    // not show or use (hidden, disabled) holds nothing the deck is written from.
     for (int page = 0; page < pages->count(); ++page) {
-        for (QLineEdit* edit : pages->widget(page)->findChildren<QLineEdit*>()) {
-            if (!edit->property("zanRejected").toBool() || !edit->isEnabled() ||
-                !edit->isVisibleTo(pages->widget(page)))
+        QWidget* body = pages->widget(page);
+        for (QWidget* field : body->findChildren<QWidget*>()) {
+            if (!field->property("zanRejected").toBool() || !field->isEnabled() || !field->isVisibleTo(body))
                 continue;
-            lastSaveNote = "A field holds text that is not a list of numbers (shown red): \"" +
-                           edit->text().left(40) + "\"; correct it first";
+            auto* grid = dynamic_cast<GridTable*>(field);
+            QTableWidgetItem* cell = grid ? grid->unreadableItem() : nullptr;
+            const auto* edit = qobject_cast<const QLineEdit*>(field);
+            if (!cell && !edit) continue;
+            if (cell) {
+                const QTableWidgetItem* header = grid->horizontalHeaderItem(cell->column());
+                lastSaveNote =
+                    "A table cell holds text that is not a number (shown red): " + tableName(grid) +
+                    ", column \"" + (header ? header->text() : QString::number(cell->column() + 1)) +
+                    "\", row " + QString::number(cell->row() + 1) + ": " + quoted(cell->text()) +
+                    "; correct it first";
+            } else {
+                lastSaveNote =
+                    "A field holds text that is not a list of numbers (shown red): " + quoted(edit->text()) +
+                    "; correct it first";
+            }
             showPage(page);
-            edit->setFocus();
+            if (cell) {  // the cell current but not selected, so that its red shows
+                grid->clearSelection();
+                grid->setCurrentCell(cell->row(), cell->column(), QItemSelectionModel::NoUpdate);
+                grid->scrollToItem(cell);
+            }
+            field->setFocus();
             statusBar()->showMessage(lastSaveNote, 10000);
             if (!quiet) QMessageBox::warning(this, "Model Designer", lastSaveNote);
             return false;

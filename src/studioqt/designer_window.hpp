@@ -351,6 +351,10 @@ class BuilderWindow : public QMainWindow {
     QComboBox* combo(E* field, const QStringList& items, const QString& tooltip = {});
     QCheckBox* check(bool* field, const QString& caption, const QString& tooltip = {});
     GridTable* table(Table* field, std::vector<ColSpec> columns, int minimumRows);
+    // Called by a table's change callback before it stores the table: true (store nothing) while a
+    // number cell holds text that is no finite number. That cell is shown red and the model keeps its
+    // earlier values, so commitEdits refuses saving, running and checking until it is corrected.
+    bool keepsEarlierValues(GridTable* grid);
     QLabel* unitLabel(std::function<QString()> textOf);
     QLabel* ulab(const QString& templ);
     void unitHeaders(GridTable* grid, const QStringList& templates);

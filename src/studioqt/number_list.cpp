@@ -1,5 +1,7 @@
 #include "studioqt/number_list.hpp"
 
+#include <cmath>
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -11,6 +13,14 @@ constexpr int kMaxRepeat = 10000000;
 
 }  // namespace
 
+bool readNumber(const QString& text, double& value) {
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
 bool parseNumberList(const QString& text, std::vector<double>& values) {
     values.clear();
     static const QRegularExpression separators(R"([\s,;]+)");
@@ -21,12 +31,12 @@ bool parseNumberList(const QString& text, std::vector<double>& values) {
         if (star > 0) {
             const int count = part.left(star).toInt(&ok);
             if (!ok || count < 1 || count > kMaxRepeat) return false;
-            const double value = part.mid(star + 1).toDouble(&ok);
-            if (!ok) return false;
+            double value = 0;
+            if (!readNumber(part.mid(star + 1), value)) return false;
             values.insert(values.end(), static_cast<std::size_t>(count), value);
         } else {
-            const double value = part.toDouble(&ok);
-            if (!ok) return false;
+            double value = 0;
+            if (!readNumber(part, value)) return false;
             values.push_back(value);
         }
     }

@@ -6,8 +6,13 @@
 
 namespace studio {
 
+// The number `text` holds (blanks around it allowed); false when it holds none or one that is not
+// finite: "nan" and "inf" are no values of a model.
+bool readNumber(const QString& text, double& value);
+
 // Reads entries separated by blanks, commas or semicolons; "n*v" repeats v n times (1 <= n <=
-// 10,000,000). False at the first entry that cannot be read; `values` then holds those before it.
+// 10,000,000). False at the first entry that cannot be read (readNumber); `values` then holds those before
+// it.
 bool parseNumberList(const QString& text, std::vector<double>& values);
 
 // Runs of equal values as "n*v", single values alone, 10 significant digits, one blank apart.

@@ -20,6 +20,8 @@
 #include <QSettings>
 #include <QStyle>
 
+#include "studioqt/number_list.hpp"
+
 namespace studio {
 
 QIcon loadIcon(const QString& name) {
@@ -152,9 +154,8 @@ std::vector<std::vector<QVariant>> GridTable::values() const {
             }
             const QString text = it->text().trimmed();
             if (kind == 'd') {
-                bool ok = false;
-                const double v = text.toDouble(&ok);
-                row.push_back(ok ? QVariant(v) : QVariant());
+                double v = 0;
+                row.push_back(readNumber(text, v) ? QVariant(v) : QVariant());
             } else if (kind == 'i') {
                 bool ok = false;
                 const int v = text.toInt(&ok);
@@ -168,10 +169,58 @@ std::vector<std::vector<QVariant>> GridTable::values() const {
     return rows;
 }
 
+namespace {
+
+const QColor kRejectedCell(0xfd, 0xe8, 0xe8);  // the red of a field whose text is no value
+const QColor kRejectedText(0xb4, 0x14, 0x14);
+constexpr int kRejectedRole = Qt::UserRole + 7;  // true on a cell markUnreadable showed red
+
+}  // namespace
+
+bool GridTable::markUnreadable() {
+    bool any = false;
+    filling_ = true;
+    {
+        const QSignalBlocker block(this);
+        for (int r = 0; r < rowCount(); ++r) {
+            for (int c = 0; c < columnCount(); ++c) {
+                const char kind = columns_[c].kind;
+                QTableWidgetItem* it = item(r, c);
+                if (!it || (kind != 'd' && kind != 'i')) continue;
+                const QString text = it->text().trimmed();
+                double number = 0;
+                bool ok = text.isEmpty();
+                if (!ok && kind == 'i')
+                    text.toInt(&ok);
+                else if (!ok)
+                    ok = readNumber(text, number);
+                it->setData(kRejectedRole, !ok);
+                it->setData(Qt::BackgroundRole, ok ? QVariant() : QVariant(kRejectedCell));
+                it->setData(Qt::ForegroundRole, ok ? QVariant() : QVariant(kRejectedText));
+                it->setData(Qt::ToolTipRole,
+                            ok ? QVariant() : QVariant("Not a number: the model keeps its earlier value"));
+                any = any || !ok;
+            }
+        }
+    }
+    filling_ = false;
+    setProperty("zanRejected", any);
+    return any;
+}
+
+QTableWidgetItem* GridTable::unreadableItem() const {
+    if (!property("zanRejected").toBool()) return nullptr;
+    for (int r = 0; r < rowCount(); ++r)
+        for (int c = 0; c < columnCount(); ++c)
+            if (QTableWidgetItem* it = item(r, c); it && it->data(kRejectedRole).toBool()) return it;
+    return nullptr;
+}
+
 void GridTable::setValues(const std::vector<std::vector<QVariant>>& rows) {
     const int current = currentRow();
     filling_ = true;
     const QSignalBlocker block(this);
+    setProperty("zanRejected", false);
     clearContents();
     setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < rowCount(); ++r)

@@ -43,10 +43,17 @@ class GridTable : public QTableWidget {
 
     std::function<void()> onChange;
 
-    // All rows, one value per column: 'd' a double (invalid when the text is no number), 'i' an int
-    // (0 when not an integer), 'c' the choice text, 'b' a bool, 's' and 'r' the trimmed text.
+    // All rows, one value per column: 'd' a double (invalid when the text is no finite number), 'i'
+    // an int (0 when not an integer), 'c' the choice text, 'b' a bool, 's' and 'r' the trimmed text.
     std::vector<std::vector<QVariant>> values() const;
+    // Fills the table; no cell is then marked.
     void setValues(const std::vector<std::vector<QVariant>>& rows);
+
+    // Shows every number cell ('d', 'i') whose text is neither empty nor a finite number red, and
+    // the others plain; the table has the property "zanRejected" while one is red. True when one is.
+    bool markUnreadable();
+    // The first cell markUnreadable showed red (by rows), null when there is none.
+    QTableWidgetItem* unreadableItem() const;
 
     const std::vector<ColSpec>& columns() const { return columns_; }
     void addRow();

@@ -211,6 +211,10 @@ class DeckEditorTest : public QObject {
             {"4 5*", false, {4}},
             {"2*3*4", false, {}},
             {"1e3 .5", true, {1000, 0.5}},
+            {"1 nan", false, {1}},  // a value that is not finite is no number of a model
+            {"2*inf", false, {}},
+            {"-inf 2", false, {}},
+            {"1e999", false, {}},
         };
         for (const Case& c : cases) {
             std::vector<double> values{99};

@@ -252,6 +252,10 @@ class DesignerChecksTest : public QObject {
             qPrintable(listed(w).join("\n")));
         QVERIFY(w.model.toDeck().find("\n*TIME x\n*STOP\n") != std::string::npos);
         shot(&w, "i108-studio1-validation-period");
+        // "inf" is no number of a period either: kept as typed, not read as an endless period.
+        typeInto(w.schedulePage->periods, 0, 0, "inf");
+        QCOMPARE(w.model.schedule.periods.at(0).typed.at(0), std::string("inf"));
+        QVERIFY(w.model.toDeck().find("\n*TIME inf\n*STOP\n") != std::string::npos);
 
         // A kept schedule whose text is deleted on the Additional keywords page.
         w.model.raw[6] = "*RUN\n*TIME 10\n";

@@ -27,8 +27,11 @@
 
 #include "designer_test_boxes.hpp"
 #include "designer_test_pictures.hpp"
+#include "designer_test_typing.hpp"
 #include "studioqt/code_editor.hpp"
 #include "studioqt/deck_editor.hpp"
+#include "studioqt/designer_fluid_page.hpp"
+#include "studioqt/designer_saturation_page.hpp"
 #include "studioqt/designer_window.hpp"
 #include "studioqt/hm_window.hpp"
 #include "studioqt/launcher_window.hpp"
@@ -243,6 +246,95 @@ class DesignerEditsTest : public QObject {
         clickToolbar(w, "Save");
         QVERIFY(!w.changed);
         QCOMPARE(savedModel(path).grid.di, std::vector<double>(20, 12.0));
+    }
+
+    // A number cell typed as no finite number is shown red and keeps the model's earlier values: the
+    // save is refused naming the table, the column, the row and the text, the file stays as it was;
+    // corrected, the cell's value is saved.
+    void numberCellTypedWrongRefusesTheSave_data() {
+        QTest::addColumn<int>("which");
+        QTest::newRow("PVT Bo typed x") << 0;
+        QTest::newRow("SWT krw typed nan") << 1;
+        QTest::newRow("EOS Tc typed abc") << 2;
+        QTest::newRow("solution pH typed 7,5") << 3;
+        QTest::newRow("kinetic A0 typed -") << 4;
+    }
+    void numberCellTypedWrongRefusesTheSave() {
+        struct Case {
+            const char* example;
+            int page, row, column;
+            const char* typed;
+            const char* named;  // the table and column as the refusal names them
+            const char* corrected;
+            double (*saved)(const BuilderModel&);
+        };
+        static const Case cases[] = {
+            {"Black-oil (water, oil, gas)", 3, 0, 2, "x",
+             "Oil / gas PVT, column \"Bo [rm3/sm3]\", row 1: 'x'", "1.234",
+             [](const BuilderModel& m) { return m.fluid.pvt.at(0).at(2); }},
+            {"Waterflood (oil-water)", 7, 1, 1, "nan", "Water-oil (SWT), column \"krw\", row 2: 'nan'",
+             "0.0625", [](const BuilderModel& m) { return m.rockFluid.sat.at(0).swt.at(1).at(1); }},
+            {"CO2 EOR (compositional PR)", 3, 0, 1, "abc",
+             "Hydrocarbon components, column \"Tc [K]\", row 1: 'abc'", "305.5",
+             [](const BuilderModel& m) { return m.fluid.comps.at(0).tc; }},
+            {"Low-salinity polymer", 6, 0, 2, "7,5", "Solutions, column \"pH\", row 1: '7,5'", "7.25",
+             [](const BuilderModel& m) { return m.fluid.gcSolutions.at(0).pH; }},
+            {"Low-salinity polymer", 6, 0, 1, "-", "Kinetic minerals, column \"A0 [m2/m3 PV]\", row 1: '-'",
+             "2.5", [](const BuilderModel& m) { return m.fluid.gcKinetic.at(0).A0; }},
+        };
+        QFETCH(int, which);
+        const Case& c = cases[which];
+        QTemporaryDir dir;
+        BuilderWindow w(nullptr);
+        w.quiet = true;
+        w.resize(1400, 900);
+        w.openExample(c.example);
+        if (which == 1) w.saturationPage->coreyCheck->setChecked(false);  // the tables are typed in
+        if (which == 4) {
+            w.model.fluid.gcKinetic = {{"Dolomite", 1, 1, 2.0 / 3.0, "NEUTRAL -7.53 52.2"}};
+            w.refreshForms();
+        }
+        const QString path = dir.filePath("cells.dat");
+        QVERIFY(w.save(path));
+        const QByteArray before = readFile(path);
+        const BuilderModel earlier = w.model;
+        QVERIFY(showActive(w));
+        w.showPage(c.page);
+        GridTable* table = which == 1   ? w.saturationPage->swtTable
+                           : which == 2 ? w.fluidPage->componentTable
+                           : which == 3 ? w.solutionTable
+                           : which == 4 ? w.kineticTable
+                                        : nullptr;
+        if (which == 0)
+            for (QTableWidget* t : w.fluidPage->pvtTableBox->findChildren<QTableWidget*>())
+                table = dynamic_cast<GridTable*>(t);
+        QVERIFY(table && table->isVisible());
+
+        typeIntoCell(table, c.row, c.column, c.typed);
+        QVERIFY(w.model == earlier);  // never 0, never unset, never a dropped row
+        QVERIFY(w.changed);
+        clickToolbar(w, "Save");
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(w.lastSaveNote,
+                 QString("A table cell holds text that is not a number (shown red): %1; correct it first")
+                     .arg(c.named));
+        QVERIFY(w.changed);
+        QCOMPARE(table->item(c.row, c.column)->text(), QString(c.typed));  // kept as typed
+        QCOMPARE(table->item(c.row, c.column)->background().color(), QColor(0xfd, 0xe8, 0xe8));
+        if (which == 0) {
+            QApplication::processEvents();
+            saveShot(&w, "i108-studio4-pvt-cell-refused");
+        }
+        clickToolbar(w, "Run");
+        QCOMPARE(readFile(path), before);
+
+        typeIntoCell(table, c.row, c.column, c.corrected);
+        QVERIFY(!table->property("zanRejected").toBool());
+        QCOMPARE(table->item(c.row, c.column)->background().style(), Qt::NoBrush);
+        clickToolbar(w, "Save");
+        QVERIFY2(!w.changed, qPrintable(w.lastSaveNote));
+        QCOMPARE(c.saved(w.model), QString(c.corrected).toDouble());
+        QCOMPARE(c.saved(savedModel(path)), QString(c.corrected).toDouble());
     }
 
     // Undo and redo: every committed change is undone and redone in turn (Edit menu, toolbar and

@@ -53,6 +53,36 @@ class GridTableTest : public QObject {
         QCOMPARE(rows[0][1].toInt(), 0);
     }
 
+    // A number cell that is neither empty nor a finite number is marked red and reads as no value;
+    // text cells are never marked, and filling the table again clears the marks.
+    void numberCellsThatDoNotReadAreMarked() {
+        struct Case {
+            int column;  // 0 'd', 1 'i', 2 's'
+            const char* text;
+            bool marked;
+        };
+        const Case cases[] = {
+            {0, "", false},   {0, " 2.5 ", false}, {0, "1e-3", false}, {0, "x", true},   {0, "nan", true},
+            {0, "inf", true}, {0, "-inf", true},   {0, "1e999", true}, {0, "7,5", true}, {0, "-", true},
+            {1, "3", false},  {1, "3.5", true},    {1, "x", true},     {2, "x", false},
+        };
+        for (const Case& c : cases) {
+            GridTable table({{"x", 'd', 70, "", {}}, {"n", 'i', 50, "", {}}, {"name", 's', 80, "", {}}});
+            table.setValues({{1.0, 1, QString("a")}, {2.0, 2, QString("b")}});
+            table.item(1, c.column)->setText(c.text);
+            QCOMPARE(table.markUnreadable(), c.marked);
+            QCOMPARE(table.property("zanRejected").toBool(), c.marked);
+            QCOMPARE(table.unreadableItem(), c.marked ? table.item(1, c.column) : nullptr);
+            QCOMPARE(table.item(1, c.column)->background().style(),
+                     c.marked ? Qt::SolidPattern : Qt::NoBrush);
+            QCOMPARE(table.item(0, c.column)->background().style(), Qt::NoBrush);
+            if (c.column == 0 && c.marked) QVERIFY(!table.values()[1][0].isValid());
+            table.setValues({{1.0, 1, QString("a")}});
+            QVERIFY(!table.property("zanRejected").toBool());
+            QCOMPARE(table.unreadableItem(), nullptr);
+        }
+    }
+
     void editsRemovalsAndPastesRunTheCallback() {
         GridTable table(allKinds());
         int calls = 0;
