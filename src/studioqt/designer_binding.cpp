@@ -247,10 +247,13 @@ QLineEdit* BuilderWindow::list(std::vector<double>* field, const QString& toolti
         if (!parseNumberList(edit->text(), values)) {
             edit->setStyleSheet("QLineEdit{background:#fde8e8}");
             edit->setProperty("zanRejected", true);
+            refreshValidation();  // the validation names the field
             return;
         }
+        const bool wasRejected = edit->property("zanRejected").toBool();
         edit->setStyleSheet(QString());
         edit->setProperty("zanRejected", false);
+        if (wasRejected) refreshValidation();
         if (values == *field) return;
         *field = std::move(values);
         markChanged();
@@ -327,6 +330,7 @@ bool BuilderWindow::keepsEarlierValues(GridTable* grid) {
         changed = true;
         updateTitle();
     }
+    refreshValidation();  // the validation names the cell
     return true;
 }
 

@@ -436,11 +436,9 @@ QString quoted(const QString& text) {
 
 }  // namespace
 
-bool BuilderWindow::commitEdits() {
-    storeFocusField();
-    // A field or table cell whose text is not a value (shown red) keeps the model's earlier value:
-    // nothing is written or run from the model until the text is corrected. A field the page does
-    // not show or use (hidden, disabled) holds nothing the deck is written from.
+std::optional<BuilderWindow::RejectedInput> BuilderWindow::firstRejectedInput() const {
+    // A field the page does not show or use (hidden, disabled) holds nothing the deck is written from.
+    if (!pages) return std::nullopt;
     for (int page = 0; page < pages->count(); ++page) {
         QWidget* body = pages->widget(page);
         for (QWidget* field : body->findChildren<QWidget*>()) {
@@ -450,31 +448,41 @@ bool BuilderWindow::commitEdits() {
             QTableWidgetItem* cell = grid ? grid->unreadableItem() : nullptr;
             const auto* edit = qobject_cast<const QLineEdit*>(field);
             if (!cell && !edit) continue;
+            RejectedInput found{page, field, grid, cell, {}};
             if (cell) {
                 const QTableWidgetItem* header = grid->horizontalHeaderItem(cell->column());
-                lastSaveNote =
+                found.message =
                     "A table cell holds text that is not a number (shown red): " + tableName(grid) +
                     ", column \"" + (header ? header->text() : QString::number(cell->column() + 1)) +
-                    "\", row " + QString::number(cell->row() + 1) + ": " + quoted(cell->text()) +
-                    "; correct it first";
+                    "\", row " + QString::number(cell->row() + 1) + ": " + quoted(cell->text());
             } else {
-                lastSaveNote =
-                    "A field holds text that is not a list of numbers (shown red): " + quoted(edit->text()) +
-                    "; correct it first";
+                found.message =
+                    "A field holds text that is not a list of numbers (shown red): " + quoted(edit->text());
             }
-            showPage(page);
-            if (cell) {  // the cell current but not selected, so that its red shows
-                grid->clearSelection();
-                grid->setCurrentCell(cell->row(), cell->column(), QItemSelectionModel::NoUpdate);
-                grid->scrollToItem(cell);
-            }
-            field->setFocus();
-            statusBar()->showMessage(lastSaveNote, 10000);
-            if (!quiet) QMessageBox::warning(this, "Model Designer", lastSaveNote);
-            return false;
+            return found;
         }
     }
-    return true;
+    return std::nullopt;
+}
+
+bool BuilderWindow::commitEdits() {
+    storeFocusField();
+    // A field or table cell whose text is not a value (shown red) keeps the model's earlier value:
+    // nothing is written or run from the model until the text is corrected.
+    const std::optional<RejectedInput> rejected = firstRejectedInput();
+    if (!rejected) return true;
+    lastSaveNote = rejected->message + "; correct it first";
+    showPage(rejected->page);
+    if (rejected->cell) {  // the cell current but not selected, so that its red shows
+        rejected->grid->clearSelection();
+        rejected->grid->setCurrentCell(rejected->cell->row(), rejected->cell->column(),
+                                       QItemSelectionModel::NoUpdate);
+        rejected->grid->scrollToItem(rejected->cell);
+    }
+    rejected->field->setFocus();
+    statusBar()->showMessage(lastSaveNote, 10000);
+    if (!quiet) QMessageBox::warning(this, "Model Designer", lastSaveNote);
+    return false;
 }
 
 void BuilderWindow::storeFocusField() {
@@ -525,7 +533,12 @@ void BuilderWindow::refreshDeckText() {
 }
 
 void BuilderWindow::refreshValidation() {
-    const auto issues = model.validate();
+    auto issues = model.validate();
+    // What the forms hold but the model does not yet: a field or cell typed as no number.
+    if (const std::optional<RejectedInput> rejected = firstRejectedInput())
+        issues.insert(issues.begin(),
+                      {sectionOfPage(rejected->page), 2,
+                       rejected->message.toStdString() + " (the model keeps its earlier value)"});
     int worst[7] = {0, 0, 0, 0, 0, 0, 0};
     validationList->clear();
     for (const auto& issue : issues) {

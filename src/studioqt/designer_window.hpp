@@ -48,6 +48,7 @@ class QPlainTextEdit;
 class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
+class QTableWidgetItem;
 class QTemporaryDir;
 class QTimer;
 class QTreeWidget;
@@ -144,6 +145,16 @@ class BuilderWindow : public QMainWindow {
     // would use the model's earlier value.
     void storeFocusField();
     bool commitEdits();
+    // The first shown field or table cell whose text is not a value (marked "zanRejected"), with
+    // the message that names it; nothing when every one reads.
+    struct RejectedInput {
+        int page = 0;
+        QWidget* field = nullptr;
+        GridTable* grid = nullptr;
+        QTableWidgetItem* cell = nullptr;  // the cell of a table; null for a list field
+        QString message;
+    };
+    std::optional<RejectedInput> firstRejectedInput() const;
     void updateTitle();
     void refreshValidation();
     void refreshDeckText();

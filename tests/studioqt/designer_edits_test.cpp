@@ -313,6 +313,11 @@ class DesignerEditsTest : public QObject {
         typeIntoCell(table, c.row, c.column, c.typed);
         QVERIFY(w.model == earlier);  // never 0, never unset, never a dropped row
         QVERIFY(w.changed);
+        // The validation names the cell at once, never "No problems found".
+        QVERIFY(w.validationList->count() > 0);
+        QVERIFY2(w.validationList->item(0)->text().contains(
+                     QString("A table cell holds text that is not a number (shown red): %1").arg(c.named)),
+                 qPrintable(w.validationList->item(0)->text()));
         clickToolbar(w, "Save");
         QCOMPARE(readFile(path), before);
         QCOMPARE(w.lastSaveNote,
@@ -330,6 +335,8 @@ class DesignerEditsTest : public QObject {
 
         typeIntoCell(table, c.row, c.column, c.corrected);
         QVERIFY(!table->property("zanRejected").toBool());
+        for (int r = 0; r < w.validationList->count(); ++r)
+            QVERIFY(!w.validationList->item(r)->text().contains("(shown red)"));
         QCOMPARE(table->item(c.row, c.column)->background().style(), Qt::NoBrush);
         clickToolbar(w, "Save");
         QVERIFY2(!w.changed, qPrintable(w.lastSaveNote));
