@@ -142,26 +142,10 @@ void SchedulePage::writePeriods() {
     const Rows rows = periods->values();
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const auto& row = rows[static_cast<std::size_t>(r)];
-        // The cells as they stand: a period with a cell that is not a number is kept as typed, for
-        // the validation to point at; only a row left wholly empty is no period.
-        std::vector<std::string> typed;
-        bool read = true, empty = true;
-        for (int c = 0; c < 3; ++c) {
-            const QTableWidgetItem* item = periods->item(r, c);
-            const QString text = item != nullptr ? item->text().trimmed() : QString();
-            bool ok = text.isEmpty() && c > 0;  // reports and first step may be left empty
-            if (!text.isEmpty()) {
-                double number = 0;
-                if (c == 1)
-                    text.toInt(&ok);
-                else
-                    ok = readNumber(text, number);
-            }
-            read = read && ok;
-            empty = empty && text.isEmpty();
-            typed.push_back(text.toStdString());
-        }
-        if (empty) continue;
+        // The cells as they stand: a period with a cell that is not a number (or without its end) is
+        // kept as typed, for the validation to point at; only a row left wholly empty is no period.
+        GridTable::TypedRow typed = periods->typedRow(r, 1);
+        if (typed.empty) continue;
         const std::size_t i = edited.size();
         BuilderModel::Period p = i < w.model.schedule.periods.size() ? w.model.schedule.periods[i]
                                  : !w.model.schedule.periods.empty() ? w.model.schedule.periods.back()
@@ -170,7 +154,7 @@ void SchedulePage::writePeriods() {
         p.reports = std::max(row[1].toInt(), 1);
         p.dtwell = optionalNumber(row[2]);
         p.typed.clear();
-        if (!read) p.typed = std::move(typed);
+        if (!typed.read) p.typed = std::move(typed.texts);
         edited.push_back(std::move(p));
     }
     w.model.schedule.periods = std::move(edited);

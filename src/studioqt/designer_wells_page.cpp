@@ -182,28 +182,15 @@ void WellsPage::storeForm() {
     const auto rows = perforations->values();
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const auto& row = rows[static_cast<std::size_t>(r)];
-        // The cells as they stand: a row with a cell that is not a number is kept as typed, for the
-        // validation to point at; only a row left wholly empty is no perforation.
-        std::vector<std::string> typed;
-        bool read = true, empty = true;
-        for (int c = 0; c < 5; ++c) {
-            const QTableWidgetItem* item = perforations->item(r, c);
-            const QString text = item != nullptr ? item->text().trimmed() : QString();
-            bool ok = c == 4 && text.isEmpty();  // an empty fraction is the whole well index (1)
-            double number = 0;
-            if (c < 4)
-                text.toInt(&ok);
-            else if (!text.isEmpty())
-                ok = readNumber(text, number);
-            read = read && ok;
-            empty = empty && text.isEmpty();
-            typed.push_back(text.toStdString());
-        }
-        if (empty) continue;
+        // The cells as they stand: a row with a cell that is not a number (or without a cell index)
+        // is kept as typed, for the validation to point at; only a row left wholly empty is no
+        // perforation. An empty fraction is the whole well index (1).
+        GridTable::TypedRow typed = perforations->typedRow(r, 4);
+        if (typed.empty) continue;
         const int k1 = row[2].toInt();
         BuilderModel::Perforation p{row[0].toInt(), row[1].toInt(), k1, std::max(row[3].toInt(), k1),
                                     numberOr(row[4], 1.0)};
-        if (!read) p.typed = std::move(typed);
+        if (!typed.read) p.typed = std::move(typed.texts);
         well.perfs.push_back(std::move(p));
     }
     if (QListWidgetItem* item = list->item(current)) item->setText(name->text());

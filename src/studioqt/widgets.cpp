@@ -175,7 +175,39 @@ const QColor kRejectedCell(0xfd, 0xe8, 0xe8);  // the red of a field whose text 
 const QColor kRejectedText(0xb4, 0x14, 0x14);
 constexpr int kRejectedRole = Qt::UserRole + 7;  // true on a cell markUnreadable showed red
 
+// True when a number cell's text is empty or reads as its column's kind: a whole number ('i'), a
+// finite number ('d').
+bool numberTextReads(const QString& text, char kind) {
+    if (text.isEmpty()) return true;
+    bool ok = false;
+    double number = 0;
+    if (kind == 'i')
+        text.toInt(&ok);
+    else
+        ok = readNumber(text, number);
+    return ok;
+}
+
+bool isNumberColumn(char kind) {
+    return kind == 'd' || kind == 'i';
+}
+
 }  // namespace
+
+GridTable::TypedRow GridTable::typedRow(int row, int requiredColumns) const {
+    TypedRow typed;
+    for (int c = 0; c < columnCount(); ++c) {
+        const QTableWidgetItem* it = item(row, c);
+        const QString text = it != nullptr ? it->text().trimmed() : QString();
+        const char kind = columns_[static_cast<std::size_t>(c)].kind;
+        const bool reads = (!isNumberColumn(kind) || numberTextReads(text, kind)) &&
+                           !(c < requiredColumns && text.isEmpty());
+        typed.read = typed.read && reads;
+        typed.empty = typed.empty && text.isEmpty();
+        typed.texts.push_back(text.toStdString());
+    }
+    return typed;
+}
 
 bool GridTable::markUnreadable() {
     bool any = false;
@@ -186,14 +218,8 @@ bool GridTable::markUnreadable() {
             for (int c = 0; c < columnCount(); ++c) {
                 const char kind = columns_[c].kind;
                 QTableWidgetItem* it = item(r, c);
-                if (!it || (kind != 'd' && kind != 'i')) continue;
-                const QString text = it->text().trimmed();
-                double number = 0;
-                bool ok = text.isEmpty();
-                if (!ok && kind == 'i')
-                    text.toInt(&ok);
-                else if (!ok)
-                    ok = readNumber(text, number);
+                if (!it || !isNumberColumn(kind)) continue;
+                const bool ok = numberTextReads(it->text().trimmed(), kind);
                 it->setData(kRejectedRole, !ok);
                 it->setData(Qt::BackgroundRole, ok ? QVariant() : QVariant(kRejectedCell));
                 it->setData(Qt::ForegroundRole, ok ? QVariant() : QVariant(kRejectedText));

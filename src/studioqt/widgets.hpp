@@ -2,6 +2,7 @@
 // The ground every zanstudio window stands on: status icons, the suite's root folder, the table of
 // typed cells, the relative-permeability plot.
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <QIcon>
@@ -54,6 +55,16 @@ class GridTable : public QTableWidget {
     bool markUnreadable();
     // The first cell markUnreadable showed red (by rows), null when there is none.
     QTableWidgetItem* unreadableItem() const;
+
+    // Row `row` as typed: the trimmed text of every cell, whether every number cell reads as its
+    // column's kind (an empty one reads, except in the first `requiredColumns` columns) and whether
+    // the row is wholly empty. A row that does not read is kept as typed by its page.
+    struct TypedRow {
+        std::vector<std::string> texts;
+        bool read = true;
+        bool empty = true;
+    };
+    TypedRow typedRow(int row, int requiredColumns) const;
 
     const std::vector<ColSpec>& columns() const { return columns_; }
     void addRow();

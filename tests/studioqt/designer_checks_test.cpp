@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "designer_test_typing.hpp"
 #include "studioqt/designer_case_page.hpp"
 #include "studioqt/designer_schedule_page.hpp"
 #include "studioqt/designer_wells_page.hpp"
@@ -29,12 +30,6 @@
 using studio::BuilderWindow;
 
 namespace {
-
-// Saves the widget as NAME.png in the folder ZAN_STUDIO_SHOTS names, when it names one.
-void shot(QWidget* widget, const QString& name) {
-    const QString folder = qEnvironmentVariable("ZAN_STUDIO_SHOTS");
-    if (!folder.isEmpty()) QVERIFY(widget->grab().save(folder + "/" + name + ".png"));
-}
 
 // Answers each message box as it shows with the next button text, keeping its title, icon and text
 // (and its picture as SHOT-N.png when pictures are asked for).
@@ -56,7 +51,7 @@ class Boxes {
             auto* box = qobject_cast<QMessageBox*>(top);
             if (!box || !box->isVisible()) continue;
             seen.push_back({box->windowTitle(), box->text(), box->icon()});
-            shot(box, QString("%1-%2").arg(shot_).arg(seen.size()));
+            saveShot(box, QString("%1-%2").arg(shot_).arg(seen.size()));
             QAbstractButton* click = nullptr;
             for (QAbstractButton* b : box->buttons())
                 if (!clicks_.isEmpty() && b->text() == clicks_.front()) click = b;
@@ -71,27 +66,6 @@ class Boxes {
     QString shot_;
     QTimer timer_;
 };
-
-QStringList listed(const BuilderWindow& w) {
-    QStringList rows;
-    for (int r = 0; r < w.validationList->count(); ++r) rows << w.validationList->item(r)->text();
-    return rows;
-}
-
-// Types the text into the table cell as a user does: the cell's editor, then Enter.
-void typeInto(studio::GridTable* table, int row, int column, const QString& text) {
-    table->setCurrentCell(row, column);
-    table->editItem(table->item(row, column));
-    QApplication::processEvents();
-    QLineEdit* editor = nullptr;
-    for (QLineEdit* edit : table->findChildren<QLineEdit*>())
-        if (edit->isVisible()) editor = edit;
-    QVERIFY(editor);
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();
-}
 
 }  // namespace
 
@@ -136,7 +110,7 @@ class DesignerChecksTest : public QObject {
         w.showDeckTab();
         w.refreshDeckText();
         QTest::qWait(200);
-        shot(&w, "i108-studio1-spe1-si-window");
+        saveShot(&w, "i108-studio1-spe1-si-window");
     }
 
     // Free text whose values cannot be converted: Convert is refused, naming the keyword, and
@@ -168,7 +142,7 @@ class DesignerChecksTest : public QObject {
         w.quiet = true;
         w.resize(1400, 900);
         w.show();
-        QVERIFY(listed(w).join("\n").startsWith("No problems found."));
+        QVERIFY(validationRows(w).join("\n").startsWith("No problems found."));
 
         // The porosity typed -0.1: whatever the box takes, the deck never says a rounded "-0".
         auto* por = w.findChild<QDoubleSpinBox*>("porCon");
@@ -184,17 +158,17 @@ class DesignerChecksTest : public QObject {
               w.model.grid.por.con, int(std::signbit(w.model.grid.por.con)));
         // The box from 0 keeps -0 of "-0.1": the list says a negative value was typed.
         if (w.model.grid.por.con == 0 && std::signbit(w.model.grid.por.con))
-            QVERIFY2(
-                listed(w).contains("[Grid & Rock]  *POR: -0 (a negative value typed) is not a porosity (a "
-                                   "fraction from 0 to 1)"),
-                qPrintable(listed(w).join("\n")));
+            QVERIFY2(validationRows(w).contains(
+                         "[Grid & Rock]  *POR: -0 (a negative value typed) is not a porosity (a "
+                         "fraction from 0 to 1)"),
+                     qPrintable(validationRows(w).join("\n")));
         else if (w.model.grid.por.con < 0)
-            QVERIFY2(
-                listed(w).contains("[Grid & Rock]  *POR: -0.1 is not a porosity (a fraction from 0 to 1)"),
-                qPrintable(listed(w).join("\n")));
+            QVERIFY2(validationRows(w).contains(
+                         "[Grid & Rock]  *POR: -0.1 is not a porosity (a fraction from 0 to 1)"),
+                     qPrintable(validationRows(w).join("\n")));
         else
             QFAIL(qPrintable("the porosity box took -0.1 as " + por->text()));
-        shot(&w, "i108-studio1-validation-porosity");
+        saveShot(&w, "i108-studio1-validation-porosity");
         w.model.grid.por.con = -0.1;  // as a stored model or the *KVAR list may hold it
         w.refreshForms();
         w.markChanged();
@@ -204,21 +178,21 @@ class DesignerChecksTest : public QObject {
         w.wellsPage->list->setCurrentRow(1);
         w.wellsPage->name->setText("INJ");
         emit w.wellsPage->name->editingFinished();
-        typeInto(w.wellsPage->perforations, 0, 0, "x");
+        typeIntoCell(w.wellsPage->perforations, 0, 0, "x");
         QCOMPARE(w.wellsPage->perforations->item(0, 0)->text(), QString("x"));  // kept as typed
         QCOMPARE(w.model.schedule.wells[1].perfs.size(), std::size_t(1));
         QApplication::processEvents();
-        QVERIFY2(
-            listed(w).contains("[Wells & Schedule]  wells 1 and 2 are both named 'INJ': the deck would read "
-                               "the second as the first (give each well its own name)"),
-            qPrintable(listed(w).join("\n")));
-        shot(&w, "i108-studio1-validation-wells");
+        QVERIFY2(validationRows(w).contains(
+                     "[Wells & Schedule]  wells 1 and 2 are both named 'INJ': the deck would read "
+                     "the second as the first (give each well its own name)"),
+                 qPrintable(validationRows(w).join("\n")));
+        saveShot(&w, "i108-studio1-validation-wells");
         // The first well without a name.
         w.wellsPage->list->setCurrentRow(0);
         w.wellsPage->name->setText("");
         emit w.wellsPage->name->editingFinished();
         QApplication::processEvents();
-        const QStringList rows = listed(w);
+        const QStringList rows = validationRows(w);
         for (const QString& want :
              {QString("[Grid & Rock]  *POR: -0.1 is not a porosity (a fraction from 0 to 1)"),
               QString("[Wells & Schedule]  well 1 has no name (give it one on the Wells page)"),
@@ -237,23 +211,24 @@ class DesignerChecksTest : public QObject {
         w.wellsPage->name->setText("PROD");
         emit w.wellsPage->name->editingFinished();
         QApplication::processEvents();
-        QVERIFY2(listed(w).contains("[Wells & Schedule]  wells 1 and 2 are both named 'PROD': the deck would "
-                                    "read the second as the first (give each well its own name)"),
-                 qPrintable(listed(w).join("\n")));
+        QVERIFY2(validationRows(w).contains(
+                     "[Wells & Schedule]  wells 1 and 2 are both named 'PROD': the deck would "
+                     "read the second as the first (give each well its own name)"),
+                 qPrintable(validationRows(w).join("\n")));
 
         // A period end typed "x": the period stays, as typed, and is named.
         w.showPage(11);
-        typeInto(w.schedulePage->periods, 0, 0, "x");
+        typeIntoCell(w.schedulePage->periods, 0, 0, "x");
         QCOMPARE(w.schedulePage->periods->item(0, 0)->text(), QString("x"));
         QCOMPARE(w.model.schedule.periods.size(), std::size_t(1));
-        QVERIFY2(
-            listed(w).contains("[Wells & Schedule]  period 1 (x | 1 | ) has a cell that is not a number (the "
-                               "end in days, the reports a whole number, the first step in days or empty)"),
-            qPrintable(listed(w).join("\n")));
+        QVERIFY2(validationRows(w).contains(
+                     "[Wells & Schedule]  period 1 (x | 1 | ) has a cell that is not a number (the "
+                     "end in days, the reports a whole number, the first step in days or empty)"),
+                 qPrintable(validationRows(w).join("\n")));
         QVERIFY(w.model.toDeck().find("\n*TIME x\n*STOP\n") != std::string::npos);
-        shot(&w, "i108-studio1-validation-period");
+        saveShot(&w, "i108-studio1-validation-period");
         // "inf" is no number of a period either: kept as typed, not read as an endless period.
-        typeInto(w.schedulePage->periods, 0, 0, "inf");
+        typeIntoCell(w.schedulePage->periods, 0, 0, "inf");
         QCOMPARE(w.model.schedule.periods.at(0).typed.at(0), std::string("inf"));
         QVERIFY(w.model.toDeck().find("\n*TIME inf\n*STOP\n") != std::string::npos);
 
@@ -269,12 +244,12 @@ class DesignerChecksTest : public QObject {
         kept->selectAll();
         QTest::keyClick(kept, Qt::Key_Delete);
         QApplication::processEvents();
-        QVERIFY2(
-            listed(w).contains("[Wells & Schedule]  the section is kept as text and that text is empty: the "
-                               "deck has no Wells & Schedule section (type it, or use the forms for this "
-                               "section instead)"),
-            qPrintable(listed(w).join("\n")));
-        shot(&w, "i108-studio1-validation-schedule");
+        QVERIFY2(validationRows(w).contains(
+                     "[Wells & Schedule]  the section is kept as text and that text is empty: the "
+                     "deck has no Wells & Schedule section (type it, or use the forms for this "
+                     "section instead)"),
+                 qPrintable(validationRows(w).join("\n")));
+        saveShot(&w, "i108-studio1-validation-schedule");
     }
 };
 
