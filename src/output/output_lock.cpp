@@ -43,15 +43,6 @@ bool startsWith(std::string_view s, std::string_view head) {
     return s.size() >= head.size() && s.substr(0, head.size()) == head;
 }
 
-// Whether a run holds the lock file at `path` right now.
-bool lockHeld(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
-}
-
 // The prefix file name under which `name` is the plain restart temporary file (PREFIX.rst.tmp.*).
 std::string plainRestartOwner(const std::string& name) {
     const std::size_t at = name.rfind(".rst.tmp.");
@@ -135,7 +126,7 @@ std::vector<std::string> removeStaleTempFiles(const std::string& prefix) {
         // PREFIX_0001.rst.tmp.* is also the restart file of the prefix PREFIX_0001: leave it to that
         // run while it holds its own lock.
         const std::string owner = plainRestartOwner(name);
-        if (!owner.empty() && owner != base && lockHeld((folder / (owner + ".lock")).string())) continue;
+        if (!owner.empty() && owner != base && outputPrefixInUse((folder / owner).string())) continue;
         std::error_code statError;
         // symlink_status: a link is never followed, and is not a regular file.
         if (!fs::is_regular_file(it->symlink_status(statError)) || statError) continue;
@@ -144,6 +135,15 @@ std::vector<std::string> removeStaleTempFiles(const std::string& prefix) {
     }
     std::sort(removed.begin(), removed.end());
     return removed;
+}
+
+bool outputPrefixInUse(const std::string& prefix) {
+    const std::string path = prefix + ".lock";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 void checkOutputPrefix(const std::string& prefix) {

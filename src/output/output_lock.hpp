@@ -31,6 +31,10 @@ class OutputLock {
     int fd_ = -1;
 };
 
+// Whether a run holds the lock of `prefix` (PREFIX.lock) right now; looked at without creating the
+// file or taking the lock.
+bool outputPrefixInUse(const std::string& prefix);
+
 // Takes and releases the prefix's lock at once: throws OutputLock's errors when a run could not
 // lock the prefix now (another run holds it, or its folder is missing or not writable).
 void checkOutputPrefix(const std::string& prefix);

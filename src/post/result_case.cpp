@@ -1,15 +1,10 @@
 #include "post/result_case.hpp"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
+#include "output/output_lock.hpp"
 #include "post/calculator.hpp"
 #include "post/ecl_reader.hpp"
 #include "post/sres_reader.hpp"
@@ -39,12 +34,7 @@ bool writerHoldsPrefix(const std::string& path) {
     const std::string ending = ".sres.h5";
     if (path.size() <= ending.size() || path.compare(path.size() - ending.size(), ending.size(), ending) != 0)
         return false;
-    const std::string lock = path.substr(0, path.size() - ending.size()) + ".lock";
-    const int fd = ::open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
+    return zan::outputPrefixInUse(path.substr(0, path.size() - ending.size()));
 }
 
 }  // namespace
