@@ -1,4 +1,5 @@
 #include "post/result_case.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
