@@ -36,6 +36,7 @@
 
 #include "deck/keyword_sets.hpp"
 #include "designer/example_models.hpp"
+#include "designer_test_typing.hpp"
 #include "load/case_loader.hpp"
 #include "studioqt/code_editor.hpp"
 #include "studioqt/deck_editor.hpp"
@@ -171,11 +172,10 @@ QString kvThermalDeckWithExample(const studio::KeywordInfo& k) {
            "*PRES *CON 5000\n*SW *CON 1\n*TEMPER *CON 50\n*NUMERICAL\n*RUN\n*DATE 2024 1 1\n*TIME 1\n*STOP\n";
 }
 
-// Presses a key in the editor of an active window, so that the window's shortcuts see it.
+// Presses a key of the window's shortcuts (F5, F7, ...) while the editor has the focus.
 void press(DeckEditor* window, Qt::Key key) {
-    window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window));
-    QTest::keyClick(window->codeEditor(), key);
+    window->codeEditor()->setFocus();
+    QVERIFY(pressShortcut(*window, QKeySequence(key)));
 }
 
 }  // namespace

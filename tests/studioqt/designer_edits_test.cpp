@@ -47,21 +47,6 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Presses `keys` as the window's shortcut: the enabled action bound to them is triggered, as Qt
-// does for a key press in the active window. The focus stays where it is. Triggering the action
-// rather than sending the key keeps the test independent of which window of the shared test display
-// is active. False when no enabled action has the shortcut.
-bool pressShortcut(QWidget& window, const QKeySequence& keys) {
-    QList<QAction*> actions = window.actions();
-    actions += window.findChildren<QAction*>();
-    for (QAction* action : actions)
-        if (action->isEnabled() && action->shortcuts().contains(keys)) {
-            action->trigger();
-            return true;
-        }
-    return false;
-}
-
 // The field with this tooltip among the window's line edits; null when none.
 QLineEdit* lineEditWithTip(QWidget* window, const QString& tooltip) {
     for (QLineEdit* edit : window->findChildren<QLineEdit*>())

@@ -1,7 +1,9 @@
 #pragma once
-// Typing into the designer's tables as a user does, the validation list as the user reads it, and
-// the window saved as a picture on request.
+// Typing into the designer's tables as a user does, shortcuts pressed, the validation list as the
+// user reads it, and the window saved as a picture on request.
+#include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStringList>
@@ -37,4 +39,19 @@ inline void typeIntoCell(studio::GridTable* table, int row, int column, const QS
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
+}
+
+// Presses `keys` as the window's shortcut: the enabled action bound to them is triggered, as Qt
+// does for a key press in the active window; the focus stays where it is. Triggering the action
+// rather than sending the key keeps a test independent of which window of the shared test display
+// is active. False when no enabled action has the shortcut.
+inline bool pressShortcut(QWidget& window, const QKeySequence& keys) {
+    QList<QAction*> actions = window.actions();
+    actions += window.findChildren<QAction*>();
+    for (QAction* action : actions)
+        if (action->isEnabled() && action->shortcuts().contains(keys)) {
+            action->trigger();
+            return true;
+        }
+    return false;
 }
