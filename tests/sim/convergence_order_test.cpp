@@ -228,7 +228,8 @@ double floodError(const std::string& cellsFile) {
 // number of 1 on every grid. The front is a shock whose trailing side moves at the shock speed
 // (the Welge tangent), so upstream weighting smears it like a contact on that side, which alone
 // would give L1 ~ h^1/2, and keeps it sharp on the leading side, which would give h^1: the runs
-// show 0.75 to 0.78.
+// show 0.75 to 0.79, and the plain scheme (implicit upstream fractional flow, cell by cell from
+// the inlet) gives the same errors within 1 % at every level, with 0.82 from 400 to 800 cells.
 TEST_F(ConvergenceOrder, BuckleyLeverettProfileConvergesToWelge) {
     expectConvergence({"Buckley-Leverett at 0.5 pore volumes: L1 error of Sw (fraction of the line)",
                        {{50, 50}, {100, 100}, {200, 200}, {400, 400}},
