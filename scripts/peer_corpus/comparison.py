@@ -24,7 +24,7 @@ TABLE_LIMITS = {"inplace": 0.01, "cum": 0.03}
 
 
 def kind_of(vector):
-    """"gas" for a gas vector (FGPT, WGPR:P1, ...), "liquid" for an oil or water one."""
+    """The kind of a vector: "gas" for a gas one (FGPT, WGPR:P1, ...), "liquid" for oil or water."""
     return "gas" if vector[1] == "G" else "liquid"
 
 
