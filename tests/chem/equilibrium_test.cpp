@@ -421,7 +421,7 @@ TEST(ChemSpeciation, SeawaterOfExampleOne) {
         EXPECT_NEAR(r.lnGamma[s->species(name)] / kLn10, published, 0.01) << name;
     }
     // Saturation indices: the stored database's calcite, aragonite and gypsum constants differ
-    // from those behind the published output (see docs/decisions.md), so 0.1 here.
+    // from those behind the published output (see docs/decisions/chem.md), so 0.1 here.
     for (std::size_t p = 0; p < minerals.size(); ++p) {
         const double published = jsonNumber(output.substr(output.find("saturation_index")), minerals[p]);
         EXPECT_NEAR(r.saturationIndex[p], published, 0.1) << minerals[p];
