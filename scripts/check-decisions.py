@@ -2,8 +2,8 @@
 """Checks the decision files: docs/decisions.md (the index) and docs/decisions/<area>.md.
 
 - every entry (a top-level bullet of an area file) starts with its bracket, after its bold title
-  when it has one: "(YYYY-MM-DD; Part N.M)", "(YYYY-MM-DD; Parts N.M, N.K)",
-  "(YYYY-MM-DD; no Part: why)" or "(YYYY-MM-DD; Part unknown)", with a real calendar date;
+  when it has one: "(YYYY-MM-DD; what it changes)", with a real calendar date and the documented
+  rule the entry changes (or why it changes none) written out;
 - every area file is linked from the index table, and every file the index links exists;
 - every source folder src/<folder> (one with a CMakeLists.txt or a README.md) has its area file.
 
@@ -19,7 +19,6 @@ import sys
 
 TITLE = re.compile(r"^- \*\*(.+?)\*\*\s*", re.S)
 BRACKET = re.compile(r"^\((\d{4}-\d{2}-\d{2}); ([^)]*)\)")
-PART = re.compile(r"^(Part \d+\.\d+|Parts \d+\.\d+(, \d+\.\d+)+|no Part: \S.*|Part unknown)$")
 LINK = re.compile(r"\]\(decisions/([\w.-]+\.md)\)")
 
 
@@ -41,17 +40,14 @@ def entry_faults(path, text):
         rest = rest[title.end() :] if title else rest[2:]
         bracket = BRACKET.match(rest)
         if not bracket:
-            faults.append(f"{path}:{number}: entry without its (date; Part) bracket")
+            faults.append(f"{path}:{number}: entry without its (date; what it changes) bracket")
             continue
         try:
             datetime.date.fromisoformat(bracket.group(1))
         except ValueError:
             faults.append(f"{path}:{number}: not a date: {bracket.group(1)}")
-        if not PART.match(bracket.group(2).strip()):
-            faults.append(
-                f'{path}:{number}: "{bracket.group(2)}" is not "Part N.M", "Parts N.M, N.K", '
-                '"no Part: why" or "Part unknown"'
-            )
+        if len(bracket.group(2).strip()) < 3:
+            faults.append(f'{path}:{number}: the bracket does not say what the entry changes')
     return faults, count
 
 

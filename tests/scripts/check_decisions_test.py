@@ -14,13 +14,12 @@ INDEX = (
 )
 
 # Every form an entry may take: a one-line title, a title over two lines with starred keywords in
-# it, an entry without a title, two Parts, no Part with its reason, a Part not found yet.
+# it, an entry without a title.
 AREA_A = (
     "# Decisions: src/a\n\n## A change\n\n"
-    "- **One line.** (2026-12-19; Part 1.114) Text that\n  goes on.\n"
-    "- **A title over two lines with *PVTO and\n  *PVDG.** (2026-12-20; Parts 1.114, 4.111) Text.\n"
-    "- (2026-12-21; no Part: a measurement) Text without a title.\n"
-    "- **Not found.** (2026-12-22; Part unknown) Text.\n"
+    "- **One line.** (2026-12-19; rule 1.114) Text that\n  goes on.\n"
+    "- **A title over two lines with *PVTO and\n  *PVDG.** (2026-12-20; rules 1.114, 4.111) Text.\n"
+    "- (2026-12-21; none: a measurement) Text without a title.\n"
 )
 AREA_BUILD = "# Decisions: build\n\nNo decisions recorded yet.\n"
 
@@ -51,16 +50,15 @@ class CheckDecisions(unittest.TestCase):
     def test_sound_tree_passes(self):
         code, out = run_on_tree(SCRIPT, GOOD)
         self.assertEqual(code, 0, out)
-        self.assertIn("4 entries in 2 area files, 1 source folders covered", out)
+        self.assertIn("3 entries in 2 area files, 1 source folders covered", out)
 
     def test_faults_are_reported(self):
         cases = [
-            ("entry without bracket", with_entry("- **No bracket.** Text.\n"), "docs/decisions/a.md:11: entry without"),
-            ("bracket after the text", with_entry("- **Late.** Text (2026-12-19; Part 1.1).\n"), "a.md:11: entry without"),
-            ("no such day", with_entry("- **Bad day.** (2026-02-30; Part 1.114) Text.\n"), "a.md:11: not a date: 2026-02-30"),
-            ("Part without number", with_entry("- **Vague.** (2026-12-19; Part of the reader) Text.\n"), 'a.md:11: "Part of the reader"'),
-            ("no Part without why", with_entry("- **Why.** (2026-12-19; no Part) Text.\n"), 'a.md:11: "no Part" is not'),
-            ("date missing", with_entry("- **Undated.** (Part 1.114) Text.\n"), "a.md:11: entry without"),
+            ("entry without bracket", with_entry("- **No bracket.** Text.\n"), "docs/decisions/a.md:10: entry without"),
+            ("bracket after the text", with_entry("- **Late.** Text (2026-12-19; rule 1.1).\n"), "a.md:10: entry without"),
+            ("no such day", with_entry("- **Bad day.** (2026-02-30; rule 1.114) Text.\n"), "a.md:10: not a date: 2026-02-30"),
+            ("nothing said of the change", with_entry("- **Why.** (2026-12-19; ) Text.\n"), "a.md:10: the bracket does not say"),
+            ("date missing", with_entry("- **Undated.** (rule 1.114) Text.\n"), "a.md:10: entry without"),
         ]
         self.assertRefused(cases)
 
