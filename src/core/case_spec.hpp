@@ -68,7 +68,7 @@ struct CaseSpec {
 
     // Numerical controls.
     double maxTimeStep = kDefaultMaxTimeStep;                        // *DTMAX, s (365 days)
-    double minTimeStep = 0.0864;                                     // *DTMIN, s (1e-6 days)
+    double minTimeStep = kDefaultMinTimeStep;                        // *DTMIN, s (1e-6 days)
     double firstTimeStep = kSecondsPerDay;                           // s (1 day)
     std::int32_t maxSteps = kDefaultMaxSteps;                        // *MAXSTEPS
     std::int32_t maxNewtonIterations = kDefaultMaxNewtonIterations;  // *NEWTONCYC
@@ -87,8 +87,8 @@ struct CaseSpec {
     bool relaxRecoveryGiven = false;
     bool backtracking = false;  // *BACKTRACK
     bool backtrackingGiven = false;
-    double failGrowthFactor = 2.0;     // *DTFAILGROW growth factor (>= 1)
-    std::int32_t failGrowthSteps = 0;  // *DTFAILGROW number of steps (>= 0)
+    double failGrowthFactor = kDefaultFailGrowthFactor;  // *DTFAILGROW growth factor (>= 1)
+    std::int32_t failGrowthSteps = 0;                    // *DTFAILGROW number of steps (>= 0)
 
     geomech::GeomechSpec geomech;
 

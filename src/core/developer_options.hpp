@@ -25,12 +25,12 @@ struct SimulatorOptions {
     std::int32_t linEw = 0;      // ZAN_LIN_EW: non-zero switches on the adaptive tolerance
     std::int32_t dtIts = 0;      // ZAN_DT_ITS: > 0 target Newton iterations per step
     std::int32_t directBelow = kDefaultDirectBelow;  // ZAN_DIRECT_BELOW: fewer rows are solved directly
-    double btFactor = 10.0;              // ZAN_BT_FACTOR: residual growth that starts backtracking
-    double linEwMax = 0.01;              // ZAN_LIN_EW_MAX: upper bound of the adaptive tolerance
-    double linEwMin = -1.0;              // ZAN_LIN_EW_MIN: lower bound; <= 0 means the case tolerance
-    double dtGrowd = 3.2;                // ZAN_DT_GROWD: growth coefficient of the iteration rule
-    double dtDecayd = 1.0;               // ZAN_DT_DECAYD: decay coefficient of the iteration rule
-    double dtCut = 0.25;                 // ZAN_DT_CUT: step factor after a failure, within [0.05, 0.9]
+    double btFactor = 10.0;  // ZAN_BT_FACTOR: residual growth that starts backtracking
+    double linEwMax = 0.01;  // ZAN_LIN_EW_MAX: upper bound of the adaptive tolerance
+    double linEwMin = -1.0;  // ZAN_LIN_EW_MIN: lower bound; <= 0 means the case tolerance
+    double dtGrowd = kDefaultStepGrowthCoefficient;  // ZAN_DT_GROWD: growth coefficient of the iteration rule
+    double dtDecayd = kDefaultStepDecayCoefficient;  // ZAN_DT_DECAYD: decay coefficient of the iteration rule
+    double dtCut = kDefaultStepCut;      // ZAN_DT_CUT: step factor after a failure, within [0.05, 0.9]
     std::int32_t dumpLinStep = -1;       // ZAN_DUMP_LIN "STEP,ITERATION,PATH": accepted-step count,
     std::int32_t dumpLinIteration = -1;  // Newton iteration and file of the linear-system dump;
     std::string dumpLinPath;             // the dump is off while the path is empty

@@ -4,6 +4,8 @@
 // standard conditions that surface volumes refer to.
 #include <cstdint>
 
+#include "core/physical_constants.hpp"
+
 namespace zan {
 
 // Time.
@@ -32,8 +34,7 @@ inline constexpr double kCubicMetresPerCubicCentimetre = 1e-6;
 
 // Mass and force.
 inline constexpr double kKilogramsPerPound = 0.45359237;
-inline constexpr double kStandardGravity = 9.80665;  // m/s2
-// 0.45359237 kg x 9.80665 m/s2 exactly, as the exact decimal (the double product misses it by one
+// kKilogramsPerPound x kStandardGravity exactly, as the exact decimal (the double product misses it by one
 // unit in the last place).
 inline constexpr double kNewtonsPerPoundForce = 4.4482216152605;
 

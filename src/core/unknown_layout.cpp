@@ -32,6 +32,7 @@ UnknownLayout blackOilLayout(std::vector<std::string> components, int phaseCompo
     UnknownLayout layout;
     layout.family = ModelFamily::BlackOil;
     layout.phaseComponents = phaseComponents;
+    layout.water = phaseComponents > 0 ? 0 : -1;
     layout.gas = phaseComponents >= 3;
     layout.thermal = thermal;
     for (std::size_t i = static_cast<std::size_t>(phaseComponents); i < components.size(); ++i) {
@@ -59,9 +60,11 @@ UnknownLayout buildUnknownLayout(const CaseSpec& caseSpec, int geochemUnknowns) 
             requireCount(count, kCompositionalMinEquations, kCompositionalMaxEquations,
                          "compositional: 2..10 equations per cell supported in this build");
             layout.n = static_cast<int>(count);
-            layout.components = namesOf(fluid.eos.components);
+            // The water, when present, is the first unknown, as the compositional fluid orders them.
             if (fluid.eos.waterPresent) layout.components.emplace_back("WATER");
+            for (const std::string& name : namesOf(fluid.eos.components)) layout.components.push_back(name);
             layout.phaseComponents = layout.n;
+            if (fluid.eos.waterPresent) layout.water = 0;
             layout.gas = true;
             return layout;
         }
@@ -69,12 +72,14 @@ UnknownLayout buildUnknownLayout(const CaseSpec& caseSpec, int geochemUnknowns) 
             layout.thermal = caseSpec.energyEquation;
             layout.n = layout.thermal ? 3 : 2;
             layout.phaseComponents = 2;
+            layout.water = 0;  // H2O (brine), then CO2
             layout.energy = layout.thermal ? 2 : -1;
             layout.gas = true;
             return layout;
         case ModelFamily::Steam:
             layout.n = 3;
             layout.phaseComponents = 2;
+            layout.water = 0;  // water, then oil
             layout.energy = 2;
             layout.thermal = true;
             layout.gas = true;
@@ -86,6 +91,7 @@ UnknownLayout buildUnknownLayout(const CaseSpec& caseSpec, int geochemUnknowns) 
             layout.n = static_cast<int>(count) + 1;
             layout.components = namesOf(fluid.kvThermal.components);
             layout.phaseComponents = static_cast<int>(count);
+            layout.water = 0;  // the fluid takes component 1 as its only aqueous one, the water
             layout.energy = static_cast<int>(count);
             layout.thermal = true;
             layout.gas = true;
@@ -98,6 +104,7 @@ UnknownLayout buildUnknownLayout(const CaseSpec& caseSpec, int geochemUnknowns) 
             layout.n = static_cast<int>(count);
             layout.components = namesOf(fluid.starsChem.components);
             layout.phaseComponents = static_cast<int>(count);
+            layout.water = 0;  // the first aqueous component, whose properties the fluid takes as water's
             layout.gas = true;
             return layout;
         }

@@ -1,7 +1,8 @@
 #pragma once
 // The unknowns of a cell and the traits of the model family, worked out once from the case: the
 // family, the number of equations per cell N, the component names in equation order, how many of them
-// form phases, where each chemical process's equations sit and where the energy equation sits. The
+// form phases and which of them is the water, where each chemical process's equations sit and where
+// the energy equation sits. The
 // dispatcher builds it to choose the run driver; the driver, the cell model, the outputs and the deck's
 // range checks read it instead of working the layout out again.
 #include <cstdint>
@@ -31,6 +32,7 @@ struct UnknownLayout {
     int n = 0;                            // equations (and unknowns) per cell
     std::vector<std::string> components;  // component names in equation order; empty when unnamed
     int phaseComponents = 0;              // the leading components that form phases
+    int water = -1;                       // the water component (one of those); -1 without
     int polymer = -1;                     // equation of the polymer concentration; -1 without
     int surfactant = -1;
     int alkaline = -1;

@@ -11,6 +11,7 @@
 
 #include "core/if97.hpp"
 #include "core/kv_kvalue.hpp"
+#include "core/physical_constants.hpp"
 #include "core/unit_factors.hpp"
 #include "fluids/kv_thermal_fluid.hpp"
 
@@ -18,7 +19,6 @@ namespace zan {
 
 namespace kvdetail {
 
-inline constexpr double kGasConstant = 8.31446261815324;  // J/(mol K)
 inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // The temperature range of the fluid, K.
 inline constexpr double kLowestTemperature = 200.0;
@@ -413,7 +413,6 @@ void KvThermalFluid<N>::split(const AD<M>& p, const AD<M>& T, const AD<M>* z, Kv
 template <int N>
 void KvThermalFluid<N>::phaseProperties(const Value& p, const Value& T, const KvSplit<N>& s, Props& out,
                                         Value sat[3], const Value* w) const {
-    using kvdetail::kGasConstant;
     std::array<Value, kKvMaxComponents> hl{}, hg{}, rho{};
     for (int c = 0; c < nc_; ++c)
         molarEnthalpies(c, T, hl[static_cast<std::size_t>(c)], hg[static_cast<std::size_t>(c)]);
@@ -562,13 +561,12 @@ void KvThermalFluid<N>::surfaceDensities(int, double& oil, double& water, double
         oil = liquidMolarDensity(c, p, T).value * k.molarMass;
         break;
     }
-    gas = table_.surfacePressure / (kvdetail::kGasConstant * table_.surfaceTemperature) * 0.016;
+    gas = table_.surfacePressure / (kGasConstant * table_.surfaceTemperature) * 0.016;
 }
 
 template <int N>
 std::vector<typename KvThermalFluid<N>::SurfaceFactors> KvThermalFluid<N>::surfaceVolumeFactors(
     int, const double* weights) const {
-    using kvdetail::kGasConstant;
     const double ps = table_.surfacePressure, ts = table_.surfaceTemperature;
     const AD<1> p(ps), T(ts);
     std::vector<SurfaceFactors> out(static_cast<std::size_t>(nc_), SurfaceFactors{0.0, 0.0, 0.0});
@@ -1197,7 +1195,7 @@ void KvThermalFluid<N>::initialVariables(double p, double T, double sw, double s
         if (table_.components[static_cast<std::size_t>(c)].phaseKind == 1 && xo[c] > 0.0)
             oilVolume += xo[c] / liquidMolarDensity(c, pp, tt).value;
     const double rhoO = oilVolume > 0.0 ? 1.0 / oilVolume : 0.0;
-    const double cg = p / (kvdetail::kGasConstant * T);
+    const double cg = p / (kGasConstant * T);
 
     std::array<double, kKvMaxComponents> mass{};
     const double m0 = table_.components[0].molarMass;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/if97.hpp"
+#include "core/physical_constants.hpp"
 #include "core/unit_factors.hpp"
 #include "fluids/stars_fluid.hpp"
 
@@ -14,7 +15,6 @@ namespace zan {
 
 namespace stars_detail {
 
-inline constexpr double kGasConstant = 8.31446261815324;
 // Mole fractions at or below this are no part of a split's feed (the minimisation's Hessian holds
 // 1 / z of each component, which overflows for the denormals an update can leave).
 inline constexpr double kTraceMoleFraction = 1e-100;
@@ -467,7 +467,6 @@ AD<N> StarsChemFluid<N>::phaseViscosity(int set, int phase, const Value x[N], co
 template <int N>
 void StarsChemFluid<N>::phaseProperties(int region, const Value& p, const Value& T, const SplitResult& s,
                                         Props& props, const Value w[N]) const {
-    using stars_detail::kGasConstant;
     Value rhoComponent[N];
     for (int i = 0; i < N; ++i) rhoComponent[i] = componentDensity(i, p, T);
     Value phaseMolarMass[3];
@@ -618,13 +617,12 @@ void StarsChemFluid<N>::surfaceDensities(int /*region*/, double& oil, double& wa
             oil = componentDensity(i, p, T).value * components_[static_cast<std::size_t>(i)].molarMass;
             break;
         }
-    gas = spec_.surfacePressure / (stars_detail::kGasConstant * spec_.surfaceTemperature) * 0.016;
+    gas = spec_.surfacePressure / (kGasConstant * spec_.surfaceTemperature) * 0.016;
 }
 
 template <int N>
 std::vector<typename StarsChemFluid<N>::SurfaceFactors> StarsChemFluid<N>::surfaceVolumeFactors(
     int /*region*/, const double* weights) const {
-    using stars_detail::kGasConstant;
     std::vector<SurfaceFactors> out(static_cast<std::size_t>(N), SurfaceFactors{0.0, 0.0, 0.0});
     const double psc = spec_.surfacePressure;
     const double tsc = spec_.surfaceTemperature;

@@ -23,7 +23,7 @@ using Density = std::function<double(double z, double p)>;
 std::vector<double> pressureColumn(const std::vector<double>& nodes, const Density& density, double z0,
                                    double p0) {
     return integratePressureColumn(nodes, z0, p0,
-                                   [&](double z, double p) { return density(z, p) * kEquilGravity; });
+                                   [&](double z, double p) { return density(z, p) * kStandardGravity; });
 }
 
 }  // namespace

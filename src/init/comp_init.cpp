@@ -13,14 +13,13 @@
 #include "core/case_spec.hpp"
 #include "core/cubic_eos.hpp"
 #include "core/flash.hpp"
+#include "core/physical_constants.hpp"
 #include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
 
 namespace zan {
 
 namespace {
-
-constexpr double kGravity = 9.80665;
 
 // Molar density (mol/m3) and mass density (kg/m3) of a hydrocarbon mixture at p.
 struct MixtureDensity {
@@ -162,16 +161,17 @@ void initVerticalCompositional(const CaseSpec& caseSpec, const Grid& grid,
         std::vector<double> t(static_cast<std::size_t>(nz));
         const int k0 = std::clamp(static_cast<int>(std::floor((z0 - top) / dz)), 0, nz - 1);
         const double h = (top + k0 * dz) - z0;
-        t[static_cast<std::size_t>(k0)] = p0 + h * kGravity * rho(p0 + rho(p0) * kGravity * h / 2.0);
+        t[static_cast<std::size_t>(k0)] =
+            p0 + h * kStandardGravity * rho(p0 + rho(p0) * kStandardGravity * h / 2.0);
         for (int k = k0 + 1; k < nz; ++k) {
             const double prev = t[static_cast<std::size_t>(k) - 1];
             t[static_cast<std::size_t>(k)] =
-                prev + dz * kGravity * rho(prev + rho(prev) * kGravity * dz / 2.0);
+                prev + dz * kStandardGravity * rho(prev + rho(prev) * kStandardGravity * dz / 2.0);
         }
         for (int k = k0 - 1; k >= 0; --k) {
             const double next = t[static_cast<std::size_t>(k) + 1];
             t[static_cast<std::size_t>(k)] =
-                next - dz * kGravity * rho(next - rho(next) * kGravity * dz / 2.0);
+                next - dz * kStandardGravity * rho(next - rho(next) * kStandardGravity * dz / 2.0);
         }
         return t;
     };

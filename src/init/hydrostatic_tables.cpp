@@ -172,11 +172,11 @@ double HydrostaticRegion::gasDensity(double z, double p) const {
 double HydrostaticRegion::gradient(Phase phase, double z, double p) const {
     switch (phase) {
         case Phase::Oil:
-            return oilDensity(z, p) * kEquilGravity;
+            return oilDensity(z, p) * kStandardGravity;
         case Phase::Water:
-            return waterDensity(p) * kEquilGravity;
+            return waterDensity(p) * kStandardGravity;
         default:
-            return gasDensity(z, p) * kEquilGravity;
+            return gasDensity(z, p) * kStandardGravity;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/end_point_scaling.hpp"
 #include "core/init_spec.hpp"
+#include "core/physical_constants.hpp"
 #include "init/equilibration.hpp"
 
 namespace zan {
@@ -17,7 +18,6 @@ struct Grid;
 struct CellStatic;
 struct PvtRegion;
 
-inline constexpr double kEquilGravity = 9.80665;  // m/s2
 inline constexpr int kDepthNodes = 2001;
 inline constexpr int kDepthIntervals = kDepthNodes - 1;
 

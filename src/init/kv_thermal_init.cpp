@@ -110,7 +110,7 @@ void verticalPass(const CaseSpec& caseSpec, const Grid& grid, const std::vector<
     const std::vector<KvComponent>& components = caseSpec.fluid.kvThermal.components;
     const std::vector<double>& xo = comp.oil;
     const auto waterGradient = [&](double z, double p) {
-        return components[0].molarMass * fluid.liquidMolarDensity(0, p, temperatureAt(z)) * kEquilGravity;
+        return components[0].molarMass * fluid.liquidMolarDensity(0, p, temperatureAt(z)) * kStandardGravity;
     };
     const auto oilGradient = [&](double z, double p) {
         const double T = temperatureAt(z);
@@ -121,7 +121,7 @@ void verticalPass(const CaseSpec& caseSpec, const Grid& grid, const std::vector<
             mass += xo[u] * components[u].molarMass;
             volume += xo[u] / fluid.liquidMolarDensity(i, p, T);
         }
-        return mass / volume * kEquilGravity;
+        return mass / volume * kStandardGravity;
     };
 
     const bool woc = hasWaterOilContact(init);

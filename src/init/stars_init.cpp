@@ -8,6 +8,7 @@
 #include "core/case_spec.hpp"
 #include "core/fluid_spec.hpp"
 #include "core/if97.hpp"
+#include "core/physical_constants.hpp"
 #include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
 #include "init/equilibration.hpp"
@@ -18,7 +19,6 @@ namespace zan {
 
 namespace {
 
-constexpr double kStarsGasConstant = 8.31446261815324;
 constexpr int kStarsDepthSamples = 20;
 
 // Liquid molar density of component i, mol/m3.
@@ -79,7 +79,7 @@ void cellState(const StarsChemSpec& f, const StarsPhases& phases, double p, doub
             mass += phases.gas[i] * f.components[i].molarMass;
             moles += phases.gas[i];
         }
-        const double volume = kStarsGasConstant * t * moles / p;
+        const double volume = kGasConstant * t * moles / p;
         const double rhoG = volume > 0.0 ? mass / volume : 0.0;
         if (mass > 0.0)
             for (std::size_t i = 0; i < nc; ++i)
@@ -192,10 +192,10 @@ void equilibriumRegion(const CaseSpec& caseSpec, const InitSpec& region, const G
     const PvtRegion pvt;
     HydrostaticRegion tables(record, pvt, false, zMin - 1.0, zMax + 1.0);
     const auto water = [&](double, double p) {
-        return starsLiquidDensity(f, phases.water, p, tr, nullptr) * kEquilGravity;
+        return starsLiquidDensity(f, phases.water, p, tr, nullptr) * kStandardGravity;
     };
     const auto oil = [&](double, double p) {
-        return starsLiquidDensity(f, phases.oil, p, tr, nullptr) * kEquilGravity;
+        return starsLiquidDensity(f, phases.oil, p, tr, nullptr) * kStandardGravity;
     };
     integrateWaterOilColumns(tables, region, woc, water, oil);
 

@@ -114,12 +114,12 @@ void equilibrateSteamRegion(const CaseSpec& caseSpec, const InitSpec& region, co
 
     const TemperatureProfile temperature(region, cells, mask);
     const auto water = [&](double z, double p) {
-        return kEquilGravity / thermo::if97Region1(temperature.at(z), p).v;
+        return kStandardGravity / thermo::if97Region1(temperature.at(z), p).v;
     };
     const auto oil = [&](double z, double p) {
         AD<3> rho, mu, u;
         SteamFluid<3>::oilProperties(pvt, AD<3>(p), AD<3>(temperature.at(z)), rho, mu, u);
-        return kEquilGravity * rho.value;
+        return kStandardGravity * rho.value;
     };
     integrateWaterOilColumns(tables, region, woc, water, oil);
 

@@ -39,6 +39,7 @@
 #include "model/connection_flux.hpp"
 #include "model/model_base.hpp"
 #include "model/model_options.hpp"
+#include "model/newton_measures.hpp"
 #include "model/team_built.hpp"
 #include "wells/well.hpp"
 
@@ -56,16 +57,6 @@ template <int N>
 class GeochemTerms;
 template <int N>
 class StarsTerms;
-
-// Result of `Model<N>::convergenceMeasures`.
-struct NewtonMeasures {
-    double maxCnv = 0.0;                     // largest local CNV value
-    double materialBalance = 0.0;            // weighted material balance (chemical equations x 1000)
-    double wellResidual = 0.0;               // largest scaled well residual
-    double materialBalanceUnweighted = 0.0;  // largest material balance
-    std::int32_t maxCnvCell = -1;            // first cell where maxCnv is reached; -1 when none
-    double nonConvergedFraction = 0.0;       // pore-volume fraction whose local CNV exceeds the tolerance
-};
 
 // Pore-volume factor of a rock with compressibility c about the reference pressure pref:
 // quadratic 1 + x + x^2/2, exponential exp(x), otherwise 1 + x, with x = c (p - pref).

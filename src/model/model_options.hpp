@@ -8,12 +8,13 @@
 
 #include "core/developer_options.hpp"
 #include "core/grid_spec.hpp"
+#include "core/physical_constants.hpp"
 #include "core/table.hpp"
 
 namespace zan {
 
 struct ModelOptions {
-    double gravity = 9.80665;                             // m/s2
+    double gravity = kStandardGravity;                    // m/s2
     PorosityModel porosityModel = PorosityModel::Linear;  // *PORMODEL
     std::int32_t upwindFreezeIteration = 6;  // Newton iteration from which upwind directions stay fixed
     double dpRel = 0.3;                      // pressure change limit as a fraction of max(1e5 Pa, |p|)

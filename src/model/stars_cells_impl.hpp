@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/physical_constants.hpp"
 #include "core/sat_table.hpp"
 #include "core/stars_mechanisms.hpp"
 #include "core/table.hpp"
@@ -252,7 +253,6 @@ void adsorption(const chem::StarsMechanisms& m, const std::vector<std::vector<do
 template <int N, class Props>
 void cellReactionGains(const chem::StarsMechanisms& m, const Props& r, double bulk, double porosity0,
                        std::vector<AD<N>>& gains) {
-    constexpr double kGasConstant = 8.31446261815324;
     const std::size_t nc = m.molarMasses.size();
     gains.assign(nc, AD<N>(0.0));
     const auto& pp = r.phaseProps;

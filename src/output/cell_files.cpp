@@ -71,17 +71,11 @@ std::string fourDigits(std::size_t number) {
     return buf;
 }
 
-// Components listed in the composition columns: every component but WATER, none at all when one of
-// them has no molar mass.
+// Components listed in the composition columns: none with phase states, else every component but
+// the water component (none when one of them has no molar mass).
 std::vector<std::size_t> compositionList(const CellReportState& s) {
-    std::vector<std::size_t> list;
-    if (s.usesPhaseStates) return list;
-    for (std::size_t k = 0; k < s.components.size(); ++k) {
-        if (s.components[k].name == "WATER") continue;
-        if (!(s.components[k].molarMass > 0.0)) return {};
-        list.push_back(k);
-    }
-    return list;
+    if (s.usesPhaseStates) return {};
+    return compositionComponents(s);
 }
 
 bool co2Brine(const CellReportState& s) {

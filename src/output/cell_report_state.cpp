@@ -50,6 +50,9 @@ void checkCellReportState(const CellReportState& state, std::size_t activeCells)
         checkVariable("MEOR", state.firstMeorVariable, 6, n);
     }
     if (nc > static_cast<std::size_t>(n)) inconsistent("more components than unknowns per cell");
+    if (state.waterComponent < -1 || state.waterComponent >= static_cast<std::int64_t>(nc))
+        inconsistent("water component " + std::to_string(state.waterComponent) + " outside the " +
+                     std::to_string(nc) + " components");
     if (!state.hasGeochem) return;
     const GeochemReport& gc = state.geochem;
     checkCount("geochemistry results", gc.cells.size(), activeCells);
@@ -60,6 +63,16 @@ void checkCellReportState(const CellReportState& state, std::size_t activeCells)
     }
     checkOptionalCount("kineticRates", gc.kineticRates.size(), activeCells * gc.kineticMinerals.size());
     if (gc.wettabilityAlteration) checkCount("wettabilityWeight", gc.wettabilityWeight.size(), activeCells);
+}
+
+std::vector<std::size_t> compositionComponents(const CellReportState& state) {
+    std::vector<std::size_t> list;
+    for (std::size_t k = 0; k < state.components.size(); ++k) {
+        if (static_cast<std::int64_t>(k) == state.waterComponent) continue;
+        if (!(state.components[k].molarMass > 0.0)) return {};
+        list.push_back(k);
+    }
+    return list;
 }
 
 }  // namespace zan

@@ -143,6 +143,7 @@ struct GeochemReport {
 struct CellReportState {
     // Fluid model.
     std::vector<ReportComponent> components;
+    std::int32_t waterComponent = -1;  // the water among `components` (the layout's); -1 without
     bool usesPhaseStates = false;
     bool hasSteam = false;
     // Cell model.
@@ -176,5 +177,9 @@ struct CellReportState {
 // Checks that every per-cell list holds `activeCells` entries and that every unknown position lies
 // inside a cell's unknowns, so the writers never read outside the state. Throws std::runtime_error.
 void checkCellReportState(const CellReportState& state, std::size_t activeCells);
+
+// The components of the composition columns and arrays, in order: every component but the water
+// component, none at all when one of them has no molar mass.
+std::vector<std::size_t> compositionComponents(const CellReportState& state);
 
 }  // namespace zan

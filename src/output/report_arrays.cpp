@@ -25,17 +25,6 @@ bool anyComponentNamed(const std::vector<ReportComponent>& comps, const char* a,
     return false;
 }
 
-// Compositional reporting: every component but WATER carries a molar mass, and there is one.
-bool hasMolarComposition(const std::vector<ReportComponent>& comps) {
-    int listed = 0;
-    for (const auto& c : comps) {
-        if (c.name == "WATER") continue;
-        if (!(c.molarMass > 0.0)) return false;
-        ++listed;
-    }
-    return listed > 0;
-}
-
 bool isCo2Brine(const CellReportState& s) {
     return s.usesPhaseStates && s.components.size() == 2 && s.components[0].name == "H2O" &&
            s.components[1].name == "CO2";
@@ -69,7 +58,9 @@ void addReportArrays(const CellReportState& s, ReportArrayList& out) {
     const bool phaseStates = s.usesPhaseStates;
     const bool steam = s.hasSteam;
     const bool gasReported = !phaseStates || steam || anyComponentNamed(s.components, "GAS", "CO2");
-    const bool compositional = !phaseStates && !steam && hasMolarComposition(s.components);
+    // Compositional reporting: every component but the water carries a molar mass, and there is one.
+    const std::vector<std::size_t> composition = compositionComponents(s);
+    const bool compositional = !phaseStates && !steam && !composition.empty();
     const bool co2Brine = isCo2Brine(s);
     const double h = concentrationDivisor(units);
 
@@ -90,11 +81,8 @@ void addReportArrays(const CellReportState& s, ReportArrayList& out) {
         // Moles per unit mass of the listed components, summed per cell.
         std::vector<double> total(n, 0.0);
         for (std::size_t c = 0; c < n; ++c)
-            for (std::size_t k = 0; k < nc; ++k)
-                if (s.components[k].name != "WATER")
-                    total[c] += at(z, c * nc + k) / s.components[k].molarMass;
-        for (std::size_t k = 0; k < nc; ++k) {
-            if (s.components[k].name == "WATER") continue;
+            for (const std::size_t k : composition) total[c] += at(z, c * nc + k) / s.components[k].molarMass;
+        for (const std::size_t k : composition) {
             const double m = s.components[k].molarMass;
             out.add(
                 r::kMoleFraction,

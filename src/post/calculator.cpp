@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <set>
 #include <stdexcept>
+
+#include "core/physical_constants.hpp"
 
 namespace post {
 
@@ -113,7 +116,7 @@ NodePtr parsePrimary(TokenCursor& c) {
         const std::string low = lower(written);
         if (low == "pi" || low == "g") {
             NodePtr n = makeNode(0, "");
-            n->value = low == "pi" ? 3.141592653589793 : 9.80665;
+            n->value = low == "pi" ? std::numbers::pi : zan::kStandardGravity;
             c.advance();
             return n;
         }

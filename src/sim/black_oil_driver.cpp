@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/case_spec.hpp"
+#include "core/physical_constants.hpp"
 #include "core/platform.hpp"
 #include "core/unknown_layout.hpp"
 #include "fluids/black_oil_natural.hpp"
@@ -57,7 +58,7 @@ std::vector<std::string> blackOilExtraComponents(const CaseSpec& caseSpec) {
 
 ModelOptions baseModelOptions(const CaseSpec& caseSpec, const DeveloperOptions& developer) {
     ModelOptions o;
-    o.gravity = 9.80665;
+    o.gravity = kStandardGravity;
     o.porosityModel = caseSpec.grid.porosityModel;
     o.upwindFreezeIteration = 6;
     o.dpRel = 0.3;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/profile.hpp"
-#include "model/model.hpp"
+#include "model/newton_measures.hpp"
 #include "sim/loop_bodies.hpp"
 #include "sim/newton_rules.hpp"
 #include "solvers/team_vectors.hpp"

@@ -7,11 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/newton_measures.hpp"
 #include "sim/newton_snapshot.hpp"
 
 namespace zan {
-
-struct NewtonMeasures;
 
 // The settings of one Newton solve: the case's iteration limits and tolerances with the developer
 // options that tune the iteration, and what the model says of itself.

@@ -47,6 +47,7 @@ CellReportState Simulator<N>::reportState() const {
     const Model<N>& m = *model;
     CellReportState s;
     for (const FluidComponent& c : m.fluid->components()) s.components.push_back({c.name, c.molarMass});
+    s.waterComponent = m.layout().water;
     s.usesPhaseStates = m.fluid->usesPhaseStates();
     s.hasSteam = m.fluid->hasSteam();
     s.variablesPerCell = N;

@@ -25,16 +25,16 @@ struct SimulatorOptions;
 // Settings of the step control, from the case's numerical controls and the driver's options.
 struct StepControl {
     double dtMax = kDefaultMaxTimeStep;  // s
-    double dtMin = 0.0864;               // s
-    double dtCut = 0.25;                 // factor after a failed attempt
+    double dtMin = kDefaultMinTimeStep;  // s
+    double dtCut = kDefaultStepCut;      // factor after a failed attempt
     double normPressure = 0.0;           // Pa; 0 switches the target off
     double normSaturation = 0.0;
     double normTemperature = 0.0;  // K
     std::int32_t dtIts = 0;        // target Newton iterations per step; <= 0 off
-    double dtGrowd = 3.2;
-    double dtDecayd = 1.0;
+    double dtGrowd = kDefaultStepGrowthCoefficient;
+    double dtDecayd = kDefaultStepDecayCoefficient;
     std::int32_t failGrowSteps = 0;  // accepted steps of limited growth after a failure
-    double failGrowFactor = 2.0;
+    double failGrowFactor = kDefaultFailGrowthFactor;
     std::int32_t maxSteps = kDefaultMaxSteps;
     std::int32_t verbose = 1;
 };
@@ -66,7 +66,7 @@ struct StepChangeMeasures {
     std::int32_t stagnantSteps = 0;
     std::int32_t failGrowLeft = 0;
     std::int32_t failGrowSteps = 0;
-    double failGrowFactor = 2.0;
+    double failGrowFactor = kDefaultFailGrowthFactor;
     std::vector<double> startPressure;
     std::vector<double> startSaturation;
     std::vector<double> startTemperature;

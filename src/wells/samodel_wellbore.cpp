@@ -10,12 +10,12 @@
 
 #include "core/ad.hpp"
 #include "core/if97.hpp"
+#include "core/physical_constants.hpp"
 
 namespace zan {
 
 namespace {
 
-constexpr double kGravity = 9.80665;                 // m/s2
 constexpr double kStefanBoltzmann = 5.670374419e-8;  // W/(m2 K4)
 
 double viscosity(double rho, double t) {
@@ -145,8 +145,8 @@ WellboreResult solveSamodelWellbore(const WellboreSpec& spec, double massRate, d
             mixture(s, rho, mu);
             const double u = massRate / (area * rho);
             const double f = frictionFactor(rho * u * 2.0 * r / mu, spec.relativeRoughness);
-            p[k] = std::max(kWellboreMinPressure,
-                            p[k + 1] - rho * kGravity * vertical * dl + f * rho * u * u * dl / (4.0 * r));
+            p[k] = std::max(kWellboreMinPressure, p[k + 1] - rho * kStandardGravity * vertical * dl +
+                                                      f * rho * u * u * dl / (4.0 * r));
         }
         // Enthalpy downwards: gravity gain and heat loss to the formation.
         heatLoss = 0.0;
@@ -185,7 +185,7 @@ WellboreResult solveSamodelWellbore(const WellboreSpec& spec, double massRate, d
                 }
             }
             heatLoss += q * dl;
-            h[k + 1] = h[k] + kGravity * vertical * dl - q * dl / massRate;
+            h[k + 1] = h[k] + kStandardGravity * vertical * dl - q * dl / massRate;
         }
         if (pass > 0) {
             bool settled = true;

@@ -7,7 +7,7 @@ namespace zan::zanl {
 
 namespace {
 
-constexpr double kPsi = 6894.757293168361;           // 0.45359237 * 9.80665 / 0.0254^2 Pa
+constexpr double kPsi = 6894.757293168361;           // 0.45359237 kg x standard gravity / 0.0254^2 m2, Pa
 constexpr double kBarrel = 0.158987294928;           // m3
 constexpr double kCubicFoot = 0.028316846592000004;  // 0.3048^3 m3
 

@@ -99,6 +99,7 @@ TEST(UnknownLayout, BlackOilOrderAndIndices) {
         EXPECT_EQ(layout.n, c.n) << c.what;
         EXPECT_EQ(layout.componentCount(), static_cast<int>(c.components.size())) << c.what;
         EXPECT_EQ(layout.phaseComponents, c.kind == ModelFamily::BlackOil ? 3 : 2) << c.what;
+        EXPECT_EQ(layout.water, 0) << c.what;
         EXPECT_EQ(layout.gas, c.kind == ModelFamily::BlackOil) << c.what;
         EXPECT_EQ(layout.polymer, c.polymerAt) << c.what;
         EXPECT_EQ(layout.surfactant, c.surfactantAt) << c.what;
@@ -115,6 +116,7 @@ TEST(UnknownLayout, BlackOilOrderAndIndices) {
         EXPECT_EQ(named.alkaline, layout.alkaline) << c.what;
         EXPECT_EQ(named.firstMeor, layout.firstMeor) << c.what;
         EXPECT_EQ(named.energy, layout.energy) << c.what;
+        EXPECT_EQ(named.water, layout.water) << c.what;
     }
 }
 
@@ -152,22 +154,26 @@ TEST(UnknownLayout, OtherFamiliesAndTheirRanges) {
         ModelFamily family;
         int n, energyAt;  // n 0: refused with `error`
         const char* error;
+        int waterAt;
     };
     const std::vector<Case> cases = {
-        {"PR 3 + water", ModelFamily::Compositional, 3, true, false, ModelFamily::Compositional, 4, -1, ""},
+        {"PR 3 + water", ModelFamily::Compositional, 3, true, false, ModelFamily::Compositional, 4, -1, "",
+         0},
+        {"PR 3, no water", ModelFamily::Compositional, 3, false, false, ModelFamily::Compositional, 3, -1, "",
+         -1},
         {"PR 1", ModelFamily::Compositional, 1, false, false, ModelFamily::Compositional, 0, -1,
-         "compositional: 2..10 equations per cell supported in this build"},
+         "compositional: 2..10 equations per cell supported in this build", -1},
         {"PR 10 + water", ModelFamily::Compositional, 10, true, false, ModelFamily::Compositional, 0, -1,
-         "compositional: 2..10 equations per cell supported in this build"},
-        {"CO2 isothermal", ModelFamily::Co2Storage, 0, false, false, ModelFamily::Co2Storage, 2, -1, ""},
-        {"CO2 thermal", ModelFamily::Co2Storage, 0, false, true, ModelFamily::Co2Storage, 3, 2, ""},
-        {"steam", ModelFamily::Steam, 0, false, true, ModelFamily::Steam, 3, 2, ""},
-        {"KV 6", ModelFamily::KvThermal, 6, false, true, ModelFamily::KvThermal, 7, 6, ""},
+         "compositional: 2..10 equations per cell supported in this build", -1},
+        {"CO2 isothermal", ModelFamily::Co2Storage, 0, false, false, ModelFamily::Co2Storage, 2, -1, "", 0},
+        {"CO2 thermal", ModelFamily::Co2Storage, 0, false, true, ModelFamily::Co2Storage, 3, 2, "", 0},
+        {"steam", ModelFamily::Steam, 0, false, true, ModelFamily::Steam, 3, 2, "", 0},
+        {"KV 6", ModelFamily::KvThermal, 6, false, true, ModelFamily::KvThermal, 7, 6, "", 0},
         {"KV 7", ModelFamily::KvThermal, 7, false, true, ModelFamily::KvThermal, 0, -1,
-         "*KVTHERMAL: 2..6 components"},
-        {"STARS 2", ModelFamily::StarsChem, 2, false, false, ModelFamily::StarsChem, 2, -1, ""},
+         "*KVTHERMAL: 2..6 components", -1},
+        {"STARS 2", ModelFamily::StarsChem, 2, false, false, ModelFamily::StarsChem, 2, -1, "", 0},
         {"STARS 1", ModelFamily::StarsChem, 1, false, false, ModelFamily::StarsChem, 0, -1,
-         "*MODEL *STARSCHEM: 2..7 components"},
+         "*MODEL *STARSCHEM: 2..7 components", -1},
     };
     for (const Case& c : cases) {
         CaseSpec spec;
@@ -191,6 +197,7 @@ TEST(UnknownLayout, OtherFamiliesAndTheirRanges) {
         EXPECT_EQ(layout.n, c.n) << c.what;
         EXPECT_EQ(layout.energy, c.energyAt) << c.what;
         EXPECT_EQ(layout.thermal, c.energyAt >= 0) << c.what;
+        EXPECT_EQ(layout.water, c.waterAt) << c.what;
         EXPECT_FALSE(layout.chemical()) << c.what;
     }
     // A code outside the list runs on the black-oil driver without a gas component.

@@ -148,6 +148,7 @@ TEST(CellFileCsv, CompositionColumnsFromTheUnknowns) {
     const Grid grid = smallGrid();
     CellReportState s = blackOilState(11);
     s.components = {{"C1", 0.016}, {"WATER", 0.018}, {"C10", 0.142}};
+    s.waterComponent = 1;
     s.x.assign(33, 0.0);
     s.x[1] = 0.3;  // cell 0: WATER 0.3, C10 0.2, C1 the rest (0.5)
     s.x[2] = 0.2;
@@ -165,6 +166,50 @@ TEST(CellFileCsv, CompositionColumnsFromTheUnknowns) {
     s.components[2].molarMass = 0.0;  // a component without molar mass drops the whole group
     writeCellsCsv(dir.file("z.csv"), 1.0, grid, s, unitSystemOfKind(UnitSystem::SI));
     EXPECT_EQ(lines(readText(dir.file("z.csv")))[1], "cell,i,j,k,x,y,depth,pressure,sw,so,sg,rs,state");
+}
+
+// The composition columns leave out the layout's water component whatever its name, and keep a
+// hydrocarbon component that happens to be named WATER.
+TEST(CellFileCsv, CompositionLeavesOutTheWaterComponentNotAName) {
+    struct Case {
+        const char* what;
+        std::vector<ReportComponent> components;
+        std::int32_t water;
+        const char* columns;
+        std::vector<double> fractions;  // cell 0
+    };
+    // Cell 0's mass fractions from the unknowns: 0.5 (the rest), 0.3, 0.2 in component order.
+    const double a = 0.5 / 0.016, b = 0.3 / 0.030, c = 0.2 / 0.142;
+    const std::vector<Case> cases = {
+        {"a hydrocarbon named WATER, no water",
+         {{"C1", 0.016}, {"WATER", 0.030}, {"C10", 0.142}},
+         -1,
+         "z_C1,z_WATER,z_C10",
+         {a / (a + b + c), b / (a + b + c), c / (a + b + c)}},
+        {"the water named H2O",
+         {{"C1", 0.016}, {"H2O", 0.030}, {"C10", 0.142}},
+         1,
+         "z_C1,z_C10",
+         {a / (a + c), c / (a + c)}},
+    };
+    ScratchDir dir;
+    const Grid grid = smallGrid();
+    for (const Case& k : cases) {
+        CellReportState s = blackOilState(11);
+        s.components = k.components;
+        s.waterComponent = k.water;
+        s.x.assign(33, 0.0);
+        s.x[1] = 0.3;
+        s.x[2] = 0.2;
+        writeCellsCsv(dir.file("z.csv"), 1.0, grid, s, unitSystemOfKind(UnitSystem::SI));
+        const auto rows = lines(readText(dir.file("z.csv")));
+        EXPECT_EQ(rows[1], std::string("cell,i,j,k,x,y,depth,pressure,sw,so,sg,rs,state,") + k.columns +
+                               ",rho_o,rho_g,mu_o,mu_g")
+            << k.what;
+        const auto f = split(rows[2], ',');
+        for (std::size_t i = 0; i < k.fractions.size() && 13 + i < f.size(); ++i)
+            EXPECT_NEAR(number(f[13 + i]), k.fractions[i], 1e-9) << k.what << " column " << i;
+    }
 }
 
 TEST(CellFileVtk, LegacyLayoutOfHexahedra) {

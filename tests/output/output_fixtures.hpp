@@ -83,6 +83,7 @@ inline std::vector<std::string> split(const std::string& line, char sep) {
 inline CellReportState blackOilState(std::size_t n) {
     CellReportState s;
     s.components = {{"WATER", 0.0}, {"OIL", 0.0}, {"GAS", 0.0}};
+    s.waterComponent = 0;
     s.variablesPerCell = 3;
     s.x.assign(3 * n, 0.0);
     s.poreVolume.assign(n, 0.0);

@@ -39,10 +39,13 @@ const ReportArray& named(const std::vector<ReportArray>& arrays, const std::stri
     throw std::runtime_error("no array " + name);
 }
 
-// Two cells with the given components, N unknowns and zeroed unknowns beyond the pressure.
-CellReportState stateWith(std::vector<ReportComponent> components, std::int32_t n, bool phaseStates) {
+// Two cells with the given components (`water` the water among them, -1 none), N unknowns and zeroed
+// unknowns beyond the pressure.
+CellReportState stateWith(std::vector<ReportComponent> components, std::int32_t n, bool phaseStates,
+                          std::int32_t water = -1) {
     CellReportState s = blackOilState(2);
     s.components = std::move(components);
+    s.waterComponent = water;
     s.usesPhaseStates = phaseStates;
     s.variablesPerCell = n;
     s.x.assign(2 * static_cast<std::size_t>(n), 0.0);
@@ -109,13 +112,13 @@ TEST(ReportArray, ArraysFollowTheFluidAndTheOptions) {
         {"compositional",
          UnitSystem::Metric,
          [] {
-             return stateWith({{"WATER", 0.018}, {"C1", 0.016}, {"C10", 0.142}}, 3, false);
+             return stateWith({{"WATER", 0.018}, {"C1", 0.016}, {"C10", 0.142}}, 3, false, 0);
          },
          {"PRESSURE[bar]", "SWAT[]", "SOIL[]", "SGAS[]", "Z_C1[]", "Z_C10[]", "DENO[kg/m3]", "DENG[kg/m3]"}},
         {"composition without a molar mass",
          UnitSystem::Metric,
          [] {
-             return stateWith({{"WATER", 0.018}, {"C1", 0.016}, {"C10", 0.0}}, 3, false);
+             return stateWith({{"WATER", 0.018}, {"C1", 0.016}, {"C10", 0.0}}, 3, false, 0);
          },
          {"PRESSURE[bar]", "SWAT[]", "SOIL[]", "SGAS[]"}},
         {"LAB densities",
@@ -208,7 +211,7 @@ TEST(ReportArray, ValuesAreInDeckUnits) {
 }
 
 TEST(ReportArray, MoleFractionsAndPhaseDensitiesOfACompositionalState) {
-    CellReportState s = stateWith({{"WATER", 0.018}, {"C1", 0.016}, {"C10", 0.142}}, 3, false);
+    CellReportState s = stateWith({{"WATER", 0.018}, {"C1", 0.016}, {"C10", 0.142}}, 3, false, 0);
     // Cell 0: equal masses of C1 and C10; cell 1: neither (no hydrocarbon moles).
     s.overallMassFractions = {0.5, 0.25, 0.25, 1.0, 0.0, 0.0};
     s.cells[0].gasPresent = false;
@@ -223,6 +226,44 @@ TEST(ReportArray, MoleFractionsAndPhaseDensitiesOfACompositionalState) {
     EXPECT_EQ(named(a, "DENO").values[1], 0.0);
     EXPECT_EQ(named(a, "DENG").values[0], 0.0);
     EXPECT_NEAR(named(a, "DENG").values[1], 150.0 / kLbPerFt3, 1e-12);
+}
+
+// The water component is left out of the mole fractions by its place in the layout, whatever its
+// name; a hydrocarbon component that happens to be named WATER is one of them.
+TEST(ReportArray, MoleFractionsLeaveOutTheWaterComponentNotAName) {
+    struct Case {
+        const char* what;
+        std::vector<ReportComponent> components;
+        std::int32_t water;
+        std::vector<std::string> listed;  // with the share of each in cell 0's moles
+        std::vector<double> fractions;
+    };
+    // Cell 0's mass fractions 0.5, 0.25, 0.25 in component order.
+    const double a = 0.5 / 0.016, b = 0.25 / 0.030, c = 0.25 / 0.142;
+    const std::vector<Case> cases = {
+        {"a hydrocarbon named WATER, no water",
+         {{"C1", 0.016}, {"WATER", 0.030}, {"C10", 0.142}},
+         -1,
+         {"Z_C1", "Z_WATER", "Z_C10"},
+         {a / (a + b + c), b / (a + b + c), c / (a + b + c)}},
+        {"the water named H2O",
+         {{"C1", 0.016}, {"H2O", 0.030}, {"C10", 0.142}},
+         1,
+         {"Z_C1", "Z_C10"},
+         {a / (a + c), c / (a + c)}},
+    };
+    for (const Case& k : cases) {
+        CellReportState s = stateWith(k.components, 3, false, k.water);
+        s.overallMassFractions = {0.5, 0.25, 0.25, 1.0, 0.0, 0.0};
+        const auto arrays = reportArrays(s, unitSystemOfKind(UnitSystem::SI));
+        std::vector<std::string> listed;
+        for (const auto& array : arrays)
+            if (array.name.starts_with("Z_")) listed.push_back(array.name);
+        EXPECT_EQ(listed, k.listed) << k.what;
+        for (std::size_t i = 0; i < listed.size() && i < k.fractions.size(); ++i)
+            EXPECT_NEAR(named(arrays, listed[i]).values[0], k.fractions[i], 1e-14)
+                << k.what << " " << listed[i];
+    }
 }
 
 TEST(ReportArray, Co2MassesOfABrineState) {
@@ -283,6 +324,8 @@ TEST(ReportArray, InconsistentStatesAreRefused) {
         {[](CellReportState& s) { s.hasGeochem = true; },
          "cell report state: geochemistry results holds 0 values, expected 2"},
         {[](CellReportState& s) { s.variablesPerCell = 0; }, "cell report state: no unknowns per cell"},
+        {[](CellReportState& s) { s.waterComponent = 3; },
+         "cell report state: water component 3 outside the 3 components"},
     };
     for (const Case& c : cases) {
         CellReportState s = blackOilState(2);

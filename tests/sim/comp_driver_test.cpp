@@ -117,6 +117,25 @@ TEST_F(CompositionalRun, AtRestKeepsItsMassesAndBalances) {
     EXPECT_NE(r.out.find(" steps, 0 failures, "), std::string::npos) << r.out;
 }
 
+// The cell file's composition columns are the EOS components, renormalised without the water,
+// which the fluid puts first among the unknowns.
+TEST_F(CompositionalRun, CellFileComposesTheHydrocarbonsWithoutTheWater) {
+    const auto r = runDeck("*RUN\n*DATE 2024 1 1\n*TIME 1\n*STOP\n", "case", {"--cells", "csv"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string text = zan::testing::slurp(path("case_cells_0001.csv"));
+    const std::size_t header = text.find("\ncell,");
+    ASSERT_NE(header, std::string::npos) << text.substr(0, 200);
+    const std::string columns = text.substr(header + 1, text.find('\n', header + 1) - header - 1);
+    EXPECT_NE(columns.find(",z_C1,z_C3,z_NC10,rho_o,"), std::string::npos) << columns;
+    EXPECT_EQ(columns.find("z_WATER"), std::string::npos) << columns;
+    const std::vector<std::map<std::string, double>> rows = zan::testing::tableRows(text.substr(header + 1));
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows) {
+        EXPECT_NEAR(row.at("z_C1") + row.at("z_C3") + row.at("z_NC10"), 1.0, 1e-9);
+        EXPECT_NEAR(row.at("z_C1"), 0.4, 1e-6);  // *ZOIL in mole fractions, the cells at rest
+    }
+}
+
 TEST_F(CompositionalRun, ProducerBalancesAndResumesFromARestart) {
     const auto r = runDeck(kProducerSchedule, "base", {"--write-restart", "2", "--keep-restarts"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;

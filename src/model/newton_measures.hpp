@@ -1,0 +1,17 @@
+#pragma once
+// The convergence measures of a Newton iterate, as `Model<N>::convergenceMeasures` computes them and
+// the Newton iteration of src/sim reads them, without the model.
+#include <cstdint>
+
+namespace zan {
+
+struct NewtonMeasures {
+    double maxCnv = 0.0;                     // largest local CNV value
+    double materialBalance = 0.0;            // weighted material balance (chemical equations x 1000)
+    double wellResidual = 0.0;               // largest scaled well residual
+    double materialBalanceUnweighted = 0.0;  // largest material balance
+    std::int32_t maxCnvCell = -1;            // first cell where maxCnv is reached; -1 when none
+    double nonConvergedFraction = 0.0;       // pore-volume fraction whose local CNV exceeds the tolerance
+};
+
+}  // namespace zan
