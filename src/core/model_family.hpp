@@ -72,6 +72,22 @@ enum class UserInputSaturation : std::int32_t {
     WithWaterComponent,  // required when the EOS input has a water component
 };
 
+// The phases of a family's cells. Streams, rate targets and tables name a phase; a family refuses
+// those of a phase it does not have (`phaseRefusal`).
+enum class Phase : std::int32_t { Water, Oil, Gas };
+
+struct PhaseSet {
+    bool water = false;
+    bool oil = false;
+    bool gas = false;
+
+    constexpr bool has(Phase phase) const noexcept {
+        return phase == Phase::Water ? water : phase == Phase::Oil ? oil : gas;
+    }
+};
+
+inline constexpr PhaseSet kWaterOilGas{true, true, true};
+
 // The traits of one family.
 struct ModelTraits {
     ModelFamily family = ModelFamily::BlackOil;
@@ -81,6 +97,9 @@ struct ModelTraits {
     const char* thermalLabel = "";  // how thermal-input messages name a family with its own thermal model
     // The family whose run driver runs it (oil-water runs on the black-oil driver).
     ModelFamily driver = ModelFamily::BlackOil;
+    // The phases its cells can hold. Steam's gas phase is steam; a compositional deck may leave
+    // the water out (*NOWATER).
+    PhaseSet phases = kWaterOilGas;
     FamilySizes sizes;
     ComponentInput components = ComponentInput::Phases;
     InjectionStream injection = InjectionStream::Phases;
@@ -105,6 +124,7 @@ inline constexpr std::array<ModelTraits, 7> kModelTraits{{
      .words = {"BLACKOIL"},
      .description = "black-oil (water, oil, gas)",
      .driver = ModelFamily::BlackOil,
+     .phases = kWaterOilGas,
      .sizes = {2, 14},  // water, oil, gas, chemicals, geochemistry, MEOR and energy
      .gasComponent = true,
      .hysteresis = true,
@@ -114,6 +134,7 @@ inline constexpr std::array<ModelTraits, 7> kModelTraits{{
      .words = {"OILWATER"},
      .description = "oil-water (dead oil)",
      .driver = ModelFamily::BlackOil,
+     .phases = {.water = true, .oil = true},
      .sizes = {2, 14},  // the black-oil driver's range
      .deadOil = true,
      .hysteresis = true,
@@ -123,6 +144,7 @@ inline constexpr std::array<ModelTraits, 7> kModelTraits{{
      .words = {"PR", "PR78", "SRK"},
      .description = "compositional (cubic EOS)",
      .driver = ModelFamily::Compositional,
+     .phases = kWaterOilGas,
      .sizes = {2, 10},  // EOS components plus water
      .components = ComponentInput::EquationOfState,
      .injection = InjectionStream::EquationOfState,
@@ -133,6 +155,7 @@ inline constexpr std::array<ModelTraits, 7> kModelTraits{{
      .description = "CO2 storage (brine + CO2)",
      .thermalLabel = "*MODEL *CO2STORE with *THERMAL",
      .driver = ModelFamily::Co2Storage,
+     .phases = {.water = true, .gas = true},
      .sizes = {2, 3},  // brine and CO2, and the energy equation with *THERMAL
      .components = ComponentInput::Co2Brine,
      .injection = InjectionStream::Co2Brine,
@@ -143,6 +166,7 @@ inline constexpr std::array<ModelTraits, 7> kModelTraits{{
      .words = {"STEAM"},
      .description = "steam (water/steam + dead oil)",
      .driver = ModelFamily::Steam,
+     .phases = kWaterOilGas,
      .sizes = {3, 3},  // water, dead oil and the energy equation
      .waterStates = WaterStateRange::WaterAndSteam,
      .deadOil = true,
@@ -156,6 +180,7 @@ inline constexpr std::array<ModelTraits, 7> kModelTraits{{
      .description = "K-value thermal (water, oil and gas components)",
      .thermalLabel = "*MODEL *KVTHERMAL",
      .driver = ModelFamily::KvThermal,
+     .phases = kWaterOilGas,
      .sizes = {3, 7},  // components and the energy equation
      .components = ComponentInput::KValueThermal,
      .injection = InjectionStream::Components,
@@ -170,6 +195,7 @@ inline constexpr std::array<ModelTraits, 7> kModelTraits{{
      .words = {"STARSCHEM"},
      .description = "chemical component model (polymer, surfactant, alkali; isothermal)",
      .driver = ModelFamily::StarsChem,
+     .phases = kWaterOilGas,
      .sizes = {2, 7},  // one equation per component
      .components = ComponentInput::StarsType,
      .injection = InjectionStream::Components,
@@ -202,6 +228,16 @@ constexpr const ModelTraits* modelTraitsOfWord(std::string_view word) noexcept {
             if (w != nullptr && word == w) return &traits;
     return nullptr;
 }
+
+// The phase a stream or table word names ("WATER", "OIL", "GAS"); false for any other word.
+bool phaseOfWord(std::string_view word, Phase& phase) noexcept;
+
+// "water", "oil" or "gas".
+const char* phaseName(Phase phase) noexcept;
+
+// The refusal of `what` (a keyword with its words, "*INCOMP *OIL") in a family without `phase`:
+// "*INCOMP *OIL: *MODEL *CO2STORE has no oil phase". Empty when the family has the phase.
+std::string phaseRefusal(const ModelTraits& traits, Phase phase, std::string_view what);
 
 // The family that *MODEL word chooses; false when no family has the word.
 bool familyOfModelWord(std::string_view word, ModelFamily& family) noexcept;

@@ -20,6 +20,11 @@ void failDeck(const std::string& deckPath, const std::string& text) {
     throw DeckError(deckPath + text);
 }
 
+void requirePhase(Reader& reader, std::uint64_t index, Phase phase, const std::string& what) {
+    const std::string refusal = phaseRefusal(modelTraits(reader.caseSpec.fluid.modelKind), phase, what);
+    if (!refusal.empty()) failAt(reader, index, refusal);
+}
+
 void warnAt(Reader& reader, std::uint64_t index, const std::string& message) {
     const std::uint64_t cursor = reader.cursor;
     reader.cursor = std::min<std::uint64_t>(index, reader.tokens.size());

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/model_family.hpp"
+
 namespace zan::deckread {
 
 class Reader;
@@ -20,6 +22,10 @@ std::uint64_t keywordIndex(const Reader& reader);
 // Throws the unlocated deck error of a check over the whole deck: the deck path followed by `text`
 // (which starts with ": ").
 [[noreturn]] void failDeck(const std::string& deckPath, const std::string& text);
+
+// Refuses `what` (the keyword with its words, "*INCOMP *OIL") at the token at `index` when the
+// deck's model has no `phase`: its stream, rate or table would be ignored or meaningless.
+void requirePhase(Reader& reader, std::uint64_t index, Phase phase, const std::string& what);
 
 // Adds a case warning located at the token at `index`; the cursor stays where it is.
 void warnAt(Reader& reader, std::uint64_t index, const std::string& message);

@@ -114,6 +114,7 @@ const char* const kPvtRowMessage = "*PVT rows must have 6 columns: p rs bo eg|bg
 // *PVT [*BG | *EG] [region]: rows p Rs Bo Eg|Bg viso visg giving the oil and dry-gas tables.
 void readPvt(Reader& r, const std::string& /*name*/) {
     const std::uint64_t keyword = keywordIndex(r);
+    requirePhase(r, keyword, Phase::Oil, "*PVT");
     const std::int32_t line = keyword < r.tokens.size() ? r.tokens[keyword].line : 0;
     bool bgColumn = false;
     if (onLine(r, line) && r.peekIs("ZG")) {
@@ -164,6 +165,7 @@ void readPvt(Reader& r, const std::string& /*name*/) {
 
 // *PVDG [region]: rows p Eg visg giving the dry-gas table.
 void readPvdg(Reader& r, const std::string& /*name*/) {
+    requirePhase(r, keywordIndex(r), Phase::Gas, "*PVDG");
     const std::int32_t region = readRegionOnLine(r);
     const std::uint64_t start = r.cursor;
     const std::vector<std::vector<double>> rows = r.readRows();
@@ -185,6 +187,7 @@ void readPvdg(Reader& r, const std::string& /*name*/) {
 
 // *PVTO [region]: records Rs p Bo mu [p Bo mu ...] / giving the live-oil table with its branches.
 void readPvto(Reader& r, const std::string& /*name*/) {
+    requirePhase(r, keywordIndex(r), Phase::Oil, "*PVTO");
     const std::int32_t region = readRegionOnLine(r);
     const std::vector<SlashRecord> records = readSlashRecords(r);
     const double gl = gasPerLiquid(r);
@@ -219,6 +222,7 @@ void readPvto(Reader& r, const std::string& /*name*/) {
 // *PVTG [region]: records p Rv Bg mu [Rv Bg mu ...] / giving the wet-gas table.
 void readPvtg(Reader& r, const std::string& /*name*/) {
     const std::uint64_t keyword = keywordIndex(r);
+    requirePhase(r, keyword, Phase::Gas, "*PVTG");
     const std::int32_t region = readRegionOnLine(r);
     const std::vector<SlashRecord> records = readSlashRecords(r);
     // Rv and Bg are per thousand standard cubic feet in FIELD decks.
@@ -255,14 +259,17 @@ void readDensity(Reader& r, const std::string& /*name*/) {
     const std::uint64_t keyword = keywordIndex(r);
     const std::string phase = r.readWord();
     double PvtRegion::*member = nullptr;
-    if (phase == "OIL")
+    if (phase == "OIL") {
+        requirePhase(r, keyword, Phase::Oil, "*DENSITY *OIL");
         member = &PvtRegion::oilDensity;
-    else if (phase == "GAS")
+    } else if (phase == "GAS") {
+        // Accepted without gas too: ECLIPSE decks and their translations give all three densities.
         member = &PvtRegion::gasDensity;
-    else if (phase == "WATER")
+    } else if (phase == "WATER") {
         member = &PvtRegion::waterDensity;
-    else
+    } else {
         failAt(r, keyword, "*DENSITY expects *OIL, *GAS or *WATER");
+    }
     const std::uint64_t valueAt = r.cursor;
     const double value = r.readNumber() * r.units.density;
     checkValueRange(r, "DENSITY", value, r.units.density, valueAt);

@@ -52,6 +52,8 @@ void readRockType(Reader& r, const std::string& /*name*/) {
 
 void readSaturationTable(Reader& r, const std::string& name) {
     const std::uint64_t keywordAt = keywordIndex(r);
+    // The gas-liquid tables would be ignored by a model without gas.
+    requirePhase(r, keywordAt, name == "SWT" ? Phase::Water : Phase::Gas, "*" + name);
     // *SMOOTHEND and its argument are accepted without effect.
     while (r.peekIs("SMOOTHEND")) {
         ++r.cursor;

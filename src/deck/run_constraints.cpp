@@ -41,6 +41,14 @@ bool findKind(std::string_view word, std::size_t count, WellControlType& kind) {
     return false;
 }
 
+// A target on the surface rate of a phase the model does not have is refused: the well could
+// never meet it. A limit on it never binds and stays accepted, as do the liquid and mass rates.
+void requireRatePhase(Reader& r, std::uint64_t typeAt, WellControlType kind, const std::string& what) {
+    if (kind == WellControlType::Sto) requirePhase(r, typeAt, Phase::Oil, what);
+    if (kind == WellControlType::Stw) requirePhase(r, typeAt, Phase::Water, what);
+    if (kind == WellControlType::Stg) requirePhase(r, typeAt, Phase::Gas, what);
+}
+
 bool isPressureKind(WellControlType kind) {
     return kind == WellControlType::Bhp || kind == WellControlType::Thp;
 }
@@ -86,6 +94,10 @@ void readOperate(Reader& r, const std::string& keyword) {
         --r.cursor;
         r.fail("*OPERATE type " + type + " not supported (BHP STO STW STG STL BHF MASS THP/WHP)");
     }
+    // The first constraint of a well is its target.
+    bool target = false;
+    for (const WellSpec* well : currentWellSpecs(r)) target = target || well->constraints.empty();
+    if (target) requireRatePhase(r, r.cursor - 1, kind, "*OPERATE *" + type);
     const std::uint64_t valueAt = r.cursor;
     const double factor = rateUnitFactor(r, kind);
     const double value = r.readNumber() * factor;
@@ -112,6 +124,7 @@ void readTarget(Reader& r, const std::string&) {
         --r.cursor;
         r.fail("*TARGET type " + type + " not supported (BHP STO STW STG STL BHF)");
     }
+    requireRatePhase(r, r.cursor - 1, kind, "*TARGET *" + type);
     const std::vector<std::string> names = readWellNames(r, true);
     const std::uint64_t first = r.cursor;
     const std::vector<double> values = r.readValues(names.size());

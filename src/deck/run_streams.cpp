@@ -8,6 +8,7 @@
 #include "core/fluid_spec.hpp"
 #include "core/units.hpp"
 #include "core/well_spec.hpp"
+#include "deck/located.hpp"
 #include "deck/reader.hpp"
 #include "deck/run_control_keywords.hpp"
 #include "deck/run_wells.hpp"
@@ -21,6 +22,12 @@ namespace {
 void readIncomp(Reader& r, const std::string& keyword) {
     const std::string word = r.readWord();
     const ModelTraits& traits = modelTraits(r.caseSpec.fluid.modelKind);
+    // A water, oil or gas stream needs its phase in the model, whatever the stream's form.
+    Phase phase = Phase::Water;
+    const bool phaseWord = phaseOfWord(word, phase);
+    if (word == "GAS" && traits.deadOil)
+        r.fail("*INCOMP *GAS in an *OILWATER / *STEAM model (steam: *INCOMP *WATER with *TINJW / *QUAL)");
+    if (phaseWord) requirePhase(r, r.cursor - 1, phase, "*INCOMP *" + word);
     if (traits.injection == InjectionStream::Components) {
         const auto n = static_cast<std::size_t>(
             r.modelScratch.kvComponentCount > 0 ? r.modelScratch.kvComponentCount : 0);
@@ -40,9 +47,7 @@ void readIncomp(Reader& r, const std::string& keyword) {
         }
         return;
     }
-    if (word == "WATER" || word == "OIL" || word == "GAS") {
-        if (word == "GAS" && traits.deadOil)
-            r.fail("*INCOMP *GAS in an *OILWATER / *STEAM model (steam: *INCOMP *WATER with *TINJW / *QUAL)");
+    if (phaseWord) {
         const std::vector<double> phases = word == "WATER" ? std::vector<double>{1.0, 0.0, 0.0}
                                            : word == "OIL" ? std::vector<double>{0.0, 1.0, 0.0}
                                                            : std::vector<double>{0.0, 0.0, 1.0};

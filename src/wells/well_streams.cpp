@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/case_spec.hpp"
+#include "core/model_family.hpp"
 #include "core/unknown_layout.hpp"
 #include "core/well_spec.hpp"
 #include "wells/well.hpp"
@@ -36,6 +37,15 @@ void componentStream(Well& well, const WellSpec& spec, std::size_t count, const 
     if (spec.injectedPhases.size() != count)
         fail(well, std::string(": ") + keyword + " injector without the mass fractions of its *INCOMP");
     well.injection = spec.injectedPhases;
+}
+
+// Refuses a water, oil or gas stream of a phase the family does not have: its component would be
+// whatever the layout holds at that place.
+void requireStreamPhase(const Well& well, const WellSpec& spec, ModelFamily family) {
+    Phase phase = Phase::Water;
+    if (!phaseOfWord(spec.injectedFluid, phase)) return;
+    const std::string refusal = phaseRefusal(modelTraits(family), phase, "*INCOMP *" + spec.injectedFluid);
+    if (!refusal.empty()) fail(well, ": " + refusal);
 }
 
 void co2Stream(Well& well, const WellSpec& spec) {
@@ -123,12 +133,14 @@ void buildInjectionStream(Well& well, const WellSpec& spec, const CaseSpec& c, c
             componentStream(well, spec, well.injection.size(), ("*" + std::string(traits.words[0])).c_str());
             break;
         case InjectionStream::Co2Brine:
+            requireStreamPhase(well, spec, layout.family);
             co2Stream(well, spec);
             break;
         case InjectionStream::EquationOfState:
             compositionalStream(well, spec, c.fluid.eos);
             break;
         case InjectionStream::Phases:
+            requireStreamPhase(well, spec, layout.family);
             floodStream(well, spec, c, layout, geochem);
             break;
     }

@@ -9,6 +9,7 @@
 
 #include "core/deck_error.hpp"
 #include "core/fluid_spec.hpp"
+#include "core/model_family.hpp"
 #include "core/units.hpp"
 #include "deck/reader.hpp"
 #include "deck/reader_fixture.hpp"
@@ -83,6 +84,24 @@ TEST(ModelSection, ModelKindsAndComponentCounts) {
                                              r->modelScratch.kvOleicLimit, r->modelScratch.kvAqueousLimit}),
                   c.counts);
         EXPECT_EQ(r->caseSpec.fluid.kvThermal.enabled, c.kvThermal);
+    }
+}
+
+// Every *MODEL word of the family record is read and sets its family; the component inputs read
+// after the *MODEL word get counts in their range.
+TEST(ModelSection, EveryModelWordOfTheRecordSetsItsFamily) {
+    for (const zan::ModelTraits& t : zan::kModelTraits) {
+        const std::string counts = t.components == zan::ComponentInput::KValueThermal ? " 2 2 1 1"
+                                   : t.components == zan::ComponentInput::StarsType   ? " 3 3 2 1"
+                                                                                      : "";
+        for (const char* word : t.words) {
+            if (word == nullptr) continue;
+            const std::string deck = std::string("*MODEL *") + word + counts;
+            SCOPED_TRACE(deck);
+            auto r = readModel(deck);
+            EXPECT_EQ(tokenAtCursor(*r), "<end>");
+            EXPECT_EQ(r->caseSpec.fluid.modelKind, t.family);
+        }
     }
 }
 
@@ -385,10 +404,11 @@ TEST(ModelSection, BadInputGivesLocatedDeckErrors) {
         const char* deck;
         const char* error;
     };
+    // The refusal lists the words of every family in the record.
+    const std::string unknownModel =
+        "case.dat:1: *MODEL GEM not supported yet (" + zan::modelWordList() + ")";
     const std::vector<Case> cases = {
-        {"*MODEL *GEM",
-         "case.dat:1: *MODEL GEM not supported yet (BLACKOIL, OILWATER, PR, PR78, SRK, CO2STORE, STEAM, "
-         "KVTHERMAL, STARSCHEM)"},
+        {"*MODEL *GEM", unknownModel.c_str()},
         {"*MODEL *KVTHERMAL 4 4 3 2", "case.dat:1: *MODEL *KVTHERMAL: numw must be 1 (water)"},
         {"*MODEL *KVTHERMAL 3 3 0 1",
          "case.dat:1: *MODEL *KVTHERMAL: need ncomp = numy >= numx >= numw (no solids)"},
