@@ -152,6 +152,10 @@ constexpr bool isSteamKind(ModelKind kind) {
 constexpr bool hasGasComponent(ModelKind kind) {
     return familyTraits(kind).gasComponent;
 }
+// A gas phase in the cells, so gas relative-permeability tables (*SGT) apply.
+constexpr bool hasGasPhase(ModelKind kind) {
+    return familyTraits(kind).phases.gas;
+}
 // Phases by their PVT tables, so *PVT and *DENSITY apply (the black-oil families and steam's dead oil).
 constexpr bool hasPhaseTables(ModelKind kind) {
     return familyTraits(kind).components == zan::ComponentInput::Phases;

@@ -316,7 +316,10 @@ std::string saturationFunctions(const BuilderModel::RockFluid& rf, ModelKind kin
         o += "*RPT " + std::to_string(r + 1) + "\n";
         const Table swt = coreyWaterOilTable(region, true);
         if (swt.size() > 1) o += tableText("*SWT", swt);
-        const Table sgt = region.corey ? (gas ? coreyGasOilTable(region, region.swc) : Table{}) : region.sgt;
+        // A model without a gas phase takes no gas table: the deck reader refuses one there.
+        const Table sgt = !hasGasPhase(kind) ? Table{}
+                          : region.corey     ? (gas ? coreyGasOilTable(region, region.swc) : Table{})
+                                             : region.sgt;
         if (sgt.size() > 1) o += tableText("*SGT", sgt);
         if (r == 0) {
             // The chemical rock tables belong to the first region that the deck names.

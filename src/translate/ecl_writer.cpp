@@ -166,6 +166,11 @@ void writePvt(std::ostream& out, EclipseContext& ctx) {
     }
     for (std::size_t t = 0; t < ctx.pvcdo.size(); ++t)
         writePvtTable(out, ctx, t, pvcdoPoints(ctx.pvcdo[t], field));
+    // A deck without the gas phase names no gas tables in the native deck, which refuses them there.
+    if (!ctx.hasGas && !(ctx.pvdg.empty() && ctx.pvtgTables.empty())) {
+        ctx.addEntry("PROPS", ctx.pvdg.empty() ? "PVTG" : "PVDG", "ignored", "no GAS phase in RUNSPEC");
+        return;
+    }
     for (std::size_t t = 0; t < ctx.pvdg.size(); ++t) {
         out << "*PVDG" << tableSuffix(ctx.pvdg.size(), t) << '\n';
         const Table& g = ctx.pvdg[t];

@@ -12,6 +12,7 @@
 #include "designer/builder_model.hpp"
 
 using studio::BuilderModel;
+using studio::ModelKind;
 
 namespace {
 
@@ -523,6 +524,24 @@ TEST(ModelJson, NewChoicesRefuseOtherWords) {
 
 // A change in one section's record changes that section's deck text and no other (a temperature
 // table also takes the place of the initial temperature).
+// A tabulated gas table is written for the models with a gas phase only: the deck reader refuses
+// *SGT in a model without gas, so an oil-water model must not write the table it holds.
+TEST(ModelSections, GasTablesOnlyForModelsWithAGasPhase) {
+    const struct {
+        ModelKind kind;
+        bool sgt;
+    } cases[] = {{ModelKind::OilWater, false}, {ModelKind::BlackOil, true}, {ModelKind::Pr, true},
+                 {ModelKind::Co2Store, true},  {ModelKind::Steam, true},    {ModelKind::KvThermal, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(studio::modelKindInfo(c.kind).name);
+        BuilderModel m;
+        m.fluid.model = c.kind;
+        m.rockFluid.sat[0].corey = false;
+        m.rockFluid.sat[0].sgt = {{0, 0, 1, 0}, {0.5, 0.5, 0.2, 0}, {0.8, 0.9, 0, 0}};
+        EXPECT_EQ(m.generateSections()[3].find("*SGT") != std::string::npos, c.sgt);
+    }
+}
+
 TEST(ModelSections, EachRecordWritesItsOwnSection) {
     const struct {
         const char* what;
