@@ -1,0 +1,307 @@
+// The rows of the ECLIPSE keyword table and its look-up and printing.
+#include "geo/ecl_keywords.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <utility>
+
+namespace zan::geo {
+
+namespace {
+
+constexpr double kNoItemDefault = std::numeric_limits<double>::quiet_NaN();
+constexpr std::uint8_t kAnyEclSection = 0xff;
+
+// Items read with defaults by the code: EQUIL by the translator (a defaulted item takes its
+// default, so that equal rows compare equal), the SCHEDULE items by the schedule import.
+constexpr EclItem kEquilItems[] = {
+    {"datum depth", 0.0, "", "length"},
+    {"datum pressure", kNoItemDefault, "", "pressure"},
+    {"water-oil contact depth", 0.0, "", "length"},
+    {"capillary pressure at the water-oil contact", 0.0, "", "pressure"},
+    {"gas-oil contact depth", 0.0, "", "length"},
+    {"capillary pressure at the gas-oil contact", 0.0, "", "pressure"},
+    {"RSVD table (live oil)", 0.0},
+    {"RVVD table (wet gas)", 0.0},
+    {"integration accuracy", -5.0},
+};
+constexpr EclItem kDrsdtItems[] = {{"maximum rate of Rs increase", 0.0, "", "gas-oil ratio per time"},
+                                   {"cells it applies to", kNoItemDefault, "ALL"}};
+constexpr EclItem kDrvdtItems[] = {{"maximum rate of Rv increase", 0.0, "", "oil-gas ratio per time"}};
+constexpr EclItem kNupcolItems[] = {{"Newton iterations that update well controls", 3.0}};
+// I, J, K and the completion numbers: 0 or defaulted matches every connection.
+constexpr EclItem kWpimultItems[] = {
+    {"well name or pattern", kNoItemDefault},
+    {"multiplier of the connection factors", 1.0},
+    {"I", 0.0},
+    {"J", 0.0},
+    {"K", 0.0},
+    {"first completion number", 0.0},
+    {"last completion number", 0.0},
+};
+
+constexpr std::string_view kImportedNote = "imported into the native schedule (*SCHEDULE *IMPORT)";
+constexpr std::string_view kReportOptionNote =
+    "report / time-step tuning option (Zan Suite uses its own time-step control)";
+
+constexpr EclKeywordRow importedRow(std::string_view name, EclShape shape,
+                                    std::span<const EclItem> items = {}) {
+    return {name, kEclSchedule, shape, EclStatus::Imported, EclScheduleUse::Handler, kImportedNote, items};
+}
+constexpr EclKeywordRow reportOptionRow(std::string_view name, EclShape shape,
+                                        EclScheduleUse use = EclScheduleUse::Quiet) {
+    return {name, kEclSchedule, shape, EclStatus::Ignored, use, kReportOptionNote};
+}
+// A SCHEDULE keyword the translator refuses and the schedule import passes over without a note.
+constexpr EclKeywordRow refusedQuietRow(std::string_view name, EclShape shape) {
+    return {name, kEclSchedule, shape, EclStatus::Refused, EclScheduleUse::Quiet, ""};
+}
+constexpr EclKeywordRow solutionRow(std::string_view name, EclShape shape, EclStatus status,
+                                    std::string_view note, std::span<const EclItem> items = {}) {
+    return {name, kEclSolution, shape, status, EclScheduleUse::None, note, items};
+}
+
+constexpr EclKeywordRow kEclKeywordRows[] = {
+    // The deck's structure, in every section.
+    {"INCLUDE", kAnyEclSection, EclShape::OneRecord, EclStatus::Structural},
+    {"PATHS", kAnyEclSection, EclShape::RecordList, EclStatus::Structural},
+    {"END", kAnyEclSection, EclShape::NoData, EclStatus::Structural},
+
+    // SOLUTION.
+    solutionRow("EQUIL", EclShape::Table, EclStatus::Translated,
+                "*VERTICAL *DEPTH_AVE (item 9 not 0) or *BLOCK_CENTER, *REFDEPTH *REFPRES *DWOC *DGOC",
+                kEquilItems),
+    solutionRow("RSVD", EclShape::Table, EclStatus::Translated, "*RSVD"),
+    solutionRow("PBVD", EclShape::Table, EclStatus::Translated, "*PBVD"),
+    solutionRow("RVVD", EclShape::Table, EclStatus::Translated, "*RVVD"),
+    solutionRow("ZMFVD", EclShape::Table, EclStatus::Translated, "*ZOIL (composition constant with depth)"),
+    solutionRow("TEMPVD", EclShape::Table, EclStatus::Translated, "*TEMPVD"),
+    solutionRow("RTEMPVD", EclShape::Table, EclStatus::Translated, "*TEMPVD"),
+    solutionRow("PRESSURE", EclShape::Numbers, EclStatus::Translated, "*USER_INPUT array"),
+    solutionRow("SWAT", EclShape::Numbers, EclStatus::Translated, "*USER_INPUT array"),
+    solutionRow("TEMPI", EclShape::Numbers, EclStatus::Translated, "*USER_INPUT array"),
+    solutionRow("ZMF", EclShape::Numbers, EclStatus::Translated, "*USER_INPUT array"),
+    solutionRow("SGAS", EclShape::Numbers, EclStatus::Ignored,
+                "derived from the overall composition / pressure (*USER_INPUT)"),
+    solutionRow("SOIL", EclShape::Numbers, EclStatus::Ignored,
+                "derived from the overall composition / pressure (*USER_INPUT)"),
+    solutionRow("XMF", EclShape::Numbers, EclStatus::Ignored,
+                "derived from the overall composition / pressure (*USER_INPUT)"),
+    solutionRow("YMF", EclShape::Numbers, EclStatus::Ignored,
+                "derived from the overall composition / pressure (*USER_INPUT)"),
+
+    // SCHEDULE: read by the schedule import.
+    importedRow("DATES", EclShape::RecordList),
+    importedRow("TSTEP", EclShape::OneRecord),
+    importedRow("WELSPECS", EclShape::RecordList),
+    importedRow("COMPDAT", EclShape::RecordList),
+    importedRow("WELTRAJ", EclShape::RecordList),
+    importedRow("COMPTRAJ", EclShape::RecordList),
+    importedRow("WELSEGS", EclShape::HeadedList),
+    importedRow("COMPSEGS", EclShape::HeadedList),
+    importedRow("WPIMULT", EclShape::RecordList, kWpimultItems),
+    importedRow("WCONPROD", EclShape::RecordList),
+    importedRow("WCONHIST", EclShape::RecordList),
+    importedRow("WCONINJE", EclShape::RecordList),
+    importedRow("WCONINJH", EclShape::RecordList),
+    importedRow("WELOPEN", EclShape::RecordList),
+    importedRow("WELTARG", EclShape::RecordList),
+    importedRow("WPOLYMER", EclShape::RecordList),
+    importedRow("WSURFACT", EclShape::RecordList),
+    importedRow("WELLSTRE", EclShape::RecordList),
+    importedRow("WINJGAS", EclShape::RecordList),
+    importedRow("GRUPTREE", EclShape::RecordList),
+    importedRow("GCONPROD", EclShape::RecordList),
+    importedRow("GCONINJE", EclShape::RecordList),
+    importedRow("WGRUPCON", EclShape::RecordList),
+    importedRow("VFPPROD", EclShape::Table),
+    importedRow("VFPINJ", EclShape::Table),
+    {"DRSDT", kEclSchedule, EclShape::OneRecord, EclStatus::Translated, EclScheduleUse::Handler,
+     "*DRSDT at its schedule time (*SCHEDULE *IMPORT)", kDrsdtItems},
+    {"DRVDT", kEclSchedule, EclShape::OneRecord, EclStatus::Translated, EclScheduleUse::Handler,
+     "*DRVDT at its schedule time (*SCHEDULE *IMPORT)", kDrvdtItems},
+    {"TUNING", kEclSchedule, EclShape::ThreeRecords, EclStatus::Translated, EclScheduleUse::Handler,
+     "TSINIT, TSMAXZ, TSMINZ, TRGCNV, TRGMBE, TRGLCV, NEWTMX, NEWTMN as the run's first step, *DTMAX, "
+     "*DTMIN, *CNVTOL, *MBTOL, *LINTOL, *NEWTONCYC, *MINCYC (*SCHEDULE *IMPORT, first TUNING); other items "
+     "and later changes are named in warnings"},
+    // The import reads NUPCOL; the translated run updates its well controls by its own rule.
+    {"NUPCOL", kEclSchedule, EclShape::OneRecord, EclStatus::Ignored, EclScheduleUse::Handler,
+     kReportOptionNote, kNupcolItems},
+
+    // SCHEDULE: report, output and time-step options.
+    reportOptionRow("RPTSCHED", EclShape::OneRecord),
+    reportOptionRow("RPTRST", EclShape::OneRecord),
+    reportOptionRow("RPTPRINT", EclShape::OneRecord),
+    reportOptionRow("RPTONLY", EclShape::NoData),
+    reportOptionRow("RPTONLYO", EclShape::NoData),
+    reportOptionRow("OUTSOL", EclShape::OneRecord, EclScheduleUse::NotUsed),
+    reportOptionRow("SAVE", EclShape::Unparsed),
+    reportOptionRow("TUNINGDP", EclShape::OneRecord),
+    reportOptionRow("NEXTSTEP", EclShape::OneRecord),
+    reportOptionRow("MESSAGES", EclShape::OneRecord),
+    reportOptionRow("ECHO", EclShape::NoData),
+    reportOptionRow("NOECHO", EclShape::NoData),
+    reportOptionRow("NOWARN", EclShape::NoData),
+    reportOptionRow("WARN", EclShape::NoData),
+    reportOptionRow("SKIP", EclShape::NoData),
+    reportOptionRow("SKIP100", EclShape::NoData),
+    reportOptionRow("SKIP300", EclShape::NoData),
+    reportOptionRow("ENDSKIP", EclShape::NoData),
+    reportOptionRow("WRFT", EclShape::RecordList),
+    reportOptionRow("WRFTPLT", EclShape::RecordList),
+    reportOptionRow("WPAVE", EclShape::OneRecord),
+    reportOptionRow("SUMTHIN", EclShape::OneRecord),
+
+    // SCHEDULE: refused by the translator, passed over by the schedule import.
+    refusedQuietRow("NEXT", EclShape::OneRecord),
+    refusedQuietRow("GECON", EclShape::RecordList),
+    refusedQuietRow("WTRACER", EclShape::RecordList),
+    refusedQuietRow("NETBALAN", EclShape::Unparsed),
+    refusedQuietRow("RESTART", EclShape::Unparsed),
+    refusedQuietRow("PRORDER", EclShape::Unparsed),
+};
+
+constexpr std::array<std::pair<std::uint8_t, std::string_view>, 8> kEclSectionNames = {{
+    {kEclRunspec, "RUNSPEC"},
+    {kEclGrid, "GRID"},
+    {kEclEdit, "EDIT"},
+    {kEclProps, "PROPS"},
+    {kEclRegions, "REGIONS"},
+    {kEclSolution, "SOLUTION"},
+    {kEclSummary, "SUMMARY"},
+    {kEclSchedule, "SCHEDULE"},
+}};
+
+std::string defaultNumberText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
+
+}  // namespace
+
+std::span<const EclKeywordRow> eclKeywords() {
+    return kEclKeywordRows;
+}
+
+const EclKeywordRow* findEclKeyword(std::string_view name, std::uint8_t section) {
+    // Rows by name; a name has a few rows at most (one per set of sections).
+    static const std::multimap<std::string_view, const EclKeywordRow*> index = [] {
+        std::multimap<std::string_view, const EclKeywordRow*> m;
+        for (const EclKeywordRow& row : kEclKeywordRows) m.emplace(row.name, &row);
+        return m;
+    }();
+    const auto [first, last] = index.equal_range(name);
+    for (auto it = first; it != last; ++it)
+        if ((it->second->sections & section) != 0) return it->second;
+    return nullptr;
+}
+
+std::string_view eclStatusWord(EclStatus status) {
+    switch (status) {
+        case EclStatus::Translated:
+        case EclStatus::Imported:
+            return "translated";
+        case EclStatus::Ignored:
+            return "ignored";
+        case EclStatus::Refused:
+            return "unsupported";
+        case EclStatus::Structural:
+            break;
+    }
+    return "";
+}
+
+std::string_view eclStatusName(EclStatus status) {
+    switch (status) {
+        case EclStatus::Translated:
+            return "translated";
+        case EclStatus::Imported:
+            return "imported";
+        case EclStatus::Ignored:
+            return "ignored";
+        case EclStatus::Refused:
+            return "refused";
+        case EclStatus::Structural:
+            break;
+    }
+    return "structural";
+}
+
+std::string_view eclShapeName(EclShape shape) {
+    switch (shape) {
+        case EclShape::NoData:
+            return "no data";
+        case EclShape::OneRecord:
+            return "one record";
+        case EclShape::RecordList:
+            return "record list";
+        case EclShape::HeadedList:
+            return "record and record list";
+        case EclShape::ThreeRecords:
+            return "three records";
+        case EclShape::Numbers:
+            return "numbers";
+        case EclShape::Table:
+            return "table";
+        case EclShape::Unparsed:
+            break;
+    }
+    return "unparsed";
+}
+
+std::string_view eclScheduleUseName(EclScheduleUse use) {
+    switch (use) {
+        case EclScheduleUse::Handler:
+            return "handler";
+        case EclScheduleUse::Quiet:
+            return "skipped";
+        case EclScheduleUse::NotUsed:
+            return "skipped, noted";
+        case EclScheduleUse::None:
+            break;
+    }
+    return "-";
+}
+
+std::string eclSectionNames(std::uint8_t sections) {
+    if (sections == kAnyEclSection) return "any";
+    std::string text;
+    for (const auto& [bit, name] : kEclSectionNames) {
+        if ((sections & bit) == 0) continue;
+        if (!text.empty()) text += '/';
+        text += name;
+    }
+    return text;
+}
+
+std::string eclKeywordTableText() {
+    std::string text = "keyword\tsections\tshape\tstatus\tschedule import\titems\tnote\n";
+    for (const EclKeywordRow& row : kEclKeywordRows) {
+        std::string items;
+        for (const EclItem& item : row.items) {
+            if (!items.empty()) items += "; ";
+            items += item.name;
+            items += '=';
+            items += !item.defaultText.empty()       ? std::string(item.defaultText)
+                     : std::isnan(item.defaultValue) ? std::string("none")
+                                                     : defaultNumberText(item.defaultValue);
+            if (!item.dimension.empty()) items += " [" + std::string(item.dimension) + "]";
+        }
+        const std::string sections = eclSectionNames(row.sections);
+        for (const std::string_view cell :
+             {row.name, std::string_view(sections), eclShapeName(row.shape), eclStatusName(row.status),
+              eclScheduleUseName(row.schedule), std::string_view(items)}) {
+            text += cell;
+            text += '\t';
+        }
+        text += row.note;
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace zan::geo
