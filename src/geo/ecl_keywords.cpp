@@ -59,6 +59,19 @@ constexpr EclKeywordRow reportOptionRow(std::string_view name, EclShape shape,
 constexpr EclKeywordRow refusedQuietRow(std::string_view name, EclShape shape) {
     return {name, kEclSchedule, shape, EclStatus::Refused, EclScheduleUse::Quiet, ""};
 }
+constexpr EclKeywordRow runspecRow(std::string_view name, EclShape shape, EclStatus status,
+                                   std::string_view note = "") {
+    return {name, kEclRunspec, shape, status, EclScheduleUse::None, note};
+}
+constexpr EclKeywordRow dimensionsRow(std::string_view name) {
+    return runspecRow(name, EclShape::OneRecord, EclStatus::Ignored, "array dimensions");
+}
+constexpr EclKeywordRow fileOptionRow(std::string_view name) {
+    return runspecRow(name, EclShape::NoData, EclStatus::Ignored, "file / output option");
+}
+constexpr EclKeywordRow regionsRow(std::string_view name, EclStatus status, std::string_view note) {
+    return {name, kEclRegions, EclShape::Numbers, status, EclScheduleUse::None, note};
+}
 constexpr EclKeywordRow solutionRow(std::string_view name, EclShape shape, EclStatus status,
                                     std::string_view note, std::span<const EclItem> items = {}) {
     return {name, kEclSolution, shape, status, EclScheduleUse::None, note, items};
@@ -69,6 +82,75 @@ constexpr EclKeywordRow kEclKeywordRows[] = {
     {"INCLUDE", kAnyEclSection, EclShape::OneRecord, EclStatus::Structural},
     {"PATHS", kAnyEclSection, EclShape::RecordList, EclStatus::Structural},
     {"END", kAnyEclSection, EclShape::NoData, EclStatus::Structural},
+
+    // RUNSPEC: read by the translator's RUNSPEC handlers (their notes say what the deck holds).
+    runspecRow("OIL", EclShape::NoData, EclStatus::Translated),
+    runspecRow("WATER", EclShape::NoData, EclStatus::Translated),
+    runspecRow("GAS", EclShape::NoData, EclStatus::Translated),
+    runspecRow("DISGAS", EclShape::NoData, EclStatus::Translated),
+    runspecRow("VAPOIL", EclShape::NoData, EclStatus::Translated),
+    runspecRow("CO2STORE", EclShape::NoData, EclStatus::Translated),
+    runspecRow("DISGASW", EclShape::NoData, EclStatus::Translated),
+    runspecRow("VAPWAT", EclShape::NoData, EclStatus::Translated),
+    runspecRow("FIELD", EclShape::NoData, EclStatus::Translated),
+    runspecRow("METRIC", EclShape::NoData, EclStatus::Translated),
+    runspecRow("LAB", EclShape::NoData, EclStatus::Refused, "the LAB unit system"),
+    runspecRow("PVT-M", EclShape::NoData, EclStatus::Refused, "the PVT-M unit system"),
+    runspecRow("THERMAL", EclShape::NoData, EclStatus::Refused,
+               "thermal ECLIPSE/OPM decks are not translated (thermal properties, injection temperatures)"),
+    runspecRow("TITLE", EclShape::Unparsed, EclStatus::Translated, "*TITLE1"),
+    runspecRow("START", EclShape::OneRecord, EclStatus::Translated, "*DATE of the schedule start"),
+    runspecRow("DIMENS", EclShape::OneRecord, EclStatus::Translated, "grid dimensions (*GRID *IMPORT)"),
+    runspecRow("TABDIMS", EclShape::OneRecord, EclStatus::Translated),
+    runspecRow("EQLDIMS", EclShape::OneRecord, EclStatus::Translated),
+    runspecRow("COMPS", EclShape::OneRecord, EclStatus::Translated),
+    runspecRow("SATOPTS", EclShape::OneRecord, EclStatus::Translated, "*HYSTERESIS"),
+    runspecRow("ENDSCALE", EclShape::OneRecord, EclStatus::Translated,
+               "end-point arrays applied through *GRID *IMPORT (two-point scaling)"),
+    runspecRow("ROCKCOMP", EclShape::OneRecord, EclStatus::Refused, "rock compaction (ROCKCOMP)"),
+    // RUNSPEC: dimensions of arrays the translated run sizes itself.
+    dimensionsRow("WELLDIMS"),
+    dimensionsRow("REGDIMS"),
+    dimensionsRow("NSTACK"),
+    dimensionsRow("AQUDIMS"),
+    dimensionsRow("VFPPDIMS"),
+    dimensionsRow("VFPIDIMS"),
+    dimensionsRow("WSEGDIMS"),
+    dimensionsRow("FAULTDIM"),
+    dimensionsRow("NUPCOL"),
+    dimensionsRow("SMRYDIMS"),
+    dimensionsRow("ACTDIMS"),
+    dimensionsRow("UDQDIMS"),
+    dimensionsRow("UDADIMS"),
+    dimensionsRow("GRIDOPTS"),
+    dimensionsRow("MISCDIMS"),
+    dimensionsRow("PIMTDIMS"),
+    dimensionsRow("NINENUM"),
+    dimensionsRow("LGR"),
+    dimensionsRow("NETWORK"),
+    // RUNSPEC: file and output options.
+    fileOptionRow("UNIFIN"),
+    fileOptionRow("UNIFOUT"),
+    fileOptionRow("UNIFSAVE"),
+    fileOptionRow("NOINSPEC"),
+    fileOptionRow("NORSSPEC"),
+    fileOptionRow("MONITOR"),
+    fileOptionRow("NOSIM"),
+    fileOptionRow("MULTOUT"),
+    fileOptionRow("FMTIN"),
+    fileOptionRow("FMTOUT"),
+    fileOptionRow("ECHO"),
+    fileOptionRow("NOECHO"),
+    fileOptionRow("DIFFUSE"),
+    fileOptionRow("RPTRUNSP"),
+
+    // REGIONS: region arrays imported with the grid.
+    regionsRow("SATNUM", EclStatus::Translated, "imported with the grid (*RTYPE / *PTYPE)"),
+    regionsRow("PVTNUM", EclStatus::Translated, "imported with the grid (*RTYPE / *PTYPE)"),
+    regionsRow("IMBNUM", EclStatus::Translated, "imported with the grid (*IMBTYPE, hysteresis)"),
+    regionsRow("EQLNUM", EclStatus::Translated, "equilibration regions (*EQLTYPE via *GRID *IMPORT)"),
+    regionsRow("FIPNUM", EclStatus::Ignored, "fluid-in-place reporting regions"),
+    regionsRow("FIP", EclStatus::Ignored, "fluid-in-place reporting regions"),
 
     // SOLUTION.
     solutionRow("EQUIL", EclShape::Table, EclStatus::Translated,

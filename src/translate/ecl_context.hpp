@@ -135,6 +135,12 @@ void applyItemDefaults(const EclipseContext& ctx, const std::string& keyword, Ta
 // Appends the items one unquoted or quoted token of a record stands for.
 void appendItems(const EclipseContext& ctx, const geo::DeckToken& token, Record& items);
 
+// The RUNSPEC keywords the translator reads itself: one handler for each RUNSPEC row of the ECLIPSE
+// keyword table that it translates (geo/ecl_keywords.hpp), plus the refused ones whose report row is
+// its own; the other rows (dimensions, file options, ROCKCOMP) are reported as the table says.
+using RunspecHandler = void (*)(EclipseContext& ctx, const std::string& keyword);
+const std::map<std::string, RunspecHandler, std::less<>>& runspecHandlers();
+
 // Section readers.
 void propsKeyword(EclipseContext& ctx, const std::string& keyword);
 // EQUALS, MULTIPLY, ADD, MINVALUE, MAXVALUE, COPY and their region forms EQUALREG, MULTIREG, ADDREG,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 #include "core/number_text.hpp"
 #include "core/unit_factors.hpp"
 #include "geo/data_deck_reader.hpp"
+#include "geo/ecl_keywords.hpp"
 #include "translate/ecl_context.hpp"
 
 namespace zan::deckimport::ecl {
@@ -20,21 +22,6 @@ using Names = std::unordered_set<std::string_view>;
 
 bool in(const Names& names, const std::string& k) {
     return names.count(k) != 0;
-}
-
-const Names& dimensioningKeywords() {
-    static const Names names = {"DIMENS",   "WELLDIMS", "REGDIMS",  "NSTACK",   "AQUDIMS",  "VFPPDIMS",
-                                "VFPIDIMS", "WSEGDIMS", "FAULTDIM", "NUPCOL",   "SMRYDIMS", "ACTDIMS",
-                                "UDQDIMS",  "UDADIMS",  "GRIDOPTS", "MISCDIMS", "PIMTDIMS", "NINENUM",
-                                "LGR",      "NETWORK",  "ROCKCOMP"};
-    return names;
-}
-
-const Names& fileOptions() {
-    static const Names names = {"UNIFIN",  "UNIFOUT", "UNIFSAVE", "NOINSPEC", "NORSSPEC",
-                                "MONITOR", "NOSIM",   "MULTOUT",  "FMTIN",    "FMTOUT",
-                                "ECHO",    "NOECHO",  "DIFFUSE",  "RPTRUNSP"};
-    return names;
 }
 
 int toInt(double v) {
@@ -76,86 +63,136 @@ std::string readTitle(EclipseContext& ctx) {
 
 }  // namespace
 
-void EclipseContext::runspecKeyword(const std::string& k) {
-    const auto add = [&](const std::string& keyword, const std::string& status, const std::string& note) {
-        addEntry("RUNSPEC", keyword, status, note);
+namespace {
+
+// The report note of RUNSPEC keyword `k` from the keyword table.
+std::string runspecNote(const std::string& k) {
+    return std::string(geo::findEclKeyword(k, geo::kEclRunspec)->note);
+}
+
+void phaseKeyword(EclipseContext& c, const std::string& k) {
+    (k == "OIL"        ? c.hasOil
+     : k == "WATER"    ? c.hasWater
+     : k == "GAS"      ? c.hasGas
+     : k == "DISGAS"   ? c.disgas
+     : k == "VAPOIL"   ? c.vapoil
+     : k == "CO2STORE" ? c.co2Store
+     : k == "DISGASW"  ? c.disgasw
+                       : c.vapwat) = true;
+    c.addEntry("RUNSPEC", k, "translated", runspecNote(k));
+}
+
+void unitKeyword(EclipseContext& c, const std::string& k) {
+    c.unitSystem = k;
+    if (k == "LAB" || k == "PVT-M")
+        c.refuse("RUNSPEC", k, runspecNote(k), "write the deck in FIELD or METRIC units");
+    else
+        c.addEntry("RUNSPEC", k, "translated", runspecNote(k));
+}
+
+}  // namespace
+
+const std::map<std::string, RunspecHandler, std::less<>>& runspecHandlers() {
+    using C = EclipseContext;
+    static const std::map<std::string, RunspecHandler, std::less<>> handlers = {
+        {"OIL", phaseKeyword},
+        {"WATER", phaseKeyword},
+        {"GAS", phaseKeyword},
+        {"DISGAS", phaseKeyword},
+        {"VAPOIL", phaseKeyword},
+        {"CO2STORE", phaseKeyword},
+        {"DISGASW", phaseKeyword},
+        {"VAPWAT", phaseKeyword},
+        {"FIELD", unitKeyword},
+        {"METRIC", unitKeyword},
+        {"LAB", unitKeyword},
+        {"PVT-M", unitKeyword},
+        {"THERMAL",
+         [](C& c, const std::string& k) {
+             c.thermal = true;
+             c.addEntry("RUNSPEC", k, "unsupported", runspecNote(k));
+         }},
+        {"COMPS",
+         [](C& c, const std::string& k) {
+             c.componentCount = recordInt(c, readRecord(c), 0, 0);
+             c.addEntry("RUNSPEC", k, "translated",
+                        "*NC " + std::to_string(c.componentCount) + " (compositional, *MODEL *PR / *SRK)");
+         }},
+        {"DIMENS",
+         [](C& c, const std::string& k) {
+             const Record r = readRecord(c);
+             c.nx = recordInt(c, r, 0, 0);
+             c.ny = recordInt(c, r, 1, 0);
+             c.nz = recordInt(c, r, 2, 0);
+             c.addEntry("RUNSPEC", k, "translated", runspecNote(k));
+         }},
+        {"SATOPTS",
+         [](C& c, const std::string& k) {
+             for (const RecordItem& it : readRecord(c)) {
+                 const std::string word = geo::upper(it.text);
+                 if (word == "HYSTER")
+                     c.hysteresis = true;
+                 else
+                     c.addEntry("RUNSPEC", "SATOPTS " + word, "unsupported",
+                                "directional / irreversible saturation tables not supported");
+             }
+             if (c.hysteresis) c.addEntry("RUNSPEC", "SATOPTS HYSTER", "translated", runspecNote(k));
+         }},
+        {"ENDSCALE",
+         [](C& c, const std::string& k) {
+             const Record r = readRecord(c);
+             c.endPointScaling = true;
+             const std::string first = r.empty() ? "NODIR" : geo::upper(r[0].text);
+             const std::string second = r.size() < 2 ? "REVERS" : geo::upper(r[1].text);
+             if (first == "NODIR" && second == "REVERS")
+                 c.addEntry("RUNSPEC", k, "translated", runspecNote(k));
+             else
+                 c.addEntry("RUNSPEC", k, "unsupported",
+                            "directional / irreversible end-point scaling not supported");
+         }},
+        {"TITLE",
+         [](C& c, const std::string& k) {
+             c.title = readTitle(c);
+             c.addEntry("RUNSPEC", k, "translated", runspecNote(k));
+         }},
+        {"START",
+         [](C& c, const std::string& k) {
+             const Record r = readRecord(c);
+             c.startDay = recordInt(c, r, 0, 1);
+             const std::string month = r.size() < 2 ? "JAN" : geo::upper(r[1].text);
+             c.startMonth = month.size() == 3 ? geo::monthNumber(month) : 0;
+             if (c.startMonth == 0) c.fail("START: unknown month " + quotedExcerpt(month));
+             c.startYear = recordInt(c, r, 2, 1983);
+             c.addEntry("RUNSPEC", k, "translated", runspecNote(k));
+         }},
+        {"TABDIMS",
+         [](C& c, const std::string& k) {
+             const Record r = readRecord(c);
+             c.ntsfun = recordInt(c, r, 0, 1);
+             c.ntpvt = recordInt(c, r, 1, 1);
+             c.addEntry("RUNSPEC", k, "translated",
+                        "NTSFUN " + std::to_string(c.ntsfun) + ", NTPVT " + std::to_string(c.ntpvt));
+         }},
+        {"EQLDIMS",
+         [](C& c, const std::string& k) {
+             c.ntequl = recordInt(c, readRecord(c), 0, 1);
+             c.addEntry("RUNSPEC", k, "translated", "NTEQUL " + std::to_string(c.ntequl));
+         }},
     };
-    if (k == "OIL" || k == "WATER" || k == "GAS" || k == "DISGAS" || k == "VAPOIL" || k == "CO2STORE" ||
-        k == "DISGASW" || k == "VAPWAT") {
-        (k == "OIL"        ? hasOil
-         : k == "WATER"    ? hasWater
-         : k == "GAS"      ? hasGas
-         : k == "DISGAS"   ? disgas
-         : k == "VAPOIL"   ? vapoil
-         : k == "CO2STORE" ? co2Store
-         : k == "DISGASW"  ? disgasw
-                           : vapwat) = true;
-        add(k, "translated", "");
-    } else if (k == "THERMAL") {
-        thermal = true;
-        add(k, "unsupported",
-            "thermal ECLIPSE/OPM decks are not translated (thermal properties, injection temperatures)");
-    } else if (k == "FIELD" || k == "METRIC" || k == "LAB" || k == "PVT-M") {
-        unitSystem = k;
-        if (k == "LAB" || k == "PVT-M")
-            refuse("RUNSPEC", k, "the " + k + " unit system", "write the deck in FIELD or METRIC units");
+    return handlers;
+}
+
+void EclipseContext::runspecKeyword(const std::string& k) {
+    const geo::EclKeywordRow* row = geo::findEclKeyword(k, geo::kEclRunspec);
+    if (const auto it = runspecHandlers().find(k); row != nullptr && it != runspecHandlers().end()) {
+        it->second(*this, k);
+    } else if (row != nullptr) {
+        // Dimensions, file options and what is refused, as the table says.
+        if (row->shape == geo::EclShape::OneRecord) readRecord(*this);
+        if (row->status == geo::EclStatus::Refused)
+            refuse("RUNSPEC", k, std::string(row->note));
         else
-            add(k, "translated", "");
-    } else if (k == "COMPS") {
-        componentCount = recordInt(*this, readRecord(*this), 0, 0);
-        add(k, "translated", "*NC " + std::to_string(componentCount) + " (compositional, *MODEL *PR / *SRK)");
-    } else if (k == "DIMENS") {
-        const Record r = readRecord(*this);
-        nx = recordInt(*this, r, 0, 0);
-        ny = recordInt(*this, r, 1, 0);
-        nz = recordInt(*this, r, 2, 0);
-        add(k, "translated", "grid dimensions (*GRID *IMPORT)");
-    } else if (k == "SATOPTS") {
-        for (const RecordItem& it : readRecord(*this)) {
-            const std::string word = geo::upper(it.text);
-            if (word == "HYSTER")
-                hysteresis = true;
-            else
-                add("SATOPTS " + word, "unsupported",
-                    "directional / irreversible saturation tables not supported");
-        }
-        if (hysteresis) add("SATOPTS HYSTER", "translated", "*HYSTERESIS");
-    } else if (k == "ENDSCALE") {
-        const Record r = readRecord(*this);
-        endPointScaling = true;
-        const std::string first = r.empty() ? "NODIR" : geo::upper(r[0].text);
-        const std::string second = r.size() < 2 ? "REVERS" : geo::upper(r[1].text);
-        if (first == "NODIR" && second == "REVERS")
-            add(k, "translated", "end-point arrays applied through *GRID *IMPORT (two-point scaling)");
-        else
-            add(k, "unsupported", "directional / irreversible end-point scaling not supported");
-    } else if (k == "TITLE") {
-        title = readTitle(*this);
-        add(k, "translated", "*TITLE1");
-    } else if (k == "START") {
-        const Record r = readRecord(*this);
-        startDay = recordInt(*this, r, 0, 1);
-        const std::string month = r.size() < 2 ? "JAN" : geo::upper(r[1].text);
-        startMonth = month.size() == 3 ? geo::monthNumber(month) : 0;
-        if (startMonth == 0) fail("START: unknown month " + quotedExcerpt(month));
-        startYear = recordInt(*this, r, 2, 1983);
-        add(k, "translated", "*DATE of the schedule start");
-    } else if (k == "TABDIMS") {
-        const Record r = readRecord(*this);
-        ntsfun = recordInt(*this, r, 0, 1);
-        ntpvt = recordInt(*this, r, 1, 1);
-        add(k, "translated", "NTSFUN " + std::to_string(ntsfun) + ", NTPVT " + std::to_string(ntpvt));
-    } else if (k == "EQLDIMS") {
-        ntequl = recordInt(*this, readRecord(*this), 0, 1);
-        add(k, "translated", "NTEQUL " + std::to_string(ntequl));
-    } else if (in(dimensioningKeywords(), k)) {
-        readRecord(*this);
-        if (k == "ROCKCOMP")
-            refuse("RUNSPEC", k, "rock compaction (ROCKCOMP)");
-        else
-            add(k, "ignored", "array dimensions");
-    } else if (in(fileOptions(), k)) {
-        add(k, "ignored", "file / output option");
+            addEntry("RUNSPEC", k, std::string(geo::eclStatusWord(row->status)), std::string(row->note));
     } else {
         if (!atKeyword()) readRecord(*this);
         refuse("RUNSPEC", k, "the RUNSPEC option " + k);
@@ -526,16 +563,9 @@ void EclipseContext::regionsKeyword(const std::string& k) {
         return;
     }
     skipKeywordData();
-    if (k == "SATNUM" || k == "PVTNUM") {
-        addEntry("REGIONS", k, "translated", "imported with the grid (*RTYPE / *PTYPE)");
-    } else if (k == "IMBNUM") {
-        addEntry("REGIONS", k, "translated", "imported with the grid (*IMBTYPE, hysteresis)");
-    } else if (k == "EQLNUM") {
-        eqlnumGiven = true;
-        addEntry("REGIONS", k, "translated", "equilibration regions (*EQLTYPE via *GRID *IMPORT)");
-    } else if (k == "FIPNUM" || k == "FIP") {
-        addEntry("REGIONS", k, "ignored", "fluid-in-place reporting regions");
-
+    if (const geo::EclKeywordRow* row = geo::findEclKeyword(k, geo::kEclRegions)) {
+        if (k == "EQLNUM") eqlnumGiven = true;
+        addEntry("REGIONS", k, std::string(geo::eclStatusWord(row->status)), std::string(row->note));
     } else {
         refuse("REGIONS", k, "the region array " + k);
     }

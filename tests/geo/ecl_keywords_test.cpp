@@ -48,8 +48,11 @@ TEST(EclKeywordTable, RowsHoldTogether) {
         if (row.status == EclStatus::Imported) {
             EXPECT_EQ(row.schedule, EclScheduleUse::Handler) << name;
         }
-        if (row.status == EclStatus::Translated || row.status == EclStatus::Imported ||
-            row.status == EclStatus::Ignored) {
+        // The SCHEDULE and SOLUTION scans and the generic RUNSPEC rows report the table's note as it
+        // stands; the RUNSPEC handlers write their own.
+        const bool notedByTheTable = row.status == EclStatus::Imported || row.status == EclStatus::Ignored ||
+                                     (row.sections & (zan::geo::kEclSchedule | zan::geo::kEclSolution)) != 0;
+        if (notedByTheTable && row.status != EclStatus::Refused && row.status != EclStatus::Structural) {
             EXPECT_FALSE(row.note.empty()) << name << ": a report row without its note";
         }
         // Items belong to keywords with records.

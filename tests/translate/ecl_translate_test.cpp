@@ -660,6 +660,17 @@ TEST(EclKeywordDefaults, EquilItemsFromTheTable) {
     EXPECT_TRUE(std::isnan(equil->items[1].defaultValue));
 }
 
+// The translator's RUNSPEC handlers and the table agree: each handler has its row, and each row the
+// translator reports "translated" has a handler (the others are reported as the table says).
+TEST(EclKeywordDefaults, RunspecHandlersMatchTheRows) {
+    for (const auto& [name, handler] : ecl::runspecHandlers())
+        EXPECT_NE(zan::geo::findEclKeyword(name, zan::geo::kEclRunspec), nullptr) << name;
+    for (const zan::geo::EclKeywordRow& row : zan::geo::eclKeywords())
+        if (row.sections == zan::geo::kEclRunspec && row.status == zan::geo::EclStatus::Translated) {
+            EXPECT_EQ(ecl::runspecHandlers().count(row.name), 1u) << row.name;
+        }
+}
+
 // zanimport --keyword-table prints the table's rows for the peer corpus's coverage.
 TEST_F(EclTranslate, ZanimportPrintsTheKeywordTable) {
     const zan::testing::ProgramRun run =
