@@ -2,8 +2,8 @@
 // The ECLIPSE / OPM Flow keywords the suite knows, one row each: the sections it stands in, the shape
 // of its data, its items with their defaults and dimensions where the code reads them, whether the
 // schedule import has a handler for it, and what the ECLIPSE translator's report says of it. The
-// translator's SCHEDULE and SOLUTION scans and the schedule import's dispatch follow these rows, and
-// `zanimport --keyword-table` prints them for the peer corpus's coverage.
+// translator's RUNSPEC, REGIONS, SOLUTION and SCHEDULE keywords and the schedule import's dispatch
+// follow these rows, and `zanimport --keyword-table` prints them for the peer corpus's coverage.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -71,7 +71,7 @@ struct EclKeywordRow {
     std::span<const EclItem> items = {};
 };
 
-// Every row, in table order (sections in deck order, then by name).
+// Every row, in table order (by section in deck order).
 std::span<const EclKeywordRow> eclKeywords();
 
 // The row of `name` (upper case) in `section` (one EclSection bit), or null.

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -34,6 +35,11 @@ bool isSectionName(const std::string& kw) {
     static const std::set<std::string> names = {"RUNSPEC", "GRID",     "EDIT",    "PROPS",
                                                 "REGIONS", "SOLUTION", "SUMMARY", "SCHEDULE"};
     return names.count(kw) != 0;
+}
+
+// NUPCOL's default, in RUNSPEC as in SCHEDULE.
+std::int32_t nupcolDefault() {
+    return roundItem(findEclKeyword("NUPCOL", kEclSchedule)->items[0].defaultValue);
 }
 
 // A handler that hands each record of the keyword to `member`.
@@ -216,7 +222,7 @@ ScheduleModel ScheduleImporter::readDeck() {
             } else if (kw == "NUPCOL") {
                 Record items;
                 readRecord(kw, items);
-                nupcol = itemInt(items, 0, 3);
+                nupcol = itemInt(items, 0, nupcolDefault());
             } else if (kw == "START") {
                 Record items;
                 readRecord(kw, items);
@@ -274,7 +280,7 @@ const std::map<std::string, ScheduleKeywordHandler, std::less<>>& scheduleKeywor
          [](I& im, const std::string& kw) {
              I::Record items;
              im.readRecord(kw, items);
-             im.nupcol = im.itemInt(items, 0, 3);
+             im.nupcol = im.itemInt(items, 0, nupcolDefault());
          }},
         {"WELLSTRE", [](I& im, const std::string& kw) { im.readWellstre(kw); }},
         {"WINJGAS", eachRecord<&I::readWinjgas>},
@@ -479,10 +485,11 @@ void ScheduleImporter::readWgrupcon(const Record& items) {
 void ScheduleImporter::readDissolutionLimit(const std::string& kw) {
     Record items;
     readRecord(kw, items);
-    const double rate = itemNumber(items, 0, 0.0);
+    const std::span<const EclItem> item = findEclKeyword(kw, kEclSchedule)->items;
+    const double rate = itemNumber(items, 0, item[0].defaultValue);
     if (rate < 0.0) fail(kw + ": the rate must be >= 0");
     if (kw == "DRSDT") {
-        const std::string option = upper(itemText(items, 1, "ALL"));
+        const std::string option = upper(itemText(items, 1, std::string(item[1].defaultText)));
         if (option != "ALL" && option != "FREE")
             fail("DRSDT: option ALL or FREE expected, found " + quotedExcerpt(option));
         drsdtMax = rate * units.gasRate / units.liquidRate / units.time;
