@@ -30,6 +30,7 @@ CUMULATIVES = ["FOPT", "FWPT", "FGPT", "FWIT", "FGIT"]
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from opm_python import need_opm_io  # noqa: E402
+from peer_corpus.comparison import end_differences, relative_to_larger, within_table_limits  # noqa: E402
 
 need_opm_io("ecl-peer-table")
 import opm.io.ecl as ecl  # noqa: E402
@@ -141,11 +142,6 @@ def run_flow(deck, work):
     return result
 
 
-def relative(a, b):
-    scale = max(abs(a), abs(b))
-    return 0.0 if scale == 0.0 else (a - b) / scale
-
-
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
@@ -174,15 +170,10 @@ def main():
                 "%s: %s" % (who, r["error"]) for who, r in (("zansim", z), ("Flow", f)) if "error" in r)))
             continue
         # A cumulative below 1e-4 of the largest of its kind (liquid or gas) in either run is noise.
-        diffs = {}
-        for name in CUMULATIVES:
-            kind = [k for k in CUMULATIVES if (k[1] == "G") == (name[1] == "G")]
-            largest = max(max(abs(r[k]) for k in kind) for r in (z, f))
-            small = max(abs(z[name]), abs(f[name])) < 1e-4 * largest
-            diffs[name] = 0.0 if small else relative(z[name], f[name])
+        diffs = end_differences(z, f, CUMULATIVES, 1e-4)
         worst = max(CUMULATIVES, key=lambda k: abs(diffs[k]))
-        d_oip = relative(z["oip"], f["oip"])
-        ok = abs(d_oip) <= 0.01 and abs(diffs["FOPT"]) <= 0.03 and abs(diffs["FGPT"]) <= 0.03
+        d_oip = relative_to_larger(z["oip"], f["oip"])
+        ok = within_table_limits(d_oip, diffs)
         faults += 0 if ok else 1
         print("| %s | %.1f | %.1f | %.6g | %.6g | %+.2f %% | %+.2f %% | %+.2f %% | %s %+.2f %%%s |" % (
             label, z["fpr"], f["fpr"], z["oip"], f["oip"], 100 * d_oip, 100 * diffs["FOPT"],

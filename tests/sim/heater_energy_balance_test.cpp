@@ -11,6 +11,7 @@
 #include "sim/run_program.hpp"
 #include "support/cell_file.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/thermal_oil_water.hpp"
 
 namespace heater_energy_balance_test {
 
@@ -37,29 +38,8 @@ std::string heatedBlockDeck(const std::string& heaters) {
 *PRPOR 10000
 *THCONR *CON 172.8
 *HEATCR *CON 2350
-*MODEL *OILWATER
-*THERMAL
-*PVT
-    5000   0    1.0100   80    2.0   0.015
-    20000  0    1.0000   230   2.0   0.021
-*DENSITY *OIL 850
-*DENSITY *WATER 1000
-*REFPW 10000
-*BWI 1.0
-*CW 4.5E-7
-*VWI 0.5
-*CVW 0.0
-*SPECHEAT
-**  T    oil  water  gas
-    0    2.0  4.18   1.0
-    300  2.0  4.18   1.0
-*ROCKFLUID
-*RPT 1
-*SWT
-    0.20  0.0   1.0  0
-    0.50  0.09  0.18 0
-    1.00  0.60  0.0  0
-*INITIAL
+)" + std::string(zan::testing::kThermalOilWaterFluids) +
+           R"(*INITIAL
 *VERTICAL *BLOCK_CENTER *WATER_OIL
 *REFPRES 10000
 *REFDEPTH 1005

@@ -1,0 +1,98 @@
+"""The runners of the peer corpus: a deck through zansim and through OPM Flow, each run's summary
+read into series of one shape ({"series": {vector: [values at each row]}, ...}), Flow's through
+opm.io; and the check that Flow and opm.io are here.
+"""
+import os
+import re
+import shutil
+import sys
+
+from peer_run import run_status
+from summary_compare import read_zansim
+
+SKIP = 77
+
+
+def zansim_series(zansim, deck, work):
+    """Runs zansim on the deck in work: ({"series", "inplace", "log"}, None), or (None, the error).
+    Its vectors are renamed and its FIELD gas volumes scaled as Flow writes them."""
+    prefix = os.path.join(work, "zan", "case")
+    os.makedirs(os.path.dirname(prefix), exist_ok=True)
+    log = os.path.join(work, "zansim.log")
+    rc = run_status([zansim, deck, "--out", prefix], log)
+    text = open(log, errors="replace").read()
+    if rc != 0:
+        return None, "zansim failed (exit %d): %s" % (rc, last_error(text))
+    rows = read_zansim(prefix + "_summary.csv")
+    inplace = {}
+    m = re.search(r"initial oil in place ([-0-9.eE+]+)[^,\n]*(?:, water ([-0-9.eE+]+))?(?:, gas ([-0-9.eE+]+))?", text)
+    if m:
+        for key, value in zip(("FOIP", "FWIP", "FGIP"), m.groups()):
+            if value is not None:
+                inplace[key] = float(value)
+    for key, word in (("FWIP", "water"), ("FGIP", "gas")):
+        if key not in inplace:
+            g = re.search(r"initial %s in place ([-0-9.eE+]+)" % word, text)
+            if g:
+                inplace[key] = float(g.group(1))
+    series = {"TIME": [r["TIME_DAYS"] for r in rows]}
+    # zansim writes FIELD gas volumes in scf, Flow in Mscf.
+    gas = 1e-3 if re.search(r"^FIELD\s*$", open(deck).read(), re.M) else 1.0
+    if "FGIP" in inplace:
+        inplace["FGIP"] *= gas
+    for key in rows[0]:
+        if key == "TIME_DAYS":
+            continue
+        name = key
+        if ":" in key:  # zansim's well vectors: WOR (rate of oil), WOT (total); signs by producer / injector
+            kind, well = key.split(":", 1)
+            name = {"WOR": "WOPR", "WWR": "WWPR", "WGR": "WGPR", "WOT": "WOPT", "WWT": "WWPT",
+                    "WGT": "WGPT"}.get(kind, kind) + ":" + well
+        factor = gas if name.split(":")[0] in ("FGPR", "FGIR", "FGPT", "FGIT", "FGIP", "WGPR", "WGPT") else 1.0
+        series[name] = [r[key] * factor for r in rows]
+    return {"series": series, "inplace": inplace, "log": text}, None
+
+
+def last_error(text):
+    """The first error line of a log, or its last line."""
+    lines = [l.strip() for l in text.splitlines() if l.strip()]
+    for l in lines:
+        if "ERROR" in l or "error:" in l:
+            return l[:200]
+    return lines[-1][:200] if lines else "(no output)"
+
+
+def flow_series(deck, work, step):
+    """Runs OPM Flow on the deck in work at steps of at most `step` days: ({"series"}, None), or
+    (None, the error)."""
+    folder = os.path.join(work, "flow")
+    os.makedirs(folder, exist_ok=True)
+    log = os.path.join(work, "flow.log")
+    rc = run_status(["flow", deck, "--output-dir=" + folder, "--threads-per-process=1",
+                     "--solver-max-time-step-in-days=%g" % step, "--tolerance-cnv-relaxed=0.01"], log)
+    base = os.path.join(folder, os.path.splitext(os.path.basename(deck))[0])
+    if rc != 0 or not os.path.exists(base + ".SMSPEC"):
+        text = open(log, errors="replace").read()
+        return None, "Flow failed (exit %d): %s" % (rc, last_error(text))
+    import opm.io.ecl as ecl
+    try:
+        smry = ecl.ESmry(base + ".SMSPEC")
+        series = {k: [float(v) for v in smry[k, True]] for k in smry.keys()}
+    except (RuntimeError, ValueError) as e:
+        return None, "Flow's summary cannot be read: %s" % e
+    return {"series": series}, None
+
+
+def need_peer(tool="peer-corpus"):
+    """Returns when flow and opm.io are here; otherwise exits 77, or 1 when CI is set (CI must run
+    the corpus)."""
+    ci = os.environ.get("CI", "").lower() in ("1", "true", "yes")
+    if shutil.which("flow") is None:
+        print("%s: OPM Flow ('flow') is not installed; %s" % (tool, "failed (CI must run the corpus)"
+                                                             if ci else "skipped"))
+        sys.exit(1 if ci else SKIP)
+    from opm_python import need_opm_io
+    try:
+        need_opm_io(tool)  # re-runs this script under a python3 that has opm.io when need be
+    except SystemExit as e:
+        sys.exit(1 if ci and e.code == SKIP else e.code)
