@@ -1,10 +1,10 @@
 """The keywords the ECLIPSE translator reports "translated".
 
-The RUNSPEC, REGIONS, SOLUTION and SCHEDULE keywords have rows in the ECLIPSE keyword table
+The RUNSPEC, PROPS, REGIONS, SOLUTION and SCHEDULE keywords have rows in the ECLIPSE keyword table
 (src/geo/ecl_keywords.cpp), read here as `zanimport --keyword-table` prints it: a row whose status is
 "translated" or "imported" (read from the source deck by *SCHEDULE *IMPORT, reported "translated")
-counts. The PROPS and GRID / EDIT keywords and the CO2STORE writer's get their report status in code
-(src/translate/ecl_*.cpp), read from the sources: an entry of
+counts. The GRID / EDIT keywords, the PROPS end-point arrays and edits and the CO2STORE writer's
+keywords get their report status in code (src/translate/ecl_*.cpp), read from the sources: an entry of
 a keyword table (`{"PVDO", {..., "translated", ...}}`), a report call with the keyword written out
 (`addEntry("PROPS", "ROCK", "translated", ...)`), or a report call for the keyword in hand (`k`)
 under the condition that chose it (`k == "EQUIL"`, `in(dimensioningKeywords(), k)`,

@@ -28,6 +28,21 @@ constexpr EclItem kEquilItems[] = {
     {"RVVD table (wet gas)", 0.0},
     {"integration accuracy", -5.0},
 };
+// PVTW, DENSITY and ROCK items in METRIC units (the PVTW reference pressure has none).
+constexpr EclItem kPvtwItems[] = {
+    {"reference pressure", kNoItemDefault, "", "pressure"}, {"water formation volume factor", 1.0},
+    {"water compressibility", 4e-5, "", "1/pressure"},      {"water viscosity", 0.5, "", "viscosity"},
+    {"water viscosibility", 0.0, "", "1/pressure"},
+};
+constexpr EclItem kDensityItems[] = {
+    {"oil surface density", 600.0, "", "density"},
+    {"water surface density", 999.014, "", "density"},
+    {"gas surface density", 1.0, "", "density"},
+};
+constexpr EclItem kRockItems[] = {
+    {"reference pressure", 1.0132, "", "pressure"},
+    {"rock compressibility", 0.0, "", "1/pressure"},
+};
 constexpr EclItem kDrsdtItems[] = {{"maximum rate of Rs increase", 0.0, "", "gas-oil ratio per time"},
                                    {"cells it applies to", kNoItemDefault, "ALL"}};
 constexpr EclItem kDrvdtItems[] = {{"maximum rate of Rv increase", 0.0, "", "oil-gas ratio per time"}};
@@ -72,6 +87,13 @@ constexpr EclKeywordRow fileOptionRow(std::string_view name) {
 constexpr EclKeywordRow regionsRow(std::string_view name, EclStatus status, std::string_view note) {
     return {name, kEclRegions, EclShape::Numbers, status, EclScheduleUse::None, note};
 }
+constexpr EclKeywordRow propsRow(std::string_view name, EclShape shape, EclStatus status,
+                                 std::string_view note, std::span<const EclItem> items = {}) {
+    return {name, kEclProps, shape, status, EclScheduleUse::None, note, items};
+}
+constexpr std::string_view kFamilyTwoNote =
+    "family II tables combined into *SWT / *SGT on the union of the breakpoints (exact for linear "
+    "interpolation)";
 constexpr EclKeywordRow solutionRow(std::string_view name, EclShape shape, EclStatus status,
                                     std::string_view note, std::span<const EclItem> items = {}) {
     return {name, kEclSolution, shape, status, EclScheduleUse::None, note, items};
@@ -143,6 +165,65 @@ constexpr EclKeywordRow kEclKeywordRows[] = {
     fileOptionRow("NOECHO"),
     fileOptionRow("DIFFUSE"),
     fileOptionRow("RPTRUNSP"),
+
+    // PROPS: the fluid and rock-fluid tables and records the writer needs (notes left empty are
+    // the translator's own).
+    propsRow("PVTO", EclShape::Table, EclStatus::Translated, ""),
+    propsRow("PVTG", EclShape::Table, EclStatus::Translated,
+             "*PVTG (same units: Rv STB/Mscf, Bg rb/Mscf in FIELD)"),
+    propsRow("PVDG", EclShape::Table, EclStatus::Translated, "*PVDG (Bg -> gas expansion Eg)"),
+    propsRow("PVDO", EclShape::Table, EclStatus::Translated, "*PVT dead oil"),
+    propsRow("PVCDO", EclShape::Table, EclStatus::Translated,
+             "*PVT dead oil tabulated from the ECLIPSE PVCDO formulas"),
+    propsRow("PVTW", EclShape::Table, EclStatus::Translated, "*REFPW *BWI *CW *VWI *CVW", kPvtwItems),
+    propsRow("DENSITY", EclShape::Table, EclStatus::Translated, "*DENSITY", kDensityItems),
+    propsRow(
+        "GRAVITY", EclShape::Table, EclStatus::Approximated,
+        "*DENSITY from API / specific gravities (water 999.014 kg/m3 = 62.367 lb/ft3, air 1.2232 kg/m3 = "
+        "0.076362 lb/ft3, A-221)"),
+    propsRow("ROCK", EclShape::Table, EclStatus::Translated,
+             "*PRPOR *CPOR *PORMODEL *QUADRATIC (ECLIPSE ROCK, A-021)", kRockItems),
+    propsRow("SWOF", EclShape::Table, EclStatus::Translated, "*SWT"),
+    propsRow("SGOF", EclShape::Table, EclStatus::Translated, "*SGT"),
+    propsRow("SLGOF", EclShape::Table, EclStatus::Translated, "*SLT"),
+    propsRow("SWFN", EclShape::Table, EclStatus::Translated, kFamilyTwoNote),
+    propsRow("SGFN", EclShape::Table, EclStatus::Translated, kFamilyTwoNote),
+    propsRow("SOF3", EclShape::Table, EclStatus::Translated, kFamilyTwoNote),
+    propsRow("SOF2", EclShape::Table, EclStatus::Translated, kFamilyTwoNote),
+    propsRow("STCOND", EclShape::Numbers, EclStatus::Translated, "*TSURF *PSURF"),
+    propsRow("RTEMP", EclShape::Numbers, EclStatus::Translated, "reservoir temperature"),
+    propsRow("SALINITY", EclShape::Numbers, EclStatus::Translated, "*SALINITY (mol/kg)"),
+    propsRow("ACTCO2S", EclShape::Numbers, EclStatus::Translated, "*ACTCO2S"),
+    propsRow("TCRIT", EclShape::Numbers, EclStatus::Translated,
+             "*TCRIT (converted to the EOS units K, atm, m3/kmol)"),
+    propsRow("PCRIT", EclShape::Numbers, EclStatus::Translated,
+             "*PCRIT (converted to the EOS units K, atm, m3/kmol)"),
+    propsRow("VCRIT", EclShape::Numbers, EclStatus::Translated,
+             "*VCRIT (converted to the EOS units K, atm, m3/kmol)"),
+    propsRow("ACF", EclShape::Numbers, EclStatus::Translated, "component data"),
+    propsRow("MW", EclShape::Numbers, EclStatus::Translated, "component data"),
+    propsRow("SSHIFT", EclShape::Numbers, EclStatus::Translated, "component data"),
+    propsRow("ZCRIT", EclShape::Numbers, EclStatus::Translated, "component data"),
+    propsRow("BIC", EclShape::Numbers, EclStatus::Translated, "component data"),
+    propsRow("LBCCOEF", EclShape::Numbers, EclStatus::Translated, "component data"),
+    propsRow("OMEGAA", EclShape::Numbers, EclStatus::Translated, "component data"),
+    propsRow("OMEGAB", EclShape::Numbers, EclStatus::Translated, "component data"),
+    propsRow("CNAMES", EclShape::OneRecord, EclStatus::Translated, "*COMPNAME"),
+    propsRow("EOS", EclShape::OneRecord, EclStatus::Translated, ""),
+    propsRow("EHYSTR", EclShape::OneRecord, EclStatus::Translated, "*HYSTERESIS options"),
+    propsRow("NOHYKR", EclShape::NoData, EclStatus::Translated, "*HYSTERESIS *KR/*PC *NONE"),
+    propsRow("NOHYPC", EclShape::NoData, EclStatus::Translated, "*HYSTERESIS *KR/*PC *NONE"),
+    propsRow("JFUNC", EclShape::OneRecord, EclStatus::Translated, "*JFUNC (Leverett J-function)"),
+    propsRow("SCALECRS", EclShape::OneRecord, EclStatus::Translated, "two-point scaling (default)"),
+    propsRow("STONE1", EclShape::NoData, EclStatus::Translated, ""),
+    propsRow("STONE2", EclShape::NoData, EclStatus::Translated, ""),
+    propsRow("STONE", EclShape::NoData, EclStatus::Translated, ""),
+    propsRow("ROCKOPTS", EclShape::OneRecord, EclStatus::Ignored,
+             "restates zansim's rock: ROCK by PVTNUM region, reference pressure from ROCK, no overburden, no "
+             "compaction hysteresis"),
+    propsRow("NOECHO", EclShape::NoData, EclStatus::Ignored, "report option"),
+    propsRow("ECHO", EclShape::NoData, EclStatus::Ignored, "report option"),
+    propsRow("EXTRAPMS", EclShape::NoData, EclStatus::Ignored, "report option"),
 
     // REGIONS: region arrays imported with the grid.
     regionsRow("SATNUM", EclStatus::Translated, "imported with the grid (*RTYPE / *PTYPE)"),
@@ -287,6 +368,8 @@ std::string_view eclStatusWord(EclStatus status) {
         case EclStatus::Translated:
         case EclStatus::Imported:
             return "translated";
+        case EclStatus::Approximated:
+            return "approximated";
         case EclStatus::Ignored:
             return "ignored";
         case EclStatus::Refused:
@@ -303,6 +386,8 @@ std::string_view eclStatusName(EclStatus status) {
             return "translated";
         case EclStatus::Imported:
             return "imported";
+        case EclStatus::Approximated:
+            return "approximated";
         case EclStatus::Ignored:
             return "ignored";
         case EclStatus::Refused:

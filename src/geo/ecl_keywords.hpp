@@ -2,7 +2,7 @@
 // The ECLIPSE / OPM Flow keywords the suite knows, one row each: the sections it stands in, the shape
 // of its data, its items with their defaults and dimensions where the code reads them, whether the
 // schedule import has a handler for it, and what the ECLIPSE translator's report says of it. The
-// translator's RUNSPEC, REGIONS, SOLUTION and SCHEDULE keywords and the schedule import's dispatch
+// translator's RUNSPEC, PROPS, REGIONS, SOLUTION and SCHEDULE keywords and the schedule import's dispatch
 // follow these rows, and `zanimport --keyword-table` prints them for the peer corpus's coverage.
 #include <cstdint>
 #include <span>
@@ -37,11 +37,12 @@ enum class EclShape : std::uint8_t {
 
 // What the translator's report says of the keyword.
 enum class EclStatus : std::uint8_t {
-    Translated,  // written into the native deck ("translated")
-    Imported,    // read from the source deck by *SCHEDULE *IMPORT ("translated", imported)
-    Ignored,     // a report or output option ("ignored")
-    Refused,     // changes the answer and is not translated ("unsupported")
-    Structural,  // the deck's structure (INCLUDE, PATHS, END): no report row
+    Translated,    // written into the native deck ("translated")
+    Approximated,  // written into the native deck as a near equivalent ("approximated")
+    Imported,      // read from the source deck by *SCHEDULE *IMPORT ("translated", imported)
+    Ignored,       // a report or output option ("ignored")
+    Refused,       // changes the answer and is not translated ("unsupported")
+    Structural,    // the deck's structure (INCLUDE, PATHS, END): no report row
 };
 
 // How the schedule import treats a SCHEDULE keyword.
@@ -57,7 +58,9 @@ struct EclItem {
     std::string_view name;
     double defaultValue;  // NaN: none (or a word default, `defaultText`)
     std::string_view defaultText = "";
-    std::string_view dimension = "";  // "length", "pressure", ... ; "" for none
+    // "pressure", "1/pressure", "density" (converted to FIELD units by the translator; the default is
+    // in METRIC units), "length", ... ; "" for none.
+    std::string_view dimension = "";
 };
 
 struct EclKeywordRow {
@@ -77,7 +80,8 @@ std::span<const EclKeywordRow> eclKeywords();
 // The row of `name` (upper case) in `section` (one EclSection bit), or null.
 const EclKeywordRow* findEclKeyword(std::string_view name, std::uint8_t section);
 
-// The report's status word of a status ("translated", "ignored", "unsupported"; "" for Structural).
+// The report's status word of a status ("translated", "approximated", "ignored", "unsupported"; ""
+// for Structural).
 std::string_view eclStatusWord(EclStatus status);
 // The table's own words for statuses, shapes and schedule uses (as `zanimport --keyword-table`
 // prints them).

@@ -40,17 +40,7 @@ void pathsKeyword(EclipseContext& ctx) {
 // table holds them): a defaulted or missing item takes its default, so that equal rows compare equal
 // and the native deck states the value the peer uses.
 void applyEquilDefaults(const EclipseContext& ctx, Tables& rows) {
-    static const std::vector<std::string> names = [] {
-        std::vector<std::string> v;
-        for (const geo::EclItem& item : geo::findEclKeyword("EQUIL", geo::kEclSolution)->items)
-            v.push_back("the " + std::string(item.name));
-        return v;
-    }();
-    std::vector<ItemDefault> defaults;
-    const std::span<const geo::EclItem> items = geo::findEclKeyword("EQUIL", geo::kEclSolution)->items;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        defaults.push_back({items[i].defaultValue, names[i].c_str()});
-    applyItemDefaults(ctx, "EQUIL", rows, defaults);
+    applyItemDefaults(ctx, *geo::findEclKeyword("EQUIL", geo::kEclSolution), rows);
 }
 
 // Black-oil rows that differ need EQLNUM: without it every cell is in region 1 and the other rows

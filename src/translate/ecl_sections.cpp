@@ -65,9 +65,12 @@ std::string readTitle(EclipseContext& ctx) {
 
 namespace {
 
-// The report note of RUNSPEC keyword `k` from the keyword table.
+// The report note of RUNSPEC or PROPS keyword `k` from the keyword table.
 std::string runspecNote(const std::string& k) {
     return std::string(geo::findEclKeyword(k, geo::kEclRunspec)->note);
+}
+std::string propsNote(const std::string& k) {
+    return std::string(geo::findEclKeyword(k, geo::kEclProps)->note);
 }
 
 void phaseKeyword(EclipseContext& c, const std::string& k) {
@@ -92,9 +95,9 @@ void unitKeyword(EclipseContext& c, const std::string& k) {
 
 }  // namespace
 
-const std::map<std::string, RunspecHandler, std::less<>>& runspecHandlers() {
+const std::map<std::string, KeywordHandler, std::less<>>& runspecHandlers() {
     using C = EclipseContext;
-    static const std::map<std::string, RunspecHandler, std::less<>> handlers = {
+    static const std::map<std::string, KeywordHandler, std::less<>> handlers = {
         {"OIL", phaseKeyword},
         {"WATER", phaseKeyword},
         {"GAS", phaseKeyword},
@@ -231,29 +234,6 @@ void interpolateDefaults(const EclipseContext& ctx, const std::string& k, Tables
     }
 }
 
-// The ECLIPSE defaults of PVTW, DENSITY and ROCK items in the deck's units (the PVTW reference
-// pressure has none), so that a defaulted item is written as the value the peer uses.
-void applyPropsDefaults(const EclipseContext& ctx, const std::string& k, Tables& tables) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const bool field = ctx.unitSystem == "FIELD";
-    const double psiPerBar = zan::kPascalsPerBar / zan::kPascalsPerPsi,
-                 lbft3PerKgm3 = 1.0 / zan::kKilogramsPerCubicMetrePerPoundPerCubicFoot;
-    if (k == "PVTW")
-        applyItemDefaults(ctx, k, tables,
-                          {{nan, "the reference pressure"},
-                           {1.0, ""},
-                           {field ? 4e-5 / psiPerBar : 4e-5, ""},
-                           {0.5, ""},
-                           {0.0, ""}});
-    else if (k == "DENSITY")
-        applyItemDefaults(ctx, k, tables,
-                          {{field ? 600 * lbft3PerKgm3 : 600, ""},
-                           {field ? 999.014 * lbft3PerKgm3 : 999.014, ""},
-                           {field ? lbft3PerKgm3 : 1, ""}});
-    else if (k == "ROCK")
-        applyItemDefaults(ctx, k, tables, {{field ? 1.0132 * psiPerBar : 1.0132, ""}, {0.0, ""}});
-}
-
 // ROCKOPTS items that restate zansim's rock are accepted, and the keyword then changes nothing:
 // overburden by pressure (item 1 PRESSURE), the reference pressure of ROCK (item 2 NOSTORE), ROCK
 // tables by PVTNUM region (item 3; SATNUM or ROCKNUM name the same table when there is one) and no
@@ -295,127 +275,166 @@ void rockOptions(EclipseContext& ctx) {
             items[i].remedy);
         refused = true;
     }
-    if (!refused)
-        ctx.addEntry("PROPS", "ROCKOPTS", "ignored",
-                     "restates zansim's rock: ROCK by PVTNUM region, reference pressure from ROCK, no "
-                     "overburden, no compaction hysteresis");
+    if (!refused) ctx.addEntry("PROPS", "ROCKOPTS", "ignored", propsNote("ROCKOPTS"));
 }
 
 }  // namespace
+
+namespace {
+
+// A region table of PROPS (PVT or saturation tables, one per region) into `member`.
+template <Tables EclipseContext::*member, bool saturation>
+void regionTables(EclipseContext& c, const std::string& k) {
+    c.*member = readTables(c, saturation ? c.ntsfun : c.ntpvt, k);
+    if (saturation) interpolateDefaults(c, k, c.*member);
+    const geo::EclKeywordRow& row = *geo::findEclKeyword(k, geo::kEclProps);
+    if (!row.items.empty()) applyItemDefaults(c, row, c.*member);
+    c.addEntry("PROPS", k, std::string(geo::eclStatusWord(row.status)), propsNote(k));
+}
+
+// The numbers of a PROPS record into `member`.
+template <std::vector<double> EclipseContext::*member>
+void recordNumbers(EclipseContext& c, const std::string& k) {
+    c.*member = readNumbers(c);
+    c.addEntry("PROPS", k, "translated", propsNote(k));
+}
+
+// Per-component numbers of a compositional deck.
+void componentNumbers(EclipseContext& c, const std::string& k) {
+    c.componentData[k] = readNumbers(c);
+    c.addEntry("PROPS", k, "translated", propsNote(k));
+}
+
+void pvtTables(EclipseContext& c, const std::string& k) {
+    std::vector<Tables>& member = k == "PVTO" ? c.pvtoTables : c.pvtgTables;
+    for (int t = 0; t < c.ntpvt; ++t) {
+        Tables rows;
+        for (Table row = readNumbers(c, k); !row.empty(); row = readNumbers(c, k))
+            rows.push_back(std::move(row));
+        if (rows.empty()) {
+            if (member.empty()) c.fail(k + " table 1 is empty");
+            rows = member.back();
+        }
+        member.push_back(std::move(rows));
+    }
+    c.addEntry("PROPS", k, "translated",
+               k == "PVTG"               ? propsNote(k)
+               : c.unitSystem == "FIELD" ? "*PVTO (Rs Mscf/stb -> scf/stb)"
+                                         : "*PVTO");
+}
+
+void stoneKeyword(EclipseContext& c, const std::string& k) {
+    c.threePhaseModel = k == "STONE1" ? "STONE1" : "STONE2";
+    c.addEntry("PROPS", k, "translated", "*KROIL *" + c.threePhaseModel);
+}
+
+void noHysteresisKeyword(EclipseContext& c, const std::string& k) {
+    (k == "NOHYKR" ? c.noHysteresisKr : c.noHysteresisPc) = true;
+    c.addEntry("PROPS", k, "translated", propsNote(k));
+}
+
+}  // namespace
+
+const std::map<std::string, KeywordHandler, std::less<>>& propsHandlers() {
+    using C = EclipseContext;
+    static const std::map<std::string, KeywordHandler, std::less<>> handlers = {
+        {"PVTO", pvtTables},
+        {"PVTG", pvtTables},
+        {"PVDG", regionTables<&C::pvdg, false>},
+        {"PVDO", regionTables<&C::pvdo, false>},
+        {"PVCDO", regionTables<&C::pvcdo, false>},
+        {"PVTW", regionTables<&C::pvtw, false>},
+        {"DENSITY", regionTables<&C::density, false>},
+        {"GRAVITY", regionTables<&C::gravity, false>},
+        {"ROCK", regionTables<&C::rock, false>},
+        {"SWOF", regionTables<&C::swof, true>},
+        {"SGOF", regionTables<&C::sgof, true>},
+        {"SLGOF", regionTables<&C::slgof, true>},
+        {"SWFN", regionTables<&C::swfn, true>},
+        {"SGFN", regionTables<&C::sgfn, true>},
+        {"SOF3", regionTables<&C::sof3, true>},
+        {"SOF2", regionTables<&C::sof2, true>},
+        {"STCOND", recordNumbers<&C::surfaceConditions>},
+        {"RTEMP", recordNumbers<&C::reservoirTemperature>},
+        {"SALINITY", recordNumbers<&C::salinity>},
+        {"ACTCO2S", recordNumbers<&C::actco2s>},
+        {"TCRIT", componentNumbers},
+        {"PCRIT", componentNumbers},
+        {"VCRIT", componentNumbers},
+        {"ACF", componentNumbers},
+        {"MW", componentNumbers},
+        {"SSHIFT", componentNumbers},
+        {"ZCRIT", componentNumbers},
+        {"BIC", componentNumbers},
+        {"LBCCOEF", componentNumbers},
+        {"OMEGAA", componentNumbers},
+        {"OMEGAB", componentNumbers},
+        {"CNAMES",
+         [](C& c, const std::string& k) {
+             for (const RecordItem& it : readRecord(c)) c.componentNames.push_back(it.text);
+             c.addEntry("PROPS", k, "translated", propsNote(k));
+         }},
+        {"EOS",
+         [](C& c, const std::string& k) {
+             const Record r = readRecord(c);
+             c.eosName = r.empty() ? "PR" : geo::upper(r[0].text);
+             if (c.eosName == "PR" || c.eosName == "SRK" || c.eosName == "PR78")
+                 c.addEntry("PROPS", k, "translated", "*MODEL *" + c.eosName);
+             else
+                 c.addEntry("PROPS", k, "unsupported", "equation of state " + c.eosName);
+         }},
+        {"EHYSTR",
+         [](C& c, const std::string& k) {
+             const Record r = readRecord(c);
+             for (std::size_t i = 0; i < r.size(); ++i) {
+                 double v = std::numeric_limits<double>::quiet_NaN();
+                 if (i >= 4 && i < 8) {
+                     if (c.ehystrWords.size() < 4) c.ehystrWords.resize(4);
+                     c.ehystrWords[i - 4] = r[i].defaulted ? std::string() : geo::upper(r[i].text);
+                 } else if (!r[i].defaulted && !parseNumber(r[i].text, v)) {
+                     v = std::numeric_limits<double>::quiet_NaN();
+                 }
+                 c.ehystrValues.push_back(v);
+             }
+             c.addEntry("PROPS", k, "translated", propsNote(k));
+         }},
+        {"NOHYKR", noHysteresisKeyword},
+        {"NOHYPC", noHysteresisKeyword},
+        {"JFUNC",
+         [](C& c, const std::string& k) {
+             c.jfuncItems.clear();
+             for (const RecordItem& it : readRecord(c)) c.jfuncItems.push_back(geo::upper(it.text));
+             c.addEntry("PROPS", k, "translated", propsNote(k));
+         }},
+        {"SCALECRS",
+         [](C& c, const std::string& k) {
+             const Record r = readRecord(c);
+             const std::string word = r.empty() ? "NO" : geo::upper(r[0].text);
+             if (word == "YES" || word == "Y")
+                 c.addEntry("PROPS", k, "unsupported",
+                            "three-point end-point scaling not supported (two-point only)");
+             else
+                 c.addEntry("PROPS", k, "translated", propsNote(k));
+         }},
+        {"STONE1", stoneKeyword},
+        {"STONE2", stoneKeyword},
+        {"STONE", stoneKeyword},
+        {"ROCKOPTS", [](C& c, const std::string&) { rockOptions(c); }},
+    };
+    return handlers;
+}
 
 void propsKeyword(EclipseContext& ctx, const std::string& k) {
     const auto add = [&](const std::string& status, const std::string& note) {
         ctx.addEntry("PROPS", k, status, note);
     };
-    static const std::string familyTwo =
-        "family II tables combined into *SWT / *SGT on the union of the breakpoints (exact for linear "
-        "interpolation)";
-    struct RegionKeyword {
-        Tables EclipseContext::*member;
-        bool saturation;
-        const char* status;
-        std::string note;
-    };
-    static const std::map<std::string, RegionKeyword> regionKeywords = {
-        {"PVDG", {&EclipseContext::pvdg, false, "translated", "*PVDG (Bg -> gas expansion Eg)"}},
-        {"PVDO", {&EclipseContext::pvdo, false, "translated", "*PVT dead oil"}},
-        {"PVCDO",
-         {&EclipseContext::pvcdo, false, "translated",
-          "*PVT dead oil tabulated from the ECLIPSE PVCDO formulas"}},
-        {"PVTW", {&EclipseContext::pvtw, false, "translated", "*REFPW *BWI *CW *VWI *CVW"}},
-        {"DENSITY", {&EclipseContext::density, false, "translated", "*DENSITY"}},
-        {"GRAVITY",
-         {&EclipseContext::gravity, false, "approximated",
-          "*DENSITY from API / specific gravities (water 999.014 kg/m3 = 62.367 lb/ft3, air 1.2232 kg/m3 = "
-          "0.076362 lb/ft3, A-221)"}},
-        {"ROCK",
-         {&EclipseContext::rock, false, "translated",
-          "*PRPOR *CPOR *PORMODEL *QUADRATIC (ECLIPSE ROCK, A-021)"}},
-        {"SWOF", {&EclipseContext::swof, true, "translated", "*SWT"}},
-        {"SGOF", {&EclipseContext::sgof, true, "translated", "*SGT"}},
-        {"SLGOF", {&EclipseContext::slgof, true, "translated", "*SLT"}},
-        {"SWFN", {&EclipseContext::swfn, true, "translated", familyTwo}},
-        {"SGFN", {&EclipseContext::sgfn, true, "translated", familyTwo}},
-        {"SOF3", {&EclipseContext::sof3, true, "translated", familyTwo}},
-        {"SOF2", {&EclipseContext::sof2, true, "translated", familyTwo}},
-    };
-    static const std::map<std::string, std::pair<std::vector<double> EclipseContext::*, const char*>>
-        records = {
-            {"STCOND", {&EclipseContext::surfaceConditions, "*TSURF *PSURF"}},
-            {"RTEMP", {&EclipseContext::reservoirTemperature, "reservoir temperature"}},
-            {"SALINITY", {&EclipseContext::salinity, "*SALINITY (mol/kg)"}},
-            {"ACTCO2S", {&EclipseContext::actco2s, "*ACTCO2S"}},
-        };
-    static const Names componentKeywords = {"ACF", "MW",      "SSHIFT", "ZCRIT",
-                                            "BIC", "LBCCOEF", "OMEGAA", "OMEGAB"};
-
-    if (k == "PVTO" || k == "PVTG") {
-        std::vector<Tables>& member = k == "PVTO" ? ctx.pvtoTables : ctx.pvtgTables;
-        for (int t = 0; t < ctx.ntpvt; ++t) {
-            Tables rows;
-            for (Table row = readNumbers(ctx, k); !row.empty(); row = readNumbers(ctx, k))
-                rows.push_back(std::move(row));
-            if (rows.empty()) {
-                if (member.empty()) ctx.fail(k + " table 1 is empty");
-                rows = member.back();
-            }
-            member.push_back(std::move(rows));
-        }
-        if (k == "PVTO")
-            add("translated", ctx.unitSystem == "FIELD" ? "*PVTO (Rs Mscf/stb -> scf/stb)" : "*PVTO");
-        else
-            add("translated", "*PVTG (same units: Rv STB/Mscf, Bg rb/Mscf in FIELD)");
-    } else if (const auto rk = regionKeywords.find(k); rk != regionKeywords.end()) {
-        ctx.*(rk->second.member) = readTables(ctx, rk->second.saturation ? ctx.ntsfun : ctx.ntpvt, k);
-        if (rk->second.saturation) interpolateDefaults(ctx, k, ctx.*(rk->second.member));
-        applyPropsDefaults(ctx, k, ctx.*(rk->second.member));
-        add(rk->second.status, rk->second.note);
-    } else if (const auto rec = records.find(k); rec != records.end()) {
-        ctx.*(rec->second.first) = readNumbers(ctx);
-        add("translated", rec->second.second);
-    } else if (k == "TCRIT" || k == "PCRIT" || k == "VCRIT") {
-        ctx.componentData[k] = readNumbers(ctx);
-        add("translated", "*" + k + " (converted to the EOS units K, atm, m3/kmol)");
-    } else if (in(componentKeywords, k)) {
-        ctx.componentData[k] = readNumbers(ctx);
-        add("translated", "component data");
-    } else if (k == "CNAMES") {
-        for (const RecordItem& it : readRecord(ctx)) ctx.componentNames.push_back(it.text);
-        add("translated", "*COMPNAME");
-    } else if (k == "EOS") {
-        const Record r = readRecord(ctx);
-        ctx.eosName = r.empty() ? "PR" : geo::upper(r[0].text);
-        if (ctx.eosName == "PR" || ctx.eosName == "SRK" || ctx.eosName == "PR78")
-            add("translated", "*MODEL *" + ctx.eosName);
-        else
-            add("unsupported", "equation of state " + ctx.eosName);
-    } else if (k == "EHYSTR") {
-        const Record r = readRecord(ctx);
-        for (std::size_t i = 0; i < r.size(); ++i) {
-            double v = std::numeric_limits<double>::quiet_NaN();
-            if (i >= 4 && i < 8) {
-                if (ctx.ehystrWords.size() < 4) ctx.ehystrWords.resize(4);
-                ctx.ehystrWords[i - 4] = r[i].defaulted ? std::string() : geo::upper(r[i].text);
-            } else if (!r[i].defaulted && !parseNumber(r[i].text, v)) {
-                v = std::numeric_limits<double>::quiet_NaN();
-            }
-            ctx.ehystrValues.push_back(v);
-        }
-        add("translated", "*HYSTERESIS options");
-    } else if (k == "NOHYKR" || k == "NOHYPC") {
-        (k == "NOHYKR" ? ctx.noHysteresisKr : ctx.noHysteresisPc) = true;
-        add("translated", "*HYSTERESIS *KR/*PC *NONE");
-    } else if (k == "JFUNC") {
-        ctx.jfuncItems.clear();
-        for (const RecordItem& it : readRecord(ctx)) ctx.jfuncItems.push_back(geo::upper(it.text));
-        add("translated", "*JFUNC (Leverett J-function)");
-    } else if (k == "SCALECRS") {
-        const Record r = readRecord(ctx);
-        const std::string word = r.empty() ? "NO" : geo::upper(r[0].text);
-        if (word == "YES" || word == "Y")
-            add("unsupported", "three-point end-point scaling not supported (two-point only)");
-        else
-            add("translated", "two-point scaling (default)");
+    const geo::EclKeywordRow* row = geo::findEclKeyword(k, geo::kEclProps);
+    if (const auto it = propsHandlers().find(k); row != nullptr && it != propsHandlers().end()) {
+        it->second(ctx, k);
+    } else if (row != nullptr) {
+        // Report options, as the table says (a stray record after one is read with it).
+        if (!ctx.atKeyword()) readRecord(ctx);
+        add(std::string(geo::eclStatusWord(row->status)), std::string(row->note));
     } else if (isEditOperation(k)) {
         // In PROPS the geology import edits the end-point arrays only.
         bool applied = false;
@@ -432,16 +451,8 @@ void propsKeyword(EclipseContext& ctx, const std::string& k) {
     } else if (geo::isEndPointArray(k)) {
         ctx.skipKeywordData();
         add("translated", "end-point array applied by *GRID *IMPORT (*" + k + ")");
-    } else if (k == "STONE1" || k == "STONE2" || k == "STONE") {
-        ctx.threePhaseModel = k == "STONE1" ? "STONE1" : "STONE2";
-        add("translated", "*KROIL *" + ctx.threePhaseModel);
     } else if (readReportRecord(ctx, k)) {
         add("ignored", "report option");
-    } else if (k == "NOECHO" || k == "ECHO" || k == "EXTRAPMS") {
-        if (!ctx.atKeyword()) readRecord(ctx);
-        add("ignored", "report option");
-    } else if (k == "ROCKOPTS") {
-        rockOptions(ctx);
     } else {
         ctx.skipKeywordData();
         ctx.refuse("PROPS", k, "the PROPS keyword " + k);

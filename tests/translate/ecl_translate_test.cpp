@@ -660,15 +660,22 @@ TEST(EclKeywordDefaults, EquilItemsFromTheTable) {
     EXPECT_TRUE(std::isnan(equil->items[1].defaultValue));
 }
 
-// The translator's RUNSPEC handlers and the table agree: each handler has its row, and each row the
-// translator reports "translated" has a handler (the others are reported as the table says).
-TEST(EclKeywordDefaults, RunspecHandlersMatchTheRows) {
-    for (const auto& [name, handler] : ecl::runspecHandlers())
-        EXPECT_NE(zan::geo::findEclKeyword(name, zan::geo::kEclRunspec), nullptr) << name;
-    for (const zan::geo::EclKeywordRow& row : zan::geo::eclKeywords())
-        if (row.sections == zan::geo::kEclRunspec && row.status == zan::geo::EclStatus::Translated) {
-            EXPECT_EQ(ecl::runspecHandlers().count(row.name), 1u) << row.name;
-        }
+// The translator's RUNSPEC and PROPS handlers and the table agree: each handler has its row, and each
+// row of those sections that the translator reports "translated" or "approximated" has a handler (the
+// others are reported as the table says).
+TEST(EclKeywordDefaults, SectionHandlersMatchTheRows) {
+    const std::vector<std::pair<std::uint8_t, const std::map<std::string, ecl::KeywordHandler, std::less<>>*>>
+        sections = {{zan::geo::kEclRunspec, &ecl::runspecHandlers()},
+                    {zan::geo::kEclProps, &ecl::propsHandlers()}};
+    for (const auto& [section, handlers] : sections) {
+        for (const auto& [name, handler] : *handlers)
+            EXPECT_NE(zan::geo::findEclKeyword(name, section), nullptr) << name;
+        for (const zan::geo::EclKeywordRow& row : zan::geo::eclKeywords())
+            if (row.sections == section && (row.status == zan::geo::EclStatus::Translated ||
+                                            row.status == zan::geo::EclStatus::Approximated)) {
+                EXPECT_EQ(handlers->count(row.name), 1u) << row.name;
+            }
+    }
 }
 
 // zanimport --keyword-table prints the table's rows for the peer corpus's coverage.
