@@ -1,24 +1,56 @@
-"""The keywords the ECLIPSE translator reports "translated", read from its sources.
+"""The keywords the ECLIPSE translator reports "translated".
 
-The translator gives each keyword its report status in code (src/translate/ecl_*.cpp): an entry of a
-keyword table (`{"PVDO", {..., "translated", ...}}`), a report call with the keyword written out
+The RUNSPEC, PROPS, REGIONS, SOLUTION and SCHEDULE keywords have rows in the ECLIPSE keyword table
+(src/geo/ecl_keywords.cpp), read here as `zanimport --keyword-table` prints it: a row whose status is
+"translated" or "imported" (read from the source deck by *SCHEDULE *IMPORT, reported "translated")
+counts. The GRID / EDIT keywords, the PROPS end-point arrays and edits and the CO2STORE writer's
+keywords get their report status in code (src/translate/ecl_*.cpp), read from the sources: an entry of
+a keyword table (`{"PVDO", {..., "translated", ...}}`), a report call with the keyword written out
 (`addEntry("PROPS", "ROCK", "translated", ...)`), or a report call for the keyword in hand (`k`)
 under the condition that chose it (`k == "EQUIL"`, `in(dimensioningKeywords(), k)`,
 `records.find(k)`, `geo::isEndPointArray(k)`). An `else` branch takes the keywords of its chain's
-condition less those of the branches before it. The schedule keywords the scan hands on to the
-native schedule import (its `importedScheduleKeywords` set) are translated as well.
+condition less those of the branches before it.
 
   translated_keywords(root) -> {keyword: "file:line"}
+  keyword_table() -> [row dict]  (zanimport from ZAN_IMPORT_PROGRAM or `coverage ROOT ZANIMPORT`)
 """
+import os
 import pathlib
 import re
+import subprocess
+import sys
 
 TOKEN = re.compile(r'"(?:[^"\\]|\\.)*"|[A-Za-z_]\w*|::|->|==|!=|&&|\|\||\S')
 KEYWORD = re.compile(r"^[A-Z][A-Z0-9_+-]{0,7}$")
 SECTIONS = {"RUNSPEC", "GRID", "EDIT", "PROPS", "REGIONS", "SOLUTION", "SUMMARY", "SCHEDULE"}
-# Set names handed to the native schedule import whole; structural words are not features.
-IMPORTED_SCHEDULE_SET = "importedScheduleKeywords"
+# Structural words are not features.
 STRUCTURAL = {"INCLUDE", "PATHS", "END"}
+# The table's statuses that the translation report calls "translated".
+TABLE_TRANSLATED = {"translated", "imported"}
+
+
+def _zanimport():
+    program = os.environ.get("ZAN_IMPORT_PROGRAM")
+    if not program and len(sys.argv) == 4 and sys.argv[1] == "coverage":
+        program = sys.argv[3]
+    if not program:
+        raise SystemExit("peer-corpus coverage: the ECLIPSE keyword table is read from `zanimport "
+                         "--keyword-table`: give zanimport (coverage ROOT ZANIMPORT, or ZAN_IMPORT_PROGRAM)")
+    return program
+
+
+def keyword_table(zanimport=None):
+    """The rows of the ECLIPSE keyword table, each a dict by the head line's column names."""
+    out = subprocess.run([zanimport or _zanimport(), "--keyword-table"], check=True, capture_output=True,
+                         text=True).stdout
+    lines = out.splitlines()
+    if not lines or not lines[0].startswith("keyword\t"):
+        raise SystemExit("peer-corpus coverage: zanimport --keyword-table printed no table")
+    head = lines[0].split("\t")
+    rows = [dict(zip(head, line.split("\t"))) for line in lines[1:]]
+    if any(len(r) != len(head) for r in rows):
+        raise SystemExit("peer-corpus coverage: a row of zanimport --keyword-table has too few cells")
+    return rows
 
 
 def _strip_comments(text):
@@ -234,12 +266,14 @@ def _guard_keywords(s, i, sets, preds):
 
 
 def translated_keywords(root, imported_only=False):
+    """Keyword -> where it is translated. Every imported SCHEDULE keyword has its report row now, so
+    `imported_only` (the keywords once excused from having one) gives none."""
+    if imported_only:
+        return {}
     root = pathlib.Path(root)
     paths = sorted((root / "src" / "translate").glob("ecl_*.cpp")) + [root / "src" / "geo" / "data_deck_reader.cpp"]
     sources = [Source(p) for p in paths if p.exists()]
     sets = _literal_sets(sources)
-    if imported_only:
-        return {k: "schedule import" for k in sets.get(IMPORTED_SCHEDULE_SET, []) if k not in STRUCTURAL}
     preds = _predicates(sources, sets)
     found = {}
 
@@ -281,11 +315,10 @@ def translated_keywords(root, imported_only=False):
                 p = s.parent[p]
             if p is not None:
                 keep(s.literal(p + 1), s, i)
-    for s in sources:
-        if IMPORTED_SCHEDULE_SET in sets:
-            for k in sets[IMPORTED_SCHEDULE_SET]:
-                keep(k, s, 0)
-            break
+    for row in keyword_table():
+        k = row["keyword"]
+        if row["status"] in TABLE_TRANSLATED and k not in SECTIONS and k not in STRUCTURAL:
+            found.setdefault(k, "src/geo/ecl_keywords.cpp (%s, %s)" % (row["sections"], row["status"]))
     return found
 
 
@@ -331,7 +364,9 @@ KEYWORDS_NOT_COMPARED = {
 
 
 if __name__ == "__main__":
-    import sys
+    # peer_corpus_keywords.py [ROOT [ZANIMPORT]]
+    if len(sys.argv) > 2:
+        os.environ["ZAN_IMPORT_PROGRAM"] = sys.argv[2]
     for k, where in sorted(translated_keywords(sys.argv[1] if len(sys.argv) > 1 else ".").items()):
         print(k, where)
 
@@ -393,6 +428,7 @@ ITEMS = {
     "WELLSTRE": {1: None, 2: None, 3: None},
     "WELTRAJ": {1: None, 3: None, 4: None, 5: None, 6: None},
     "COMPTRAJ": {1: None, 3: None, 4: None, 7: "OPEN", 9: None, 10: None, 11: None, 12: 0.0},
+    "WPIMULT": {1: None, 2: 1.0, 3: None, 4: None, 5: None},
     # GRID and EDIT keywords the geology import applies (src/geo/data_deck_reader.cpp and
     # deck_faults.cpp, deck_edits.cpp); a box defaults to the current BOX or the whole grid.
     "MULTFLT": {1: None, 2: 1.0},
@@ -448,6 +484,8 @@ ITEMS_NOT_COMPARED = {
     ("COMPTRAJ", 2): "a branch other than 1 is refused",
     ("COMPTRAJ", 5): "the perforation reference is read as a number and not used",
     ("COMPTRAJ", 6): "the completion number is read as a number and not used",
+    ("WPIMULT", 6): "completion numbers are refused: the connections are chosen by I, J and K",
+    ("WPIMULT", 7): "completion numbers are refused: the connections are chosen by I, J and K",
 }
 
 _ITEM_TOKEN = re.compile(r"'[^']*'|\"[^\"]*\"|[^\s']+")

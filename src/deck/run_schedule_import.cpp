@@ -99,7 +99,7 @@ PerforationSpec perforationOf(const geo::ScheduleConnection& c) {
     p.sector = -1;
     p.value = 1.0;
     p.refLayer = false;
-    p.lumpFactor = 1.0;
+    p.lumpFactor = c.multiplier;  // WPIMULT
     p.computedFactor = true;
     p.optionalValues = {c.connectionFactor, c.kh, c.r0};
     p.fromTrajectory = c.fromTrajectory;

@@ -46,6 +46,7 @@ struct ScheduleConnection {
     double mdOut = 0.0;
     std::int32_t segment = 0;     // COMPSEGS; 0 none
     double depth = kScheduleNaN;  // m (COMPSEGS)
+    double multiplier = 1.0;      // WPIMULT product since the connection's last COMPDAT
 };
 
 using ScheduleSegment = SegmentSpec;
@@ -253,6 +254,7 @@ class ScheduleImporter {
     void readProductionControl(const std::string& keyword, bool history, const Record& items);
     void readInjectionControl(const std::string& keyword, bool history, const Record& items);
     void readWeltarg(const Record& items);
+    void readWpimult(const Record& items);
     void readWellConcentration(const std::string& keyword);
     void readWellstre(const std::string& keyword);
     void readWinjgas(const Record& items);
@@ -295,7 +297,7 @@ class ScheduleImporter {
     double currentTime = 0.0;
     std::set<std::string> keywordsNotUsed;
     // A token the scan looked at after a word it does not know, to tell a keyword (alone on its
-    // line) from the first word of a data line (a well name under WPIMULT, WTEST or WINJMULT).
+    // line) from the first word of a data line (a well name under WELPI, WTEST or WINJMULT).
     std::optional<DeckToken> pendingToken;
     std::map<std::string, std::string> pathAliases;
     std::map<std::string, std::vector<TrajectoryPoint>> trajectoryPoints;
@@ -306,6 +308,12 @@ class ScheduleImporter {
   private:
     void readInclude();
 };
+
+// Reads the data of one SCHEDULE keyword after its name.
+using ScheduleKeywordHandler = void (*)(ScheduleImporter& importer, const std::string& keyword);
+// The handlers of the SCHEDULE keywords the import reads: one for each row of the ECLIPSE keyword
+// table (ecl_keywords.hpp) whose schedule use is Handler.
+const std::map<std::string, ScheduleKeywordHandler, std::less<>>& scheduleKeywordHandlers();
 
 // Rounds to the nearest integer, halves away from zero, clamped to the 32-bit range.
 std::int32_t roundItem(double v);

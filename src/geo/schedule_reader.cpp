@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -17,6 +20,7 @@
 #include "core/trajectory_file.hpp"
 #include "core/unit_factors.hpp"
 #include "geo/data_deck_reader.hpp"
+#include "geo/ecl_keywords.hpp"
 #include "geo/schedule_model.hpp"
 
 namespace zan::geo {
@@ -27,30 +31,21 @@ namespace {
 // asking for more is refused before its steps are made.
 constexpr std::size_t kMaxReportSteps = 100000;
 
-const std::set<std::string>& toleratedKeywords() {
-    static const std::set<std::string> names = {
-        "RPTSCHED", "RPTRST",   "RPTPRINT", "TUNING",  "TUNINGDP", "NEXTSTEP", "NEXT",
-        "NOECHO",   "ECHO",     "MESSAGES", "NOWARN",  "WARN",     "SAVE",     "RPTONLY",
-        "RPTONLYO", "WPAVE",    "WRFT",     "WRFTPLT", "SKIP",     "ENDSKIP",  "SKIP100",
-        "SKIP300",  "NETBALAN", "WTRACER",  "SUMTHIN", "RESTART",  "PRORDER",  "GECON"};
-    return names;
-}
-
-const std::set<std::string>& singleRecordKeywords() {
-    static const std::set<std::string> names = {"RPTSCHED", "RPTRST", "RPTPRINT", "NEXTSTEP", "NEXT",
-                                                "TUNINGDP", "WPAVE",  "SUMTHIN",  "MESSAGES"};
-    return names;
-}
-
-const std::set<std::string>& listKeywords() {
-    static const std::set<std::string> names = {"WRFT", "WRFTPLT", "WTRACER", "GECON"};
-    return names;
-}
-
 bool isSectionName(const std::string& kw) {
     static const std::set<std::string> names = {"RUNSPEC", "GRID",     "EDIT",    "PROPS",
                                                 "REGIONS", "SOLUTION", "SUMMARY", "SCHEDULE"};
     return names.count(kw) != 0;
+}
+
+// NUPCOL's default, in RUNSPEC as in SCHEDULE.
+std::int32_t nupcolDefault() {
+    return roundItem(findEclKeyword("NUPCOL", kEclSchedule)->items[0].defaultValue);
+}
+
+// A handler that hands each record of the keyword to `member`.
+template <void (ScheduleImporter::*member)(const ScheduleImporter::Record&)>
+void eachRecord(ScheduleImporter& im, const std::string& keyword) {
+    im.forEachRecord(keyword, [&](const ScheduleImporter::Record& items) { (im.*member)(items); });
 }
 
 // Proleptic Gregorian day number (days since 1970-01-01).
@@ -227,7 +222,7 @@ ScheduleModel ScheduleImporter::readDeck() {
             } else if (kw == "NUPCOL") {
                 Record items;
                 readRecord(kw, items);
-                nupcol = itemInt(items, 0, 3);
+                nupcol = itemInt(items, 0, nupcolDefault());
             } else if (kw == "START") {
                 Record items;
                 readRecord(kw, items);
@@ -265,72 +260,71 @@ ScheduleModel ScheduleImporter::readDeck() {
     return std::move(result);
 }
 
-void ScheduleImporter::readKeyword(const std::string& kw) {
-    const auto records = [&](void (ScheduleImporter::*handler)(const Record&)) {
-        forEachRecord(kw, [&](const Record& items) { (this->*handler)(items); });
+const std::map<std::string, ScheduleKeywordHandler, std::less<>>& scheduleKeywordHandlers() {
+    using I = ScheduleImporter;
+    static const std::map<std::string, ScheduleKeywordHandler, std::less<>> handlers = {
+        {"DATES", [](I& im, const std::string&) { im.readDates(); }},
+        {"TSTEP", [](I& im, const std::string&) { im.readTstep(); }},
+        {"WELSPECS", eachRecord<&I::readWelspecs>},
+        {"COMPDAT", eachRecord<&I::readCompdat>},
+        {"WELTRAJ", eachRecord<&I::readWeltraj>},
+        {"COMPTRAJ", eachRecord<&I::readComptraj>},
+        {"WPIMULT", eachRecord<&I::readWpimult>},
+        {"VFPPROD", [](I& im, const std::string& kw) { im.readVfpTable(kw); }},
+        {"VFPINJ", [](I& im, const std::string& kw) { im.readVfpTable(kw); }},
+        {"GRUPTREE", eachRecord<&I::readGruptree>},
+        {"GCONPROD", eachRecord<&I::readGconprod>},
+        {"GCONINJE", eachRecord<&I::readGconinje>},
+        {"WGRUPCON", eachRecord<&I::readWgrupcon>},
+        {"NUPCOL",
+         [](I& im, const std::string& kw) {
+             I::Record items;
+             im.readRecord(kw, items);
+             im.nupcol = im.itemInt(items, 0, nupcolDefault());
+         }},
+        {"WELLSTRE", [](I& im, const std::string& kw) { im.readWellstre(kw); }},
+        {"WINJGAS", eachRecord<&I::readWinjgas>},
+        {"DRSDT", [](I& im, const std::string& kw) { im.readDissolutionLimit(kw); }},
+        {"DRVDT", [](I& im, const std::string& kw) { im.readDissolutionLimit(kw); }},
+        {"TUNING", [](I& im, const std::string&) { im.readTuning(); }},
+        {"WELSEGS", [](I& im, const std::string& kw) { im.readWelsegs(kw); }},
+        {"COMPSEGS", [](I& im, const std::string& kw) { im.readCompsegs(kw); }},
+        {"WCONPROD", [](I& im, const std::string& kw) { im.readProductionControls(kw); }},
+        {"WCONHIST", [](I& im, const std::string& kw) { im.readProductionControls(kw); }},
+        {"WCONINJE",
+         [](I& im, const std::string& kw) {
+             im.forEachRecord(kw, [&](const I::Record& r) { im.readInjectionControl(kw, false, r); });
+         }},
+        {"WCONINJH",
+         [](I& im, const std::string& kw) {
+             im.forEachRecord(kw, [&](const I::Record& r) { im.readInjectionControl(kw, true, r); });
+         }},
+        {"WELOPEN", [](I& im, const std::string& kw) { im.readWelopen(kw); }},
+        {"WELTARG", eachRecord<&I::readWeltarg>},
+        {"WPOLYMER", [](I& im, const std::string& kw) { im.readWellConcentration(kw); }},
+        {"WSURFACT", [](I& im, const std::string& kw) { im.readWellConcentration(kw); }},
     };
-    if (kw == "DATES") {
-        readDates();
-    } else if (kw == "TSTEP") {
-        readTstep();
-    } else if (kw == "WELSPECS") {
-        records(&ScheduleImporter::readWelspecs);
-    } else if (kw == "COMPDAT") {
-        records(&ScheduleImporter::readCompdat);
-    } else if (kw == "WELTRAJ") {
-        records(&ScheduleImporter::readWeltraj);
-    } else if (kw == "COMPTRAJ") {
-        records(&ScheduleImporter::readComptraj);
-    } else if (kw == "VFPPROD" || kw == "VFPINJ") {
-        readVfpTable(kw);
-    } else if (kw == "GRUPTREE") {
-        records(&ScheduleImporter::readGruptree);
-    } else if (kw == "GCONPROD") {
-        records(&ScheduleImporter::readGconprod);
-    } else if (kw == "GCONINJE") {
-        records(&ScheduleImporter::readGconinje);
-    } else if (kw == "WGRUPCON") {
-        records(&ScheduleImporter::readWgrupcon);
-    } else if (kw == "NUPCOL") {
-        Record items;
-        readRecord(kw, items);
-        nupcol = itemInt(items, 0, 3);
-    } else if (kw == "WELLSTRE") {
-        readWellstre(kw);
-    } else if (kw == "WINJGAS") {
-        records(&ScheduleImporter::readWinjgas);
-    } else if (kw == "DRSDT" || kw == "DRVDT") {
-        readDissolutionLimit(kw);
-    } else if (kw == "TUNING") {
-        readTuning();
-    } else if (kw == "WELSEGS") {
-        readWelsegs(kw);
-    } else if (kw == "COMPSEGS") {
-        readCompsegs(kw);
-    } else if (kw == "WCONPROD" || kw == "WCONHIST") {
-        readProductionControls(kw);
-    } else if (kw == "WCONINJE" || kw == "WCONINJH") {
-        const bool history = kw == "WCONINJH";
-        forEachRecord(kw, [&](const Record& items) { readInjectionControl(kw, history, items); });
-    } else if (kw == "WELOPEN") {
-        readWelopen(kw);
-    } else if (kw == "WELTARG") {
-        records(&ScheduleImporter::readWeltarg);
-    } else if (kw == "WPOLYMER" || kw == "WSURFACT") {
-        readWellConcentration(kw);
-    } else {
-        Record items;
-        if (singleRecordKeywords().count(kw) != 0) {
-            readRecord(kw, items);
-        } else if (listKeywords().count(kw) != 0) {
-            forEachRecord(kw, [](const Record&) {});
-        } else {
-            // A keyword stands alone on its line: a word followed by more on its line is data.
-            pendingToken = input.nextToken();
-            if (!pendingToken->endOfInput && !pendingToken->lineStart) return;
-        }
-        if (toleratedKeywords().count(kw) == 0) keywordsNotUsed.insert(kw);
+    return handlers;
+}
+
+void ScheduleImporter::readKeyword(const std::string& kw) {
+    const EclKeywordRow* row = findEclKeyword(kw, kEclSchedule);
+    const EclScheduleUse use = row != nullptr ? row->schedule : EclScheduleUse::None;
+    if (use == EclScheduleUse::Handler) {
+        scheduleKeywordHandlers().find(kw)->second(*this, kw);
+        return;
     }
+    Record items;
+    if (use != EclScheduleUse::None && row->shape == EclShape::OneRecord) {
+        readRecord(kw, items);
+    } else if (use != EclScheduleUse::None && row->shape == EclShape::RecordList) {
+        forEachRecord(kw, [](const Record&) {});
+    } else {
+        // A keyword stands alone on its line: a word followed by more on its line is data.
+        pendingToken = input.nextToken();
+        if (!pendingToken->endOfInput && !pendingToken->lineStart) return;
+    }
+    if (use != EclScheduleUse::Quiet) keywordsNotUsed.insert(kw);
 }
 
 void ScheduleImporter::readDates() {
@@ -491,10 +485,11 @@ void ScheduleImporter::readWgrupcon(const Record& items) {
 void ScheduleImporter::readDissolutionLimit(const std::string& kw) {
     Record items;
     readRecord(kw, items);
-    const double rate = itemNumber(items, 0, 0.0);
+    const std::span<const EclItem> item = findEclKeyword(kw, kEclSchedule)->items;
+    const double rate = itemNumber(items, 0, item[0].defaultValue);
     if (rate < 0.0) fail(kw + ": the rate must be >= 0");
     if (kw == "DRSDT") {
-        const std::string option = upper(itemText(items, 1, "ALL"));
+        const std::string option = upper(itemText(items, 1, std::string(item[1].defaultText)));
         if (option != "ALL" && option != "FREE")
             fail("DRSDT: option ALL or FREE expected, found " + quotedExcerpt(option));
         drsdtMax = rate * units.gasRate / units.liquidRate / units.time;

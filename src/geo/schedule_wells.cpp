@@ -1,5 +1,5 @@
-// Imported wells and groups: lookup and name patterns, WELSPECS, WELOPEN, COMPDAT, the group list
-// with GCONPROD and GCONINJE.
+// Imported wells and groups: lookup and name patterns, WELSPECS, WELOPEN, COMPDAT, WPIMULT, the group
+// list with GCONPROD and GCONINJE.
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -7,6 +7,7 @@
 
 #include "core/unit_factors.hpp"
 
+#include "geo/ecl_keywords.hpp"
 #include "geo/schedule_model.hpp"
 
 namespace zan::geo {
@@ -24,6 +25,11 @@ std::string trailingBlankMessage(const std::string& keyword, const std::string& 
     std::string trimmed = name;
     while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.pop_back();
     return keyword + ": well name '" + name + "' has a trailing blank (write '" + trimmed + "')";
+}
+
+// True when connection `c` is in the cells of 1-based I, J, K items, 0 or less standing for any.
+bool inCells(const ScheduleConnection& c, std::int32_t i, std::int32_t j, std::int32_t k) {
+    return (i <= 0 || c.i + 1 == i) && (j <= 0 || c.j + 1 == j) && (k <= 0 || c.k + 1 == k);
 }
 
 }  // namespace
@@ -117,8 +123,7 @@ void ScheduleImporter::readWelopen(const std::string& keyword) {
                 note("WELOPEN '" + name + "': completion numbers C1/C2 are not supported (I/J/K used)");
             const std::int32_t i = itemInt(items, 2, 0), j = itemInt(items, 3, 0), k = itemInt(items, 4, 0);
             for (ScheduleConnection& c : w.connections)
-                if ((i <= 0 || c.i + 1 == i) && (j <= 0 || c.j + 1 == j) && (k <= 0 || c.k + 1 == k))
-                    c.open = open;
+                if (inCells(c, i, j, k)) c.open = open;
         }
     });
 }
@@ -167,6 +172,24 @@ void ScheduleImporter::readCompdat(const Record& items) {
             if (!replaced) w.connections.push_back(c);
         }
         if (dFactor) note("COMPDAT '" + name + "': D-factor (non-Darcy flow) not modelled");
+    }
+}
+
+// The multiplier applies to the connection factors from this report step on and multiplies any earlier
+// one; a later COMPDAT of the connection makes a new connection and so drops it.
+void ScheduleImporter::readWpimult(const Record& items) {
+    static const std::span<const EclItem> item = findEclKeyword("WPIMULT", kEclSchedule)->items;
+    const double multiplier = itemNumber(items, 1, item[1].defaultValue);
+    if (!(multiplier >= 0.0)) fail("WPIMULT: the multiplier must be >= 0");
+    if (itemInt(items, 5, 0) > 0 || itemInt(items, 6, 0) > 0)
+        fail(
+            "WPIMULT: completion numbers (items 6 and 7) are not supported yet; select the connections by "
+            "I, J and K");
+    const std::int32_t i = itemInt(items, 2, 0), j = itemInt(items, 3, 0), k = itemInt(items, 4, 0);
+    for (const std::string& name : matchWells(itemText(items, 0, ""), "WPIMULT")) {
+        ScheduleWell& w = findWell(name);
+        for (ScheduleConnection& c : w.connections)
+            if (inCells(c, i, j, k)) c.multiplier *= multiplier;
     }
 }
 

@@ -25,6 +25,7 @@
 #include "deck/keyword_sets.hpp"
 #include "deck/reader.hpp"
 #include "deck/tokenizer.hpp"
+#include "geo/ecl_keywords.hpp"
 #include "grid/build_grid.hpp"
 #include "grid/grid.hpp"
 #include "tools/input_files.hpp"
@@ -53,7 +54,8 @@ struct Options {
     std::optional<std::string> report;
     std::optional<std::string> study;
     bool noStudy = false;
-    bool help = false;  // --help or -h: the usage, nothing else
+    bool help = false;          // --help or -h: the usage, nothing else
+    bool keywordTable = false;  // --keyword-table alone: the ECLIPSE keyword table, nothing else
 };
 
 bool isHelp(const std::string& arg) {
@@ -66,6 +68,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     o.source = argv[1];
     o.help = isHelp(o.source);
     if (o.help) return o;
+    if (o.source == "--keyword-table" && argc == 2) {
+        o.keywordTable = true;
+        return o;
+    }
     for (int a = 2; a < argc; ++a) {
         const std::string arg = argv[a];
         std::optional<std::string>* value = arg == "-o"         ? &o.deck
@@ -276,6 +282,11 @@ int main(int argc, char** argv) {
     if (!options) return 2;
     if (options->help) {
         std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 2;
+    }
+    if (options->keywordTable) {
+        // The ECLIPSE keyword table, for the peer corpus's keyword coverage.
+        std::fputs(zan::geo::eclKeywordTableText().c_str(), stdout);
         return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 2;
     }
     try {

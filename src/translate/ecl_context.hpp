@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geo/deck_input.hpp"
+#include "geo/ecl_keywords.hpp"
 #include "translate/translation_report.hpp"
 
 namespace zan::deckimport::ecl {
@@ -121,19 +122,21 @@ bool parseNumber(const std::string& text, double& value);
 double itemNumber(const Record& record, std::size_t index, double fallback);
 void includeFile(EclipseContext& ctx);
 std::string pathUtf8(const std::filesystem::path& path);
-// One item's ECLIPSE default: its value, or NaN with the name that the refusal of a defaulted or
-// missing item gives it.
-struct ItemDefault {
-    double value;
-    const char* name;
-};
-// Fills each row's defaulted or missing items 1..defaults.size() with their defaults; an item
-// without one fails at the input position: "<keyword> row R: item I (<name>) is defaulted or
-// missing and has no default".
-void applyItemDefaults(const EclipseContext& ctx, const std::string& keyword, Tables& rows,
-                       const std::vector<ItemDefault>& defaults);
+// Fills each row's defaulted or missing items 1..n with the defaults of the keyword table's items
+// (`row`'s n items; in FIELD decks a pressure, 1/pressure or density default converted from its METRIC
+// value); an item without one fails at the input position: "<keyword> row R: item I (the <name>) is
+// defaulted or missing and has no default".
+void applyItemDefaults(const EclipseContext& ctx, const geo::EclKeywordRow& row, Tables& rows);
 // Appends the items one unquoted or quoted token of a record stands for.
 void appendItems(const EclipseContext& ctx, const geo::DeckToken& token, Record& items);
+
+// The RUNSPEC and PROPS keywords the translator reads itself: one handler for each row of the
+// ECLIPSE keyword table in that section that it translates (geo/ecl_keywords.hpp), and for the refused
+// ones whose report row is its own; the other rows (dimensions, file and report options, ROCKCOMP) are
+// reported as the table says.
+using KeywordHandler = void (*)(EclipseContext& ctx, const std::string& keyword);
+const std::map<std::string, KeywordHandler, std::less<>>& runspecHandlers();
+const std::map<std::string, KeywordHandler, std::less<>>& propsHandlers();
 
 // Section readers.
 void propsKeyword(EclipseContext& ctx, const std::string& keyword);

@@ -7,6 +7,7 @@
 
 #include "core/number_text.hpp"
 #include "core/platform.hpp"
+#include "core/unit_factors.hpp"
 #include "geo/data_deck_reader.hpp"
 #include "translate/ecl_context.hpp"
 
@@ -216,18 +217,26 @@ void includeFile(EclipseContext& ctx) {
     }
 }
 
-void applyItemDefaults(const EclipseContext& ctx, const std::string& keyword, Tables& rows,
-                       const std::vector<ItemDefault>& defaults) {
+void applyItemDefaults(const EclipseContext& ctx, const geo::EclKeywordRow& row, Tables& rows) {
+    const bool field = ctx.unitSystem == "FIELD";
+    const double psiPerBar = zan::kPascalsPerBar / zan::kPascalsPerPsi,
+                 lbft3PerKgm3 = 1.0 / zan::kKilogramsPerCubicMetrePerPoundPerCubicFoot;
+    const std::string keyword(row.name);
+    const std::size_t n = row.items.size();
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        Table& row = rows[r];
-        if (row.size() < defaults.size())
-            row.resize(defaults.size(), std::numeric_limits<double>::quiet_NaN());
-        for (std::size_t i = 0; i < defaults.size(); ++i) {
-            if (!std::isnan(row[i])) continue;
-            if (std::isnan(defaults[i].value))
+        Table& values = rows[r];
+        if (values.size() < n) values.resize(n, std::numeric_limits<double>::quiet_NaN());
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!std::isnan(values[i])) continue;
+            const geo::EclItem& item = row.items[i];
+            if (std::isnan(item.defaultValue))
                 ctx.fail(keyword + " row " + std::to_string(r + 1) + ": item " + std::to_string(i + 1) +
-                         " (" + defaults[i].name + ") is defaulted or missing and has no default");
-            row[i] = defaults[i].value;
+                         " (the " + std::string(item.name) + ") is defaulted or missing and has no default");
+            double v = item.defaultValue;
+            if (field && item.dimension == "pressure") v = v * psiPerBar;
+            if (field && item.dimension == "1/pressure") v = v / psiPerBar;
+            if (field && item.dimension == "density") v = v * lbft3PerKgm3;
+            values[i] = v;
         }
     }
 }

@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <limits>
 #include <set>
+#include <span>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include "core/platform.hpp"
+#include "geo/ecl_keywords.hpp"
 #include "translate/ecl_context.hpp"
 #include "translate/ecl_translate.hpp"
 
@@ -15,44 +17,9 @@ namespace zan::deckimport::ecl {
 
 namespace {
 
-using Names = std::unordered_set<std::string_view>;
-
-constexpr double kNoDefault = std::numeric_limits<double>::quiet_NaN();
-
 bool isSection(const std::string& k) {
     return k == "RUNSPEC" || k == "GRID" || k == "EDIT" || k == "PROPS" || k == "REGIONS" || k == "SUMMARY" ||
            k == "SOLUTION";
-}
-
-const Names& oneRecordScheduleKeywords() {
-    static const Names names = {"TSTEP",    "DRSDT", "DRVDT",   "NEXTSTEP", "NEXT",
-                                "TUNINGDP", "WPAVE", "SUMTHIN", "MESSAGES", "NUPCOL"};
-    return names;
-}
-
-const Names& recordListScheduleKeywords() {
-    static const Names names = {"WELSPECS", "COMPDAT",  "WCONPROD", "WCONHIST", "WCONINJE", "WCONINJH",
-                                "WELOPEN",  "WELTARG",  "WPOLYMER", "WSURFACT", "DATES",    "GRUPTREE",
-                                "GCONPROD", "GCONINJE", "WGRUPCON", "WELLSTRE", "WINJGAS",  "WRFT",
-                                "WRFTPLT",  "WTRACER",  "GECON"};
-    return names;
-}
-
-const Names& importedScheduleKeywords() {
-    static const Names names = {"WELSPECS", "COMPDAT",  "COMPSEGS", "COMPTRAJ", "WELTRAJ",  "WCONPROD",
-                                "WCONHIST", "WCONINJE", "WCONINJH", "WELOPEN",  "WELTARG",  "WPOLYMER",
-                                "WSURFACT", "DATES",    "TSTEP",    "GRUPTREE", "GCONPROD", "GCONINJE",
-                                "VFPPROD",  "VFPINJ",   "WELSEGS",  "WGRUPCON", "INCLUDE",  "PATHS",
-                                "END",      "DRSDT",    "DRVDT",    "WELLSTRE", "WINJGAS"};
-    return names;
-}
-
-const Names& scheduleReportOptions() {
-    static const Names names = {"RPTSCHED", "RPTRST",   "RPTONLY",  "RPTONLYO", "RPTPRINT", "SAVE",
-                                "TUNINGDP", "NEXTSTEP", "MESSAGES", "ECHO",     "NOECHO",   "NOWARN",
-                                "WARN",     "SKIP",     "SKIP100",  "SKIP300",  "ENDSKIP",  "WRFT",
-                                "WRFTPLT",  "WPAVE",    "SUMTHIN",  "NUPCOL",   "OUTSOL"};
-    return names;
 }
 
 // Records until an empty one.
@@ -69,20 +36,11 @@ void pathsKeyword(EclipseContext& ctx) {
     }
 }
 
-// The ECLIPSE defaults of EQUIL items 1 to 9 (item 2, the datum pressure, has none): a defaulted or
-// missing item takes its default, so that equal rows compare equal and the native deck states the
-// value the peer uses.
+// The ECLIPSE defaults of EQUIL items 1 to 9 (item 2, the datum pressure, has none; the keyword
+// table holds them): a defaulted or missing item takes its default, so that equal rows compare equal
+// and the native deck states the value the peer uses.
 void applyEquilDefaults(const EclipseContext& ctx, Tables& rows) {
-    applyItemDefaults(ctx, "EQUIL", rows,
-                      {{0, ""},
-                       {kNoDefault, "the datum pressure"},
-                       {0, ""},
-                       {0, ""},
-                       {0, ""},
-                       {0, ""},
-                       {0, ""},
-                       {0, ""},
-                       {kEquilIntegrationDefault, ""}});
+    applyItemDefaults(ctx, *geo::findEclKeyword("EQUIL", geo::kEclSolution), rows);
 }
 
 // Black-oil rows that differ need EQLNUM: without it every cell is in region 1 and the other rows
@@ -96,11 +54,11 @@ void requireRegionsForDifferentRows(const EclipseContext& ctx, const std::string
 }
 
 void solutionKeyword(EclipseContext& ctx, const std::string& k) {
+    const geo::EclKeywordRow* row = geo::findEclKeyword(k, geo::kEclSolution);
     const auto add = [&](const std::string& status, const std::string& note) {
         ctx.addEntry("SOLUTION", k, status, note);
     };
-    if (k == "EQUIL" || k == "RSVD" || k == "PBVD" || k == "RVVD" || k == "RTEMPVD" || k == "TEMPVD" ||
-        k == "ZMFVD") {
+    if (row != nullptr && row->shape == geo::EclShape::Table) {
         Tables t = readTables(ctx, ctx.ntequl, k);
         if (k != "EQUIL" && k != "ZMFVD" && k != "RTEMPVD" && k != "TEMPVD")
             requireRegionsForDifferentRows(ctx, k, t);
@@ -108,33 +66,48 @@ void solutionKeyword(EclipseContext& ctx, const std::string& k) {
             applyEquilDefaults(ctx, t);
             requireRegionsForDifferentRows(ctx, k, t);
             ctx.equil = std::move(t);
-            add("translated",
-                "*VERTICAL *DEPTH_AVE (item 9 not 0) or *BLOCK_CENTER, *REFDEPTH *REFPRES *DWOC *DGOC");
         } else if (k == "RSVD" || k == "PBVD" || k == "RVVD") {
             (k == "RSVD" ? ctx.rsvd : k == "PBVD" ? ctx.pbvd : ctx.rvvd) = std::move(t);
-            add("translated", "*" + k + "");
         } else if (k == "ZMFVD") {
             ctx.compositionVsDepth = std::move(t);
-            add("translated", "*ZOIL (composition constant with depth)");
         } else {
             ctx.temperatureVsDepth = std::move(t);
-            add("translated", "*TEMPVD");
         }
-    } else if (k == "PRESSURE" || k == "SWAT" || k == "TEMPI" || k == "ZMF") {
+        add(std::string(geo::eclStatusWord(row->status)), std::string(row->note));
+    } else if (row != nullptr && row->status == geo::EclStatus::Translated) {
         std::vector<double> v = readNumbers(ctx);
         (k == "PRESSURE" ? ctx.initialPressure
          : k == "SWAT"   ? ctx.initialWaterSaturation
          : k == "TEMPI"  ? ctx.initialTemperature
                          : ctx.initialComposition) = std::move(v);
-        add("translated", "*USER_INPUT array");
-    } else if (k == "SGAS" || k == "SOIL" || k == "XMF" || k == "YMF") {
+        add("translated", std::string(row->note));
+    } else if (row != nullptr && row->status == geo::EclStatus::Ignored) {
         ctx.skipKeywordData();
-        add("ignored", "derived from the overall composition / pressure (*USER_INPUT)");
+        add("ignored", std::string(row->note));
     } else if (readReportRecord(ctx, k)) {
         add("ignored", "report / restart output");
     } else {
         ctx.skipKeywordData();
         ctx.refuse("SOLUTION", k, "the SOLUTION keyword " + k);
+    }
+}
+
+// Reads the data of SCHEDULE keyword `k` as its shape says; a keyword without a row is skipped to
+// the next keyword.
+void skipScheduleData(EclipseContext& ctx, const std::string& k, const geo::EclKeywordRow* row) {
+    const geo::EclShape shape = row != nullptr ? row->shape : geo::EclShape::Unparsed;
+    if (shape == geo::EclShape::ThreeRecords) {
+        for (int i = 0; i < 3; ++i) readRecord(ctx);
+    } else if (shape == geo::EclShape::HeadedList) {
+        readRecord(ctx);
+        readRecordList(ctx);
+    } else if (readReportRecord(ctx, k)) {
+    } else if (shape == geo::EclShape::OneRecord) {
+        readRecord(ctx);
+    } else if (shape == geo::EclShape::RecordList) {
+        readRecordList(ctx);
+    } else {
+        ctx.skipUnknownKeywordData();
     }
 }
 
@@ -154,15 +127,8 @@ void scanSchedule(EclipseContext& ctx) {
             includeFile(ctx);
             continue;
         }
-        if (k == "TUNING") {
-            for (int i = 0; i < 3; ++i) readRecord(ctx);
-        } else if (k == "WELSEGS" || k == "COMPSEGS") {
-            readRecord(ctx);
-            readRecordList(ctx);
-        } else if (readReportRecord(ctx, k)) {
-        } else if (oneRecordScheduleKeywords().count(k) != 0) {
-            readRecord(ctx);
-        } else if (k == "WCONHIST") {
+        const geo::EclKeywordRow* row = geo::findEclKeyword(k, geo::kEclSchedule);
+        if (k == "WCONHIST") {
             for (Record r = readRecord(ctx); !r.empty(); r = readRecord(ctx))
                 if (!resvNoted && r.size() > 2 && geo::upper(r[2].text) == "RESV") {
                     resvNoted = true;
@@ -172,26 +138,16 @@ void scanSchedule(EclipseContext& ctx) {
                                  "much from ECLIPSE / OPM Flow (an SPE1-size history producer gave 22.6 % "
                                  "less oil and a 54 % higher BHP than OPM Flow after a year)");
                 }
-        } else if (recordListScheduleKeywords().count(k) != 0) {
-            readRecordList(ctx);
         } else {
-            ctx.skipUnknownKeywordData();
+            skipScheduleData(ctx, k, row);
         }
         if (!reported.insert(k).second) continue;
-        if (k == "DRSDT" || k == "DRVDT")
-            ctx.addEntry("SCHEDULE", k, "translated", "*" + k + " at its schedule time (*SCHEDULE *IMPORT)");
-        else if (k == "TUNING")
-            ctx.addEntry("SCHEDULE", k, "translated",
-                         "TSINIT, TSMAXZ, TSMINZ, TRGCNV, TRGMBE, TRGLCV, NEWTMX, NEWTMN as the run's first "
-                         "step, *DTMAX, *DTMIN, *CNVTOL, *MBTOL, *LINTOL, *NEWTONCYC, *MINCYC (*SCHEDULE "
-                         "*IMPORT, first TUNING); other items and later changes are named in warnings");
-        else if (importedScheduleKeywords().count(k) != 0)
-            continue;
-        else if (scheduleReportOptions().count(k) != 0)
-            ctx.addEntry("SCHEDULE", k, "ignored",
-                         "report / time-step tuning option (Zan Suite uses its own time-step control)");
-        else
+        const geo::EclStatus status = row != nullptr ? row->status : geo::EclStatus::Refused;
+        if (status == geo::EclStatus::Structural) continue;
+        if (status == geo::EclStatus::Refused)
             ctx.refuse("SCHEDULE", k, "the SCHEDULE keyword " + k);
+        else
+            ctx.addEntry("SCHEDULE", k, std::string(geo::eclStatusWord(status)), std::string(row->note));
     }
 }
 

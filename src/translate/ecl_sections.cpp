@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 #include "core/number_text.hpp"
 #include "core/unit_factors.hpp"
 #include "geo/data_deck_reader.hpp"
+#include "geo/ecl_keywords.hpp"
 #include "translate/ecl_context.hpp"
 
 namespace zan::deckimport::ecl {
@@ -20,21 +22,6 @@ using Names = std::unordered_set<std::string_view>;
 
 bool in(const Names& names, const std::string& k) {
     return names.count(k) != 0;
-}
-
-const Names& dimensioningKeywords() {
-    static const Names names = {"DIMENS",   "WELLDIMS", "REGDIMS",  "NSTACK",   "AQUDIMS",  "VFPPDIMS",
-                                "VFPIDIMS", "WSEGDIMS", "FAULTDIM", "NUPCOL",   "SMRYDIMS", "ACTDIMS",
-                                "UDQDIMS",  "UDADIMS",  "GRIDOPTS", "MISCDIMS", "PIMTDIMS", "NINENUM",
-                                "LGR",      "NETWORK",  "ROCKCOMP"};
-    return names;
-}
-
-const Names& fileOptions() {
-    static const Names names = {"UNIFIN",  "UNIFOUT", "UNIFSAVE", "NOINSPEC", "NORSSPEC",
-                                "MONITOR", "NOSIM",   "MULTOUT",  "FMTIN",    "FMTOUT",
-                                "ECHO",    "NOECHO",  "DIFFUSE",  "RPTRUNSP"};
-    return names;
 }
 
 int toInt(double v) {
@@ -76,86 +63,139 @@ std::string readTitle(EclipseContext& ctx) {
 
 }  // namespace
 
-void EclipseContext::runspecKeyword(const std::string& k) {
-    const auto add = [&](const std::string& keyword, const std::string& status, const std::string& note) {
-        addEntry("RUNSPEC", keyword, status, note);
+namespace {
+
+// The report note of RUNSPEC or PROPS keyword `k` from the keyword table.
+std::string runspecNote(const std::string& k) {
+    return std::string(geo::findEclKeyword(k, geo::kEclRunspec)->note);
+}
+std::string propsNote(const std::string& k) {
+    return std::string(geo::findEclKeyword(k, geo::kEclProps)->note);
+}
+
+void phaseKeyword(EclipseContext& c, const std::string& k) {
+    (k == "OIL"        ? c.hasOil
+     : k == "WATER"    ? c.hasWater
+     : k == "GAS"      ? c.hasGas
+     : k == "DISGAS"   ? c.disgas
+     : k == "VAPOIL"   ? c.vapoil
+     : k == "CO2STORE" ? c.co2Store
+     : k == "DISGASW"  ? c.disgasw
+                       : c.vapwat) = true;
+    c.addEntry("RUNSPEC", k, "translated", runspecNote(k));
+}
+
+void unitKeyword(EclipseContext& c, const std::string& k) {
+    c.unitSystem = k;
+    if (k == "LAB" || k == "PVT-M")
+        c.refuse("RUNSPEC", k, runspecNote(k), "write the deck in FIELD or METRIC units");
+    else
+        c.addEntry("RUNSPEC", k, "translated", runspecNote(k));
+}
+
+}  // namespace
+
+const std::map<std::string, KeywordHandler, std::less<>>& runspecHandlers() {
+    using C = EclipseContext;
+    static const std::map<std::string, KeywordHandler, std::less<>> handlers = {
+        {"OIL", phaseKeyword},
+        {"WATER", phaseKeyword},
+        {"GAS", phaseKeyword},
+        {"DISGAS", phaseKeyword},
+        {"VAPOIL", phaseKeyword},
+        {"CO2STORE", phaseKeyword},
+        {"DISGASW", phaseKeyword},
+        {"VAPWAT", phaseKeyword},
+        {"FIELD", unitKeyword},
+        {"METRIC", unitKeyword},
+        {"LAB", unitKeyword},
+        {"PVT-M", unitKeyword},
+        {"THERMAL",
+         [](C& c, const std::string& k) {
+             c.thermal = true;
+             c.addEntry("RUNSPEC", k, "unsupported", runspecNote(k));
+         }},
+        {"COMPS",
+         [](C& c, const std::string& k) {
+             c.componentCount = recordInt(c, readRecord(c), 0, 0);
+             c.addEntry("RUNSPEC", k, "translated",
+                        "*NC " + std::to_string(c.componentCount) + " (compositional, *MODEL *PR / *SRK)");
+         }},
+        {"DIMENS",
+         [](C& c, const std::string& k) {
+             const Record r = readRecord(c);
+             c.nx = recordInt(c, r, 0, 0);
+             c.ny = recordInt(c, r, 1, 0);
+             c.nz = recordInt(c, r, 2, 0);
+             c.addEntry("RUNSPEC", k, "translated", runspecNote(k));
+         }},
+        {"SATOPTS",
+         [](C& c, const std::string& k) {
+             for (const RecordItem& it : readRecord(c)) {
+                 const std::string word = geo::upper(it.text);
+                 if (word == "HYSTER")
+                     c.hysteresis = true;
+                 else
+                     c.addEntry("RUNSPEC", "SATOPTS " + word, "unsupported",
+                                "directional / irreversible saturation tables not supported");
+             }
+             if (c.hysteresis) c.addEntry("RUNSPEC", "SATOPTS HYSTER", "translated", runspecNote(k));
+         }},
+        {"ENDSCALE",
+         [](C& c, const std::string& k) {
+             const Record r = readRecord(c);
+             c.endPointScaling = true;
+             const std::string first = r.empty() ? "NODIR" : geo::upper(r[0].text);
+             const std::string second = r.size() < 2 ? "REVERS" : geo::upper(r[1].text);
+             if (first == "NODIR" && second == "REVERS")
+                 c.addEntry("RUNSPEC", k, "translated", runspecNote(k));
+             else
+                 c.addEntry("RUNSPEC", k, "unsupported",
+                            "directional / irreversible end-point scaling not supported");
+         }},
+        {"TITLE",
+         [](C& c, const std::string& k) {
+             c.title = readTitle(c);
+             c.addEntry("RUNSPEC", k, "translated", runspecNote(k));
+         }},
+        {"START",
+         [](C& c, const std::string& k) {
+             const Record r = readRecord(c);
+             c.startDay = recordInt(c, r, 0, 1);
+             const std::string month = r.size() < 2 ? "JAN" : geo::upper(r[1].text);
+             c.startMonth = month.size() == 3 ? geo::monthNumber(month) : 0;
+             if (c.startMonth == 0) c.fail("START: unknown month " + quotedExcerpt(month));
+             c.startYear = recordInt(c, r, 2, 1983);
+             c.addEntry("RUNSPEC", k, "translated", runspecNote(k));
+         }},
+        {"TABDIMS",
+         [](C& c, const std::string& k) {
+             const Record r = readRecord(c);
+             c.ntsfun = recordInt(c, r, 0, 1);
+             c.ntpvt = recordInt(c, r, 1, 1);
+             c.addEntry("RUNSPEC", k, "translated",
+                        "NTSFUN " + std::to_string(c.ntsfun) + ", NTPVT " + std::to_string(c.ntpvt));
+         }},
+        {"EQLDIMS",
+         [](C& c, const std::string& k) {
+             c.ntequl = recordInt(c, readRecord(c), 0, 1);
+             c.addEntry("RUNSPEC", k, "translated", "NTEQUL " + std::to_string(c.ntequl));
+         }},
     };
-    if (k == "OIL" || k == "WATER" || k == "GAS" || k == "DISGAS" || k == "VAPOIL" || k == "CO2STORE" ||
-        k == "DISGASW" || k == "VAPWAT") {
-        (k == "OIL"        ? hasOil
-         : k == "WATER"    ? hasWater
-         : k == "GAS"      ? hasGas
-         : k == "DISGAS"   ? disgas
-         : k == "VAPOIL"   ? vapoil
-         : k == "CO2STORE" ? co2Store
-         : k == "DISGASW"  ? disgasw
-                           : vapwat) = true;
-        add(k, "translated", "");
-    } else if (k == "THERMAL") {
-        thermal = true;
-        add(k, "unsupported",
-            "thermal ECLIPSE/OPM decks are not translated (thermal properties, injection temperatures)");
-    } else if (k == "FIELD" || k == "METRIC" || k == "LAB" || k == "PVT-M") {
-        unitSystem = k;
-        if (k == "LAB" || k == "PVT-M")
-            refuse("RUNSPEC", k, "the " + k + " unit system", "write the deck in FIELD or METRIC units");
+    return handlers;
+}
+
+void EclipseContext::runspecKeyword(const std::string& k) {
+    const geo::EclKeywordRow* row = geo::findEclKeyword(k, geo::kEclRunspec);
+    if (const auto it = runspecHandlers().find(k); row != nullptr && it != runspecHandlers().end()) {
+        it->second(*this, k);
+    } else if (row != nullptr) {
+        // Dimensions, file options and what is refused, as the table says.
+        if (row->shape == geo::EclShape::OneRecord) readRecord(*this);
+        if (row->status == geo::EclStatus::Refused)
+            refuse("RUNSPEC", k, std::string(row->note));
         else
-            add(k, "translated", "");
-    } else if (k == "COMPS") {
-        componentCount = recordInt(*this, readRecord(*this), 0, 0);
-        add(k, "translated", "*NC " + std::to_string(componentCount) + " (compositional, *MODEL *PR / *SRK)");
-    } else if (k == "DIMENS") {
-        const Record r = readRecord(*this);
-        nx = recordInt(*this, r, 0, 0);
-        ny = recordInt(*this, r, 1, 0);
-        nz = recordInt(*this, r, 2, 0);
-        add(k, "translated", "grid dimensions (*GRID *IMPORT)");
-    } else if (k == "SATOPTS") {
-        for (const RecordItem& it : readRecord(*this)) {
-            const std::string word = geo::upper(it.text);
-            if (word == "HYSTER")
-                hysteresis = true;
-            else
-                add("SATOPTS " + word, "unsupported",
-                    "directional / irreversible saturation tables not supported");
-        }
-        if (hysteresis) add("SATOPTS HYSTER", "translated", "*HYSTERESIS");
-    } else if (k == "ENDSCALE") {
-        const Record r = readRecord(*this);
-        endPointScaling = true;
-        const std::string first = r.empty() ? "NODIR" : geo::upper(r[0].text);
-        const std::string second = r.size() < 2 ? "REVERS" : geo::upper(r[1].text);
-        if (first == "NODIR" && second == "REVERS")
-            add(k, "translated", "end-point arrays applied through *GRID *IMPORT (two-point scaling)");
-        else
-            add(k, "unsupported", "directional / irreversible end-point scaling not supported");
-    } else if (k == "TITLE") {
-        title = readTitle(*this);
-        add(k, "translated", "*TITLE1");
-    } else if (k == "START") {
-        const Record r = readRecord(*this);
-        startDay = recordInt(*this, r, 0, 1);
-        const std::string month = r.size() < 2 ? "JAN" : geo::upper(r[1].text);
-        startMonth = month.size() == 3 ? geo::monthNumber(month) : 0;
-        if (startMonth == 0) fail("START: unknown month " + quotedExcerpt(month));
-        startYear = recordInt(*this, r, 2, 1983);
-        add(k, "translated", "*DATE of the schedule start");
-    } else if (k == "TABDIMS") {
-        const Record r = readRecord(*this);
-        ntsfun = recordInt(*this, r, 0, 1);
-        ntpvt = recordInt(*this, r, 1, 1);
-        add(k, "translated", "NTSFUN " + std::to_string(ntsfun) + ", NTPVT " + std::to_string(ntpvt));
-    } else if (k == "EQLDIMS") {
-        ntequl = recordInt(*this, readRecord(*this), 0, 1);
-        add(k, "translated", "NTEQUL " + std::to_string(ntequl));
-    } else if (in(dimensioningKeywords(), k)) {
-        readRecord(*this);
-        if (k == "ROCKCOMP")
-            refuse("RUNSPEC", k, "rock compaction (ROCKCOMP)");
-        else
-            add(k, "ignored", "array dimensions");
-    } else if (in(fileOptions(), k)) {
-        add(k, "ignored", "file / output option");
+            addEntry("RUNSPEC", k, std::string(geo::eclStatusWord(row->status)), std::string(row->note));
     } else {
         if (!atKeyword()) readRecord(*this);
         refuse("RUNSPEC", k, "the RUNSPEC option " + k);
@@ -192,29 +232,6 @@ void interpolateDefaults(const EclipseContext& ctx, const std::string& k, Tables
                 at(r, c) = at(below, c) + w * (at(above, c) - at(below, c));
             }
     }
-}
-
-// The ECLIPSE defaults of PVTW, DENSITY and ROCK items in the deck's units (the PVTW reference
-// pressure has none), so that a defaulted item is written as the value the peer uses.
-void applyPropsDefaults(const EclipseContext& ctx, const std::string& k, Tables& tables) {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const bool field = ctx.unitSystem == "FIELD";
-    const double psiPerBar = zan::kPascalsPerBar / zan::kPascalsPerPsi,
-                 lbft3PerKgm3 = 1.0 / zan::kKilogramsPerCubicMetrePerPoundPerCubicFoot;
-    if (k == "PVTW")
-        applyItemDefaults(ctx, k, tables,
-                          {{nan, "the reference pressure"},
-                           {1.0, ""},
-                           {field ? 4e-5 / psiPerBar : 4e-5, ""},
-                           {0.5, ""},
-                           {0.0, ""}});
-    else if (k == "DENSITY")
-        applyItemDefaults(ctx, k, tables,
-                          {{field ? 600 * lbft3PerKgm3 : 600, ""},
-                           {field ? 999.014 * lbft3PerKgm3 : 999.014, ""},
-                           {field ? lbft3PerKgm3 : 1, ""}});
-    else if (k == "ROCK")
-        applyItemDefaults(ctx, k, tables, {{field ? 1.0132 * psiPerBar : 1.0132, ""}, {0.0, ""}});
 }
 
 // ROCKOPTS items that restate zansim's rock are accepted, and the keyword then changes nothing:
@@ -258,127 +275,166 @@ void rockOptions(EclipseContext& ctx) {
             items[i].remedy);
         refused = true;
     }
-    if (!refused)
-        ctx.addEntry("PROPS", "ROCKOPTS", "ignored",
-                     "restates zansim's rock: ROCK by PVTNUM region, reference pressure from ROCK, no "
-                     "overburden, no compaction hysteresis");
+    if (!refused) ctx.addEntry("PROPS", "ROCKOPTS", "ignored", propsNote("ROCKOPTS"));
 }
 
 }  // namespace
+
+namespace {
+
+// A region table of PROPS (PVT or saturation tables, one per region) into `member`.
+template <Tables EclipseContext::*member, bool saturation>
+void regionTables(EclipseContext& c, const std::string& k) {
+    c.*member = readTables(c, saturation ? c.ntsfun : c.ntpvt, k);
+    if (saturation) interpolateDefaults(c, k, c.*member);
+    const geo::EclKeywordRow& row = *geo::findEclKeyword(k, geo::kEclProps);
+    if (!row.items.empty()) applyItemDefaults(c, row, c.*member);
+    c.addEntry("PROPS", k, std::string(geo::eclStatusWord(row.status)), propsNote(k));
+}
+
+// The numbers of a PROPS record into `member`.
+template <std::vector<double> EclipseContext::*member>
+void recordNumbers(EclipseContext& c, const std::string& k) {
+    c.*member = readNumbers(c);
+    c.addEntry("PROPS", k, "translated", propsNote(k));
+}
+
+// Per-component numbers of a compositional deck.
+void componentNumbers(EclipseContext& c, const std::string& k) {
+    c.componentData[k] = readNumbers(c);
+    c.addEntry("PROPS", k, "translated", propsNote(k));
+}
+
+void pvtTables(EclipseContext& c, const std::string& k) {
+    std::vector<Tables>& member = k == "PVTO" ? c.pvtoTables : c.pvtgTables;
+    for (int t = 0; t < c.ntpvt; ++t) {
+        Tables rows;
+        for (Table row = readNumbers(c, k); !row.empty(); row = readNumbers(c, k))
+            rows.push_back(std::move(row));
+        if (rows.empty()) {
+            if (member.empty()) c.fail(k + " table 1 is empty");
+            rows = member.back();
+        }
+        member.push_back(std::move(rows));
+    }
+    c.addEntry("PROPS", k, "translated",
+               k == "PVTG"               ? propsNote(k)
+               : c.unitSystem == "FIELD" ? "*PVTO (Rs Mscf/stb -> scf/stb)"
+                                         : "*PVTO");
+}
+
+void stoneKeyword(EclipseContext& c, const std::string& k) {
+    c.threePhaseModel = k == "STONE1" ? "STONE1" : "STONE2";
+    c.addEntry("PROPS", k, "translated", "*KROIL *" + c.threePhaseModel);
+}
+
+void noHysteresisKeyword(EclipseContext& c, const std::string& k) {
+    (k == "NOHYKR" ? c.noHysteresisKr : c.noHysteresisPc) = true;
+    c.addEntry("PROPS", k, "translated", propsNote(k));
+}
+
+}  // namespace
+
+const std::map<std::string, KeywordHandler, std::less<>>& propsHandlers() {
+    using C = EclipseContext;
+    static const std::map<std::string, KeywordHandler, std::less<>> handlers = {
+        {"PVTO", pvtTables},
+        {"PVTG", pvtTables},
+        {"PVDG", regionTables<&C::pvdg, false>},
+        {"PVDO", regionTables<&C::pvdo, false>},
+        {"PVCDO", regionTables<&C::pvcdo, false>},
+        {"PVTW", regionTables<&C::pvtw, false>},
+        {"DENSITY", regionTables<&C::density, false>},
+        {"GRAVITY", regionTables<&C::gravity, false>},
+        {"ROCK", regionTables<&C::rock, false>},
+        {"SWOF", regionTables<&C::swof, true>},
+        {"SGOF", regionTables<&C::sgof, true>},
+        {"SLGOF", regionTables<&C::slgof, true>},
+        {"SWFN", regionTables<&C::swfn, true>},
+        {"SGFN", regionTables<&C::sgfn, true>},
+        {"SOF3", regionTables<&C::sof3, true>},
+        {"SOF2", regionTables<&C::sof2, true>},
+        {"STCOND", recordNumbers<&C::surfaceConditions>},
+        {"RTEMP", recordNumbers<&C::reservoirTemperature>},
+        {"SALINITY", recordNumbers<&C::salinity>},
+        {"ACTCO2S", recordNumbers<&C::actco2s>},
+        {"TCRIT", componentNumbers},
+        {"PCRIT", componentNumbers},
+        {"VCRIT", componentNumbers},
+        {"ACF", componentNumbers},
+        {"MW", componentNumbers},
+        {"SSHIFT", componentNumbers},
+        {"ZCRIT", componentNumbers},
+        {"BIC", componentNumbers},
+        {"LBCCOEF", componentNumbers},
+        {"OMEGAA", componentNumbers},
+        {"OMEGAB", componentNumbers},
+        {"CNAMES",
+         [](C& c, const std::string& k) {
+             for (const RecordItem& it : readRecord(c)) c.componentNames.push_back(it.text);
+             c.addEntry("PROPS", k, "translated", propsNote(k));
+         }},
+        {"EOS",
+         [](C& c, const std::string& k) {
+             const Record r = readRecord(c);
+             c.eosName = r.empty() ? "PR" : geo::upper(r[0].text);
+             if (c.eosName == "PR" || c.eosName == "SRK" || c.eosName == "PR78")
+                 c.addEntry("PROPS", k, "translated", "*MODEL *" + c.eosName);
+             else
+                 c.addEntry("PROPS", k, "unsupported", "equation of state " + c.eosName);
+         }},
+        {"EHYSTR",
+         [](C& c, const std::string& k) {
+             const Record r = readRecord(c);
+             for (std::size_t i = 0; i < r.size(); ++i) {
+                 double v = std::numeric_limits<double>::quiet_NaN();
+                 if (i >= 4 && i < 8) {
+                     if (c.ehystrWords.size() < 4) c.ehystrWords.resize(4);
+                     c.ehystrWords[i - 4] = r[i].defaulted ? std::string() : geo::upper(r[i].text);
+                 } else if (!r[i].defaulted && !parseNumber(r[i].text, v)) {
+                     v = std::numeric_limits<double>::quiet_NaN();
+                 }
+                 c.ehystrValues.push_back(v);
+             }
+             c.addEntry("PROPS", k, "translated", propsNote(k));
+         }},
+        {"NOHYKR", noHysteresisKeyword},
+        {"NOHYPC", noHysteresisKeyword},
+        {"JFUNC",
+         [](C& c, const std::string& k) {
+             c.jfuncItems.clear();
+             for (const RecordItem& it : readRecord(c)) c.jfuncItems.push_back(geo::upper(it.text));
+             c.addEntry("PROPS", k, "translated", propsNote(k));
+         }},
+        {"SCALECRS",
+         [](C& c, const std::string& k) {
+             const Record r = readRecord(c);
+             const std::string word = r.empty() ? "NO" : geo::upper(r[0].text);
+             if (word == "YES" || word == "Y")
+                 c.addEntry("PROPS", k, "unsupported",
+                            "three-point end-point scaling not supported (two-point only)");
+             else
+                 c.addEntry("PROPS", k, "translated", propsNote(k));
+         }},
+        {"STONE1", stoneKeyword},
+        {"STONE2", stoneKeyword},
+        {"STONE", stoneKeyword},
+        {"ROCKOPTS", [](C& c, const std::string&) { rockOptions(c); }},
+    };
+    return handlers;
+}
 
 void propsKeyword(EclipseContext& ctx, const std::string& k) {
     const auto add = [&](const std::string& status, const std::string& note) {
         ctx.addEntry("PROPS", k, status, note);
     };
-    static const std::string familyTwo =
-        "family II tables combined into *SWT / *SGT on the union of the breakpoints (exact for linear "
-        "interpolation)";
-    struct RegionKeyword {
-        Tables EclipseContext::*member;
-        bool saturation;
-        const char* status;
-        std::string note;
-    };
-    static const std::map<std::string, RegionKeyword> regionKeywords = {
-        {"PVDG", {&EclipseContext::pvdg, false, "translated", "*PVDG (Bg -> gas expansion Eg)"}},
-        {"PVDO", {&EclipseContext::pvdo, false, "translated", "*PVT dead oil"}},
-        {"PVCDO",
-         {&EclipseContext::pvcdo, false, "translated",
-          "*PVT dead oil tabulated from the ECLIPSE PVCDO formulas"}},
-        {"PVTW", {&EclipseContext::pvtw, false, "translated", "*REFPW *BWI *CW *VWI *CVW"}},
-        {"DENSITY", {&EclipseContext::density, false, "translated", "*DENSITY"}},
-        {"GRAVITY",
-         {&EclipseContext::gravity, false, "approximated",
-          "*DENSITY from API / specific gravities (water 999.014 kg/m3 = 62.367 lb/ft3, air 1.2232 kg/m3 = "
-          "0.076362 lb/ft3, A-221)"}},
-        {"ROCK",
-         {&EclipseContext::rock, false, "translated",
-          "*PRPOR *CPOR *PORMODEL *QUADRATIC (ECLIPSE ROCK, A-021)"}},
-        {"SWOF", {&EclipseContext::swof, true, "translated", "*SWT"}},
-        {"SGOF", {&EclipseContext::sgof, true, "translated", "*SGT"}},
-        {"SLGOF", {&EclipseContext::slgof, true, "translated", "*SLT"}},
-        {"SWFN", {&EclipseContext::swfn, true, "translated", familyTwo}},
-        {"SGFN", {&EclipseContext::sgfn, true, "translated", familyTwo}},
-        {"SOF3", {&EclipseContext::sof3, true, "translated", familyTwo}},
-        {"SOF2", {&EclipseContext::sof2, true, "translated", familyTwo}},
-    };
-    static const std::map<std::string, std::pair<std::vector<double> EclipseContext::*, const char*>>
-        records = {
-            {"STCOND", {&EclipseContext::surfaceConditions, "*TSURF *PSURF"}},
-            {"RTEMP", {&EclipseContext::reservoirTemperature, "reservoir temperature"}},
-            {"SALINITY", {&EclipseContext::salinity, "*SALINITY (mol/kg)"}},
-            {"ACTCO2S", {&EclipseContext::actco2s, "*ACTCO2S"}},
-        };
-    static const Names componentKeywords = {"ACF", "MW",      "SSHIFT", "ZCRIT",
-                                            "BIC", "LBCCOEF", "OMEGAA", "OMEGAB"};
-
-    if (k == "PVTO" || k == "PVTG") {
-        std::vector<Tables>& member = k == "PVTO" ? ctx.pvtoTables : ctx.pvtgTables;
-        for (int t = 0; t < ctx.ntpvt; ++t) {
-            Tables rows;
-            for (Table row = readNumbers(ctx, k); !row.empty(); row = readNumbers(ctx, k))
-                rows.push_back(std::move(row));
-            if (rows.empty()) {
-                if (member.empty()) ctx.fail(k + " table 1 is empty");
-                rows = member.back();
-            }
-            member.push_back(std::move(rows));
-        }
-        if (k == "PVTO")
-            add("translated", ctx.unitSystem == "FIELD" ? "*PVTO (Rs Mscf/stb -> scf/stb)" : "*PVTO");
-        else
-            add("translated", "*PVTG (same units: Rv STB/Mscf, Bg rb/Mscf in FIELD)");
-    } else if (const auto rk = regionKeywords.find(k); rk != regionKeywords.end()) {
-        ctx.*(rk->second.member) = readTables(ctx, rk->second.saturation ? ctx.ntsfun : ctx.ntpvt, k);
-        if (rk->second.saturation) interpolateDefaults(ctx, k, ctx.*(rk->second.member));
-        applyPropsDefaults(ctx, k, ctx.*(rk->second.member));
-        add(rk->second.status, rk->second.note);
-    } else if (const auto rec = records.find(k); rec != records.end()) {
-        ctx.*(rec->second.first) = readNumbers(ctx);
-        add("translated", rec->second.second);
-    } else if (k == "TCRIT" || k == "PCRIT" || k == "VCRIT") {
-        ctx.componentData[k] = readNumbers(ctx);
-        add("translated", "*" + k + " (converted to the EOS units K, atm, m3/kmol)");
-    } else if (in(componentKeywords, k)) {
-        ctx.componentData[k] = readNumbers(ctx);
-        add("translated", "component data");
-    } else if (k == "CNAMES") {
-        for (const RecordItem& it : readRecord(ctx)) ctx.componentNames.push_back(it.text);
-        add("translated", "*COMPNAME");
-    } else if (k == "EOS") {
-        const Record r = readRecord(ctx);
-        ctx.eosName = r.empty() ? "PR" : geo::upper(r[0].text);
-        if (ctx.eosName == "PR" || ctx.eosName == "SRK" || ctx.eosName == "PR78")
-            add("translated", "*MODEL *" + ctx.eosName);
-        else
-            add("unsupported", "equation of state " + ctx.eosName);
-    } else if (k == "EHYSTR") {
-        const Record r = readRecord(ctx);
-        for (std::size_t i = 0; i < r.size(); ++i) {
-            double v = std::numeric_limits<double>::quiet_NaN();
-            if (i >= 4 && i < 8) {
-                if (ctx.ehystrWords.size() < 4) ctx.ehystrWords.resize(4);
-                ctx.ehystrWords[i - 4] = r[i].defaulted ? std::string() : geo::upper(r[i].text);
-            } else if (!r[i].defaulted && !parseNumber(r[i].text, v)) {
-                v = std::numeric_limits<double>::quiet_NaN();
-            }
-            ctx.ehystrValues.push_back(v);
-        }
-        add("translated", "*HYSTERESIS options");
-    } else if (k == "NOHYKR" || k == "NOHYPC") {
-        (k == "NOHYKR" ? ctx.noHysteresisKr : ctx.noHysteresisPc) = true;
-        add("translated", "*HYSTERESIS *KR/*PC *NONE");
-    } else if (k == "JFUNC") {
-        ctx.jfuncItems.clear();
-        for (const RecordItem& it : readRecord(ctx)) ctx.jfuncItems.push_back(geo::upper(it.text));
-        add("translated", "*JFUNC (Leverett J-function)");
-    } else if (k == "SCALECRS") {
-        const Record r = readRecord(ctx);
-        const std::string word = r.empty() ? "NO" : geo::upper(r[0].text);
-        if (word == "YES" || word == "Y")
-            add("unsupported", "three-point end-point scaling not supported (two-point only)");
-        else
-            add("translated", "two-point scaling (default)");
+    const geo::EclKeywordRow* row = geo::findEclKeyword(k, geo::kEclProps);
+    if (const auto it = propsHandlers().find(k); row != nullptr && it != propsHandlers().end()) {
+        it->second(ctx, k);
+    } else if (row != nullptr) {
+        // Report options, as the table says (a stray record after one is read with it).
+        if (!ctx.atKeyword()) readRecord(ctx);
+        add(std::string(geo::eclStatusWord(row->status)), std::string(row->note));
     } else if (isEditOperation(k)) {
         // In PROPS the geology import edits the end-point arrays only.
         bool applied = false;
@@ -395,16 +451,8 @@ void propsKeyword(EclipseContext& ctx, const std::string& k) {
     } else if (geo::isEndPointArray(k)) {
         ctx.skipKeywordData();
         add("translated", "end-point array applied by *GRID *IMPORT (*" + k + ")");
-    } else if (k == "STONE1" || k == "STONE2" || k == "STONE") {
-        ctx.threePhaseModel = k == "STONE1" ? "STONE1" : "STONE2";
-        add("translated", "*KROIL *" + ctx.threePhaseModel);
     } else if (readReportRecord(ctx, k)) {
         add("ignored", "report option");
-    } else if (k == "NOECHO" || k == "ECHO" || k == "EXTRAPMS") {
-        if (!ctx.atKeyword()) readRecord(ctx);
-        add("ignored", "report option");
-    } else if (k == "ROCKOPTS") {
-        rockOptions(ctx);
     } else {
         ctx.skipKeywordData();
         ctx.refuse("PROPS", k, "the PROPS keyword " + k);
@@ -526,16 +574,9 @@ void EclipseContext::regionsKeyword(const std::string& k) {
         return;
     }
     skipKeywordData();
-    if (k == "SATNUM" || k == "PVTNUM") {
-        addEntry("REGIONS", k, "translated", "imported with the grid (*RTYPE / *PTYPE)");
-    } else if (k == "IMBNUM") {
-        addEntry("REGIONS", k, "translated", "imported with the grid (*IMBTYPE, hysteresis)");
-    } else if (k == "EQLNUM") {
-        eqlnumGiven = true;
-        addEntry("REGIONS", k, "translated", "equilibration regions (*EQLTYPE via *GRID *IMPORT)");
-    } else if (k == "FIPNUM" || k == "FIP") {
-        addEntry("REGIONS", k, "ignored", "fluid-in-place reporting regions");
-
+    if (const geo::EclKeywordRow* row = geo::findEclKeyword(k, geo::kEclRegions)) {
+        if (k == "EQLNUM") eqlnumGiven = true;
+        addEntry("REGIONS", k, std::string(geo::eclStatusWord(row->status)), std::string(row->note));
     } else {
         refuse("REGIONS", k, "the region array " + k);
     }

@@ -75,19 +75,55 @@ TEST_F(SchedImport, UnchangedWellsAreSharedBetweenSteps) {
 }
 
 // The note of keywords the import passes over names only keywords: a word at the start of a line
-// with more on that line is data (a well name under WPIMULT, WTEST or WINJMULT), as the translator
+// with more on that line is data (a well name under WELPI, WTEST or WINJMULT), as the translator
 // reads it.
 TEST_F(SchedImport, UnusedKeywordsNoteLeavesOutWellNames) {
     const ScheduleModel m = import(kStart +
                                    "WELSPECS\n'P1' G 1 1 1* OIL /\n/\n"
-                                   "WPIMULT\nHPROD 2.0 /\n/\nWTEST\nHPROD 10 P /\n/\nWINJMULT\nINJ 1.5 /\n/\n"
+                                   "WELPI\nHPROD 2.0 /\n/\nWTEST\nHPROD 10 P /\n/\nWINJMULT\nINJ 1.5 /\n/\n"
                                    "FOOKW\nTSTEP\n10 /\n");
     std::vector<std::string> notes;
     for (const std::string& n : m.notes)
         if (n.find("not used by the import") != std::string::npos) notes.push_back(n);
     EXPECT_EQ(notes, (std::vector<std::string>{
-                         "SCHEDULE keywords not used by the import: FOOKW, WINJMULT, WPIMULT, WTEST"}));
+                         "SCHEDULE keywords not used by the import: FOOKW, WELPI, WINJMULT, WTEST"}));
     EXPECT_EQ(stepDays(m), (std::vector<double>{10}));
+}
+
+// WPIMULT multiplies the connection factors of the connections it selects from its report step on,
+// a repeated one multiplies again, and a later COMPDAT of a connection drops its multiplier.
+TEST_F(SchedImport, WpimultMultipliesUntilCompdatRedefines) {
+    const ScheduleModel m = import(kStart +
+                                   "WELSPECS\n'P1' G 1 1 1* OIL /\n'P2' G 2 2 1* OIL /\n/\n"
+                                   "COMPDAT\n'P*' 2* 1 3 OPEN /\n/\nTSTEP\n1 /\n"
+                                   "WPIMULT\n'P1' 0.5 /\n/\nTSTEP\n1 /\n"
+                                   "WPIMULT\n'P1' 0.5 1* 1* 3 /\n'P2' 4 2 2 2 /\n/\nTSTEP\n1 /\n"
+                                   "COMPDAT\n'P1' 2* 1 1 OPEN /\n/\nTSTEP\n1 /\n");
+    const auto multipliers = [&](std::size_t step, const std::string& well) {
+        std::vector<double> v;
+        for (const zan::geo::ScheduleConnection& c : wellOf(m, step, well).connections)
+            v.push_back(c.multiplier);
+        return v;
+    };
+    EXPECT_EQ(multipliers(0, "P1"), (std::vector<double>{1, 1, 1}));
+    EXPECT_EQ(multipliers(1, "P1"), (std::vector<double>{0.5, 0.5, 0.5}));
+    EXPECT_EQ(multipliers(2, "P1"), (std::vector<double>{0.5, 0.5, 0.25}));
+    EXPECT_EQ(multipliers(2, "P2"), (std::vector<double>{1, 4, 1}));
+    EXPECT_EQ(multipliers(3, "P1"), (std::vector<double>{1, 0.5, 0.25}));
+    EXPECT_EQ(multipliers(3, "P2"), (std::vector<double>{1, 4, 1}));
+}
+
+TEST_F(SchedImport, WpimultRefusals) {
+    const std::string wells = kStart + "WELSPECS\n'P1' G 1 1 1* OIL /\n/\nCOMPDAT\n'P1' 2* 1 3 OPEN /\n/\n";
+    EXPECT_EQ(importError(wells + "WPIMULT\n'P1' -1 /\n/\n"),
+              deckPath() + ":12: WPIMULT: the multiplier must be >= 0");
+    EXPECT_EQ(importError(wells + "WPIMULT\n'P1' 2 3* 1 2 /\n/\n"),
+              deckPath() +
+                  ":12: WPIMULT: completion numbers (items 6 and 7) are not supported yet; select the "
+                  "connections by I, J and K");
+    const ScheduleModel none = import(wells + "WPIMULT\n'Q*' 2 /\n/\nTSTEP\n1 /\n");
+    EXPECT_TRUE(hasNote(none, "WPIMULT: no well matches 'Q*' (ignored)"));
+    EXPECT_EQ(wellOf(none, 0, "P1").connections.at(0).multiplier, 1.0);
 }
 
 TEST_F(SchedImport, DatesAndTstepPlaceTheReportSteps) {

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "geo/ecl_keywords.hpp"
 #include "support/error_of.hpp"
 #include "support/paths.hpp"
+#include "support/run_program.hpp"
 #include "support/scratch_folder.hpp"
 #include "translate/ecl_context.hpp"
 #include "translate/ecl_test_decks.hpp"
@@ -602,7 +604,8 @@ TEST_F(EclTranslate, AForeignKeywordInEverySectionIsReported) {
         {"REGIONS", "MULTNUM", "unsupported"},     {"SOLUTION", "FOOSOL", "unsupported"},
         {"SUMMARY", "SUMMARY", "ignored"},         {"SCHEDULE", "RPTSCHED", "ignored"},
         {"SCHEDULE", "TUNING", "translated"},      {"SCHEDULE", "DRSDT", "translated"},
-        {"SCHEDULE", "ACTIONX", "unsupported"},    {"SCHEDULE", "FOOSCHED", "unsupported"},
+        {"SCHEDULE", "TSTEP", "translated"},       {"SCHEDULE", "ACTIONX", "unsupported"},
+        {"SCHEDULE", "FOOSCHED", "unsupported"},
     };
     std::vector<std::string> got, want;
     for (const ReportEntry& e : r.entries)
@@ -619,6 +622,76 @@ TEST_F(EclTranslate, AForeignKeywordInEverySectionIsReported) {
     const std::string tuning = entryOf(r, "TUNING")->note;
     for (const char* part : {"TSMAXZ", "*DTMAX", "NEWTMX", "*NEWTONCYC", "*SCHEDULE *IMPORT"})
         EXPECT_NE(tuning.find(part), std::string::npos) << part << ": " << tuning;
+}
+
+// Every SCHEDULE keyword of the deck has one report row, as the keyword table says: the keywords the
+// schedule import reads are "translated" (imported), structural ones have none, and a keyword the
+// import passes over but the run would miss is refused.
+TEST_F(EclTranslate, ScheduleKeywordsGetTheirTableRowOnce) {
+    const std::string imported = "imported into the native schedule (*SCHEDULE *IMPORT)";
+    const std::string deck = edited(
+        kBaseDeck, "SCHEDULE\n",
+        "SCHEDULE\nWELSPECS\n P1 G1 1 1 1* OIL /\n/\nCOMPDAT\n P1 1 1 1 1 OPEN /\n/\n"
+        "WCONPROD\n P1 OPEN BHP 5* 1000 /\n/\nTSTEP\n 1 /\nWPIMULT\n P1 0.5 /\n/\nPATHS\n 'A' 'b' /\n/\n"
+        "TSTEP\n 1 /\nCOMPDAT\n P1 1 1 2 2 OPEN /\n/\nNOECHO\nTSTEP\n 1 /\n");
+    const TranslationResult r = translate(deck);
+    EXPECT_TRUE(r.complete) << zan::deckimport::reportMarkdown(r, "schedule");
+    std::vector<std::string> got;
+    for (const ReportEntry& e : r.entries)
+        if (e.section == "SCHEDULE" && e.keyword != "SCHEDULE")
+            got.push_back(e.keyword + " " + e.status + " " + e.note);
+    const std::string option = "report / time-step tuning option (Zan Suite uses its own time-step control)";
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"WELSPECS translated " + imported, "COMPDAT translated " + imported,
+                                        "WCONPROD translated " + imported, "TSTEP translated " + imported,
+                                        "WPIMULT translated " + imported, "NOECHO ignored " + option}));
+    const TranslationResult next = translate(edited(deck, "NOECHO\n", "NEXT\n 5 /\n"));
+    EXPECT_FALSE(next.complete);
+    ASSERT_NE(entryOf(next, "NEXT"), nullptr);
+    EXPECT_EQ(entryOf(next, "NEXT")->status, "unsupported");
+}
+
+// The translator's EQUIL default of item 9 is the keyword table's.
+TEST(EclKeywordDefaults, EquilItemsFromTheTable) {
+    const zan::geo::EclKeywordRow* equil = zan::geo::findEclKeyword("EQUIL", zan::geo::kEclSolution);
+    ASSERT_NE(equil, nullptr);
+    ASSERT_EQ(equil->items.size(), 9u);
+    EXPECT_EQ(equil->items[8].defaultValue, ecl::kEquilIntegrationDefault);
+    EXPECT_TRUE(std::isnan(equil->items[1].defaultValue));
+}
+
+// The translator's RUNSPEC and PROPS handlers and the table agree: each handler has its row, and each
+// row of those sections that the translator reports "translated" or "approximated" has a handler (the
+// others are reported as the table says).
+TEST(EclKeywordDefaults, SectionHandlersMatchTheRows) {
+    const std::vector<std::pair<std::uint8_t, const std::map<std::string, ecl::KeywordHandler, std::less<>>*>>
+        sections = {{zan::geo::kEclRunspec, &ecl::runspecHandlers()},
+                    {zan::geo::kEclProps, &ecl::propsHandlers()}};
+    for (const auto& [section, handlers] : sections) {
+        for (const auto& [name, handler] : *handlers)
+            EXPECT_NE(zan::geo::findEclKeyword(name, section), nullptr) << name;
+        for (const zan::geo::EclKeywordRow& row : zan::geo::eclKeywords())
+            if (row.sections == section && (row.status == zan::geo::EclStatus::Translated ||
+                                            row.status == zan::geo::EclStatus::Approximated)) {
+                EXPECT_EQ(handlers->count(row.name), 1u) << row.name;
+            }
+    }
+}
+
+// zanimport --keyword-table prints the table's rows for the peer corpus's coverage.
+TEST_F(EclTranslate, ZanimportPrintsTheKeywordTable) {
+    const zan::testing::ProgramRun run =
+        zan::testing::runProgram(ZAN_IMPORT_PROGRAM, {"--keyword-table"}, folder_);
+    EXPECT_EQ(run.exitCode, 0);
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), zan::geo::eclKeywords().size() + 1);
+    EXPECT_EQ(lines[0], "keyword\tsections\tshape\tstatus\tschedule import\titems\tnote");
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "WPIMULT\tSCHEDULE\trecord list\timported\thandler\twell name or pattern=none; "
+                        "multiplier of the connection factors=1; I=0; J=0; K=0; first completion number=0; "
+                        "last completion number=0\timported into the native schedule (*SCHEDULE *IMPORT)"),
+              lines.end())
+        << run.out;
 }
 
 // Region edits, with quoted or unquoted array names, pass where the geology import applies them:
@@ -792,7 +865,7 @@ TEST_F(EclTranslate, RefusalsNameTheSourceLineAndWhatToDo) {
          {}},
         {"well names that look like keywords",
          "SCHEDULE\n",
-         "SCHEDULE\nWPIMULT\nHPROD 2.0 /\n/\nWTEST\nHPROD 10 P /\n/\nWINJMULT\nINJ 1.5 /\n/\nTSTEP\n 1 /\n",
+         "SCHEDULE\nWELPI\nHPROD 2.0 /\n/\nWTEST\nHPROD 10 P /\n/\nWINJMULT\nINJ 1.5 /\n/\nTSTEP\n 1 /\n",
          "WINJMULT",
          "WINJMULT",
          "the SCHEDULE keyword WINJMULT" + remove,

@@ -241,6 +241,23 @@ def _():
                            [("WELOPEN", " P1 OPEN 10 10 3 /\n/"), ("COMPDAT", " P1 10 10 1 1 SHUT 2* 0.5 /\n/")])
 
 
+@case("wpimult", "WPIMULT of a BHP producer: all its connections halved, then its bottom one halved again "
+      "(cumulative), then COMPDAT of its top one drops that one's multiplier")
+def _():
+    d = ow_base("connection factors multiplied by WPIMULT")
+    d.set("SCHEDULE", "WCONPROD", " P1 OPEN BHP 5* 3000 /\n/")
+    d.add("SCHEDULE", "TSTEP", " %g 30*5 /" % FIRST_STEP)
+    d.add("SCHEDULE", "WPIMULT", " P1 0.5 /\n/")
+    d.add("SCHEDULE", "TSTEP", " 15*5 /")
+    d.add("SCHEDULE", "WPIMULT", " P1 0.5 10 10 3 /\n/")
+    d.add("SCHEDULE", "TSTEP", " 15*5 /")
+    d.add("SCHEDULE", "COMPDAT", " P1 10 10 1 1 OPEN 2* 0.5 /\n/")
+    d.add("SCHEDULE", "TSTEP", " 30*5 /")
+    d.add("SCHEDULE", "TSTEP*")
+    d.steps = 0
+    return d
+
+
 @case("welspecs_no_crossflow", "WELSPECS item 10 NO (no crossflow): a producer across layers of different "
       "pressure, shut by WELOPEN for 75 days")
 def _():

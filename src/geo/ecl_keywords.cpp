@@ -1,0 +1,474 @@
+// The rows of the ECLIPSE keyword table and its look-up and printing.
+#include "geo/ecl_keywords.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <utility>
+
+namespace zan::geo {
+
+namespace {
+
+constexpr double kNoItemDefault = std::numeric_limits<double>::quiet_NaN();
+constexpr std::uint8_t kAnyEclSection = 0xff;
+
+// Items read with defaults by the code: EQUIL by the translator (a defaulted item takes its
+// default, so that equal rows compare equal), the SCHEDULE items by the schedule import.
+constexpr EclItem kEquilItems[] = {
+    {"datum depth", 0.0, "", "length"},
+    {"datum pressure", kNoItemDefault, "", "pressure"},
+    {"water-oil contact depth", 0.0, "", "length"},
+    {"capillary pressure at the water-oil contact", 0.0, "", "pressure"},
+    {"gas-oil contact depth", 0.0, "", "length"},
+    {"capillary pressure at the gas-oil contact", 0.0, "", "pressure"},
+    {"RSVD table (live oil)", 0.0},
+    {"RVVD table (wet gas)", 0.0},
+    {"integration accuracy", -5.0},
+};
+// PVTW, DENSITY and ROCK items in METRIC units (the PVTW reference pressure has none).
+constexpr EclItem kPvtwItems[] = {
+    {"reference pressure", kNoItemDefault, "", "pressure"}, {"water formation volume factor", 1.0},
+    {"water compressibility", 4e-5, "", "1/pressure"},      {"water viscosity", 0.5, "", "viscosity"},
+    {"water viscosibility", 0.0, "", "1/pressure"},
+};
+constexpr EclItem kDensityItems[] = {
+    {"oil surface density", 600.0, "", "density"},
+    {"water surface density", 999.014, "", "density"},
+    {"gas surface density", 1.0, "", "density"},
+};
+constexpr EclItem kRockItems[] = {
+    {"reference pressure", 1.0132, "", "pressure"},
+    {"rock compressibility", 0.0, "", "1/pressure"},
+};
+constexpr EclItem kDrsdtItems[] = {{"maximum rate of Rs increase", 0.0, "", "gas-oil ratio per time"},
+                                   {"cells it applies to", kNoItemDefault, "ALL"}};
+constexpr EclItem kDrvdtItems[] = {{"maximum rate of Rv increase", 0.0, "", "oil-gas ratio per time"}};
+constexpr EclItem kNupcolItems[] = {{"Newton iterations that update well controls", 3.0}};
+// I, J, K and the completion numbers: 0 or defaulted matches every connection.
+constexpr EclItem kWpimultItems[] = {
+    {"well name or pattern", kNoItemDefault},
+    {"multiplier of the connection factors", 1.0},
+    {"I", 0.0},
+    {"J", 0.0},
+    {"K", 0.0},
+    {"first completion number", 0.0},
+    {"last completion number", 0.0},
+};
+
+constexpr std::string_view kImportedNote = "imported into the native schedule (*SCHEDULE *IMPORT)";
+constexpr std::string_view kReportOptionNote =
+    "report / time-step tuning option (Zan Suite uses its own time-step control)";
+
+constexpr EclKeywordRow importedRow(std::string_view name, EclShape shape,
+                                    std::span<const EclItem> items = {}) {
+    return {name, kEclSchedule, shape, EclStatus::Imported, EclScheduleUse::Handler, kImportedNote, items};
+}
+constexpr EclKeywordRow reportOptionRow(std::string_view name, EclShape shape,
+                                        EclScheduleUse use = EclScheduleUse::Quiet) {
+    return {name, kEclSchedule, shape, EclStatus::Ignored, use, kReportOptionNote};
+}
+// A SCHEDULE keyword the translator refuses and the schedule import passes over without a note.
+constexpr EclKeywordRow refusedQuietRow(std::string_view name, EclShape shape) {
+    return {name, kEclSchedule, shape, EclStatus::Refused, EclScheduleUse::Quiet, ""};
+}
+constexpr EclKeywordRow runspecRow(std::string_view name, EclShape shape, EclStatus status,
+                                   std::string_view note = "") {
+    return {name, kEclRunspec, shape, status, EclScheduleUse::None, note};
+}
+constexpr EclKeywordRow dimensionsRow(std::string_view name) {
+    return runspecRow(name, EclShape::OneRecord, EclStatus::Ignored, "array dimensions");
+}
+constexpr EclKeywordRow fileOptionRow(std::string_view name) {
+    return runspecRow(name, EclShape::NoData, EclStatus::Ignored, "file / output option");
+}
+constexpr EclKeywordRow regionsRow(std::string_view name, EclStatus status, std::string_view note) {
+    return {name, kEclRegions, EclShape::Numbers, status, EclScheduleUse::None, note};
+}
+constexpr EclKeywordRow propsRow(std::string_view name, EclShape shape, EclStatus status,
+                                 std::string_view note, std::span<const EclItem> items = {}) {
+    return {name, kEclProps, shape, status, EclScheduleUse::None, note, items};
+}
+constexpr std::string_view kFamilyTwoNote =
+    "family II tables combined into *SWT / *SGT on the union of the breakpoints (exact for linear "
+    "interpolation)";
+constexpr EclKeywordRow solutionRow(std::string_view name, EclShape shape, EclStatus status,
+                                    std::string_view note, std::span<const EclItem> items = {}) {
+    return {name, kEclSolution, shape, status, EclScheduleUse::None, note, items};
+}
+
+constexpr EclKeywordRow kEclKeywordRows[] = {
+    // The deck's structure, in every section.
+    {"INCLUDE", kAnyEclSection, EclShape::OneRecord, EclStatus::Structural},
+    {"PATHS", kAnyEclSection, EclShape::RecordList, EclStatus::Structural},
+    {"END", kAnyEclSection, EclShape::NoData, EclStatus::Structural},
+
+    // RUNSPEC: read by the translator's RUNSPEC handlers (their notes say what the deck holds).
+    runspecRow("OIL", EclShape::NoData, EclStatus::Translated),
+    runspecRow("WATER", EclShape::NoData, EclStatus::Translated),
+    runspecRow("GAS", EclShape::NoData, EclStatus::Translated),
+    runspecRow("DISGAS", EclShape::NoData, EclStatus::Translated),
+    runspecRow("VAPOIL", EclShape::NoData, EclStatus::Translated),
+    runspecRow("CO2STORE", EclShape::NoData, EclStatus::Translated),
+    runspecRow("DISGASW", EclShape::NoData, EclStatus::Translated),
+    runspecRow("VAPWAT", EclShape::NoData, EclStatus::Translated),
+    runspecRow("FIELD", EclShape::NoData, EclStatus::Translated),
+    runspecRow("METRIC", EclShape::NoData, EclStatus::Translated),
+    runspecRow("LAB", EclShape::NoData, EclStatus::Refused, "the LAB unit system"),
+    runspecRow("PVT-M", EclShape::NoData, EclStatus::Refused, "the PVT-M unit system"),
+    runspecRow("THERMAL", EclShape::NoData, EclStatus::Refused,
+               "thermal ECLIPSE/OPM decks are not translated (thermal properties, injection temperatures)"),
+    runspecRow("TITLE", EclShape::Unparsed, EclStatus::Translated, "*TITLE1"),
+    runspecRow("START", EclShape::OneRecord, EclStatus::Translated, "*DATE of the schedule start"),
+    runspecRow("DIMENS", EclShape::OneRecord, EclStatus::Translated, "grid dimensions (*GRID *IMPORT)"),
+    runspecRow("TABDIMS", EclShape::OneRecord, EclStatus::Translated),
+    runspecRow("EQLDIMS", EclShape::OneRecord, EclStatus::Translated),
+    runspecRow("COMPS", EclShape::OneRecord, EclStatus::Translated),
+    runspecRow("SATOPTS", EclShape::OneRecord, EclStatus::Translated, "*HYSTERESIS"),
+    runspecRow("ENDSCALE", EclShape::OneRecord, EclStatus::Translated,
+               "end-point arrays applied through *GRID *IMPORT (two-point scaling)"),
+    runspecRow("ROCKCOMP", EclShape::OneRecord, EclStatus::Refused, "rock compaction (ROCKCOMP)"),
+    // RUNSPEC: dimensions of arrays the translated run sizes itself.
+    dimensionsRow("WELLDIMS"),
+    dimensionsRow("REGDIMS"),
+    dimensionsRow("NSTACK"),
+    dimensionsRow("AQUDIMS"),
+    dimensionsRow("VFPPDIMS"),
+    dimensionsRow("VFPIDIMS"),
+    dimensionsRow("WSEGDIMS"),
+    dimensionsRow("FAULTDIM"),
+    dimensionsRow("NUPCOL"),
+    dimensionsRow("SMRYDIMS"),
+    dimensionsRow("ACTDIMS"),
+    dimensionsRow("UDQDIMS"),
+    dimensionsRow("UDADIMS"),
+    dimensionsRow("GRIDOPTS"),
+    dimensionsRow("MISCDIMS"),
+    dimensionsRow("PIMTDIMS"),
+    dimensionsRow("NINENUM"),
+    dimensionsRow("LGR"),
+    dimensionsRow("NETWORK"),
+    // RUNSPEC: file and output options.
+    fileOptionRow("UNIFIN"),
+    fileOptionRow("UNIFOUT"),
+    fileOptionRow("UNIFSAVE"),
+    fileOptionRow("NOINSPEC"),
+    fileOptionRow("NORSSPEC"),
+    fileOptionRow("MONITOR"),
+    fileOptionRow("NOSIM"),
+    fileOptionRow("MULTOUT"),
+    fileOptionRow("FMTIN"),
+    fileOptionRow("FMTOUT"),
+    fileOptionRow("ECHO"),
+    fileOptionRow("NOECHO"),
+    fileOptionRow("DIFFUSE"),
+    fileOptionRow("RPTRUNSP"),
+
+    // PROPS: the fluid and rock-fluid tables and records the writer needs (notes left empty are
+    // the translator's own).
+    propsRow("PVTO", EclShape::Table, EclStatus::Translated, ""),
+    propsRow("PVTG", EclShape::Table, EclStatus::Translated,
+             "*PVTG (same units: Rv STB/Mscf, Bg rb/Mscf in FIELD)"),
+    propsRow("PVDG", EclShape::Table, EclStatus::Translated, "*PVDG (Bg -> gas expansion Eg)"),
+    propsRow("PVDO", EclShape::Table, EclStatus::Translated, "*PVT dead oil"),
+    propsRow("PVCDO", EclShape::Table, EclStatus::Translated,
+             "*PVT dead oil tabulated from the ECLIPSE PVCDO formulas"),
+    propsRow("PVTW", EclShape::Table, EclStatus::Translated, "*REFPW *BWI *CW *VWI *CVW", kPvtwItems),
+    propsRow("DENSITY", EclShape::Table, EclStatus::Translated, "*DENSITY", kDensityItems),
+    propsRow(
+        "GRAVITY", EclShape::Table, EclStatus::Approximated,
+        "*DENSITY from API / specific gravities (water 999.014 kg/m3 = 62.367 lb/ft3, air 1.2232 kg/m3 = "
+        "0.076362 lb/ft3, A-221)"),
+    propsRow("ROCK", EclShape::Table, EclStatus::Translated,
+             "*PRPOR *CPOR *PORMODEL *QUADRATIC (ECLIPSE ROCK, A-021)", kRockItems),
+    propsRow("SWOF", EclShape::Table, EclStatus::Translated, "*SWT"),
+    propsRow("SGOF", EclShape::Table, EclStatus::Translated, "*SGT"),
+    propsRow("SLGOF", EclShape::Table, EclStatus::Translated, "*SLT"),
+    propsRow("SWFN", EclShape::Table, EclStatus::Translated, kFamilyTwoNote),
+    propsRow("SGFN", EclShape::Table, EclStatus::Translated, kFamilyTwoNote),
+    propsRow("SOF3", EclShape::Table, EclStatus::Translated, kFamilyTwoNote),
+    propsRow("SOF2", EclShape::Table, EclStatus::Translated, kFamilyTwoNote),
+    propsRow("STCOND", EclShape::Numbers, EclStatus::Translated, "*TSURF *PSURF"),
+    propsRow("RTEMP", EclShape::Numbers, EclStatus::Translated, "reservoir temperature"),
+    propsRow("SALINITY", EclShape::Numbers, EclStatus::Translated, "*SALINITY (mol/kg)"),
+    propsRow("ACTCO2S", EclShape::Numbers, EclStatus::Translated, "*ACTCO2S"),
+    propsRow("TCRIT", EclShape::Numbers, EclStatus::Translated,
+             "*TCRIT (converted to the EOS units K, atm, m3/kmol)"),
+    propsRow("PCRIT", EclShape::Numbers, EclStatus::Translated,
+             "*PCRIT (converted to the EOS units K, atm, m3/kmol)"),
+    propsRow("VCRIT", EclShape::Numbers, EclStatus::Translated,
+             "*VCRIT (converted to the EOS units K, atm, m3/kmol)"),
+    propsRow("ACF", EclShape::Numbers, EclStatus::Translated, "component data"),
+    propsRow("MW", EclShape::Numbers, EclStatus::Translated, "component data"),
+    propsRow("SSHIFT", EclShape::Numbers, EclStatus::Translated, "component data"),
+    propsRow("ZCRIT", EclShape::Numbers, EclStatus::Translated, "component data"),
+    propsRow("BIC", EclShape::Numbers, EclStatus::Translated, "component data"),
+    propsRow("LBCCOEF", EclShape::Numbers, EclStatus::Translated, "component data"),
+    propsRow("OMEGAA", EclShape::Numbers, EclStatus::Translated, "component data"),
+    propsRow("OMEGAB", EclShape::Numbers, EclStatus::Translated, "component data"),
+    propsRow("CNAMES", EclShape::OneRecord, EclStatus::Translated, "*COMPNAME"),
+    propsRow("EOS", EclShape::OneRecord, EclStatus::Translated, ""),
+    propsRow("EHYSTR", EclShape::OneRecord, EclStatus::Translated, "*HYSTERESIS options"),
+    propsRow("NOHYKR", EclShape::NoData, EclStatus::Translated, "*HYSTERESIS *KR/*PC *NONE"),
+    propsRow("NOHYPC", EclShape::NoData, EclStatus::Translated, "*HYSTERESIS *KR/*PC *NONE"),
+    propsRow("JFUNC", EclShape::OneRecord, EclStatus::Translated, "*JFUNC (Leverett J-function)"),
+    propsRow("SCALECRS", EclShape::OneRecord, EclStatus::Translated, "two-point scaling (default)"),
+    propsRow("STONE1", EclShape::NoData, EclStatus::Translated, ""),
+    propsRow("STONE2", EclShape::NoData, EclStatus::Translated, ""),
+    propsRow("STONE", EclShape::NoData, EclStatus::Translated, ""),
+    propsRow("ROCKOPTS", EclShape::OneRecord, EclStatus::Ignored,
+             "restates zansim's rock: ROCK by PVTNUM region, reference pressure from ROCK, no overburden, no "
+             "compaction hysteresis"),
+    propsRow("NOECHO", EclShape::NoData, EclStatus::Ignored, "report option"),
+    propsRow("ECHO", EclShape::NoData, EclStatus::Ignored, "report option"),
+    propsRow("EXTRAPMS", EclShape::NoData, EclStatus::Ignored, "report option"),
+
+    // REGIONS: region arrays imported with the grid.
+    regionsRow("SATNUM", EclStatus::Translated, "imported with the grid (*RTYPE / *PTYPE)"),
+    regionsRow("PVTNUM", EclStatus::Translated, "imported with the grid (*RTYPE / *PTYPE)"),
+    regionsRow("IMBNUM", EclStatus::Translated, "imported with the grid (*IMBTYPE, hysteresis)"),
+    regionsRow("EQLNUM", EclStatus::Translated, "equilibration regions (*EQLTYPE via *GRID *IMPORT)"),
+    regionsRow("FIPNUM", EclStatus::Ignored, "fluid-in-place reporting regions"),
+    regionsRow("FIP", EclStatus::Ignored, "fluid-in-place reporting regions"),
+
+    // SOLUTION.
+    solutionRow("EQUIL", EclShape::Table, EclStatus::Translated,
+                "*VERTICAL *DEPTH_AVE (item 9 not 0) or *BLOCK_CENTER, *REFDEPTH *REFPRES *DWOC *DGOC",
+                kEquilItems),
+    solutionRow("RSVD", EclShape::Table, EclStatus::Translated, "*RSVD"),
+    solutionRow("PBVD", EclShape::Table, EclStatus::Translated, "*PBVD"),
+    solutionRow("RVVD", EclShape::Table, EclStatus::Translated, "*RVVD"),
+    solutionRow("ZMFVD", EclShape::Table, EclStatus::Translated, "*ZOIL (composition constant with depth)"),
+    solutionRow("TEMPVD", EclShape::Table, EclStatus::Translated, "*TEMPVD"),
+    solutionRow("RTEMPVD", EclShape::Table, EclStatus::Translated, "*TEMPVD"),
+    solutionRow("PRESSURE", EclShape::Numbers, EclStatus::Translated, "*USER_INPUT array"),
+    solutionRow("SWAT", EclShape::Numbers, EclStatus::Translated, "*USER_INPUT array"),
+    solutionRow("TEMPI", EclShape::Numbers, EclStatus::Translated, "*USER_INPUT array"),
+    solutionRow("ZMF", EclShape::Numbers, EclStatus::Translated, "*USER_INPUT array"),
+    solutionRow("SGAS", EclShape::Numbers, EclStatus::Ignored,
+                "derived from the overall composition / pressure (*USER_INPUT)"),
+    solutionRow("SOIL", EclShape::Numbers, EclStatus::Ignored,
+                "derived from the overall composition / pressure (*USER_INPUT)"),
+    solutionRow("XMF", EclShape::Numbers, EclStatus::Ignored,
+                "derived from the overall composition / pressure (*USER_INPUT)"),
+    solutionRow("YMF", EclShape::Numbers, EclStatus::Ignored,
+                "derived from the overall composition / pressure (*USER_INPUT)"),
+
+    // SCHEDULE: read by the schedule import.
+    importedRow("DATES", EclShape::RecordList),
+    importedRow("TSTEP", EclShape::OneRecord),
+    importedRow("WELSPECS", EclShape::RecordList),
+    importedRow("COMPDAT", EclShape::RecordList),
+    importedRow("WELTRAJ", EclShape::RecordList),
+    importedRow("COMPTRAJ", EclShape::RecordList),
+    importedRow("WELSEGS", EclShape::HeadedList),
+    importedRow("COMPSEGS", EclShape::HeadedList),
+    importedRow("WPIMULT", EclShape::RecordList, kWpimultItems),
+    importedRow("WCONPROD", EclShape::RecordList),
+    importedRow("WCONHIST", EclShape::RecordList),
+    importedRow("WCONINJE", EclShape::RecordList),
+    importedRow("WCONINJH", EclShape::RecordList),
+    importedRow("WELOPEN", EclShape::RecordList),
+    importedRow("WELTARG", EclShape::RecordList),
+    importedRow("WPOLYMER", EclShape::RecordList),
+    importedRow("WSURFACT", EclShape::RecordList),
+    importedRow("WELLSTRE", EclShape::RecordList),
+    importedRow("WINJGAS", EclShape::RecordList),
+    importedRow("GRUPTREE", EclShape::RecordList),
+    importedRow("GCONPROD", EclShape::RecordList),
+    importedRow("GCONINJE", EclShape::RecordList),
+    importedRow("WGRUPCON", EclShape::RecordList),
+    importedRow("VFPPROD", EclShape::Table),
+    importedRow("VFPINJ", EclShape::Table),
+    {"DRSDT", kEclSchedule, EclShape::OneRecord, EclStatus::Translated, EclScheduleUse::Handler,
+     "*DRSDT at its schedule time (*SCHEDULE *IMPORT)", kDrsdtItems},
+    {"DRVDT", kEclSchedule, EclShape::OneRecord, EclStatus::Translated, EclScheduleUse::Handler,
+     "*DRVDT at its schedule time (*SCHEDULE *IMPORT)", kDrvdtItems},
+    {"TUNING", kEclSchedule, EclShape::ThreeRecords, EclStatus::Translated, EclScheduleUse::Handler,
+     "TSINIT, TSMAXZ, TSMINZ, TRGCNV, TRGMBE, TRGLCV, NEWTMX, NEWTMN as the run's first step, *DTMAX, "
+     "*DTMIN, *CNVTOL, *MBTOL, *LINTOL, *NEWTONCYC, *MINCYC (*SCHEDULE *IMPORT, first TUNING); other items "
+     "and later changes are named in warnings"},
+    // The import reads NUPCOL; the translated run updates its well controls by its own rule.
+    {"NUPCOL", kEclSchedule, EclShape::OneRecord, EclStatus::Ignored, EclScheduleUse::Handler,
+     kReportOptionNote, kNupcolItems},
+
+    // SCHEDULE: report, output and time-step options.
+    reportOptionRow("RPTSCHED", EclShape::OneRecord),
+    reportOptionRow("RPTRST", EclShape::OneRecord),
+    reportOptionRow("RPTPRINT", EclShape::OneRecord),
+    reportOptionRow("RPTONLY", EclShape::NoData),
+    reportOptionRow("RPTONLYO", EclShape::NoData),
+    reportOptionRow("OUTSOL", EclShape::OneRecord, EclScheduleUse::NotUsed),
+    reportOptionRow("SAVE", EclShape::Unparsed),
+    reportOptionRow("TUNINGDP", EclShape::OneRecord),
+    reportOptionRow("NEXTSTEP", EclShape::OneRecord),
+    reportOptionRow("MESSAGES", EclShape::OneRecord),
+    reportOptionRow("ECHO", EclShape::NoData),
+    reportOptionRow("NOECHO", EclShape::NoData),
+    reportOptionRow("NOWARN", EclShape::NoData),
+    reportOptionRow("WARN", EclShape::NoData),
+    reportOptionRow("SKIP", EclShape::NoData),
+    reportOptionRow("SKIP100", EclShape::NoData),
+    reportOptionRow("SKIP300", EclShape::NoData),
+    reportOptionRow("ENDSKIP", EclShape::NoData),
+    reportOptionRow("WRFT", EclShape::RecordList),
+    reportOptionRow("WRFTPLT", EclShape::RecordList),
+    reportOptionRow("WPAVE", EclShape::OneRecord),
+    reportOptionRow("SUMTHIN", EclShape::OneRecord),
+
+    // SCHEDULE: refused by the translator, passed over by the schedule import.
+    refusedQuietRow("NEXT", EclShape::OneRecord),
+    refusedQuietRow("GECON", EclShape::RecordList),
+    refusedQuietRow("WTRACER", EclShape::RecordList),
+    refusedQuietRow("NETBALAN", EclShape::Unparsed),
+    refusedQuietRow("RESTART", EclShape::Unparsed),
+    refusedQuietRow("PRORDER", EclShape::Unparsed),
+};
+
+constexpr std::array<std::pair<std::uint8_t, std::string_view>, 8> kEclSectionNames = {{
+    {kEclRunspec, "RUNSPEC"},
+    {kEclGrid, "GRID"},
+    {kEclEdit, "EDIT"},
+    {kEclProps, "PROPS"},
+    {kEclRegions, "REGIONS"},
+    {kEclSolution, "SOLUTION"},
+    {kEclSummary, "SUMMARY"},
+    {kEclSchedule, "SCHEDULE"},
+}};
+
+std::string defaultNumberText(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
+
+}  // namespace
+
+std::span<const EclKeywordRow> eclKeywords() {
+    return kEclKeywordRows;
+}
+
+const EclKeywordRow* findEclKeyword(std::string_view name, std::uint8_t section) {
+    // Rows by name; a name has a few rows at most (one per set of sections).
+    static const std::multimap<std::string_view, const EclKeywordRow*> index = [] {
+        std::multimap<std::string_view, const EclKeywordRow*> m;
+        for (const EclKeywordRow& row : kEclKeywordRows) m.emplace(row.name, &row);
+        return m;
+    }();
+    const auto [first, last] = index.equal_range(name);
+    for (auto it = first; it != last; ++it)
+        if ((it->second->sections & section) != 0) return it->second;
+    return nullptr;
+}
+
+std::string_view eclStatusWord(EclStatus status) {
+    switch (status) {
+        case EclStatus::Translated:
+        case EclStatus::Imported:
+            return "translated";
+        case EclStatus::Approximated:
+            return "approximated";
+        case EclStatus::Ignored:
+            return "ignored";
+        case EclStatus::Refused:
+            return "unsupported";
+        case EclStatus::Structural:
+            break;
+    }
+    return "";
+}
+
+std::string_view eclStatusName(EclStatus status) {
+    switch (status) {
+        case EclStatus::Translated:
+            return "translated";
+        case EclStatus::Imported:
+            return "imported";
+        case EclStatus::Approximated:
+            return "approximated";
+        case EclStatus::Ignored:
+            return "ignored";
+        case EclStatus::Refused:
+            return "refused";
+        case EclStatus::Structural:
+            break;
+    }
+    return "structural";
+}
+
+std::string_view eclShapeName(EclShape shape) {
+    switch (shape) {
+        case EclShape::NoData:
+            return "no data";
+        case EclShape::OneRecord:
+            return "one record";
+        case EclShape::RecordList:
+            return "record list";
+        case EclShape::HeadedList:
+            return "record and record list";
+        case EclShape::ThreeRecords:
+            return "three records";
+        case EclShape::Numbers:
+            return "numbers";
+        case EclShape::Table:
+            return "table";
+        case EclShape::Unparsed:
+            break;
+    }
+    return "unparsed";
+}
+
+std::string_view eclScheduleUseName(EclScheduleUse use) {
+    switch (use) {
+        case EclScheduleUse::Handler:
+            return "handler";
+        case EclScheduleUse::Quiet:
+            return "skipped";
+        case EclScheduleUse::NotUsed:
+            return "skipped, noted";
+        case EclScheduleUse::None:
+            break;
+    }
+    return "-";
+}
+
+std::string eclSectionNames(std::uint8_t sections) {
+    if (sections == kAnyEclSection) return "any";
+    std::string text;
+    for (const auto& [bit, name] : kEclSectionNames) {
+        if ((sections & bit) == 0) continue;
+        if (!text.empty()) text += '/';
+        text += name;
+    }
+    return text;
+}
+
+std::string eclKeywordTableText() {
+    std::string text = "keyword\tsections\tshape\tstatus\tschedule import\titems\tnote\n";
+    for (const EclKeywordRow& row : kEclKeywordRows) {
+        std::string items;
+        for (const EclItem& item : row.items) {
+            if (!items.empty()) items += "; ";
+            items += item.name;
+            items += '=';
+            items += !item.defaultText.empty()       ? std::string(item.defaultText)
+                     : std::isnan(item.defaultValue) ? std::string("none")
+                                                     : defaultNumberText(item.defaultValue);
+            if (!item.dimension.empty()) items += " [" + std::string(item.dimension) + "]";
+        }
+        const std::string sections = eclSectionNames(row.sections);
+        for (const std::string_view cell :
+             {row.name, std::string_view(sections), eclShapeName(row.shape), eclStatusName(row.status),
+              eclScheduleUseName(row.schedule), std::string_view(items)}) {
+            text += cell;
+            text += '\t';
+        }
+        text += row.note;
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace zan::geo

@@ -1,0 +1,69 @@
+// The ECLIPSE keyword table against its consumers: the schedule import has exactly one handler for
+// each row that says it has one, and the rows hold together (one row per name and section, statuses
+// and shapes that the translator and the import can act on).
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+
+#include "geo/data_deck_reader.hpp"
+#include "geo/ecl_keywords.hpp"
+#include "geo/schedule_model.hpp"
+
+namespace ecl_keywords_test {
+
+using zan::geo::EclKeywordRow;
+using zan::geo::EclScheduleUse;
+using zan::geo::EclShape;
+using zan::geo::EclStatus;
+
+TEST(EclKeywordTable, ScheduleHandlersMatchTheRows) {
+    std::set<std::string> rows;
+    for (const EclKeywordRow& row : zan::geo::eclKeywords()) {
+        if (row.schedule != EclScheduleUse::Handler) continue;
+        EXPECT_NE(row.sections & zan::geo::kEclSchedule, 0) << row.name;
+        EXPECT_TRUE(rows.emplace(row.name).second) << row.name << ": two SCHEDULE rows with a handler";
+        EXPECT_EQ(zan::geo::scheduleKeywordHandlers().count(row.name), 1u) << row.name << ": no handler";
+    }
+    for (const auto& [name, handler] : zan::geo::scheduleKeywordHandlers()) {
+        EXPECT_EQ(rows.count(name), 1u) << name << ": a handler without a row that names it";
+        EXPECT_NE(handler, nullptr) << name;
+    }
+}
+
+TEST(EclKeywordTable, RowsHoldTogether) {
+    std::set<std::pair<std::string, int>> seen;
+    for (const EclKeywordRow& row : zan::geo::eclKeywords()) {
+        const std::string name(row.name);
+        EXPECT_TRUE(zan::geo::hasKeywordShape(name)) << name;
+        EXPECT_NE(row.sections, 0) << name;
+        for (int bit = 0; bit < 8; ++bit) {
+            if (((row.sections >> bit) & 1) != 0) {
+                EXPECT_TRUE(seen.emplace(name, bit).second) << name << ": two rows in one section";
+            }
+        }
+        EXPECT_EQ(zan::geo::findEclKeyword(row.name, row.sections), &row) << name;
+        // What the import reads it reports: imported rows are SCHEDULE rows with a handler.
+        if (row.status == EclStatus::Imported) {
+            EXPECT_EQ(row.schedule, EclScheduleUse::Handler) << name;
+        }
+        // The SCHEDULE and SOLUTION scans and the generic RUNSPEC rows report the table's note as it
+        // stands; the RUNSPEC handlers write their own.
+        const bool notedByTheTable = row.status == EclStatus::Imported || row.status == EclStatus::Ignored ||
+                                     (row.sections & (zan::geo::kEclSchedule | zan::geo::kEclSolution)) != 0;
+        if (notedByTheTable && row.status != EclStatus::Refused && row.status != EclStatus::Structural) {
+            EXPECT_FALSE(row.note.empty()) << name << ": a report row without its note";
+        }
+        // Items belong to keywords with records.
+        if (!row.items.empty()) {
+            EXPECT_TRUE(row.shape == EclShape::OneRecord || row.shape == EclShape::RecordList ||
+                        row.shape == EclShape::Table)
+                << name;
+        }
+    }
+    EXPECT_EQ(zan::geo::findEclKeyword("WPIMULT", zan::geo::kEclSolution), nullptr);
+    EXPECT_EQ(zan::geo::findEclKeyword("NOSUCHKW", zan::geo::kEclSchedule), nullptr);
+}
+
+}  // namespace ecl_keywords_test
