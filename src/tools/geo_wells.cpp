@@ -1,5 +1,6 @@
 // zangeo wells: the distinct well connections of a deck's SCHEDULE with the connection factors the
-// simulator computes for them, and the observed history of its historical controls.
+// simulator computes for them (with a WPIMULT multiplier in force where the connection first appears), and
+// the observed history of its historical controls.
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -96,8 +97,8 @@ void exportWellConnections(const std::string& modelPath, const std::string& csvP
                     csv->stream() << well.name << ',' << s << ',' << step.time / kSecondsPerDay << ','
                                   << c.i + 1 << ',' << c.j + 1 << ',' << c.k + 1 << ',' << dir << ','
                                   << (c.open ? 1 : 0) << ',' << (c.fromTrajectory ? 1 : 0) << ','
-                                  << (flows ? factor.cf / f : 0.0) << ',' << factor.kh / khUnit << ','
-                                  << factor.r0 / u << ',' << c.mdIn / u << ',' << c.mdOut / u << '\n';
+                                  << (flows ? c.multiplier * factor.cf / f : 0.0) << ',' << factor.kh / khUnit
+                                  << ',' << factor.r0 / u << ',' << c.mdIn / u << ',' << c.mdOut / u << '\n';
                 }
             }
         }

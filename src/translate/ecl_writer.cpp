@@ -166,9 +166,14 @@ void writePvt(std::ostream& out, EclipseContext& ctx) {
     }
     for (std::size_t t = 0; t < ctx.pvcdo.size(); ++t)
         writePvtTable(out, ctx, t, pvcdoPoints(ctx.pvcdo[t], field));
-    // A deck without the gas phase names no gas tables in the native deck, which refuses them there.
-    if (!ctx.hasGas && !(ctx.pvdg.empty() && ctx.pvtgTables.empty())) {
-        ctx.addEntry("PROPS", ctx.pvdg.empty() ? "PVTG" : "PVDG", "ignored", "no GAS phase in RUNSPEC");
+    // A deck without the gas phase names no gas tables in the native deck, which refuses them there:
+    // their rows say so.
+    if (!ctx.hasGas) {
+        for (ReportEntry& e : ctx.result.entries)
+            if (e.keyword == "PVDG" || e.keyword == "PVTG") {
+                e.status = "ignored";
+                e.note = "no GAS phase in RUNSPEC: not written";
+            }
         return;
     }
     for (std::size_t t = 0; t < ctx.pvdg.size(); ++t) {

@@ -436,6 +436,17 @@ TEST_F(Zangeo, WellConnectionsAndObservedHistory) {
     EXPECT_NEAR(std::stod(fields[10]), kh, 1e-5 * kh);
     EXPECT_NEAR(std::stod(fields[11]), r0, 1e-5 * r0);
 
+    // A WPIMULT in force where the connection first appears scales the factor the simulator uses.
+    file("PI.DATA", edited(zan::testing::kSmallHistoryDeck, "WCONHIST", "WPIMULT\n 'P1' 0.5 /\n/\nWCONHIST"));
+    ASSERT_EQ(zangeo({"wells", "PI.DATA", "--csv", "pi.csv"}).exitCode, 0);
+    const std::vector<std::string> piRows = linesOf(zan::testing::readText(folder_ / "pi.csv"));
+    ASSERT_EQ(piRows.size(), 2u);
+    std::stringstream piLine(piRows[1]);
+    std::vector<std::string> piFields;
+    for (std::string f; std::getline(piLine, f, ',');) piFields.push_back(f);
+    ASSERT_EQ(piFields.size(), 14u);
+    EXPECT_NEAR(std::stod(piFields[9]), 0.5 * cf, 1e-5 * cf);
+
     // The history serves as the observed data of a study.
     file("s.hmc",
          "*PARAM m *RANGE 0.5 2\n*MATCH WOR:P1 *SIGMA 1\n*OBSERVED obs.csv\n*ANALYTIC WOR:P1 '100*m'\n"

@@ -1049,6 +1049,13 @@ TEST_F(EclTranslate, RunspecOptionsDecideTheModel) {
         EXPECT_EQ(e->status, c.status) << c.label;
         EXPECT_EQ(r.complete, c.status != "unsupported") << c.label;
     }
+    // An oil-water deck writes no gas tables it holds: the native oil-water model refuses them.
+    const TranslationResult oilWater = translate(edited(kBaseDeck, "GAS\nDISGAS\n", ""));
+    EXPECT_TRUE(hasLine(oilWater.deck, "*MODEL *OILWATER")) << oilWater.deck;
+    EXPECT_EQ(oilWater.deck.find("*PVDG"), std::string::npos) << oilWater.deck;
+    const ReportEntry* gasTables = entryOf(oilWater, "PVDG");
+    ASSERT_NE(gasTables, nullptr);
+    EXPECT_EQ(gasTables->status, "ignored");
     // A CO2STORE deck gets the CO2-storage model, never a black-oil one.
     const std::string co2 = translate(edited(kBaseDeck, "FIELD\n", "FIELD\nCO2STORE\n")).deck;
     EXPECT_TRUE(hasLine(co2, "*MODEL *CO2STORE")) << co2;
