@@ -4,6 +4,10 @@
 #   bash scripts/slurm-local.sh start [ENVFILE]   prints (and writes to ENVFILE) the environment
 #                                                  of the cluster, "export SLURM_CONF=..."
 #   bash scripts/slurm-local.sh stop FOLDER|ENVFILE
+#   bash scripts/slurm-local.sh test-start ENVFILE  for ctest's fixture: a cluster that cannot
+#                                                  start removes ENVFILE (its tests skip) and
+#                                                  fails only under CI=true
+#   bash scripts/slurm-local.sh test-stop ENVFILE   stops that cluster when there is one
 # The cluster has its own munge key and socket, its own ports, state, spool and log folders, this
 # machine as its one node with all its cores, and no accounting (no slurmdbd). Clients find it
 # through SLURM_CONF alone (the munge socket is named in slurm.conf).
@@ -39,8 +43,8 @@ stop_cluster() {
     # An environment file: its SLURM_LOCAL_DIR names the folder.
     dir=$(sed -n 's/^export SLURM_LOCAL_DIR=//p' "$dir" | tr -d "'")
   fi
-  [ -n "$dir" ] && [ -f "$dir/slurm.conf" ] || die "stop: $1 is no cluster folder of this script"
-  if [ -f "$dir/slurmctld.pid" ]; then
+  [ -n "$dir" ] && [ -f "$dir/.slurm-local" ] || die "stop: $1 is no cluster folder of this script"
+  if [ -f "$dir/slurmctld.pid" ] && [ -f "$dir/slurm.conf" ]; then
     SLURM_CONF="$dir/slurm.conf" scancel --full --quiet --user=root 2>/dev/null || true
   fi
   end_pid_file "$dir/slurmd.pid"
@@ -60,6 +64,7 @@ start_cluster() {
   chmod 0755 "$dir"
   # Anything that fails from here on leaves no daemon and no folder behind.
   trap 'status=$?; [ $status -eq 0 ] || { stop_cluster "$dir" 2>/dev/null; }; exit $status' EXIT
+  : > "$dir/.slurm-local"
   mkdir -p "$dir/munge" "$dir/state" "$dir/spool" "$dir/log"
   chmod 0700 "$dir/munge"
   mungekey --create --keyfile="$dir/munge/munge.key" --bits=1024 > /dev/null 2>&1 ||
@@ -149,5 +154,24 @@ case "${1:-}" in
     [ $# -eq 2 ] || die "usage: slurm-local.sh stop FOLDER|ENVFILE"
     stop_cluster "$2"
     ;;
-  *) die "usage: slurm-local.sh start [ENVFILE] | stop FOLDER|ENVFILE" ;;
+  test-start)
+    [ $# -eq 2 ] || die "usage: slurm-local.sh test-start ENVFILE"
+    rm -f -- "$2"
+    if ! (start_cluster "$2"); then
+      rm -f -- "$2"
+      if [ "${CI:-}" = "true" ]; then
+        echo "slurm-local: Slurm did not start, and under CI=true its tests must run" >&2
+        exit 1
+      fi
+      echo "slurm-local: Slurm did not start here: the slurm tests skip"
+    fi
+    ;;
+  test-stop)
+    [ $# -eq 2 ] || die "usage: slurm-local.sh test-stop ENVFILE"
+    if [ -f "$2" ]; then
+      stop_cluster "$2"
+      rm -f -- "$2"
+    fi
+    ;;
+  *) die "usage: slurm-local.sh start [ENVFILE] | stop FOLDER|ENVFILE | test-start|test-stop ENVFILE" ;;
 esac
