@@ -73,6 +73,9 @@ bool includeLine(const std::string& line, std::string& path, std::string& rest, 
     return true;
 }
 
+// The message of a record written just before its batch job is submitted.
+constexpr const char* kBeingSubmitted = "being submitted to Slurm";
+
 RunStatus statusOfText(const std::string& text) {
     if (text == "OK") return RunStatus::Ok;
     if (text == "FAILED") return RunStatus::Failed;
@@ -472,6 +475,7 @@ std::vector<RunRecord*> Engine::evaluate(const std::vector<std::vector<double>>&
             record->id = queued->second->id;
             record->dir = queued->second->dir;
             record->jobId = queued->second->jobId;
+            record->submitting = queued->second->submitting;
             queuedRuns.erase(queued);
         } else {
             newRunFolder(*record);
@@ -573,6 +577,8 @@ ProcessResult Engine::runMember(RunRecord& record, const std::string& logPath) {
     member.runDir = record.dir;
     member.logPath = logPath;
     member.jobName = memberJobName(control.title, record.id);
+    member.maybeQueued = record.submitting;
+    record.submitting = false;
     return queue->run(member, record.jobId, [&](const std::string& id) {
         // The job id is on disc before the job can end, so a zanmatch started again attaches to it.
         RunRecord queued;
@@ -582,7 +588,7 @@ ProcessResult Engine::runMember(RunRecord& record, const std::string& logPath) {
         queued.stage = record.stage;
         queued.u = record.u;
         queued.jobId = id;
-        queued.message = "submitted as Slurm job " + id;
+        queued.message = id.empty() ? std::string(kBeingSubmitted) : "submitted as Slurm job " + id;
         writeRecord(queued);
     });
 }
@@ -788,8 +794,9 @@ void Engine::scanRunCache() {
             }
         }
         lastRunId = std::max(lastRunId, record->id);
-        if (record->status == RunStatus::Error && !record->hash.empty() && !record->jobId.empty() &&
-            record->id > 0) {
+        record->submitting = record->message == kBeingSubmitted;
+        if (record->status == RunStatus::Error && !record->hash.empty() &&
+            (!record->jobId.empty() || record->submitting) && record->id > 0) {
             // Submitted and not seen to end: the job may still be queued or running.
             const std::string hash = record->hash;
             queuedRuns[hash] = std::move(record);

@@ -35,7 +35,8 @@ struct RunRecord {
     double wall = 0.0;
     bool cached = false;
     Misfit misfit;
-    std::string jobId;  // the batch job that runs or ran it (*QUEUE SLURM); empty on this machine
+    std::string jobId;        // the batch job that runs or ran it (*QUEUE SLURM); empty on this machine
+    bool submitting = false;  // read back from a record written while its job was being submitted
 
     bool successful() const { return status == RunStatus::Ok && misfit.ok; }
     double objective() const;  // +infinity unless successful

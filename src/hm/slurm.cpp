@@ -99,7 +99,10 @@ std::string shellQuote(const std::string& word) {
 std::string memberJobScript(const std::vector<std::string>& args, const std::string& workDir,
                             const std::string& exitPath) {
     std::string command;
-    for (const std::string& a : args) command += (command.empty() ? "" : " ") + shellQuote(a);
+    for (const std::string& a : args) {
+        if (!command.empty()) command += ' ';
+        command += shellQuote(a);
+    }
     const std::string part = exitPath + ".part";
     return "#!/bin/sh\n"
            "# One member of a zanmatch study; its exit status goes to the run folder.\n"
@@ -404,6 +407,9 @@ std::string SlurmQueue::submit(const SlurmMember& member, std::string& message) 
             return {};
         }
     }
+    // A zanmatch killed while it submitted may have queued the job: that one is taken.
+    if (member.maybeQueued)
+        if (const std::string id = queuedJobOf(script); !id.empty()) return id;
     const std::vector<std::string> args = sbatchArguments(member, script);
     CommandOutput out;
     for (int attempt = 0, waits = 0;;) {
@@ -425,22 +431,24 @@ std::string SlurmQueue::submit(const SlurmMember& member, std::string& message) 
         if (attempt++ >= settings_.retries) break;
         pause(settings_.poll);
         // An sbatch that timed out on its answer may still have queued the job: that one is taken.
-        ++squeueCalls;
-        const CommandOutput queued = runCommand({"squeue", "--me", "-h", "-o", "%i|%o"});
-        if (queued.started && queued.exitCode == 0) {
-            std::istringstream lines(queued.out);
-            for (std::string line; std::getline(lines, line);) {
-                const std::size_t bar = line.find('|');
-                if (bar != std::string::npos && trim(line.substr(bar + 1)) == script) {
-                    const std::string id = parseSubmittedJobId(line.substr(0, bar));
-                    if (!id.empty()) return id;
-                }
-            }
-        }
+        if (const std::string id = queuedJobOf(script); !id.empty()) return id;
     }
     message = "sbatch failed on each of " + std::to_string(settings_.retries + 1) + " tries: " + out.said();
     std::lock_guard<std::mutex> lock(mutex_);
     if (failure_.empty()) failure_ = message;
+    return {};
+}
+
+std::string SlurmQueue::queuedJobOf(const std::string& script) {
+    ++squeueCalls;
+    const CommandOutput queued = runCommand({"squeue", "--me", "-h", "-o", "%i|%o"});
+    if (!queued.started || queued.exitCode != 0) return {};
+    std::istringstream lines(queued.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t bar = line.find('|');
+        if (bar != std::string::npos && trim(line.substr(bar + 1)) == script)
+            return parseSubmittedJobId(line.substr(0, bar));
+    }
     return {};
 }
 
@@ -534,8 +542,20 @@ void SlurmQueue::cancelAll() {
 
 ProcessResult SlurmQueue::run(const SlurmMember& member, std::string& jobId,
                               const std::function<void(const std::string&)>& submitted) {
+    if (jobId.empty()) return runOnce(member, jobId, submitted);
+    // A job of an earlier zanmatch that ended without its member (cancelled when that zanmatch
+    // stopped, lost to its node) is submitted afresh; that costs the member none of its tries.
+    ProcessResult result = runOnce(member, jobId, submitted);
+    if (!result.lost) return result;
+    jobId.clear();
+    return runOnce(member, jobId, submitted);
+}
+
+ProcessResult SlurmQueue::runOnce(const SlurmMember& member, std::string& jobId,
+                                  const std::function<void(const std::string&)>& submitted) {
     ProcessResult result;
     if (jobId.empty()) {
+        submitted({});
         std::string message;
         jobId = submit(member, message);
         if (jobId.empty()) {

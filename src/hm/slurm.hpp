@@ -80,6 +80,7 @@ struct SlurmMember {
     std::string runDir;             // the run folder: job script, log, exit status
     std::string logPath;            // standard output and error
     std::string jobName;
+    bool maybeQueued = false;  // an earlier zanmatch was submitting it when it ended
 };
 
 class SlurmQueue {
@@ -88,9 +89,9 @@ class SlurmQueue {
     SlurmQueue(QueueSettings settings, double timeout, int threads);
 
     // Runs one member to its end: attaches to `jobId` when it names a job, else submits the member
-    // and calls `submitted` with the new id. A member the cluster lost (NODE_FAIL, BOOT_FAIL,
-    // PREEMPTED, cancelled by someone else, vanished) comes back with `lost` set; a member that
-    // could not be submitted, not started, with the scheduler's message.
+    // and calls `submitted` with an empty id before and with the new id after. A member the cluster lost
+    // (NODE_FAIL, BOOT_FAIL, PREEMPTED, cancelled by someone else, vanished) comes back with `lost` set; a
+    // member that could not be submitted, not started, with the scheduler's message.
     ProcessResult run(const SlurmMember& member, std::string& jobId,
                       const std::function<void(const std::string&)>& submitted);
     // Cancels every job of this study still watched (one scancel call by job ids).
@@ -112,7 +113,11 @@ class SlurmQueue {
         bool inQueue = false;
         QueuedJob job;
     };
+    ProcessResult runOnce(const SlurmMember& member, std::string& jobId,
+                          const std::function<void(const std::string&)>& submitted);
     std::string submit(const SlurmMember& member, std::string& message);
+    // The id of this user's queued job whose batch script is `script`; empty when there is none.
+    std::string queuedJobOf(const std::string& script);
     // Waits for the next squeue call to pass (making it when it is due) and returns the job's entry.
     Watched waitForPoll(const std::string& id);
     FinishedJob finishedJob(const std::string& id);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -176,13 +177,25 @@ TEST_F(HmSlurm, AMemberCancelledFromOutsideIsSubmittedAgain) {
 
 TEST_F(HmSlurm, AFailingSbatchIsRetriedAndOneThatNeverWorksEndsTheStudy) {
     study("s.hmc", 0.2);
-    const std::string count = (folder_ / "calls").string();
-    wrapper("sbatch",
-            "n=$(cat '" + count + "' 2>/dev/null || echo 0)\necho $((n + 1)) > '" + count +
-                "'\nif [ \"$n\" -lt 2 ]; then\n  echo 'sbatch: error: Batch job submission failed: Socket "
-                "timed out on send/recv operation' >&2\n  exit 1\nfi\nexec /usr/bin/sbatch \"$@\"\n");
+    // A wrapper that refuses its first two calls as a busy controller does, then runs the real
+    // program; each call appends a line to `calls` (appends of parallel calls do not mix).
+    auto failTwice = [&](const std::string& program, const std::string& calls) {
+        wrapper(program,
+                "echo x >> '" + calls + "'\nif [ \"$(wc -l < '" + calls + "')\" -le 2 ]; then\n  echo '" +
+                    program +
+                    ": error: Socket timed out on send/recv operation' >&2\n  exit 1\nfi\nexec /usr/bin/" +
+                    program + " \"$@\"\n");
+    };
+    const std::string sbatchCalls = (folder_ / "sbatch-calls").string(),
+                      squeueCalls = (folder_ / "squeue-calls").string();
+    failTwice("sbatch", sbatchCalls);
+    failTwice("squeue", squeueCalls);
     std::string out;
     ASSERT_EQ(zanmatch({"s.hmc"}, out), 0) << out;
+    // 2 refusals, the work-folder check, 19 members and the best case's rerun.
+    const std::string calls = zan::testing::readText(sbatchCalls);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'), 23) << out;
+    EXPECT_NE(out.find("Slurm: 23 sbatch, "), std::string::npos) << out;
     expectSameAsLocal("s.hmc", "s_hm");
 
     wrapper("sbatch",
@@ -216,6 +229,36 @@ TEST_F(HmSlurm, AZanmatchKilledMidStudyIsResumedWithoutSubmittingAMemberTwice) {
     for (std::string line; std::getline(in, line);)
         if (line.find("queue-check") == std::string::npos) ++times[line];
     EXPECT_EQ(times.size(), 20u);  // 19 members and the best case's rerun
+    for (const auto& [script, n] : times) EXPECT_EQ(n, 1) << script << " submitted " << n << " times";
+    expectSameAsLocal("s.hmc", "s_hm");
+}
+
+// Killed while sbatch was queueing a member (the answer had not come): the next zanmatch finds
+// that job by its script instead of submitting the member again.
+TEST_F(HmSlurm, AZanmatchKilledInsideSbatchTakesTheJobItQueued) {
+    study("s.hmc", 0.5);
+    const std::string submitted = (folder_ / "submitted").string(), marker = (folder_ / "hung").string();
+    wrapper("sbatch", "for last in \"$@\"; do :; done\necho \"$last\" >> '" + submitted +
+                          "'\n/usr/bin/sbatch \"$@\" || exit 1\ncase \"$last\" in */runs/R*)\n"
+                          "  if [ ! -e '" +
+                          marker + "' ]; then : > '" + marker + "'; sleep 20; fi ;;\nesac\n");
+    const pid_t pid = startZanmatch({"s.hmc"}, (folder_ / "first.log").string());
+    for (int i = 0; i < 600 && !fs::exists(marker); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(marker));
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_NE(zan::testing::readText(folder_ / "s_hm" / "runs" / "R00001" / "record.txt")
+                  .find("msg being submitted"),
+              std::string::npos);
+    std::string out;
+    ASSERT_EQ(zanmatch({"s.hmc"}, out), 0) << out;
+    std::ifstream in(submitted);
+    std::map<std::string, int> times;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("queue-check") == std::string::npos) ++times[line];
+    EXPECT_EQ(times.size(), 20u);
     for (const auto& [script, n] : times) EXPECT_EQ(n, 1) << script << " submitted " << n << " times";
     expectSameAsLocal("s.hmc", "s_hm");
 }
