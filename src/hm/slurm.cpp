@@ -667,7 +667,13 @@ void SlurmQueue::checkSharedFolder(const std::string& folder) {
     member.logPath = (fs::path(dir) / "check.log").string();
     member.jobName = "zanmatch_check";
     std::string jobId;
-    const ProcessResult result = run(member, jobId, [](const std::string&) {});
+    ProcessResult result;
+    // A check job lost to its node says nothing about the folder: it is submitted again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        jobId.clear();
+        result = run(member, jobId, [](const std::string&) {});
+        if (!result.lost) break;
+    }
     std::error_code ec;
     const bool written = fs::exists(target, ec);
     std::string log;

@@ -233,6 +233,50 @@ TEST_F(HmSlurm, AZanmatchKilledMidStudyIsResumedWithoutSubmittingAMemberTwice) {
     expectSameAsLocal("s.hmc", "s_hm");
 }
 
+// A submit limit (QOS MaxSubmitJobs) is waited out, never counted as a failure: with no retries
+// at all the study still runs.
+TEST_F(HmSlurm, ASubmitLimitIsWaitedOut) {
+    study("s.hmc", 0.2, "*QUEUE SLURM *POLL 0.3 *RETRIES 0\n");
+    const std::string calls = (folder_ / "sbatch-calls").string();
+    wrapper("sbatch",
+            "echo x >> '" + calls + "'\nif [ \"$(wc -l < '" + calls +
+                "')\" -le 3 ]; then\n  echo 'sbatch: error: QOSMaxSubmitJobPerUserLimit' >&2\n"
+                "  echo 'sbatch: error: Batch job submission failed: Job violates accounting/QOS policy "
+                "(job submit limit, user'\\''s size and/or time limits)' >&2\n  exit 1\nfi\n"
+                "exec /usr/bin/sbatch \"$@\"\n");
+    std::string out;
+    ASSERT_EQ(zanmatch({"s.hmc"}, out), 0) << out;
+    expectSameAsLocal("s.hmc", "s_hm");
+}
+
+// A controller that has forgotten a job (MinJobAge): the exit status in the run folder, or the
+// accounting where the cluster has one, tells how it ended; a node failure found there is a
+// member submitted again.
+TEST_F(HmSlurm, AJobTheControllerForgotIsToldByTheRunFolderOrTheAccounting) {
+    study("s.hmc", 0.2);
+    wrapper(
+        "scontrol",
+        "if [ \"$1 $2\" = 'show job' ]; then\n  echo 'slurm_load_jobs error: Invalid job id specified' >&2\n"
+        "  exit 1\nfi\nexec /usr/bin/scontrol \"$@\"\n");
+    std::string out;
+    ASSERT_EQ(zanmatch({"s.hmc"}, out), 0) << out;
+    expectSameAsLocal("s.hmc", "s_hm");
+
+    // sacct -n -P -X -j ID -o JobID,State,ExitCode: the second job it is asked about (a member; the
+    // first is the work-folder check) failed with its node.
+    const std::string calls = (folder_ / "sacct-calls").string();
+    wrapper("sacct",
+            "echo x >> '" + calls + "'\nif [ \"$(wc -l < '" + calls +
+                "')\" -eq 2 ]; then echo \"$5|NODE_FAIL|0:0\"; else echo \"$5|COMPLETED|0:0\"; fi\n");
+    ASSERT_EQ(zanmatch({"s.hmc", "--workdir", "accounted"}, out), 0) << out;
+    EXPECT_NE(out.find("NODE_FAIL: submitted again (try 2 of 3)"), std::string::npos) << out;
+    EXPECT_EQ(out.find(" 0 sacct"), std::string::npos) << out;
+    for (const char* name : {"evaluations.csv", "parameters.csv", "best.dat"})
+        EXPECT_EQ(zan::testing::readText(folder_ / "accounted" / name),
+                  zan::testing::readText(folder_ / "local" / name))
+            << name;
+}
+
 // Killed while sbatch was queueing a member (the answer had not come): the next zanmatch finds
 // that job by its script instead of submitting the member again.
 TEST_F(HmSlurm, AZanmatchKilledInsideSbatchTakesTheJobItQueued) {
