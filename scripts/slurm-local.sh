@@ -48,6 +48,13 @@ stop_cluster() {
     SLURM_CONF="$dir/slurm.conf" scancel --full --quiet --user=root 2>/dev/null || true
   fi
   end_pid_file "$dir/slurmd.pid"
+  # The job steps of this cluster (slurmd started them with its SLURM_CONF) end with it.
+  local pid
+  for pid in $(pgrep -x slurmstepd || true); do
+    if tr '\0' '\n' < "/proc/$pid/environ" 2>/dev/null | grep -qxF "SLURM_CONF=$dir/slurm.conf"; then
+      kill -9 "$pid" 2>/dev/null || true
+    fi
+  done
   end_pid_file "$dir/slurmctld.pid"
   end_pid_file "$dir/munge/munged.pid"
   rm -rf -- "$dir"
