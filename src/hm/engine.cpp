@@ -674,7 +674,9 @@ void Engine::runCase(RunRecord& record, bool keepAll) {
                 record.message = child.message;
             } else if (child.timedOut) {
                 record.status = RunStatus::Timeout;
-                record.message = "time limit " + formatNumber("%f", control.timeout) + " s";
+                record.message = !child.reason.empty()
+                                     ? child.reason
+                                     : "time limit " + formatNumber("%f", control.timeout) + " s";
             } else if (child.exitCode != 0) {
                 record.status = RunStatus::Failed;
                 record.message = "exit code " + std::to_string(child.exitCode);

@@ -325,6 +325,21 @@ TEST_F(HmSlurm, AMemberOverItsTimeLimitIsRecordedAsOnThisMachine) {
     EXPECT_NE(slurm.find("\njob "), std::string::npos) << slurm;
 }
 
+// The scheduler's own limit (*TIME, whole minutes) ends a member that zanmatch lets run: TIMEOUT
+// with that limit named.
+TEST_F(HmSlurm, AMemberOverTheSchedulersTimeLimitIsATimeout) {
+    file("obs.csv", "TIME_DAYS,QO\n10,5\n20,5\n30,5\n");
+    file("case.tpl", "MODE ok\nVALUE <<v>>\nSLEEP 300\n");
+    file("t.hmc", "*TEMPLATE case.tpl\n*SIMULATOR '" + std::string(ZAN_FAKE_SIMULATOR) +
+                      "'\n*PARAM v *RANGE 4 6\n*MATCH QO *SIGMA 0.2\n*OBSERVED obs.csv\n"
+                      "*QUEUE SLURM *POLL 1 *TIME 1\n*STAGE *BASE\n");
+    std::string out;
+    EXPECT_EQ(zanmatch({"t.hmc"}, out, 400), 3) << out;
+    const std::string record = zan::testing::readText(folder_ / "t_hm" / "runs" / "R00001" / "record.txt");
+    EXPECT_NE(record.find("status TIMEOUT\n"), std::string::npos) << record;
+    EXPECT_NE(record.find(" TIMEOUT (sbatch --time=1)\n"), std::string::npos) << record;
+}
+
 }  // namespace slurm_cluster
 }  // namespace zan::hm
 
