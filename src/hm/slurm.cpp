@@ -632,8 +632,9 @@ ProcessResult SlurmQueue::runOnce(const SlurmMember& member, std::string& jobId,
         result.exitCode = 99;
         // Ended by a --time of its own (*TIME, or none from *TIMEOUT): the record names that limit.
         if (!overTime && (timeout_ <= 0 || !settings_.time.empty()))
-            result.reason = label + " TIMEOUT (sbatch --time=" +
-                            (settings_.time.empty() ? std::string("the partition's limit") : settings_.time) +
+            result.reason = label + " TIMEOUT (" +
+                            (settings_.time.empty() ? std::string("the partition's time limit")
+                                                    : "sbatch --time=" + settings_.time) +
                             ")";
     } else if (state == "COMPLETED" || (state == "FAILED" && haveCode)) {
         // The member's own status; the shell reports a member ended by signal s as 128 + s.
