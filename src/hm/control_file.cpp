@@ -34,7 +34,7 @@ const std::set<std::string>& keywordNames() {
     static const std::set<std::string> names = {"TITLE",     "TEMPLATE", "SIMULATOR", "SIMARGS",  "WORKDIR",
                                                 "PARALLEL",  "THREADS",  "TIMEOUT",   "SEED",     "KEEPFILES",
                                                 "OBJECTIVE", "PARAM",    "DERIVED",   "OBSERVED", "MATCH",
-                                                "FORECAST",  "ANALYTIC", "STAGE"};
+                                                "FORECAST",  "ANALYTIC", "STAGE",     "QUEUE"};
     return names;
 }
 
@@ -317,8 +317,59 @@ std::string stageSizeProblem(const ControlFile& file, const StageSpec& stage) {
     return {};
 }
 
+// *QUEUE LOCAL, or *QUEUE SLURM with its items, each an option word and its value (*SBATCH: every
+// word up to the next option word).
+void readQueue(ControlFile& file, const KeywordArgs& a) {
+    a.need(1);
+    const std::string kind = wordValue(a[0]);
+    QueueSettings queue;
+    if (kind == "LOCAL") {
+        if (a.size() > 1) a.fail("*QUEUE LOCAL takes no items", a[1].line);
+        file.queue = queue;
+        return;
+    }
+    if (kind != "SLURM") a.fail("*QUEUE *LOCAL or *SLURM, found '" + excerpt(a[0].text) + "'");
+    queue.slurm = true;
+    for (std::size_t i = 1; i < a.size(); ++i) {
+        if (!isOptionWord(a[i])) a.fail("*QUEUE *SLURM: unexpected '" + excerpt(a[i].text) + "'", a[i].line);
+        const std::string item = keywordName(a[i]);
+        if (item == "SBATCH") {
+            for (; i + 1 < a.size() && !isOptionWord(a[i + 1]); ++i)
+                queue.sbatchArgs.push_back(a[i + 1].text);
+            continue;
+        }
+        if (i + 1 >= a.size() || isOptionWord(a[i + 1]))
+            a.fail("*QUEUE *SLURM *" + excerpt(item) + ": value expected", a[i].line);
+        const ControlToken& v = a[++i];
+        if (item == "PARTITION") {
+            queue.partition = v.text;
+        } else if (item == "ACCOUNT") {
+            queue.account = v.text;
+        } else if (item == "TIME") {
+            queue.time = v.text;
+        } else if (item == "MEMORY") {
+            queue.memory = v.text;
+        } else if (item == "POLL") {
+            queue.poll = tokenNumber(v);
+            if (!(queue.poll >= 0.05 && queue.poll <= 3600.0))
+                a.fail("*QUEUE *SLURM *POLL: seconds from 0.05 to 3600", v.line);
+        } else if (item == "RETRIES") {
+            const double n = tokenNumber(v);
+            if (!(n >= 0.0 && n <= 1000.0) || n != std::trunc(n))
+                a.fail("*QUEUE *SLURM *RETRIES: a whole number from 0 to 1000", v.line);
+            queue.retries = static_cast<std::int32_t>(n);
+        } else {
+            a.fail("*QUEUE *SLURM: unknown item *" + excerpt(item) +
+                       " (*PARTITION *ACCOUNT *TIME *MEMORY *POLL *RETRIES *SBATCH)",
+                   a[i - 1].line);
+        }
+    }
+    file.queue = std::move(queue);
+}
+
 void readStatement(ControlFile& file, const KeywordArgs& a) {
     const std::string& k = a.name();
+    if (k == "QUEUE") return readQueue(file, a);
     if (k == "PARAM") return readParam(file, a);
     if (k == "MATCH") return readMatch(file, a);
     if (k == "ANALYTIC") return readAnalytic(file, a);

@@ -16,6 +16,7 @@
 
 #include "hm/control_file.hpp"
 #include "hm/process.hpp"
+#include "hm/slurm.hpp"
 #include "hm/text.hpp"
 
 namespace zan::hm {
@@ -71,6 +72,9 @@ bool includeLine(const std::string& line, std::string& path, std::string& rest, 
     rest = line.substr(close + 1);
     return true;
 }
+
+// The message of a record written just before its batch job is submitted.
+constexpr const char* kBeingSubmitted = "being submitted to Slurm";
 
 RunStatus statusOfText(const std::string& text) {
     if (text == "OK") return RunStatus::Ok;
@@ -262,6 +266,11 @@ Engine::Engine(ControlFile file) : control(std::move(file)) {
         throw std::runtime_error("cannot create " + (fs::path(control.workDir) / "runs").string() + ": " +
                                  ec.message());
     scanRunCache();
+    if (control.queue.slurm && control.analytic.empty()) {
+        queue = std::make_shared<SlurmQueue>(control.queue, control.timeout, control.threads);
+        // SIGINT and SIGTERM cancel the study's jobs; a killed zanmatch leaves them to the next one.
+        setEndAllRunsHook([q = queue] { q->cancelAll(); });
+    }
 }
 
 Rng Engine::stageRng() const {
@@ -461,7 +470,16 @@ std::vector<RunRecord*> Engine::evaluate(const std::vector<std::vector<double>>&
             continue;
         }
         auto record = std::make_unique<RunRecord>();
-        newRunFolder(*record);
+        if (const auto queued = queuedRuns.find(key); queued != queuedRuns.end() && queue) {
+            // Submitted by an earlier zanmatch: its job is watched again, never submitted twice.
+            record->id = queued->second->id;
+            record->dir = queued->second->dir;
+            record->jobId = queued->second->jobId;
+            record->submitting = queued->second->submitting;
+            queuedRuns.erase(queued);
+        } else {
+            newRunFolder(*record);
+        }
         record->u = snapped[i];
         record->hash = key;
         record->stage = stage;
@@ -506,6 +524,10 @@ std::vector<RunRecord*> Engine::evaluate(const std::vector<std::vector<double>>&
     for (std::thread& t : workers) t.join();
     // Nothing is drawn from the runs of an interrupted batch: the program ends by its signal here.
     stopIfEnding();
+    if (queue)
+        if (const std::string failure = queue->failure(); !failure.empty())
+            throw std::runtime_error("Slurm: " + failure +
+                                     " (the runs not made are made by a rerun of the study)");
     for (std::size_t i = 0; i < points.size(); ++i) {
         evaluations.push_back({result[i], stage, stageNumber, snapped[i]});
         if (result[i]->successful() && (best == nullptr || result[i]->misfit.objective < best->objective()))
@@ -545,6 +567,30 @@ std::vector<std::string> Engine::simulatorArguments(const RunRecord& record) con
                                      "--threads",   std::to_string(control.threads)};
     args.insert(args.end(), control.simArgs.begin(), control.simArgs.end());
     return args;
+}
+
+ProcessResult Engine::runMember(RunRecord& record, const std::string& logPath) {
+    if (!queue) return runProcess(simulatorArguments(record), templateDir, logPath, control.timeout);
+    SlurmMember member;
+    member.args = simulatorArguments(record);
+    member.workDir = templateDir;
+    member.runDir = record.dir;
+    member.logPath = logPath;
+    member.jobName = memberJobName(control.title, record.id);
+    member.maybeQueued = record.submitting;
+    record.submitting = false;
+    return queue->run(member, record.jobId, [&](const std::string& id) {
+        // The job id is on disc before the job can end, so a zanmatch started again attaches to it.
+        RunRecord queued;
+        queued.id = record.id;
+        queued.hash = record.hash;
+        queued.dir = record.dir;
+        queued.stage = record.stage;
+        queued.u = record.u;
+        queued.jobId = id;
+        queued.message = id.empty() ? std::string(kBeingSubmitted) : "submitted as Slurm job " + id;
+        writeRecord(queued);
+    });
 }
 
 void Engine::runCase(RunRecord& record, bool keepAll) {
@@ -588,20 +634,30 @@ void Engine::runCase(RunRecord& record, bool keepAll) {
             ProcessResult child;
             std::string killedEachTry;
             for (int attempt = 1;; ++attempt) {
-                child = runProcess(simulatorArguments(record), templateDir, logPath, control.timeout);
+                child = runMember(record, logPath);
                 const int signal = outsideSignal(child);
-                if (signal == 0) break;
-                // Killed by a signal zanmatch did not send (an operator, the out-of-memory killer): the
-                // point itself did not fail, so it is run again a few times and never kept as a failure.
+                if (signal == 0 && !child.lost) break;
+                // Killed by a signal zanmatch did not send (an operator, the out-of-memory killer), or a
+                // batch job the cluster lost: the point itself did not fail, so it is run again a few
+                // times and never kept as a failure.
+                record.jobId.clear();
                 std::lock_guard<std::mutex> lock(consoleMutex);
                 if (attempt >= std::max(1, control.tries)) {
-                    killedEachTry = std::string("killed by ") + signalName(signal) + " on each of " +
-                                    std::to_string(attempt) + " tries (a signal zanmatch did not send)";
+                    killedEachTry = child.lost ? "lost by the cluster on each of " + std::to_string(attempt) +
+                                                     " tries (last: " + child.message + ")"
+                                               : std::string("killed by ") + signalName(signal) +
+                                                     " on each of " + std::to_string(attempt) +
+                                                     " tries (a signal zanmatch did not send)";
                     break;
                 }
-                std::printf(
-                    "  run %5d  killed by %s (a signal zanmatch did not send): run again (try %d of %d)\n",
-                    record.id, signalName(signal), attempt + 1, control.tries);
+                if (child.lost)
+                    std::printf("  run %5d  %s: submitted again (try %d of %d)\n", record.id,
+                                child.message.c_str(), attempt + 1, control.tries);
+                else
+                    std::printf(
+                        "  run %5d  killed by %s (a signal zanmatch did not send): run again (try %d of "
+                        "%d)\n",
+                        record.id, signalName(signal), attempt + 1, control.tries);
                 std::fflush(stdout);
             }
             if (!killedEachTry.empty()) {
@@ -618,7 +674,9 @@ void Engine::runCase(RunRecord& record, bool keepAll) {
                 record.message = child.message;
             } else if (child.timedOut) {
                 record.status = RunStatus::Timeout;
-                record.message = "time limit " + formatNumber("%f", control.timeout) + " s";
+                record.message = !child.reason.empty()
+                                     ? child.reason
+                                     : "time limit " + formatNumber("%f", control.timeout) + " s";
             } else if (child.exitCode != 0) {
                 record.status = RunStatus::Failed;
                 record.message = "exit code " + std::to_string(child.exitCode);
@@ -629,6 +687,8 @@ void Engine::runCase(RunRecord& record, bool keepAll) {
                 // the point, so a rerun makes it instead of reusing it.
                 if (record.message.find("is in use by another run") != std::string::npos)
                     record.status = RunStatus::Error;
+                // The scheduler's reason for a job it ended (out of memory, a deadline).
+                if (!child.reason.empty()) record.message = child.reason;
             } else {
                 score(Table::read(record.summaryPath(), Table::Values::Summary));
             }
@@ -639,7 +699,7 @@ void Engine::runCase(RunRecord& record, bool keepAll) {
                 for (const fs::directory_entry& entry : fs::directory_iterator(record.dir, ec)) {
                     const std::string name = entry.path().filename().string();
                     if (name == "case.dat" || name == "case.log" || name == "case_summary.csv" ||
-                        name == "record.txt")
+                        name == "record.txt" || name == "job.sh" || name == "job.exit")
                         continue;
                     if (name.rfind("case", 0) == 0) fs::remove_all(entry.path(), ec);
                 }
@@ -664,6 +724,7 @@ void Engine::writeRecord(const RunRecord& record) const {
                        record.stage + "\nu";
     for (const double x : record.u) text += formatNumber(" %.17g", x);
     text += "\nmsg " + record.message + "\n";
+    if (!record.jobId.empty()) text += "job " + record.jobId + "\n";
     const std::string path = (fs::path(record.dir) / "record.txt").string();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
@@ -718,6 +779,11 @@ void Engine::scanRunCache() {
                 record->stage = value;
             } else if (word == "msg") {
                 record->message = value;
+            } else if (word == "job") {
+                record->jobId =
+                    value.find_first_not_of("0123456789") == std::string::npos && value.size() <= 20
+                        ? value
+                        : std::string();
             } else if (word == "u") {
                 const char* p = value.c_str();
                 for (;;) {
@@ -730,6 +796,14 @@ void Engine::scanRunCache() {
             }
         }
         lastRunId = std::max(lastRunId, record->id);
+        record->submitting = record->message == kBeingSubmitted;
+        if (record->status == RunStatus::Error && !record->hash.empty() &&
+            (!record->jobId.empty() || record->submitting) && record->id > 0) {
+            // Submitted and not seen to end: the job may still be queued or running.
+            const std::string hash = record->hash;
+            queuedRuns[hash] = std::move(record);
+            continue;
+        }
         if (record->hash.empty() || record->status == RunStatus::Error) continue;
         // An earlier run killed from outside was recorded as a failure: it was never a result.
         if (record->status == RunStatus::Failed && record->message.rfind("exit code -", 0) == 0) {
@@ -789,6 +863,12 @@ void Engine::run() {
         control.title.c_str(), control.space.params.size(), control.observations.items.size(), observations,
         control.stages.size(), control.parallel, control.analytic.empty() ? "" : " (analytic model)");
     std::fflush(stdout);
+    if (queue) {
+        // Members write their run folders on the nodes: the work folder must be shared with them.
+        queue->checkSharedFolder((fs::path(control.workDir) / "runs").string());
+        std::printf("Slurm: the nodes write into %s\n", control.workDir.c_str());
+        std::fflush(stdout);
+    }
     stageNumber = 0;
     base = evaluate({control.space.basePoint()}, "BASE")[0];
     if (!base->successful())
@@ -836,6 +916,7 @@ void Engine::run() {
         bestRerun->u = bestPoint();
         bestRerun->deck = renderDeck(bestRerun->u);
         bestRerun->stage = "BEST";
+        bestRerun->jobId.clear();
         std::error_code ec;
         fs::remove_all(bestRerun->dir, ec);
         runCase(*bestRerun, true);
@@ -844,6 +925,10 @@ void Engine::run() {
                     statusName(bestRerun->status));
     }
     totalSeconds = secondsSince(start);
+    if (queue)
+        std::printf("Slurm: %d sbatch, %d squeue, %d scontrol, %d sacct and %d scancel calls\n",
+                    queue->sbatchCalls.load(), queue->squeueCalls.load(), queue->scontrolCalls.load(),
+                    queue->sacctCalls.load(), queue->scancelCalls.load());
 }
 
 void Engine::stageBase(const StageSpec&, StageResult& result) {

@@ -13,6 +13,9 @@
 
 namespace zan::hm {
 
+class SlurmQueue;
+struct ProcessResult;
+
 enum class RunStatus : std::int32_t { Ok = 0, Failed = 1, Timeout = 2, Incomplete = 3, Error = 4 };
 
 const char* statusName(int status);
@@ -32,6 +35,8 @@ struct RunRecord {
     double wall = 0.0;
     bool cached = false;
     Misfit misfit;
+    std::string jobId;        // the batch job that runs or ran it (*QUEUE SLURM); empty on this machine
+    bool submitting = false;  // read back from a record written while its job was being submitted
 
     bool successful() const { return status == RunStatus::Ok && misfit.ok; }
     double objective() const;  // +infinity unless successful
@@ -161,6 +166,11 @@ class Engine {
     RunRecord* best = nullptr;
     RunRecord* base = nullptr;
     std::unique_ptr<RunRecord> bestRerun;
+    // Runs of an earlier zanmatch submitted as batch jobs and not yet recorded as ended, by key:
+    // their point attaches to the job instead of submitting it again.
+    std::map<std::string, std::unique_ptr<RunRecord>> queuedRuns;
+    // The batch queue of *QUEUE SLURM; null for runs on this machine.
+    std::shared_ptr<SlurmQueue> queue;
     std::int32_t lastRunId = 0;
     std::int32_t runsFinished = 0;
     std::int32_t stageNumber = 0;
@@ -169,6 +179,8 @@ class Engine {
 
   private:
     Rng stageRng() const;
+    // The member's simulator run, on this machine or through the batch queue.
+    ProcessResult runMember(RunRecord& record, const std::string& logPath);
 };
 
 struct ProcessResult;

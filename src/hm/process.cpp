@@ -34,6 +34,7 @@ constexpr double kGraceSeconds = 5.0;
 // guarded by processMutex.
 std::set<pid_t> liveGroups;
 bool stopping = false;
+std::function<void()> endHook;
 
 int exitCodeOf(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -175,6 +176,17 @@ void endAllRuns() {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (!groupGone(group)) kill(-group, SIGKILL);
     }
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(processMutex);
+        hook = endHook;
+    }
+    if (hook) hook();
+}
+
+void setEndAllRunsHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(processMutex);
+    endHook = std::move(hook);
 }
 
 bool ending() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@ struct ProcessResult {
     bool started = false;
     std::string message;       // why the child did not start
     bool interrupted = false;  // the program was ending every run (endAllRuns) when this one ended
+    bool lost = false;         // a batch job the cluster lost (its node failed, it was cancelled): run again
+    std::string reason;        // the scheduler's reason for a failed batch job
 };
 
 // Held while a child's log descriptor exists in the parent, so no other child inherits it.
@@ -24,8 +27,10 @@ ProcessResult runProcess(const std::vector<std::string>& args, const std::string
                          const std::string& logPath, double timeLimit);
 
 // Ends the process group of every run going on (SIGTERM, SIGKILL after the grace period) and
-// refuses to start new ones; the runs report `interrupted`.
+// refuses to start new ones; the runs report `interrupted`. Then calls the hook set last (the
+// batch queue cancels its jobs there).
 void endAllRuns();
+void setEndAllRunsHook(std::function<void()> hook);
 // Blocks SIGINT and SIGTERM in the calling thread and in the threads it starts later, and receives
 // them on a thread of their own that calls endAllRuns and then ends the program by the same
 // signal. Called at the start of main, before any other thread exists.

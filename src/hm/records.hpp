@@ -111,6 +111,19 @@ struct StageSpec {
     double number(const std::string& key, double fallback) const;
 };
 
+// Where the members run: as children on this machine (*QUEUE LOCAL) or as Slurm batch jobs
+// (*QUEUE SLURM with its items).
+struct QueueSettings {
+    bool slurm = false;
+    std::string partition;                // *PARTITION
+    std::string account;                  // *ACCOUNT
+    std::string time;                     // *TIME: sbatch --time; empty takes it from *TIMEOUT
+    std::string memory;                   // *MEMORY: sbatch --mem
+    std::vector<std::string> sbatchArgs;  // *SBATCH: further sbatch options, word by word
+    double poll = 10.0;                   // *POLL: seconds between two squeue calls
+    std::int32_t retries = 5;             // *RETRIES: repeats of a scheduler command that failed
+};
+
 struct ControlFile {
     std::string path;
     std::string folder;
@@ -126,6 +139,7 @@ struct ControlFile {
     double timeout = 0.0;
     std::uint64_t seed = 20261006;
     bool keepAllFiles = false;
+    QueueSettings queue;
     ParamSpace space;
     Observations observations;
     std::string observedFile;

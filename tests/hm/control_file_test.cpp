@@ -56,6 +56,16 @@ TEST_F(HmControl, RefusedStatementsGiveTheirExactMessages) {
         {"a log-normal prior on a range through 0", "*PARAM L *RANGE 0 1 *PRIOR *LOGNORMAL 1 1", false,
          "@ line 1: *PARAM L: *LOGNORMAL needs a positive range"},
         {"an unknown prior", "*PARAM L *RANGE 1 2 *PRIOR *BETA", false, "@ line 1: unknown prior *BETA"},
+        {"an unknown queue", "*QUEUE PBS", false, "@ line 1: *QUEUE *LOCAL or *SLURM, found 'PBS'"},
+        {"a queue item without its value", "*QUEUE *SLURM *PARTITION\n*TITLE t", false,
+         "@ line 1: *QUEUE *SLURM *PARTITION: value expected"},
+        {"an unknown queue item", "*QUEUE SLURM\n  *NODES 4", false,
+         "@ line 2: *QUEUE *SLURM: unknown item *NODES (*PARTITION *ACCOUNT *TIME *MEMORY *POLL *RETRIES "
+         "*SBATCH)"},
+        {"a poll of no time", "*QUEUE SLURM *POLL 0", false,
+         "@ line 1: *QUEUE *SLURM *POLL: seconds from 0.05 to 3600"},
+        {"items on the local queue", "*QUEUE LOCAL *PARTITION p", false,
+         "@ line 1: *QUEUE LOCAL takes no items"},
         {"a prior without a distribution", "*PARAM L *RANGE 1 2 *PRIOR", false,
          "@ line 1: *PRIOR *UNIFORM | *NORMAL mean sd | *LOGNORMAL median sdln | *TRIANGULAR mode"},
         {"an integer with more levels than an int holds", "*PARAM K *INTEGER 0 1e12", false,
@@ -146,6 +156,22 @@ TEST_F(HmControl, AcceptedStatementsFillTheRecords) {
              EXPECT_FALSE(f.keepAllFiles);
              EXPECT_EQ(f.observations.objective, Observations::Objective::Normalized);
          }},
+        {"the Slurm queue with every item, sbatch words verbatim",
+         "*QUEUE *SLURM *PARTITION 'long q' *ACCOUNT geo *TIME 2:00:00 *MEMORY 4G *POLL 2.5 *RETRIES 0 "
+         "*SBATCH '--qos=x' \"$HOME;rm\" '*literal'\n*THREADS 2",
+         [](const ControlFile& f) {
+             EXPECT_TRUE(f.queue.slurm);
+             EXPECT_EQ(f.queue.partition, "long q");
+             EXPECT_EQ(f.queue.account, "geo");
+             EXPECT_EQ(f.queue.time, "2:00:00");
+             EXPECT_EQ(f.queue.memory, "4G");
+             EXPECT_EQ(f.queue.poll, 2.5);
+             EXPECT_EQ(f.queue.retries, 0);
+             EXPECT_EQ(f.queue.sbatchArgs, (std::vector<std::string>{"--qos=x", "$HOME;rm", "*literal"}));
+             EXPECT_EQ(f.threads, 2);
+         }},
+        {"the local queue by default and by name", "*QUEUE SLURM\n*QUEUE local",
+         [](const ControlFile& f) { EXPECT_FALSE(f.queue.slurm); }},
         {"keywords and options in any case", "*param x *range 0 1",
          [](const ControlFile& f) {
              ASSERT_EQ(f.space.params.size(), 1u);

@@ -3,13 +3,15 @@
 // PREFIX_summary.csv from the deck's "VALUE" and two extra outputs, boom fails with an ERROR line,
 // segv crashes, hang sleeps. "NOISE A" adds up to A times a hash of VALUE and the time (a rough response);
 // "KILLONCE PATH" kills the run by SIGKILL when it is the first to create PATH, "KILLABOVE X" every
-// run whose value is above X (a run ended from outside). Every run first lists its open descriptors.
+// run whose value is above X (a run ended from outside), "SLEEP S" sleeps S seconds before its
+// summary (a run that lasts). Every run first lists its open descriptors.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +46,7 @@ int main(int argc, char** argv) {
     if (argc < 4) return 5;
     std::ifstream deck(argv[1]);
     std::string line, mode, killOnce;
-    double value = 0, noise = 0, killAbove = HUGE_VAL;
+    double value = 0, noise = 0, killAbove = HUGE_VAL, pause = 0;
     while (std::getline(deck, line)) {
         std::istringstream words(line);
         std::string word;
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
         if (word == "NOISE") words >> noise;
         if (word == "KILLONCE") words >> killOnce;
         if (word == "KILLABOVE") words >> killAbove;
+        if (word == "SLEEP") words >> pause;
     }
     const std::string prefix = argv[3];
     std::fflush(stdout);
@@ -68,6 +71,7 @@ int main(int argc, char** argv) {
         if (marker >= 0) kill(getpid(), SIGKILL);
     }
 
+    if (pause > 0) usleep(static_cast<useconds_t>(std::min(pause, 600.0) * 1e6));
     if (mode == "hang") {
         sleep(30);
         return 0;

@@ -22,6 +22,8 @@ void usage() {
         "  --workdir DIR  work directory (overrides *WORKDIR)\n"
         "  --tries N      runs of a point killed from outside (SIGKILL, out of memory) before it counts\n"
         "                 as not made (default 3)\n"
+        "  --queue Q      where the members run: local (this machine) or slurm (batch jobs; overrides\n"
+        "                 *QUEUE)\n"
         "  --check        read the control file, observed data and template, render the base deck, then "
         "stop\n"
         "Rerunning a control file reuses every finished run found in the work directory (resume).\n",
@@ -65,6 +67,16 @@ int run(int argc, char** argv) {
                 static_cast<int>(std::clamp(n, 1L, arg == "--tries" ? 100L : 1000000L));
         } else if (arg == "--workdir" && i + 1 < argc) {
             control.workDir = std::filesystem::absolute(argv[++i]).lexically_normal().string();
+        } else if (arg == "--queue" && i + 1 < argc) {
+            const std::string value = upperCase(argv[++i]);
+            if (value != "LOCAL" && value != "SLURM") {
+                std::fprintf(stderr, "ERROR: --queue needs local or slurm, found '%s'\n",
+                             excerpt(argv[i]).c_str());
+                usage();
+                return 1;
+            }
+            // The items of a *QUEUE SLURM in the file stay; --queue slurm without one takes the defaults.
+            control.queue.slurm = value == "SLURM";
         } else if (arg == "--check") {
             check = true;
         } else {
