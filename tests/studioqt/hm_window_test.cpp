@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include "hm/control_file.hpp"
+#include "studio_test_waits.hpp"
 #include "studioqt/hm_text.hpp"
 #include "studioqt/hm_window.hpp"
 #include "studioqt/job_manager.hpp"
@@ -84,13 +85,9 @@ void typeFileName(QFileDialog* dialog, const QString& path) {
     QMetaObject::invokeMethod(dialog, "accept");
 }
 
-// Accepts the next file dialog with the given file.
+// Accepts the next file dialog with the given file, once it shows.
 void answerFileDialog(const QString& path) {
-    QTimer::singleShot(50, [path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        typeFileName(dialog, path);
-    });
+    whenModalShown<QFileDialog>([path](QFileDialog* dialog) { typeFileName(dialog, path); });
 }
 
 }  // namespace
@@ -819,10 +816,10 @@ class HmWindowTest : public QObject {
         w.runStudy();
         QCOMPARE(hub.jobManager().jobs().size(), std::size_t(1));
         QTRY_VERIFY_WITH_TIMEOUT(w.resultsLabel->text().contains("Running stage 1/4, 1 runs, best 12.5"),
-                                 5000);
+                                 kWaitMs);
         QCOMPARE(w.resultsLabel->text(), QString("<b>Job 1:</b> Running stage 1/4, 1 runs, best 12.5"));
         QVERIFY(w.engineLog->toPlainText().contains("stage 1: OAT"));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.jobTimer->isActive(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.jobTimer->isActive(), kWaitMs);
         QCOMPARE(hub.jobManager().job(1)->statusText(), QString("Failed (3)"));
         QCOMPARE(w.resultsLabel->text(), QString("No results yet. Check the study (F7), then run it (F5)."));
         QVERIFY(QFile::exists(dir_ + "/slow_hm/zanmatch.log"));
@@ -835,9 +832,7 @@ class HmWindowTest : public QObject {
         HistoryMatchWindow w(nullptr);
         w.templateEdit->setText(dir_ + "/base.dat");
         QString proposed;
-        QTimer::singleShot(50, [&proposed, this] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
+        whenModalShown<QFileDialog>([&proposed, this](QFileDialog* dialog) {
             proposed = dialog->selectedFiles().value(0);
             typeFileName(dialog, dir_ + "/my_study");
         });
@@ -858,10 +853,7 @@ class HmWindowTest : public QObject {
         // New on a modified study: Cancel keeps everything, Discard resets the forms but not the
         // parallel runs and the seed.
         const auto answer = [](QMessageBox::StandardButton which) {
-            QTimer::singleShot(50, [which] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                if (box) box->button(which)->click();
-            });
+            whenModalShown<QMessageBox>([which](QMessageBox* box) { box->button(which)->click(); });
         };
         QAction* newAction = nullptr;
         for (QAction* a : w.findChildren<QAction*>())
