@@ -254,11 +254,13 @@ class DesignerPreviewTest : public QObject {
         auto* w = new BuilderWindow(nullptr);
         w->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<BuilderWindow> alive(w);
+        vtkSmartPointer<vtkGenericOpenGLRenderWindow> window = w->previewView->renderWindow();
+        QCOMPARE(window->GetRenderers()->GetNumberOfItems(), 1);  // no preview before the window is up
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QCOMPARE(w->tabs->currentIndex(), 0);
-        vtkSmartPointer<vtkGenericOpenGLRenderWindow> window = w->previewView->renderWindow();
-        QCOMPARE(window->GetRenderers()->GetNumberOfItems(), 1);
+        // The window's first preview, built once it is up (when that is depends on the machine).
+        QTRY_VERIFY_WITH_TIMEOUT(w->scene != nullptr, kWaitMs);
         w->updatePreview();
         QVERIFY(w->scene);
         QVERIFY(window->HasRenderer(w->scene->renderer()));
