@@ -421,7 +421,9 @@ class HmWindowTest : public QObject {
         for (const auto& c : cases) {
             useEngine(stub(QString("engine_%1.sh").arg(c.engine).replace(' ', '_'), c.script, c.executable));
             HistoryMatchWindow w(nullptr);
-            w.engineCheckTimeoutMs = 400;
+            // Only the engine that never answers meets the short limit; the others answer in
+            // whatever time a loaded machine takes.
+            w.engineCheckTimeoutMs = QString(c.engine) == "hang" ? 400 : kWaitMs;
             fillValidStudy(w);
             w.studyPath = dir_ + "/case.hmc";
             QVERIFY(w.saveStudy(false));
@@ -799,13 +801,20 @@ class HmWindowTest : public QObject {
                  QString("Give the measurement error (Sigma and / or Relative %) of every series."));
     }
 
+    // The engine runs until the test has seen its progress: it ends (exit code 3) once the file
+    // "release" appears (or after 30 s).
     void aRunningJobIsFollowedAndNotStartedTwice() {
+        const QString release = dir_ + "/release";
         useEngine(stub(
             "slow_engine.sh",
             "if [ \"$2\" = --check ]; then echo 'control file OK: stub'; exit 0; fi\n"
             "echo 'Zan Match | stub'\necho '  1 parameters, 1 matched series, 2 observations, 4 stages, 1 "
             "parallel runs'\necho\necho 'stage 1: OAT'\n"
-            "echo '  run     1  OAT      objective 12.5          *best*  (0.0 s)'\nsleep 3\nexit 3\n"));
+            "echo '  run     1  OAT      objective 12.5          *best*  (0.0 s)'\n"
+            "i=0\nwhile [ ! -e '" +
+                release.toUtf8() +
+                "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done\n"
+                "exit 3\n"));
         studio::LauncherWindow hub;
         HistoryMatchWindow& w = *hub.openHistoryMatch(QString());
         w.quiet = true;
@@ -819,6 +828,7 @@ class HmWindowTest : public QObject {
                                  kWaitMs);
         QCOMPARE(w.resultsLabel->text(), QString("<b>Job 1:</b> Running stage 1/4, 1 runs, best 12.5"));
         QVERIFY(w.engineLog->toPlainText().contains("stage 1: OAT"));
+        writeFile(release, "");
         QTRY_VERIFY_WITH_TIMEOUT(!w.jobTimer->isActive(), kWaitMs);
         QCOMPARE(hub.jobManager().job(1)->statusText(), QString("Failed (3)"));
         QCOMPARE(w.resultsLabel->text(), QString("No results yet. Check the study (F7), then run it (F5)."));
