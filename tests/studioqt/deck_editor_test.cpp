@@ -38,6 +38,7 @@
 #include "designer/example_models.hpp"
 #include "designer_test_typing.hpp"
 #include "load/case_loader.hpp"
+#include "studio_test_waits.hpp"
 #include "studioqt/code_editor.hpp"
 #include "studioqt/deck_editor.hpp"
 #include "studioqt/deck_preview.hpp"
@@ -601,9 +602,9 @@ class DeckEditorTest : public QObject {
 
         QTextCursor at(window->codeEditor()->document()->findBlockByNumber(9));
         at.insertText("  nonsense statement here\n");
-        QTest::qWait(200);
-        QVERIFY(results->item(0)->text().startsWith("ZANL study translates"));  // not yet: 700 ms
-        QTRY_VERIFY_WITH_TIMEOUT(results->item(0)->text().startsWith("ERROR: line 10:"), 3000);
+        // Not on the keystroke: the check waits for typing to pause.
+        QVERIFY(results->item(0)->text().startsWith("ZANL study translates"));
+        QTRY_VERIFY_WITH_TIMEOUT(results->item(0)->text().startsWith("ERROR: line 10:"), kWaitMs);
         QCOMPARE(results->item(0)->data(Qt::UserRole).toInt(), 10);
         QCOMPARE(results->item(0)->toolTip(), QString("Click to go to line 10"));
         window->codeEditor()->document()->setModified(false);
@@ -620,7 +621,7 @@ class DeckEditorTest : public QObject {
         QVERIFY(dynamic_cast<studio::ZanlHighlighter*>(window->currentHighlighter()));
         QCOMPARE(window->windowTitle(), QString("untitled.dat * - Deck Editor"));
         QVERIFY(window->outlineTree()->topLevelItemCount() > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(window->resultList()->count() == 1, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->resultList()->count() == 1, kWaitMs);
         QVERIFY(window->resultList()->item(0)->text().startsWith("ZANL study translates"));
         window->codeEditor()->document()->setModified(false);
         window->close();
@@ -667,7 +668,7 @@ class DeckEditorTest : public QObject {
         });
         const QString next = studio::nextPreviewPath();
         press(window, Qt::Key_F8);
-        QTRY_VERIFY(window->previewWindow() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(window->previewWindow() != nullptr, kWaitMs);
         studio::DeckPreview* preview = window->previewWindow();
         QVERIFY(preview->isVisible());
         QVERIFY2(preview->scene != nullptr, qPrintable(preview->lastError));
@@ -681,7 +682,7 @@ class DeckEditorTest : public QObject {
         QCOMPARE(QString::fromStdString(preview->scene->options().property), QString("PERMX"));
         const QString shots = qEnvironmentVariable("ZAN_STUDIO_SHOTS");
         if (!shots.isEmpty()) {
-            QTest::qWait(300);
+            QVERIFY(waitForPaint(preview));
             preview->grab().save(shots + "/deck-editor-preview-spe1.png");
         }
         // The preview after `next` in the same folder holds the grid.
@@ -689,11 +690,11 @@ class DeckEditorTest : public QObject {
         const QString file =
             QString(next).replace(QString("_%1.sres.h5").arg(n), QString("_%1.sres.h5").arg(n + 1));
         QVERIFY2(QFileInfo(file).size() > 0, qPrintable(file));
-        QTest::qWait(50);
+        deliverPostedEvents();  // a box the check queued would show now
         QVERIFY2(message.isEmpty(), qPrintable(message));
         QPointer<studio::DeckPreview> alive(preview);
         window->close();
-        QTRY_VERIFY(alive.isNull());  // the preview goes with its editor
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), kWaitMs);  // the preview goes with its editor
     }
 
     // An error inside an INCLUDE file names that file and line, never the temporary copy, and a
@@ -720,7 +721,7 @@ class DeckEditorTest : public QObject {
         results->setCurrentItem(item);
         QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualItemRect(item).center());
         DeckEditor* opened = nullptr;
-        QTRY_VERIFY(QApplication::topLevelWidgets().size() > before);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::topLevelWidgets().size() > before, kWaitMs);
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* e = dynamic_cast<DeckEditor*>(top); e && e->path().endsWith("/rock.inc")) opened = e;
         QVERIFY(opened);

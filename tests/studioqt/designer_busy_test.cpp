@@ -1,15 +1,16 @@
 // The designer's busy worker: short work shows no dialog, long work counts seconds, an exception
 // reaches the caller after everything is cleaned up, and a second task never nests in the first.
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
+#include "studio_test_waits.hpp"
 #include "studioqt/designer_busy.hpp"
 #include "studioqt/designer_window.hpp"
 
@@ -19,27 +20,28 @@ QProgressDialog* dialogOf(QWidget* parent) {
     return parent->findChild<QProgressDialog*>();
 }
 
-void sleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 }  // namespace
 
 class DesignerBusyTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // The work lasts until its first look from the event loop: no dialog yet, the busy cursor on.
     void shortWorkShowsNoDialog() {
         QMainWindow window;
         bool sawDialog = true, cursor = false;
-        QTimer::singleShot(150, &window, [&] {
+        Gate looked;
+        QTimer::singleShot(0, &window, [&] {
             sawDialog = dialogOf(&window) && dialogOf(&window)->isVisible();
             cursor = QApplication::overrideCursor() != nullptr;
+            looked.open();
         });
-        const int result = studio::runBusy(&window, "Quick ...", [] {
-            sleepMs(300);
+        bool passed = false;
+        const int result = studio::runBusy(&window, "Quick ...", [&] {
+            passed = looked.pass();
             return 42;
         });
+        QVERIFY(passed);
         QCOMPARE(result, 42);
         QVERIFY(!sawDialog);
         QVERIFY(cursor);  // the busy cursor applies while the work runs
@@ -47,19 +49,40 @@ class DesignerBusyTest : public QObject {
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
+    // The work lasts until the shown dialog has counted two seconds. Each label on the way reads
+    // the dialog's words with whole seconds that grow and never run ahead of the time the work has
+    // run (a late tick on a loaded machine may skip a second).
     void longWorkCountsSeconds() {
         QMainWindow window;
-        QString label;
+        const QString label = "Reading case1.dat ...";
+        const QRegularExpression counted(QRegularExpression::escape(label) +
+                                         "\n(\\d+) s elapsed - the window stays usable when this finishes");
+        QStringList wrong;
+        int last = 0;
         bool visible = false;
-        QTimer::singleShot(2500, &window, [&] {
-            if (QProgressDialog* d = dialogOf(&window)) {
-                label = d->labelText();
-                visible = d->isVisible();
-            }
+        Gate counting;
+        QElapsedTimer clock;  // started before the work's own clock
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &window, [&] {
+            QProgressDialog* d = dialogOf(&window);
+            if (!d || d->labelText() == label) return;  // no second counted yet
+            const QRegularExpressionMatch match = counted.match(d->labelText());
+            const int shown = match.hasMatch() ? match.captured(1).toInt() : -1;
+            if (shown == last) return;
+            if (shown < last || shown > clock.elapsed() / 1000) wrong << d->labelText();
+            last = shown;
+            if (shown < 2 && wrong.isEmpty()) return;
+            visible = d->isVisible();
+            look.stop();
+            counting.open();
         });
-        studio::runBusy(&window, "Reading case1.dat ...", [] { sleepMs(2800); });
-        QCOMPARE(label,
-                 QString("Reading case1.dat ...\n2 s elapsed - the window stays usable when this finishes"));
+        clock.start();
+        look.start(20);
+        bool passed = false;
+        studio::runBusy(&window, label, [&] { passed = counting.pass(); });
+        QVERIFY(passed);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join("\n")));
+        QVERIFY(last >= 2);
         QVERIFY(visible);
         QVERIFY(!dialogOf(&window));
     }
@@ -84,7 +107,8 @@ class DesignerBusyTest : public QObject {
     void secondTaskDoesNotNest() {
         studio::BuilderWindow designer(nullptr);
         bool refused = false, innerRan = false;
-        QTimer::singleShot(100, &designer, [&] {
+        Gate tried;
+        QTimer::singleShot(0, &designer, [&] {
             try {
                 studio::runBusy(&designer, "Inner ...", [&] { innerRan = true; });
             } catch (const studio::BusyRefused&) {
@@ -92,8 +116,11 @@ class DesignerBusyTest : public QObject {
             }
             designer.previewStale = false;
             designer.updatePreview();
+            tried.open();
         });
-        studio::runBusy(&designer, "Outer ...", [] { sleepMs(400); });
+        bool passed = false;
+        studio::runBusy(&designer, "Outer ...", [&] { passed = tried.pass(); });
+        QVERIFY(passed);
         QVERIFY(refused);
         QVERIFY(!innerRan);
         QVERIFY(designer.previewStale);

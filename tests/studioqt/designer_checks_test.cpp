@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include "designer_test_typing.hpp"
+#include "studio_test_waits.hpp"
 #include "studioqt/designer_case_page.hpp"
 #include "studioqt/designer_schedule_page.hpp"
 #include "studioqt/designer_wells_page.hpp"
@@ -109,7 +110,7 @@ class DesignerChecksTest : public QObject {
         QVERIFY(deck.find("*REFPRES 33094.83500720813\n") != std::string::npos);  // 4800 psia
         w.showDeckTab();
         w.refreshDeckText();
-        QTest::qWait(200);
+        QVERIFY(waitForPaint(&w));
         saveShot(&w, "i108-studio1-spe1-si-window");
     }
 

@@ -34,6 +34,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include "designer_test_boxes.hpp"
+#include "studio_test_waits.hpp"
 #include "studioqt/designer_window.hpp"
 
 using studio::BuilderWindow;
@@ -74,7 +75,7 @@ QString shortName(const QString& path) {
 
 // Lets the window's deferred work run (the highlighters re-colour their boxes after a refill).
 void settle() {
-    QTest::qWait(30);
+    deliverPostedEvents();
 }
 
 // Runs zansim on each deck at once, the results of deck i under prefixes[i]; gives, per deck, its
@@ -305,7 +306,7 @@ class DesignerDecksTest : public QObject {
             const QString base = shots + "/designer-" + QFileInfo(deck).completeBaseName();
             for (int page : {1, 2, 10}) {
                 w.showPage(page);
-                QTest::qWait(300);
+                QVERIFY(waitForPaint(&w));
                 w.grab().save(base + QString("-page%1.png").arg(page));
             }
         }
@@ -365,7 +366,7 @@ class DesignerDecksTest : public QObject {
             const QString base = shots + "/designer-" + QFileInfo(deck).completeBaseName();
             for (int page : {1, 2, 10}) {
                 w.showPage(page);
-                QTest::qWait(300);
+                QVERIFY(waitForPaint(&w));
                 w.grab().save(base + QString("-page%1.png").arg(page));
             }
         }

@@ -28,6 +28,7 @@
 #include "designer_test_boxes.hpp"
 #include "designer_test_pictures.hpp"
 #include "designer_test_typing.hpp"
+#include "studio_test_waits.hpp"
 #include "studioqt/code_editor.hpp"
 #include "studioqt/deck_editor.hpp"
 #include "studioqt/designer_fluid_page.hpp"
@@ -312,7 +313,7 @@ class DesignerEditsTest : public QObject {
         QCOMPARE(table->item(c.row, c.column)->text(), QString(c.typed));  // kept as typed
         QCOMPARE(table->item(c.row, c.column)->background().color(), QColor(0xfd, 0xe8, 0xe8));
         if (which == 0) {
-            QApplication::processEvents();
+            QVERIFY(waitForPaint(&w));  // the red cell drawn before the picture
             saveShot(&w, "i108-studio4-pvt-cell-refused");
         }
         clickToolbar(w, "Run");
@@ -494,10 +495,10 @@ class DesignerEditsTest : public QObject {
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             const QPoint at = w.menuBar()->actionGeometry(w.menuBar()->actions()[0]).bottomLeft();
             file->popup(w.menuBar()->mapToGlobal(at));
-            QTest::qWait(150);
+            QVERIFY(waitForPaint(file));
             emit recent->aboutToShow();
             recent->popup(file->mapToGlobal(file->actionGeometry(file->actions()[2]).topRight()));
-            QTest::qWait(200);
+            QVERIFY(waitForPaint(recent));
             QPixmap picture = w.grab();
             QPainter painter(&picture);
             const QPoint fileAt = w.menuBar()->mapTo(&w, at);

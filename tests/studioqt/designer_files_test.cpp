@@ -26,10 +26,12 @@
 
 #include "designer/example_models.hpp"
 #include "designer_test_boxes.hpp"
+#include "studio_test_waits.hpp"
 #include "studioqt/code_editor.hpp"
 #include "studioqt/deck_editor.hpp"
 #include "studioqt/designer_window.hpp"
 #include "studioqt/hm_window.hpp"
+#include "studioqt/watched_file.hpp"
 
 using studio::BuilderWindow;
 
@@ -146,10 +148,10 @@ class DesignerFilesTest : public QObject {
         if (!screens.isEmpty()) {
             w.show();
             w.showPage(1);
-            QTest::qWait(200);
+            QVERIFY(waitForPaint(&w));
             QVERIFY(w.grab().save(screens + "/d53-grid-page-spe1.png"));
             w.showDeckTab();
-            QTest::qWait(200);
+            QVERIFY(waitForPaint(&w));
             QVERIFY(w.grab().save(screens + "/d53-deck-tab-spe1.png"));
         }
 
@@ -244,7 +246,7 @@ class DesignerFilesTest : public QObject {
         QVERIFY(!alive.isNull());
         answerBoxes({"Discard"});
         QVERIFY(w->close());
-        QTRY_VERIFY(alive.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), kWaitMs);
     }
 
     // A section kept as text makes Convert refuse with the reason; nothing changes.
@@ -296,7 +298,7 @@ class DesignerFilesTest : public QObject {
         editText(editor, "*BWI 1.01", "*BWI 1.02");
         QVERIFY(editor.save(false));
         boxes.answer("Reload");
-        QTRY_COMPARE_WITH_TIMEOUT(w.model.fluid.bwi, 1.02, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.model.fluid.bwi, 1.02, kWaitMs);
         QCOMPARE(boxes.seen.size(), std::size_t(1));
         QCOMPARE(boxes.seen[0].window, &w);
         QVERIFY2(boxes.seen[0].text.contains("aquifer.dat was changed on disk"),
@@ -305,12 +307,18 @@ class DesignerFilesTest : public QObject {
 
         // Both edit; the editor saves first. The designer's save asks: Cancel writes nothing, then
         // Overwrite writes the designer's deck.
+        int noticed = 0;
+        w.watched->onChange = [&noticed, notice = w.watched->onChange] {
+            ++noticed;
+            notice();
+        };
         w.model.description = "edited in the designer";
         w.markChanged();
         editText(editor, "*BWI 1.02", "*BWI 1.03");
         QVERIFY(editor.save(false));
         const QByteArray editorText = readBytes(path);
-        QTest::qWait(400);  // the designer notices, but has changes of its own: it asks nothing yet
+        // The designer notices, but has changes of its own: it asks nothing yet.
+        QTRY_VERIFY_WITH_TIMEOUT(noticed > 0, kWaitMs);
         QCOMPARE(boxes.seen.size(), std::size_t(1));
         boxes.answer("Cancel");
         QVERIFY(!w.save(path));
@@ -326,7 +334,7 @@ class DesignerFilesTest : public QObject {
 
         // The editor, unmodified since its save, offers to reload the designer's deck.
         boxes.answer("Reload");
-        QTRY_COMPARE_WITH_TIMEOUT(editor.codeEditor()->toPlainText().toUtf8(), designerText, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(editor.codeEditor()->toPlainText().toUtf8(), designerText, kWaitMs);
         QCOMPARE(boxes.seen.size(), std::size_t(4));
         QCOMPARE(boxes.seen[3].window, &editor);
         QVERIFY(!editor.codeEditor()->document()->isModified());

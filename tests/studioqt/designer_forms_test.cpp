@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 
 #include "designer_test_boxes.hpp"
+#include "studio_test_waits.hpp"
 #include "studioqt/designer_window.hpp"
 #include "studioqt/highlighters.hpp"
 
@@ -78,7 +79,8 @@ class DesignerFormsTest : public QObject {
         finishEdit(fieldFor<QLineEdit>(&w, "Title:"), "pilot");
         QCOMPARE(w.model.title, std::string("pilot"));
         QCOMPARE(w.windowTitle(), QString("Zan Studio Model Designer - pilot *"));
-        QTest::qWait(450);
+        QVERIFY(w.deckTimer->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.deckTimer->isActive(), kWaitMs);      // the timer has fired
         QVERIFY(!w.deckView->toPlainText().contains("*TITLE1 'pilot'"));  // the 3D preview tab shows
         QVERIFY(w.deckStale);
         w.showDeckTab();
@@ -87,13 +89,12 @@ class DesignerFormsTest : public QObject {
         fieldFor<QSpinBox>(&w, "Maximum Newton iterations:")->setValue(25);
         QCOMPARE(w.model.numerical.newtoncyc, 25);
         QVERIFY(!w.deckView->toPlainText().contains("*NEWTONCYC 25"));
-        QTest::qWait(450);
-        QVERIFY(w.deckView->toPlainText().contains("*NEWTONCYC 25"));
+        QTRY_VERIFY_WITH_TIMEOUT(w.deckView->toPlainText().contains("*NEWTONCYC 25"), kWaitMs);
 
         fieldFor<QComboBox>(&w, "Linear solver:")->setCurrentIndex(1);
         QCOMPARE(std::string(studio::word(w.model.numerical.solver)), std::string("CPR"));
-        QTest::qWait(450);
-        QVERIFY(w.deckView->toPlainText().contains("*SOLVER *CPR"));
+        QVERIFY(!w.deckView->toPlainText().contains("*SOLVER *CPR"));
+        QTRY_VERIFY_WITH_TIMEOUT(w.deckView->toPlainText().contains("*SOLVER *CPR"), kWaitMs);
     }
 
     void gridResizeKeepsCellSizesInStep() {

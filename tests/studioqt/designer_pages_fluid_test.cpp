@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include "designer_test_fields.hpp"
+#include "studio_test_waits.hpp"
 #include "studioqt/designer_window.hpp"
 
 using studio::BuilderWindow;
@@ -682,10 +683,10 @@ class DesignerPagesFluidTest : public QObject {
             }
         }
         if (!screens.isEmpty()) {
-            QTest::qWait(500);  // past the window's first deferred preview
+            QTRY_VERIFY_WITH_TIMEOUT(!w.previewStale, kWaitMs);  // the window's first deferred preview built
             for (int page : {kFluidPage, kSaturationPage}) {
                 w.showPage(page);
-                QTest::qWait(300);
+                QVERIFY(waitForPaint(&w));
                 QVERIFY(w.grab().save(
                     screens + QString("/%1-page%2.png").arg(QFileInfo(deck).completeBaseName()).arg(page)));
             }

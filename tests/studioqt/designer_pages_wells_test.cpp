@@ -25,6 +25,7 @@
 
 #include "designer_test_boxes.hpp"
 #include "designer_test_fields.hpp"
+#include "studio_test_waits.hpp"
 #include "studioqt/designer_window.hpp"
 
 using studio::BuilderModel;
@@ -999,7 +1000,7 @@ class DesignerPagesWellsTest : public QObject {
         w.show();
         w.showPage(10);
         w.wellsPage->list->setCurrentRow(w.wellsPage->list->count() - 1);
-        QTest::qWait(300);
+        QVERIFY(waitForPaint(&w));
         QVERIFY(w.grab().save(screens + "/d53-wells-page.png"));
     }
 };

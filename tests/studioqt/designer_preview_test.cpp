@@ -13,12 +13,12 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
-#include <QThread>
 #include <QTimer>
 
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkRendererCollection.h>
 
+#include "studio_test_waits.hpp"
 #include "studioqt/designer_busy.hpp"
 #include "studioqt/designer_window.hpp"
 #include "studioqt/vtk_view.hpp"
@@ -101,9 +101,11 @@ class DesignerPreviewTest : public QObject {
         QCOMPARE(QString::fromStdString(w.scene->options().lengthUnit), QString("ft"));
         QVERIFY(!w.previewStale);
         w.tabs->setCurrentIndex(0);
-        QTest::qWait(300);
         const QString screens = qEnvironmentVariable("ZAN_DESIGNER_SCREENS");
-        if (!screens.isEmpty()) QVERIFY(w.grab().save(screens + "/d53-preview-spe1.png"));
+        if (!screens.isEmpty()) {
+            QVERIFY(waitForPaint(w.previewView));
+            QVERIFY(w.grab().save(screens + "/d53-preview-spe1.png"));
+        }
     }
 
     // The automatic exaggeration makes a column a quarter as high as the model is wide; once the user
@@ -230,14 +232,21 @@ class DesignerPreviewTest : public QObject {
         QVERIFY(QFileInfo::exists(firstB));
     }
 
-    // A preview asked for while a busy task runs starts when the task has ended.
+    // A preview asked for while a busy task runs starts when the task has ended: the task lasts
+    // until the preview has been asked for from its event loop.
     void previewWaitsForTheBusyTask() {
         BuilderWindow w(nullptr);
-        QTimer::singleShot(50, &w, [&] { w.updatePreview(); });
-        studio::runBusy(&w, "Busy ...", [] { QThread::msleep(400); });
+        Gate asked;
+        QTimer::singleShot(0, &w, [&] {
+            w.updatePreview();
+            asked.open();
+        });
+        bool passed = false;
+        studio::runBusy(&w, "Busy ...", [&] { passed = asked.pass(); });
+        QVERIFY(passed);
         QVERIFY(w.previewStale);
         QVERIFY(!w.scene);
-        QTRY_VERIFY_WITH_TIMEOUT(w.scene != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.scene != nullptr, kWaitMs);
         QVERIFY(!w.previewStale);
     }
 
@@ -245,11 +254,13 @@ class DesignerPreviewTest : public QObject {
         auto* w = new BuilderWindow(nullptr);
         w->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<BuilderWindow> alive(w);
+        vtkSmartPointer<vtkGenericOpenGLRenderWindow> window = w->previewView->renderWindow();
+        QCOMPARE(window->GetRenderers()->GetNumberOfItems(), 1);  // no preview before the window is up
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QCOMPARE(w->tabs->currentIndex(), 0);
-        vtkSmartPointer<vtkGenericOpenGLRenderWindow> window = w->previewView->renderWindow();
-        QCOMPARE(window->GetRenderers()->GetNumberOfItems(), 1);
+        // The window's first preview, built once it is up (when that is depends on the machine).
+        QTRY_VERIFY_WITH_TIMEOUT(w->scene != nullptr, kWaitMs);
         w->updatePreview();
         QVERIFY(w->scene);
         QVERIFY(window->HasRenderer(w->scene->renderer()));
@@ -257,9 +268,9 @@ class DesignerPreviewTest : public QObject {
         w->showDeckTab();
         QVERIFY(w->deckView->toPlainText().contains("*RUN"));
         w->tabs->setCurrentIndex(0);
-        QTest::qWait(50);
+        QVERIFY(waitForPaint(w->previewView));  // the preview drawn on the display, then closed
         QVERIFY(w->close());
-        QTRY_VERIFY(alive.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), kWaitMs);
         QCOMPARE(window->GetRenderers()->GetNumberOfItems(), 0);
         QVERIFY(!QFileInfo::exists(folder));
     }

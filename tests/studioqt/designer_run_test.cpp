@@ -11,7 +11,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -240,9 +239,7 @@ class DesignerRunTest : public QObject {
         QCOMPARE(hub.jobManager().jobs().size(), std::size_t{1});
         const std::shared_ptr<studio::Job> job = hub.jobManager().jobs().front();
         QCOMPARE(job->file, QFileInfo(deck).absoluteFilePath());
-        QElapsedTimer clock;
-        clock.start();
-        while (job->inProgress() && clock.elapsed() < 300000) QTest::qWait(50);
+        QVERIFY2(QTest::qWaitFor([&job] { return !job->inProgress(); }, 300000), qPrintable(job->output));
         QVERIFY2(job->statusText() == "Finished", qPrintable(job->statusText() + "\n" + job->output));
 
         const std::vector<double> rates = csvColumn(dir.filePath("spe1_15000_summary.csv"), "FOPR");

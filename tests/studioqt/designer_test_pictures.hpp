@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QTest>
 
+#include "studio_test_waits.hpp"
+
 // The window with menu `index` of its menu bar down: a menu is a window of its own, so it is
 // drawn over the window's picture where it shows.
 inline QPixmap pictureWithMenu(QMainWindow& window, int index) {
@@ -14,7 +16,7 @@ inline QPixmap pictureWithMenu(QMainWindow& window, int index) {
     QMenu* menu = entry->menu();
     const QPoint at = window.menuBar()->actionGeometry(entry).bottomLeft();
     menu->popup(window.menuBar()->mapToGlobal(at));
-    QTest::qWait(200);
+    waitForPaint(menu);  // a menu that never shows is still drawn into the picture
     QPixmap picture = window.grab();
     QPainter painter(&picture);
     painter.drawPixmap(window.menuBar()->mapTo(&window, at), menu->grab());

@@ -6,10 +6,12 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
 
+#include "studio_test_waits.hpp"
 #include "studioqt/designer_window.hpp"
 #include "studioqt/widgets.hpp"
 
@@ -26,19 +28,23 @@ inline QStringList validationRows(const studio::BuilderWindow& w) {
     return rows;
 }
 
-// Types the text into the table cell as a user does: the cell's editor, then Enter.
+// Types the text into the table cell as a user does: the cell's editor, then Enter; returns once
+// the table has taken the text and deleted the editor.
 inline void typeIntoCell(studio::GridTable* table, int row, int column, const QString& text) {
     table->setCurrentCell(row, column);
     table->editItem(table->item(row, column));
-    QApplication::processEvents();
-    QLineEdit* editor = nullptr;
-    for (QLineEdit* edit : table->findChildren<QLineEdit*>())
-        if (edit->isVisible()) editor = edit;
-    QVERIFY(editor);
+    deliverPostedEvents();
+    QPointer<QLineEdit> editor;
+    const auto shown = [table, &editor] {
+        for (QLineEdit* edit : table->findChildren<QLineEdit*>())
+            if (edit->isVisible()) editor = edit;
+        return !editor.isNull();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(shown(), kWaitMs);
     editor->selectAll();
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();
+    QTRY_VERIFY_WITH_TIMEOUT(editor.isNull(), kWaitMs);
 }
 
 // Presses `keys` as the window's shortcut: the enabled action bound to them is triggered, as Qt

@@ -34,6 +34,7 @@
 #include "designer/example_models.hpp"
 #include "designer/units.hpp"
 #include "designer_test_pictures.hpp"
+#include "studio_test_waits.hpp"
 #include "studioqt/designer_window.hpp"
 
 using studio::BuilderModel;
@@ -260,7 +261,7 @@ class DesignerWindowTest : public QObject {
         QCOMPARE(w.tabs->tabText(1), QString("Deck (generated)"));
         QCOMPARE(w.sectionTree->currentItem(), w.sectionItems[0]);
         QCOMPARE(w.pages->currentIndex(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!w.previewStale, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.previewStale, kWaitMs);
     }
 
     // Closing: a clean window closes without a question; a modified one asks, Cancel and a save that
@@ -307,7 +308,7 @@ class DesignerWindowTest : public QObject {
             BoxAnswers answers({"Save"});
             QVERIFY(w->close());
         }
-        QTRY_VERIFY(alive.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), kWaitMs);
         QFile saved(dir.filePath("model.dat"));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll().contains("*RUN"));
@@ -525,8 +526,7 @@ class DesignerWindowTest : public QObject {
         w.quiet = true;
         QVERIFY(w.importDeckFile(ZAN_SOURCE_DIR "/examples/spe1/spe1.dat"));
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTest::qWait(300);
+        QVERIFY(waitForPaint(&w));
         QVERIFY(pictureWithMenu(w, 0).save(screens + "/d53-window-menus.png"));
     }
 };

@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include "hm/control_file.hpp"
+#include "studio_test_waits.hpp"
 #include "studioqt/hm_text.hpp"
 #include "studioqt/hm_window.hpp"
 #include "studioqt/job_manager.hpp"
@@ -84,13 +85,9 @@ void typeFileName(QFileDialog* dialog, const QString& path) {
     QMetaObject::invokeMethod(dialog, "accept");
 }
 
-// Accepts the next file dialog with the given file.
+// Accepts the next file dialog with the given file, once it shows.
 void answerFileDialog(const QString& path) {
-    QTimer::singleShot(50, [path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        typeFileName(dialog, path);
-    });
+    whenModalShown<QFileDialog>([path](QFileDialog* dialog) { typeFileName(dialog, path); });
 }
 
 }  // namespace
@@ -424,7 +421,9 @@ class HmWindowTest : public QObject {
         for (const auto& c : cases) {
             useEngine(stub(QString("engine_%1.sh").arg(c.engine).replace(' ', '_'), c.script, c.executable));
             HistoryMatchWindow w(nullptr);
-            w.engineCheckTimeoutMs = 400;
+            // Only the engine that never answers meets the short limit; the others answer in
+            // whatever time a loaded machine takes.
+            w.engineCheckTimeoutMs = QString(c.engine) == "hang" ? 400 : kWaitMs;
             fillValidStudy(w);
             w.studyPath = dir_ + "/case.hmc";
             QVERIFY(w.saveStudy(false));
@@ -802,13 +801,20 @@ class HmWindowTest : public QObject {
                  QString("Give the measurement error (Sigma and / or Relative %) of every series."));
     }
 
+    // The engine runs until the test has seen its progress: it ends (exit code 3) once the file
+    // "release" appears (or after 30 s).
     void aRunningJobIsFollowedAndNotStartedTwice() {
+        const QString release = dir_ + "/release";
         useEngine(stub(
             "slow_engine.sh",
             "if [ \"$2\" = --check ]; then echo 'control file OK: stub'; exit 0; fi\n"
             "echo 'Zan Match | stub'\necho '  1 parameters, 1 matched series, 2 observations, 4 stages, 1 "
             "parallel runs'\necho\necho 'stage 1: OAT'\n"
-            "echo '  run     1  OAT      objective 12.5          *best*  (0.0 s)'\nsleep 3\nexit 3\n"));
+            "echo '  run     1  OAT      objective 12.5          *best*  (0.0 s)'\n"
+            "i=0\nwhile [ ! -e '" +
+                release.toUtf8() +
+                "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done\n"
+                "exit 3\n"));
         studio::LauncherWindow hub;
         HistoryMatchWindow& w = *hub.openHistoryMatch(QString());
         w.quiet = true;
@@ -819,10 +825,11 @@ class HmWindowTest : public QObject {
         w.runStudy();
         QCOMPARE(hub.jobManager().jobs().size(), std::size_t(1));
         QTRY_VERIFY_WITH_TIMEOUT(w.resultsLabel->text().contains("Running stage 1/4, 1 runs, best 12.5"),
-                                 5000);
+                                 kWaitMs);
         QCOMPARE(w.resultsLabel->text(), QString("<b>Job 1:</b> Running stage 1/4, 1 runs, best 12.5"));
         QVERIFY(w.engineLog->toPlainText().contains("stage 1: OAT"));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.jobTimer->isActive(), 10000);
+        writeFile(release, "");
+        QTRY_VERIFY_WITH_TIMEOUT(!w.jobTimer->isActive(), kWaitMs);
         QCOMPARE(hub.jobManager().job(1)->statusText(), QString("Failed (3)"));
         QCOMPARE(w.resultsLabel->text(), QString("No results yet. Check the study (F7), then run it (F5)."));
         QVERIFY(QFile::exists(dir_ + "/slow_hm/zanmatch.log"));
@@ -835,9 +842,7 @@ class HmWindowTest : public QObject {
         HistoryMatchWindow w(nullptr);
         w.templateEdit->setText(dir_ + "/base.dat");
         QString proposed;
-        QTimer::singleShot(50, [&proposed, this] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
+        whenModalShown<QFileDialog>([&proposed, this](QFileDialog* dialog) {
             proposed = dialog->selectedFiles().value(0);
             typeFileName(dialog, dir_ + "/my_study");
         });
@@ -858,10 +863,7 @@ class HmWindowTest : public QObject {
         // New on a modified study: Cancel keeps everything, Discard resets the forms but not the
         // parallel runs and the seed.
         const auto answer = [](QMessageBox::StandardButton which) {
-            QTimer::singleShot(50, [which] {
-                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                if (box) box->button(which)->click();
-            });
+            whenModalShown<QMessageBox>([which](QMessageBox* box) { box->button(which)->click(); });
         };
         QAction* newAction = nullptr;
         for (QAction* a : w.findChildren<QAction*>())

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "studio_test_waits.hpp"
 #include "studioqt/hm_window.hpp"
 #include "studioqt/job_manager.hpp"
 #include "studioqt/launcher_window.hpp"
@@ -117,7 +118,7 @@ class HubJobsTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!made->inProgress(), 240000);
         QVERIFY2(made->state == Job::Finished, qPrintable(made->output));
         const QString html = dir.filePath("spe1_report/report.html");
-        QTRY_COMPARE(opened.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 2, kWaitMs);
         QCOMPARE(opened.back(), html);
         QVERIFY(QFileInfo(html).size() > 0);
         // A report newer than its results opens at once.
@@ -149,7 +150,7 @@ class HubJobsTest : public QObject {
         const QString shots = qEnvironmentVariable("ZAN_STUDIO_SHOTS");
         if (!shots.isEmpty()) {
             clickRow(hub.jobTable(), 0);
-            QTest::qWait(100);
+            QVERIFY(waitForPaint(&hub));
             hub.grab().save(shots + "/hub-job-actions.png");
             hub.logView()->grab().save(shots + "/hub-job-log.png");
         }
@@ -244,8 +245,8 @@ class HubJobsTest : public QObject {
             queued.push_back(hub.jobManager().submit(job, false));
             QVERIFY(queued.back() > 0);
         }
-        QTest::qWait(100);
         QTableWidget* table = hub.jobTable();
+        QVERIFY(waitForPaint(table->viewport()));  // the rows laid out and drawn
         QCOMPARE(table->rowCount(), LauncherWindow::kJobRowsShown);
         QCOMPARE(table->verticalScrollBar()->maximum(), 0);
         for (int r = 0; r < table->rowCount(); ++r)
@@ -293,10 +294,10 @@ class HubJobsTest : public QObject {
         clickRow(hub.jobTable(), 0);
         QVERIFY(stop->isEnabled());
         QTest::mouseClick(stop, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!job->inProgress(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!job->inProgress(), kWaitMs);
         QCOMPARE(job->statusText(), QString("Stopped"));
         QCOMPARE(hub.jobTable()->item(0, 2)->text(), QString("Stopped"));
-        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), kWaitMs);
         QVERIFY(::kill(-static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
         QVERIFY(!stop->isEnabled());
         const QString shots = qEnvironmentVariable("ZAN_STUDIO_SHOTS");

@@ -6,12 +6,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "studio_test_waits.hpp"
 #include "studioqt/job_manager.hpp"
 #include "studioqt/launcher_window.hpp"
 
@@ -21,10 +21,7 @@ using studio::JobManager;
 namespace {
 
 bool waitEnded(JobManager& manager, int id, int msecs = 240000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (manager.job(id)->inProgress() && clock.elapsed() < msecs) QTest::qWait(20);
-    return !manager.job(id)->inProgress();
+    return QTest::qWaitFor([&] { return !manager.job(id)->inProgress(); }, msecs);
 }
 
 QString readAll(const QString& path) {
@@ -128,12 +125,12 @@ class JobManagerTest : public QObject {
         QCOMPARE(manager.runningCount(), 2);
 
         manager.stop(c);
-        QVERIFY(waitEnded(manager, c, 10000));
+        QVERIFY(waitEnded(manager, c, kWaitMs));
         QCOMPARE(manager.job(c)->statusText(), QString("Stopped"));
         // b starts once a has ended and the limit leaves room.
         QVERIFY(waitEnded(manager, a));
         QCOMPARE(manager.job(a)->state, int(Job::Finished));
-        QVERIFY(waitEnded(manager, b, 10000));
+        QVERIFY(waitEnded(manager, b, kWaitMs));
         QCOMPARE(manager.job(b)->state, int(Job::Finished));
         QVERIFY(manager.job(b)->ended >= manager.job(a)->ended);
     }
@@ -148,19 +145,19 @@ class JobManagerTest : public QObject {
         job.program = "/bin/sh";
         job.arguments = {"-c", "sleep 600 & echo child $!; wait"};
         const int id = manager.submit(job, true);
-        QTRY_VERIFY_WITH_TIMEOUT(manager.job(id)->output.contains("\n"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(manager.job(id)->output.contains("\n"), kWaitMs);
         const QString line = manager.job(id)->output.section('\n', 0, 0);
         QVERIFY2(line.startsWith("child "), qPrintable(line));
         const pid_t child = static_cast<pid_t>(line.mid(6).toLongLong());
         QVERIFY(child > 0 && ::kill(child, 0) == 0);
         manager.stop(id);
-        QVERIFY(waitEnded(manager, id, 10000));
+        QVERIFY(waitEnded(manager, id, kWaitMs));
         QCOMPARE(manager.job(id)->statusText(), QString("Stopped"));
         // The child is gone (or a zombie waiting for a parent that is not this test).
         QTRY_VERIFY_WITH_TIMEOUT(::kill(child, 0) != 0 ||
                                      !QFileInfo::exists(QString("/proc/%1/cmdline").arg(child)) ||
                                      readAll(QString("/proc/%1/stat").arg(child)).contains(") Z "),
-                                 5000);
+                                 kWaitMs);
     }
 
     void missingProgramFails() {
@@ -171,7 +168,7 @@ class JobManagerTest : public QObject {
         Job job = sleeper(dir.path(), "1");
         job.program = dir.filePath("no-such-program");
         const int id = manager.submit(job, true);
-        QVERIFY(waitEnded(manager, id, 10000));
+        QVERIFY(waitEnded(manager, id, kWaitMs));
         QCOMPARE(manager.job(id)->statusText(), QString("Failed (-1)"));
         QVERIFY(manager.job(id)->output.contains("cannot start " + job.program));
         QCOMPARE(ended, std::vector<int>{id});

@@ -14,6 +14,7 @@
 #include <vtkProperty.h>
 #include <vtkRenderer.h>
 
+#include "studio_test_waits.hpp"
 #include "studioqt/vtk_view.hpp"
 
 class VtkViewTest : public QObject {
@@ -67,7 +68,7 @@ class VtkViewTest : public QObject {
         checkImage(view.grabFramebuffer());
         // A new size makes VTK resize its framebuffers inside the frame.
         view.resize(320, 260);
-        QTest::qWait(50);
+        QVERIFY(waitForPaint(&view));
         const QImage larger = view.grabFramebuffer();
         QCOMPARE(larger.size(), QSize(320, 260) * view.devicePixelRatio());
         checkImage(larger);
