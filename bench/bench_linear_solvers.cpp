@@ -564,7 +564,7 @@ void bmPressureCycleLevels(benchmark::State& state) {
         1e3 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     for (std::size_t l = 0; l < levels; ++l) {
         const zan::AmgLevel& level = h.levels[l];
-        const std::string name = "L" + std::to_string(l);
+        const std::string name = std::string("L").append(std::to_string(l));
         state.counters[name + " rows"] = level.A.rows;
         state.counters[name + " nnz"] = level.A.nonZeros();
         state.counters[name + " team"] = team > 1 && !zan::cycledOnCallingThread(level) ? 1 : 0;

@@ -26,7 +26,7 @@ std::vector<zan::StepArray> stepArrays(std::int64_t n) {
     std::uint32_t state = 99u;
     for (int a = 0; a < kArrays; ++a) {
         arrays[static_cast<std::size_t>(a)].name = "ARRAY" + std::to_string(a);
-        arrays[static_cast<std::size_t>(a)].unit = "-";
+        arrays[static_cast<std::size_t>(a)].unit.assign(1, '-');
         std::vector<float>& v = arrays[static_cast<std::size_t>(a)].values;
         v.resize(static_cast<std::size_t>(n));
         for (std::int64_t i = 0; i < n; ++i) {
@@ -97,7 +97,7 @@ void BM_SresStaticImage(benchmark::State& state) {
         std::uint32_t seed = 7u;
         for (std::size_t a = 0; a < statics.size(); ++a) {
             statics[a].name = "STATIC" + std::to_string(a);
-            statics[a].unit = "-";
+            statics[a].unit.assign(1, '-');
             statics[a].values.resize(c);
             for (std::size_t i = 0; i < c; ++i) {
                 seed = seed * 1664525u + 1013904223u;

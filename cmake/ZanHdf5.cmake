@@ -29,6 +29,6 @@ if(zan_hdf5_parallel)
 endif()
 
 add_library(zan_hdf5 INTERFACE)
-target_include_directories(zan_hdf5 INTERFACE ${zan_hdf5_includes})
+target_include_directories(zan_hdf5 SYSTEM INTERFACE ${zan_hdf5_includes})
 target_link_libraries(zan_hdf5 INTERFACE ${zan_hdf5_link})
 message(STATUS "HDF5: serial library, headers in ${zan_hdf5_includes}")

@@ -506,8 +506,9 @@ std::vector<BalanceIssue> checkDatabase(const Database& db, double tolerance) {
         {"SURFACE_SPECIES", &db.surfaceSpecies},
         {"PHASES", &db.phases},
     };
-    for (const auto& [block, list] : blocks) {
-        for (const ReactionDef& e : *list) {
+    for (const auto& entry : blocks) {
+        const char* const block = entry.first;  // a plain name: the lambda below captures it
+        for (const ReactionDef& e : *entry.second) {
             if (e.data.noCheck) continue;
             std::map<std::string, double> balance;
             double charge = 0.0;

@@ -91,7 +91,8 @@ std::string formatProfileLines(const std::vector<ProfileEntry>& entries) {
         char calls[32];
         std::snprintf(calls, sizeof calls, "%8ld", static_cast<long>(e.calls));
         const double msPerCall = e.seconds * 1000.0 / std::max<std::int32_t>(e.calls, 1);
-        line += " " + platform::formatDouble(e.seconds, "%10.3f") + " s  " + calls + " calls  " +
+        line += " ";
+        line += platform::formatDouble(e.seconds, "%10.3f") + " s  " + calls + " calls  " +
                 platform::formatDouble(msPerCall, "%8.3f") + " ms/call\n";
         out += line;
     }

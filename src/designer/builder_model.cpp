@@ -131,6 +131,9 @@ struct Unset {
 
     bool marks(T v) const { return mark < T(-1e29) ? v <= T(-1e29) : v == mark; }
 };
+// Spelled out for compilers without deduction for aggregates (clang before 17).
+template <class T, class M>
+Unset(std::optional<T>&, M) -> Unset<T>;
 
 // Every JSON key of a record with its member, in declaration order: the one list that both the
 // writer and the reader walk. The visitor tells the members apart by their types.

@@ -85,7 +85,7 @@ CanonicalEntry canonicalEntry(const ImportStatement& st, int ni, int nj, int nk)
         std::string head = k;
         std::size_t start = 0;
         if (composition && !st.values.empty()) {
-            head += " " + valueText(st.values[0]);
+            head.append(" ").append(valueText(st.values[0]));
             start = 1;
         }
         if (start < st.values.size()) {
@@ -115,7 +115,7 @@ CanonicalEntry canonicalEntry(const ImportStatement& st, int ni, int nj, int nk)
     for (const ImportToken& t : st.values) {
         if (table && t.line != line) entry.text += " |";
         line = t.line;
-        entry.text += " " + valueText(t);
+        entry.text.append(" ").append(valueText(t));
     }
     return entry;
 }
@@ -127,7 +127,7 @@ std::string canonicalStatementText(const ImportStatement& st, int ni, int nj, in
 std::string CanonicalEntry::fullText(std::size_t limit) const {
     std::string out = text.substr(0, std::min(limit, text.size()));
     for (std::size_t c = 0; array && c < cells.size() && out.size() < limit; ++c)
-        out += " " + fullNumberText(cells[c]);
+        out.append(" ").append(fullNumberText(cells[c]));
     if (out.size() > limit) out.resize(limit);
     return out;
 }

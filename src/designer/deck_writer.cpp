@@ -198,7 +198,7 @@ std::string kvThermalModel(const BuilderModel::Fluid& f) {
         for (const auto& c : f.kvComps) any = any || c.*member != 0;
         if (!any) continue;
         o += std::string("*") + k;
-        for (const auto& c : f.kvComps) o += " " + num(c.*member);
+        for (const auto& c : f.kvComps) o.append(" ").append(num(c.*member));
         o += "\n";
     }
     o += "*PRSR " + num(f.kvPrsr) + "\n*TEMR " + num(f.kvTemr) + "\n*PSURF " + num(f.kvPsurf) + "\n*TSURF " +

@@ -110,11 +110,11 @@ bool compareLists(int i, const RoundTripInput& in, const std::vector<ImportState
     const auto missing = difference(deck, written);
     const auto surplus = difference(written, deck);
     for (const CanonicalEntry* e : missing)
-        lost.push_back("*" + shortened(*e) +
+        lost.push_back(std::string("*").append(shortened(*e)) +
                        (e->region >= 1 ? " (region " + std::to_string(e->region + 1) + ")" : "") +
                        ": not reproduced by the forms");
     for (const CanonicalEntry* e : surplus)
-        lost.push_back("*" + shortened(*e) + ": written by the forms instead");
+        lost.push_back(std::string("*").append(shortened(*e)) + ": written by the forms instead");
     if (!missing.empty()) {
         const CanonicalEntry& e = *missing.front();
         message = "deck has *" + shortened(e) +

@@ -267,8 +267,8 @@ void Scanner::perf(const ImportStatement& st) {
             for (double j = lo[1]; j <= hi[1]; ++j)
                 for (double i = lo[0]; i <= hi[0]; ++i) {
                     e.cells.push_back(PerfCell{i, j, k, value});
-                    text += " " + fullNumberText(i) + "," + fullNumberText(j) + "," + fullNumberText(k) +
-                            "," + fullNumberText(value) + extra;
+                    text.append(" ").append(fullNumberText(i) + "," + fullNumberText(j) + "," +
+                                            fullNumberText(k) + "," + fullNumberText(value) + extra);
                 }
         r = q;
     }

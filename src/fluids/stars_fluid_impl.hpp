@@ -264,7 +264,7 @@ void StarsChemFluid<N>::split(const Value& p, const Value& T, const Value z[N], 
         if (na == 0 || largest < 1e-13) break;
         double A[3][3];
         double rhs[3];
-        double step[3];
+        double step[3] = {0.0, 0.0, 0.0};
         for (int a = 0; a < na; ++a) {
             for (int b = 0; b < na; ++b) A[a][b] = H[active[a]][active[b]] + (a == b ? 1e-14 : 0.0);
             rhs[a] = -g[active[a]];

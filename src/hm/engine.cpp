@@ -614,7 +614,7 @@ void Engine::runCase(RunRecord& record, bool keepAll) {
             const std::size_t rows = table.columns.empty() ? 0 : table.columns[0].size();
             for (std::size_t r = 0; r < rows; ++r) {
                 for (std::size_t c = 0; c < table.columns.size(); ++c)
-                    text += (c ? "," : "") + formatNumber("%.15g", table.columns[c][r]);
+                    text.append(c ? "," : "").append(formatNumber("%.15g", table.columns[c][r]));
                 text += '\n';
             }
             std::ofstream out(record.summaryPath(), std::ios::binary | std::ios::trunc);

@@ -109,11 +109,11 @@ void Engine::writeResultTables() const {
         csv += std::to_string(e + 1) + "," + std::to_string(ev.stageNumber) + "," + ev.stage + "," +
                std::to_string(r.id) + "," + statusName(r.status) + "," + formatNumber("%.10g", r.objective());
         for (std::size_t i = 0; i < params.size(); ++i)
-            csv += "," + params[i].textAt(i < ev.point.size() ? ev.point[i] : 0.0);
+            csv.append(",").append(params[i].textAt(i < ev.point.size() ? ev.point[i] : 0.0));
         for (std::size_t s = 0; s < items.size(); ++s)
-            csv += "," + (r.successful() && s < r.misfit.seriesMse.size()
-                              ? formatNumber("%.8g", r.misfit.seriesMse[s])
-                              : std::string());
+            csv.append(",").append(r.successful() && s < r.misfit.seriesMse.size()
+                                       ? formatNumber("%.8g", r.misfit.seriesMse[s])
+                                       : std::string());
         std::string message = r.message;
         std::replace(message.begin(), message.end(), ',', ';');
         csv += "," + message + "\n";

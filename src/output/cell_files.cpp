@@ -122,9 +122,9 @@ void writeCellsCsv(const std::string& path, double tDays, const Grid& grid, cons
 
     namespace r = report;
     // A column of the table, and a family member's column.
-    auto col = [](const ReportArraySpec& spec) { return "," + std::string(spec.columnName); };
+    auto col = [](const ReportArraySpec& spec) { return std::string(",").append(spec.columnName); };
     auto member = [](const ReportArraySpec& spec, const std::string& name) {
-        return "," + std::string(spec.columnName) + name;
+        return std::string(",").append(spec.columnName) + name;
     };
     std::string extra;
     if (brine)

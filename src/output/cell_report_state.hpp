@@ -47,29 +47,32 @@ struct ReportListAllocator : std::allocator<T> {
 template <class T>
 using ReportList = std::vector<T, ReportListAllocator<T>>;
 
+// The positions 0 .. n as an iterator range whose entries are ConstructedLater. A class of its own:
+// GCC takes the iterator typedefs of a function's local class for unused.
+struct ConstructedLaterPosition {
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = ConstructedLater;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const ConstructedLater*;
+    using reference = ConstructedLater;
+    std::ptrdiff_t i;
+    ConstructedLater operator*() const { return {}; }
+    ConstructedLaterPosition& operator++() {
+        ++i;
+        return *this;
+    }
+    difference_type operator-(const ConstructedLaterPosition& o) const { return i - o.i; }
+    bool operator==(const ConstructedLaterPosition& o) const { return i == o.i; }
+};
+
 // Sizes list to n entries that are not constructed yet: the caller constructs each of them (placement
 // new, or a plain write for a trivial type) before anything reads the list.
 template <class T>
 void sizeForLaterConstruction(ReportList<T>& list, std::size_t n) {
-    // The positions 0 .. n as an iterator range whose entries are ConstructedLater.
-    struct Later {
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = ConstructedLater;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const ConstructedLater*;
-        using reference = ConstructedLater;
-        std::ptrdiff_t i;
-        ConstructedLater operator*() const { return {}; }
-        Later& operator++() {
-            ++i;
-            return *this;
-        }
-        difference_type operator-(const Later& o) const { return i - o.i; }
-        bool operator==(const Later& o) const { return i == o.i; }
-    };
     // The range constructor makes each entry from the range (ConstructedLater: left as it is); the
     // old block is freed only after the new one is taken.
-    list = ReportList<T>(Later{0}, Later{static_cast<std::ptrdiff_t>(n)});
+    list =
+        ReportList<T>(ConstructedLaterPosition{0}, ConstructedLaterPosition{static_cast<std::ptrdiff_t>(n)});
 }
 
 // One component of the fluid model, as the fluid lists it.

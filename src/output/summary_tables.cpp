@@ -69,8 +69,12 @@ void OutputTables::open(const std::string& outPrefix, const CaseSpec& caseSpec, 
 
     const std::vector<ReportStep>& schedule = caseSpec.schedule;
     header_.clear();
+    // Text without values is appended as it stands (none of it holds a '%').
     auto appendf = [this](const char* format, auto... values) {
-        appendFormatted(header_, format, values...);
+        if constexpr (sizeof...(values) == 0)
+            header_ += format;
+        else
+            appendFormatted(header_, format, values...);
     };
     appendf("TIME_DAYS,FPR,FOPR,FWPR,FGPR,FWIR,FGIR,FOPT,FWPT,FGPT,FWIT,FGIT");
 
@@ -137,7 +141,12 @@ void OutputTables::open(const std::string& outPrefix, const CaseSpec& caseSpec, 
 
 void OutputTables::writeSummaryRow(const TableRow& r) {
     row_.clear();
-    auto appendf = [this](const char* format, auto... values) { appendFormatted(row_, format, values...); };
+    auto appendf = [this](const char* format, auto... values) {
+        if constexpr (sizeof...(values) == 0)
+            row_ += format;  // as it stands: none of it holds a '%'
+        else
+            appendFormatted(row_, format, values...);
+    };
 
     const UnitSystem& u = caseSpec_->units;
     const double P = u.pressure, T = u.time, L = u.liquidVolume, G = u.gasVolume;

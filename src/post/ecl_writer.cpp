@@ -303,7 +303,7 @@ std::string summaryUnit(const ResultCase& rc, std::size_t c) {
     if (kw == "SPR")
         field = "FPR";
     else if (kw.size() == 4 && kw[0] == 'G' && name.size() > kw.size() && (kw[3] == 'R' || kw[3] == 'T'))
-        field = "F" + kw.substr(1);
+        field = std::string("F").append(kw, 1);
     const int at = field.empty() ? -1 : sum.indexOf(field);
     return at >= 0 && static_cast<std::size_t>(at) < sum.units.size() ? sum.units[at] : unit;
 }

@@ -109,7 +109,7 @@ void noteConversion(hid_t location, hid_t dataset, const std::string& name, cons
     const bool table = dims.size() == 2 && columns > 0 && dims[1] == static_cast<hsize_t>(columns);
     if (dims.size() != 1 && !table) {
         std::string shape;
-        for (const hsize_t d : dims) shape += (shape.empty() ? "" : ",") + std::to_string(d);
+        for (const hsize_t d : dims) shape.append(shape.empty() ? "" : ",").append(std::to_string(d));
         what = "stored with shape (" + shape + ")" +
                (columns > 0 ? ", not rows of " + std::to_string(columns) + " values" : "") +
                ", read as one list of values";

@@ -113,7 +113,8 @@ std::size_t writeSummaryCsv(const ResultCase& rc, const std::string& path,
     for (std::size_t r = 0; r < rc.summary.times.size(); ++r) {
         std::string line = formatNumber(rc.summary.times[r]);
         for (const auto& v : series)
-            line += "," + formatNumber(r < v.size() ? v[r] : std::numeric_limits<double>::quiet_NaN());
+            line.append(",").append(
+                formatNumber(r < v.size() ? v[r] : std::numeric_limits<double>::quiet_NaN()));
         out.write(line + "\n");
     }
     out.commit();

@@ -204,8 +204,10 @@ std::string WellRules::specFingerprint(const WellSpec& spec) {
     std::string key = std::to_string(spec.open ? 1 : 0) + "|" + std::to_string(spec.injector ? 1 : 0) + "|" +
                       std::to_string(spec.vfpTable) + "|" + std::to_string(spec.perforations.size());
     for (const WellConstraint& c : spec.constraints)
-        key += "|" + std::to_string(static_cast<std::int32_t>(c.kind)) + ":" +
-               platform::formatDouble(c.value, "%f");
+        key.append("|")
+            .append(std::to_string(static_cast<std::int32_t>(c.kind)))
+            .append(":")
+            .append(platform::formatDouble(c.value, "%f"));
     return key;
 }
 

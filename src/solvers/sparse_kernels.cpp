@@ -719,7 +719,7 @@ void splitByWork(const std::int32_t* work, std::int32_t begin, const std::int64_
 // argument.
 template <int... Counts, class F>
 void withCountOf(int words, F&& f) {
-    ((words == Counts && (f(std::integral_constant<int, Counts>{}), true)) || ...);
+    static_cast<void>(((words == Counts && (f(std::integral_constant<int, Counts>{}), true)) || ...));
 }
 // The word summaries take 1, 2, 4 or 8 words.
 template <class F>

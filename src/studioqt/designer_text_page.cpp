@@ -51,7 +51,7 @@ QLayout* TextPage::build() {
             if (w.loading || w.model.raw[i].empty()) return;
             std::string t = edit->toPlainText().toStdString();
             // An emptied kept section stays kept: only the button gives it back to the forms.
-            if (t.empty()) t = " ";
+            if (t.empty()) t.push_back(' ');
             if (t == w.model.raw[i]) return;
             w.model.raw[i] = t;
             w.markChanged();

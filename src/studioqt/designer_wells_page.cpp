@@ -200,7 +200,7 @@ void WellsPage::storeForm() {
 
 void WellsPage::addWell() {
     BuilderModel::Well well;
-    well.name = "W" + std::to_string(w.model.schedule.wells.size() + 1);
+    well.name = std::string("W").append(std::to_string(w.model.schedule.wells.size() + 1));
     well.perfs = {BuilderModel::Perforation{1, 1, 1, w.model.grid.nz, 1.0}};
     w.model.schedule.wells.push_back(well);
     w.model.syncControls();

@@ -391,7 +391,7 @@ void readRockFluid(StarsContext& c, const Keyword& kw) {
         const std::size_t width = columns.size() + 1;
         for (std::size_t i = 0; i + width <= values.size(); i += width) {
             block += " ";
-            for (std::size_t j = 0; j < width; ++j) block += " " + formatNumber(values[i + j]);
+            for (std::size_t j = 0; j < width; ++j) block.append(" ").append(formatNumber(values[i + j]));
             block += "\n";
         }
         c.krTempText[c.currentRockType] = block;

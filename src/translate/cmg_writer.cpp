@@ -294,7 +294,7 @@ void StarsContext::writeKvComponentLines(std::ostream& out) {
     const bool replace = modelCounts[3] >= 1 && count >= 1 && !(propertyValue("TCRIT", 0, 0.0) > 0.0);
     std::string tcritLine = "*TCRIT " + formatNumber(internalWaterCriticalTemperature(siUnits));
     for (std::int32_t i = 1; i < count; ++i)
-        tcritLine += " " + formatNumber(propertyValue("TCRIT", static_cast<std::size_t>(i), 0.0));
+        tcritLine.append(" ").append(formatNumber(propertyValue("TCRIT", static_cast<std::size_t>(i), 0.0)));
     bool written = false;
     for (const std::string& line : componentLines) {
         const bool tcrit = line == "*TCRIT" || line.rfind("*TCRIT ", 0) == 0;

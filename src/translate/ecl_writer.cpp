@@ -80,7 +80,7 @@ void writeFirstRockRow(std::ostream& out, const EclipseContext& ctx) {
 namespace {
 
 std::string tableSuffix(std::size_t count, std::size_t index) {
-    return count >= 2 ? " " + std::to_string(index + 1) : std::string();
+    return count >= 2 ? std::string(" ").append(std::to_string(index + 1)) : std::string();
 }
 
 void writeHead(std::ostream& out, const EclipseContext& ctx) {
@@ -120,7 +120,7 @@ bool writeModel(std::ostream& out, EclipseContext& ctx) {
         std::string phases;
         for (const auto& [present, name] :
              {std::pair{ctx.hasOil, "OIL"}, {ctx.hasWater, "WATER"}, {ctx.hasGas, "GAS"}})
-            if (present) phases += (phases.empty() ? "" : " ") + std::string(name);
+            if (present) phases.append(phases.empty() ? "" : " ").append(name);
         ctx.addEntry("RUNSPEC", "phases", "unsupported",
                      "a deck with the phases " + (phases.empty() ? std::string("(none)") : phases) +
                          " is not supported yet (OIL WATER and OIL WATER GAS decks are)");

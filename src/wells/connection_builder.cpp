@@ -35,8 +35,8 @@ std::string formatFixed(double value) {
 
 // One-based "(I,J)" or "(I,J,K)" of a perforation line.
 std::string blockText(const PerforationSpec& p, bool withLayer) {
-    std::string s = "(" + std::to_string(p.i + 1) + "," + std::to_string(p.j + 1);
-    if (withLayer) s += "," + std::to_string(p.k + 1);
+    std::string s = std::string("(").append(std::to_string(p.i + 1)) + "," + std::to_string(p.j + 1);
+    if (withLayer) s.append(",").append(std::to_string(p.k + 1));
     return s + ")";
 }
 

@@ -130,7 +130,7 @@ void buildInjectionStream(Well& well, const WellSpec& spec, const CaseSpec& c, c
     const ModelTraits& traits = modelTraits(layout.family);
     switch (traits.injection) {
         case InjectionStream::Components:
-            componentStream(well, spec, well.injection.size(), ("*" + std::string(traits.words[0])).c_str());
+            componentStream(well, spec, well.injection.size(), (std::string("*") + traits.words[0]).c_str());
             break;
         case InjectionStream::Co2Brine:
             requireStreamPhase(well, spec, layout.family);

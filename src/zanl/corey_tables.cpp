@@ -99,7 +99,7 @@ std::string jFunctionKeywords(const SourceLine& line, const Strings& words) {
     for (std::size_t k = 2; k < 2 + count; ++k) {
         double number = 0.0;
         if (!tryParseFloat(words[k], number)) line.fail(usage);
-        text += " " + numberText(number);
+        text.append(" ").append(numberText(number));
     }
     for (std::size_t p = 2 + count; p < words.size(); p += 2) {
         const std::string& w = words[p];

@@ -151,13 +151,13 @@ std::optional<std::string> jFunctionStatement(const Strings& arguments) {
     double x = 0.0;
     for (std::size_t i = 1; i <= values; ++i) {
         if (!tryParseFloat(a[i], x)) return std::nullopt;
-        text += " " + numberText(x);
+        text.append(" ").append(numberText(x));
     }
     for (std::size_t at = 1 + values; at < a.size(); at += 2) {
         const std::string& w = a[at];
         const std::string v = at + 1 < a.size() ? a[at + 1] : std::string();
         if ((w == "*ALPHA" || w == "*BETA") && tryParseFloat(v, x))
-            text += " " + lower(w.substr(1)) + " " + numberText(x);
+            text.append(" ").append(lower(w.substr(1))).append(" ").append(numberText(x));
         else if (w == "*PERMDIR" && (v == "*XY" || v == "*X" || v == "*Y" || v == "*Z"))
             text += " permeability " + lower(v.substr(1));
         else

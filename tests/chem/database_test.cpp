@@ -164,7 +164,8 @@ TEST(ChemDatabase, ReadErrorsNameTheFileAndLine) {
         {"SOLUTION_SPECIES\n" + longWord + " ; -log_k = 2\n",
          "fixture.dat:2: phreeqc: no '=' in equation: '" + std::string(40, 'x') + "...'"},
     };
-    for (const auto& [text, message] : cases) EXPECT_EQ(errorOf([&] { load(text); }), message) << text;
+    for (const auto& [text, message] : cases)
+        EXPECT_EQ(errorOf([&, &text = text] { load(text); }), message) << text;
     EXPECT_EQ(errorOf([] { loadDatabase("/nonexistent/zan.dat"); }),
               "phreeqc: cannot open /nonexistent/zan.dat");
 }

@@ -620,8 +620,8 @@ TEST(ChemLocalEquilibrium, DerivativesEqualCentralDifferencesOfTheWholeSolve) {
             const auto [m1, h1] = perturbed(-1.0);
             const auto [p2, h2] = perturbed(2.0);
             const auto [m2, h3] = perturbed(-2.0);
-            auto check = [&, h = h](auto values, const std::vector<std::vector<double>>& table,
-                                    const char* name) {
+            auto check = [&, &m1 = m1, &m2 = m2, &p1 = p1, &p2 = p2, h = h](
+                             auto values, const std::vector<std::vector<double>>& table, const char* name) {
                 const std::vector<double> a = values(p1), b = values(m1), c2 = values(p2), d = values(m2);
                 for (std::size_t i = 0; i < table.size(); ++i) {
                     const double fd = (8.0 * (a[i] - b[i]) - (c2[i] - d[i])) / (12.0 * h);

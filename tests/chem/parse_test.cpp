@@ -69,7 +69,8 @@ TEST(ChemFormula, RejectsMalformedFormulasWithTheirMessages) {
         {"Ca1.2.3", "phreeqc: not a number: '1.2.3'"},
         {"ea", "phreeqc: expected an element at position 0 of 'ea'"},
     };
-    for (const auto& [formula, message] : cases) EXPECT_EQ(errorOf([&] { parseFormula(formula); }), message);
+    for (const auto& [formula, message] : cases)
+        EXPECT_EQ(errorOf([&, &formula = formula] { parseFormula(formula); }), message);
 }
 
 std::string termsText(const std::vector<ReactionTerm>& terms) {

@@ -80,7 +80,9 @@ TEST(ChemSuiteDatabase, AgreesWithTheUsgsDatabaseAt25C) {
         if (theirs == nullptr) return;
         ++compared;
         const double a = mine.data.logKAt(298.15), b = theirs->data.logKAt(298.15);
-        if (std::fabs(a - b) > 0.05) EXPECT_TRUE(explained(mine)) << mine.name << ": " << a << " vs " << b;
+        if (std::fabs(a - b) > 0.05) {
+            EXPECT_TRUE(explained(mine)) << mine.name << ": " << a << " vs " << b;
+        }
     };
     for (const ReactionDef* e : latestDefinitions(suite.solutionSpecies)) {
         const ReactionDef* theirs = nullptr;

@@ -181,9 +181,13 @@ TEST(ModelFamilyRecord, EveryRecordIsConsistent) {
         // A family with its own thermal model names it in the thermal messages.
         EXPECT_EQ(t.thermal == ThermalInput::OwnModel, std::string(t.thermalLabel) != "") << what;
         // A family that needs *THERMAL must be able to take it.
-        if (t.needsThermal) EXPECT_NE(t.thermal, ThermalInput::None) << what;
+        if (t.needsThermal) {
+            EXPECT_NE(t.thermal, ThermalInput::None) << what;
+        }
         // Steam quality and the thermal Newton defaults go with an energy equation.
-        if (t.steamQuality || t.thermalNewton) EXPECT_NE(t.thermal, ThermalInput::None) << what;
+        if (t.steamQuality || t.thermalNewton) {
+            EXPECT_NE(t.thermal, ThermalInput::None) << what;
+        }
         // Component injection streams belong to the component inputs read after the *MODEL counts.
         EXPECT_EQ(t.injection == InjectionStream::Components,
                   t.components == ComponentInput::KValueThermal || t.components == ComponentInput::StarsType)

@@ -147,7 +147,9 @@ TEST(Platform, IdleProcessorsAreTheIdleSharesOfTheProcessorsOfTheSet) {
     for (const Case& c : cases) {
         const std::optional<double> idle = zan::platform::idleProcessorsBetween(before, after, c.processors);
         ASSERT_EQ(idle.has_value(), c.idle.has_value()) << c.processors.size();
-        if (idle) EXPECT_NEAR(*idle, *c.idle, 1e-12);
+        if (idle) {
+            EXPECT_NEAR(*idle, *c.idle, 1e-12);
+        }
     }
     // No time passed, or a counter went back: nothing to read.
     EXPECT_FALSE(zan::platform::idleProcessorsBetween(before, before, {0}).has_value());

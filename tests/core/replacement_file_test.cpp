@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using zan::ReplacementFile;
 using zan::testing::readText;
 
-namespace {
+namespace replacement_file_test {
 
 class ReplacementFileTest : public zan::testing::ScratchFolderTest {
   protected:
@@ -31,8 +31,6 @@ class ReplacementFileTest : public zan::testing::ScratchFolderTest {
         return names;
     }
 };
-
-}  // namespace
 
 TEST_F(ReplacementFileTest, TheOldFileStaysUntilTheRenameAndNoTemporaryFileIsLeft) {
     const std::string target = file("table.csv", "old\n");
@@ -117,3 +115,5 @@ TEST_F(ReplacementFileTest, AFailedWriteIsReportedWithItsErrorAndReplacesNothing
     EXPECT_EQ(missing.error(), ENOENT);
     EXPECT_FALSE(missing.finish(false));
 }
+
+}  // namespace replacement_file_test

@@ -101,7 +101,9 @@ TEST(TrajectoryIntersection, PiecesOfCells) {
             EXPECT_NEAR(got[p].mdOut, match->mdOut, 1e-6) << c.name;
             for (std::size_t d = 0; d < 3; ++d)
                 EXPECT_NEAR(got[p].axisLengths[d], match->lengths[d], 1e-6) << c.name;
-            if (p > 0) EXPECT_LE(got[p - 1].mdIn, got[p].mdIn) << c.name;
+            if (p > 0) {
+                EXPECT_LE(got[p - 1].mdIn, got[p].mdIn) << c.name;
+            }
         }
     }
     EXPECT_EQ(testing::messageOf([&] { intersectTrajectory(2, 1, 3, column, vertical, 0, 100); }),

@@ -159,7 +159,7 @@ TEST(GeochemKeywords, ComponentSectionErrors) {
     };
     for (const auto& [deck, message] : cases) {
         SCOPED_TRACE(deck);
-        EXPECT_EQ(deckErrorOf([&] { readModel(deck); }), message);
+        EXPECT_EQ(deckErrorOf([&, &deck = deck] { readModel(deck); }), message);
     }
 }
 
@@ -207,7 +207,7 @@ TEST(GeochemKeywords, WettabilityTable) {
     };
     for (const auto& [deck, message] : cases) {
         SCOPED_TRACE(deck);
-        EXPECT_EQ(deckErrorOf([&] { readWettability(deck); }), message);
+        EXPECT_EQ(deckErrorOf([&, &deck = deck] { readWettability(deck); }), message);
     }
     // Without the cell chemistry the table would have no weight to give.
     EXPECT_EQ(deckErrorOf([] { readWettability("*GCWETTAB DLE 1\n 0 1", false); }),
@@ -281,7 +281,7 @@ TEST(GeochemKeywords, InitialSectionErrors) {
     };
     for (const auto& [deck, message] : cases) {
         SCOPED_TRACE(deck);
-        EXPECT_EQ(deckErrorOf([&] { readInitial(deck); }), message);
+        EXPECT_EQ(deckErrorOf([&, &deck = deck] { readInitial(deck); }), message);
     }
 }
 

@@ -122,7 +122,9 @@ TEST(KeywordRows, DescribedRowsComeFirstOnceEach) {
         EXPECT_TRUE(names.insert(rows[i].name).second);
         const bool described = i < zan::deckread::describedKeywordCount();
         EXPECT_EQ(std::string(rows[i].section) == "other", !described);
-        if (described) EXPECT_EQ(std::string(rows[i].example).rfind(std::string("*"), 0), 0u);
+        if (described) {
+            EXPECT_EQ(std::string(rows[i].example).rfind(std::string("*"), 0), 0u);
+        }
     }
     // Every keyword the reader knows has its row.
     for (const std::string& name : zan::deckread::knownKeywords()) EXPECT_EQ(names.count(name), 1u) << name;
@@ -354,7 +356,9 @@ TEST(KeywordRows, QueriesByName) {
         EXPECT_EQ(zan::deckread::isUnitless(c.name), c.unitless) << c.name;
         const KeywordRow* row = zan::deckread::keywordRow(c.name);
         EXPECT_EQ(row != nullptr, c.section[0] != '\0') << c.name;
-        if (row != nullptr) EXPECT_STREQ(row->name, c.name);
+        if (row != nullptr) {
+            EXPECT_STREQ(row->name, c.name);
+        }
     }
     EXPECT_EQ(zan::deckread::valueLayout("KV1"), ValueLayout::LineRecords);
     EXPECT_EQ(zan::deckread::valueLayout("DTMAX"), ValueLayout::Plain);

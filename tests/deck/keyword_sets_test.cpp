@@ -117,8 +117,9 @@ TEST(KeywordSets, StandaloneKeywordsAreTheTablesAndTheLoops) {
          {"INCLUDE", "KVTHERMAL", "IRREV", "AW", "CON", "RADIAL", "MAX", "AXES-DIRECTIONS"})
         EXPECT_EQ(standalone.count(name), 0u) << name;
     for (const std::string& name : sectionDataKeywords())
-        if (name != "KVTHERMAL" && name != "IRREV" && name != "AW")
+        if (name != "KVTHERMAL" && name != "IRREV" && name != "AW") {
             EXPECT_EQ(standalone.count(name), 1u) << name;
+        }
     EXPECT_EQ(&zan::deckread::statementKeywords(), &standalone);
 }
 

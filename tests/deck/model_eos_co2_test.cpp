@@ -185,7 +185,7 @@ TEST(ModelEosCo2, BadInputIsALocatedDeckError) {
     };
     for (const auto& [deck, message] : cases) {
         SCOPED_TRACE(deck);
-        EXPECT_EQ(deckErrorOf([&] { readModel(deck); }), message);
+        EXPECT_EQ(deckErrorOf([&, &deck = deck] { readModel(deck); }), message);
     }
 }
 

@@ -142,7 +142,7 @@ TEST(ModelSection, KeywordsOfFamiliesNotBuiltAreRefused) {
     };
     for (const auto& [deck, message] : cases) {
         SCOPED_TRACE(deck);
-        EXPECT_EQ(deckErrorOf([&] { readModel(deck); }), message);
+        EXPECT_EQ(deckErrorOf([&, &deck = deck] { readModel(deck); }), message);
     }
 }
 

@@ -177,7 +177,7 @@ TEST(ThermalInput, BadInputIsRefusedWithItsLocation) {
         {"*STEAMVISC *TABLE", "case.dat:1: *STEAMVISC expects *STARSDEF or *POWER"},
     };
     for (const auto& [deck, message] : cases) {
-        EXPECT_EQ(deckErrorOf([&] { readModel(deck, UnitSystem::SI); }), message) << deck;
+        EXPECT_EQ(deckErrorOf([&, &deck = deck] { readModel(deck, UnitSystem::SI); }), message) << deck;
     }
 }
 

@@ -270,7 +270,7 @@ TEST(StarsBuild, ComponentErrors) {
     };
     for (const auto& [deck, message] : cases) {
         SCOPED_TRACE(deck);
-        const std::string error = deckErrorOf([&] { built(deck); });
+        const std::string error = deckErrorOf([&, &deck = deck] { built(deck); });
         EXPECT_NE(error.find(message), std::string::npos) << error;
     }
 }

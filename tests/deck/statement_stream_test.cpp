@@ -11,7 +11,7 @@
 #include "support/error_of.hpp"
 #include "support/scratch_folder.hpp"
 
-namespace {
+namespace statement_stream_test {
 
 namespace fs = std::filesystem;
 using zan::deckread::readStatementStream;
@@ -47,8 +47,6 @@ class StatementStreamFiles : public zan::testing::ScratchFolderTest {
         return path.string();
     }
 };
-
-}  // namespace
 
 TEST(StatementStream, StatementsValuesAndPlaces) {
     const std::string text = "10 20\n*GRID *CART 2 2 1 ** comment\n*PERMI *ALL 2*100 'a ** b',x\nPOR 0.2\n";
@@ -235,9 +233,13 @@ TEST(StatementStream, EveryDeckOfTheRepositoryReads) {
             if (s.statements.empty()) continue;
             // Every statement's own-file slice starts with its keyword as written.
             for (const Statement& st : s.statements)
-                if (!st.keyword.empty()) EXPECT_LE(st.start, st.end) << entry.path() << " " << st.keyword;
+                if (!st.keyword.empty()) {
+                    EXPECT_LE(st.start, st.end) << entry.path() << " " << st.keyword;
+                }
             ++decks;
         }
     }
     EXPECT_GT(decks, 5);
 }
+
+}  // namespace statement_stream_test

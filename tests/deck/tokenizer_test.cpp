@@ -241,7 +241,8 @@ TEST(Tokenizer, LargeFilesSplitOnTheTeamGiveTheWordsOfTheText) {
     for (const auto& [name, text] : cases) {
         const std::string file = dir.write("main.dat", text);
         zan::deckread::TokenList fromText;
-        const std::string textError = errorOf([&] { Tokenizer::tokenize(fromText, file, &text); });
+        const std::string textError =
+            errorOf([&, &text = text] { Tokenizer::tokenize(fromText, file, &text); });
         for (const int threads : {1, 2, 3, 5}) {
             omp_set_num_threads(threads);
             zan::deckread::TokenList fromFile;

@@ -319,7 +319,7 @@ TEST(ValueRanges, PvtVolumeFactorsAndViscositiesAreRefusedAtTheirRow) {
         SCOPED_TRACE(c.label);
         const std::string label = examplePath(c.deck);
         EXPECT_EQ(messageOf(label, withValue(exampleText(c.deck), c, c.valid).text), "no error");
-        for (const std::string value : {std::string("0"), std::string(c.negative)}) {
+        for (const std::string& value : {std::string("0"), std::string(c.negative)}) {
             const EditedDeck edited = withValue(exampleText(c.deck), c, value);
             const std::string message = messageOf(label, edited.text);
             EXPECT_EQ(message.rfind(label + ":" + edited.line + ": " + rangeMessage(c, value), 0), 0U)

@@ -59,7 +59,9 @@ TEST(GeoModelGrid, Spe1Report) {
     for (const auto& l : layers) {
         const double t = transOf(grid, 100 * l.layer, 100 * l.layer + 1);
         EXPECT_NEAR(t, l.si, 1e-5 * l.si) << "layer " << l.layer + 1;
-        if (l.layer == 0) EXPECT_NEAR(t / fieldTrans, 11.2712, 1e-4);
+        if (l.layer == 0) {
+            EXPECT_NEAR(t / fieldTrans, 11.2712, 1e-4);
+        }
     }
     EXPECT_EQ(lineOf(report, "Grid"),
               "Grid          : 10 x 10 x 3 = 300 cells (block centred), unit system FIELD");

@@ -78,7 +78,8 @@ TEST_F(HmEngine, TemplatesRenderFormatsChoicesAndIncludes) {
         {"<<perm>>", "template placeholder <<perm>>: unknown name perm"},
         {"<<qi 2>>", "expression 'qi 2': unexpected '2'"},
     };
-    for (const auto& [text, message] : refused) EXPECT_EQ(errorOf([&] { render(text); }), message) << text;
+    for (const auto& [text, message] : refused)
+        EXPECT_EQ(errorOf([&, &text = text] { render(text); }), message) << text;
 
     file("plain.inc", "PORO 0.2\n");
     file("param.inc", "PERM <<qi>>");

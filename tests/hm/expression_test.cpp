@@ -83,7 +83,9 @@ TEST(HmExpression, RefusedTextsGiveTheirMessages) {
         {"1e400 - 1e400", "number out of range"},
     };
     for (const auto& [text, message] : cases)
-        EXPECT_EQ(errorOf([&] { Expression::parse(text); }), "expression '" + text + "': " + message) << text;
+        EXPECT_EQ(errorOf([&, &text = text] { Expression::parse(text); }),
+                  "expression '" + text + "': " + message)
+            << text;
 }
 
 TEST(HmExpression, NestingIsLimitedTo256Levels) {

@@ -257,7 +257,9 @@ TEST(Assembly, KeptConnectionRecordsGiveTheSystemOfAFullPass) {
         k.assemble(2.0 * kDay, keptPattern, keptResidual);
         ASSERT_EQ(k.propsGeneration, evaluations) << "the evaluation is kept";
         // A pass under frozen directions would not vouch for its records: these were kept.
-        if (frozen) EXPECT_EQ(k.faceFluxesGeneration, evaluations);
+        if (frozen) {
+            EXPECT_EQ(k.faceFluxesGeneration, evaluations);
+        }
 
         Model<3>& f = *fresh.model;
         f.startNewtonSolve();

@@ -63,7 +63,9 @@ void expectOwnComponentsKeepOutOfDiffusion(const std::string& what, const ChemFl
             EXPECT_NE(flux.value(c), 0.0);
         }
     }
-    if (own != 0) EXPECT_GT(ownThatWouldMove, 0);
+    if (own != 0) {
+        EXPECT_GT(ownThatWouldMove, 0);
+    }
 }
 
 TEST(CellTerms, OwnComponentsOfEveryFamilyKeepOutOfDiffusion) {

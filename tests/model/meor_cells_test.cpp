@@ -162,7 +162,9 @@ TEST(MeorCell, TensionCapillaryNumberAndWeight) {
         const double theta = kp * c.product / (1.0 + kp * c.product);
         const double weight = c.weight < 0.0 ? c.wetDelta * theta : c.weight;
         EXPECT_NEAR(cell.props.process().meorWeight.value, weight, 1e-14);
-        if (c.velocity == 0.0) EXPECT_EQ(cell.props.process().meorCapillaryNumber, 1e-300);
+        if (c.velocity == 0.0) {
+            EXPECT_EQ(cell.props.process().meorCapillaryNumber, 1e-300);
+        }
         EXPECT_EQ(cell.props.process().meorProduct, c.product);
     }
 }

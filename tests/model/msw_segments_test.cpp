@@ -91,7 +91,9 @@ TEST(MswSegments, HeadSolvesKeepTheLastFiniteHeads) {
         EXPECT_EQ(std::isfinite(change), c.finite) << c.name;
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_NEAR(heads[i], c.heads[i], 1e-12) << c.name << " head " << i;
-        if (c.finite) EXPECT_NEAR(change, 1.0, 1e-12) << c.name;
+        if (c.finite) {
+            EXPECT_NEAR(change, 1.0, 1e-12) << c.name;
+        }
     }
 
     // Sensitivities satisfy A M = C with A = I - C diag(v); a singular system gives zeros.

@@ -57,7 +57,9 @@ TEST(TeamBuilt, ResizeKeepsTheRecordsAndBuildsTheNewOnesAsDefaults) {
                 ASSERT_EQ(list[i].value, static_cast<double>(i)) << c.name << " record " << i;
                 ASSERT_EQ(list[i].index, static_cast<std::int32_t>(i)) << c.name << " record " << i;
                 ASSERT_EQ(list[i].extra.holds(), i % 7 == 0) << c.name << " record " << i;
-                if (i % 7 == 0) ASSERT_EQ(list[i].extra.get()[0], 2.0 * static_cast<double>(i)) << c.name;
+                if (i % 7 == 0) {
+                    ASSERT_EQ(list[i].extra.get()[0], 2.0 * static_cast<double>(i)) << c.name;
+                }
             } else {
                 ASSERT_TRUE(isDefault(list[i])) << c.name << " new record " << i;
             }
@@ -68,7 +70,9 @@ TEST(TeamBuilt, ResizeKeepsTheRecordsAndBuildsTheNewOnesAsDefaults) {
         for (std::size_t i = 0; i < copy.size(); ++i) {
             ASSERT_EQ(copy[i].value, list[i].value) << c.name;
             ASSERT_EQ(copy[i].extra.holds(), list[i].extra.holds()) << c.name;
-            if (copy[i].extra.holds()) ASSERT_NE(&copy[i].extra.get(), &list[i].extra.get()) << c.name;
+            if (copy[i].extra.holds()) {
+                ASSERT_NE(&copy[i].extra.get(), &list[i].extra.get()) << c.name;
+            }
         }
     }
     omp_set_num_threads(threads);
@@ -83,7 +87,9 @@ TEST(TeamBuilt, PlainGrowthBuildsDefaultRecords) {
     list.resize(300);
     const TeamBuiltList<BuiltRecord> counted(25);
     for (std::size_t i = 0; i < list.size(); ++i)
-        if (i != 3) ASSERT_TRUE(isDefault(list[i])) << "record " << i;
+        if (i != 3) {
+            ASSERT_TRUE(isDefault(list[i])) << "record " << i;
+        }
     ASSERT_EQ(list[3].extra.get()[1], 4.0);
     for (const BuiltRecord& r : counted) ASSERT_TRUE(isDefault(r));
     list.clear();

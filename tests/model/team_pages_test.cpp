@@ -92,7 +92,9 @@ TEST(TeamPages, TouchWritesOnlyInsideItsRange) {
             << c.name << ": every page that starts inside the range is written once";
         for (std::size_t i = 0; i < buffer.size(); ++i) {
             const bool inside = i >= c.begin && i < c.begin + c.bytes;
-            if (!inside) ASSERT_EQ(buffer[i], 0xAB) << c.name << ": byte " << i << " outside the range";
+            if (!inside) {
+                ASSERT_EQ(buffer[i], 0xAB) << c.name << ": byte " << i << " outside the range";
+            }
             if (inside && buffer[i] != 0xAB) {
                 ASSERT_EQ(buffer[i], 0) << c.name << ": byte " << i;
                 ASSERT_EQ(reinterpret_cast<std::uintptr_t>(&buffer[i]) % page, 0u)

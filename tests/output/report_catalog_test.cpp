@@ -39,7 +39,9 @@ TEST(ReportCatalog, EveryNameStandsOnceInItsFile) {
             if (name.empty()) continue;
             carried = true;
             EXPECT_TRUE(seen[file].insert(std::string(name)).second) << file << " name " << name << " twice";
-            if (s->family && std::string_view(file) != "eclipse") EXPECT_EQ(name.back(), '_') << name;
+            if (s->family && std::string_view(file) != "eclipse") {
+                EXPECT_EQ(name.back(), '_') << name;
+            }
         }
         EXPECT_TRUE(carried) << "a record that no file carries";
     }

@@ -79,10 +79,18 @@ TEST(EclFile, RecordsSplitIntoBlocksAndReadBack) {
         ASSERT_EQ(f.keywords.size(), 1u) << c.what;
         EXPECT_EQ(f.scanned, static_cast<std::int64_t>(bytes.str().size())) << c.what;
         EXPECT_EQ(f.keywords[0].offset, 24) << c.what;
-        if (f.keywords[0].type == "DOUB") EXPECT_EQ(f.readDoubles(f.keywords[0]), doubles);
-        if (f.keywords[0].type == "CHAR") EXPECT_EQ(f.readStrings(f.keywords[0]), strings);
-        if (f.keywords[0].type == "INTE") EXPECT_EQ(f.readInts(f.keywords[0]), std::vector<int>(2500, 3));
-        if (f.keywords[0].type == "MESS") EXPECT_TRUE(f.readDoubles(f.keywords[0]).empty());
+        if (f.keywords[0].type == "DOUB") {
+            EXPECT_EQ(f.readDoubles(f.keywords[0]), doubles);
+        }
+        if (f.keywords[0].type == "CHAR") {
+            EXPECT_EQ(f.readStrings(f.keywords[0]), strings);
+        }
+        if (f.keywords[0].type == "INTE") {
+            EXPECT_EQ(f.readInts(f.keywords[0]), std::vector<int>(2500, 3));
+        }
+        if (f.keywords[0].type == "MESS") {
+            EXPECT_TRUE(f.readDoubles(f.keywords[0]).empty());
+        }
     }
 }
 
@@ -136,7 +144,9 @@ TEST(EclFile, FileCutMidKeywordIsTakenOnceItGrows) {
         put(path, all.substr(0, cut));
         EclFile f(path);
         EXPECT_EQ(f.keywords.size(), cut < all.size() - 24 ? 1u : 2u) << cut;
-        if (cut < all.size() - 24) EXPECT_EQ(f.scanned, static_cast<std::int64_t>(first)) << cut;
+        if (cut < all.size() - 24) {
+            EXPECT_EQ(f.scanned, static_cast<std::int64_t>(first)) << cut;
+        }
         put(path, all.substr(cut), true);
         EXPECT_EQ(f.scan(), 3) << cut;
         EXPECT_EQ(f.readDoubles(f.keywords[1]), std::vector<double>(1500, 250.0)) << cut;

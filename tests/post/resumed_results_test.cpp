@@ -45,7 +45,9 @@ class ResumedResults : public zan::testing::ScratchFolderTest {
         args.insert(args.end(), extra.begin(), extra.end());
         const auto r = runProgram(ZANSIM_PROGRAM, args, in.empty() ? folder_ : in);
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-        if (quiet) EXPECT_EQ(r.err, "");
+        if (quiet) {
+            EXPECT_EQ(r.err, "");
+        }
         return r;
     }
 };

@@ -109,7 +109,9 @@ TEST(RunState, TheRunMarkOrTheContentsSayWhetherARunEnded) {
         const std::string info = infoOf(path);
         const bool said = info.find("incomplete run") != std::string::npos;
         EXPECT_EQ(said, *row.note != '\0') << row.label << "\n" << info;
-        if (*row.note) EXPECT_NE(info.find(row.note), std::string::npos) << row.label << "\n" << info;
+        if (*row.note) {
+            EXPECT_NE(info.find(row.note), std::string::npos) << row.label << "\n" << info;
+        }
         const auto rc = ResultCase::open(path);
         EXPECT_EQ(rc->runIncomplete, *row.note != '\0') << row.label;
         // Commands that read the file on warn once on standard error.

@@ -182,7 +182,9 @@ TEST(NewtonRules, UnsettledHeadsAreNeverAccepted) {
         EXPECT_EQ(d, c.unsettled) << c.what;
         EXPECT_FALSE(accepts(d)) << c.what;
         // A fallback is restored only when one was taken (with settled heads) before.
-        if (d == Decision::RestoreFallback) EXPECT_TRUE(c.in.fallbackExists) << c.what;
+        if (d == Decision::RestoreFallback) {
+            EXPECT_TRUE(c.in.fallbackExists) << c.what;
+        }
     }
 }
 

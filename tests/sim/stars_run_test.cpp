@@ -459,7 +459,9 @@ TEST_F(StarsRun, AnalyticJacobianMatchesFiniteDifferences) {
         EXPECT_NE(verdict.find(c.sampled), std::string::npos) << verdict;
         EXPECT_NE(verdict.find(", 0 columns > 1e-5,"), std::string::npos) << r.out.substr(at, 1500);
         EXPECT_EQ(verdict.substr(verdict.size() - 8), " -> PASS") << verdict;
-        if (c.note != nullptr) EXPECT_NE(verdict.find(c.note), std::string::npos) << verdict;
+        if (c.note != nullptr) {
+            EXPECT_NE(verdict.find(c.note), std::string::npos) << verdict;
+        }
         if (c.phases == nullptr) continue;
         const std::size_t debug = r.out.rfind("dbg cell 11:", at);
         ASSERT_NE(debug, std::string::npos) << r.out;

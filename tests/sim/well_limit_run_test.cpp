@@ -120,14 +120,18 @@ TEST_F(WellLimitRun, WellsThatCannotFlowAtTheirBhpLimitAreShutAndOthersKeepFlowi
         } else {
             EXPECT_GT(row.at("WOR:PB"), 1.0) << "day " << day << ": PB did not open at its new limit";
         }
-        if (day < 0.5) EXPECT_NEAR(row.at("WOR:PC"), 100.0, 0.01);
+        if (day < 0.5) {
+            EXPECT_NEAR(row.at("WOR:PC"), 100.0, 0.01);
+        }
         if (day > 1.5) {
             // Shut: no more production and no pressure reported.
             if (pcTotal < 0.0) pcTotal = row.at("WOT:PC");
             EXPECT_EQ(row.at("WOT:PC"), pcTotal) << "day " << day;
             EXPECT_EQ(row.at("WBHP:PC"), 0.0) << "day " << day;
         }
-        if (day > 6.0 && day < 6.5) EXPECT_NEAR(row.at("FPR"), 3314.4, 0.005 * 3314.4);
+        if (day > 6.0 && day < 6.5) {
+            EXPECT_NEAR(row.at("FPR"), 3314.4, 0.005 * 3314.4);
+        }
     }
     EXPECT_GT(pcTotal, 0.0);
 }

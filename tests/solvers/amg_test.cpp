@@ -602,7 +602,9 @@ TEST(AmgCycle, DeterministicOnAnyThreadCount) {
         one.apply(b.data(), x3.data());
         omp_set_num_threads(threads);
         ASSERT_EQ(one.levels.size(), many.levels.size()) << side;
-        if (side == 25) EXPECT_GT(one.levels.at(1).A.nonZeros(), 20000);
+        if (side == 25) {
+            EXPECT_GT(one.levels.at(1).A.nonZeros(), 20000);
+        }
         for (std::size_t l = 0; l < one.levels.size(); ++l) {
             EXPECT_EQ(one.levels[l].A.values, many.levels[l].A.values) << side << " level " << l;
             EXPECT_EQ(one.levels[l].A.colIdx, many.levels[l].A.colIdx) << side << " level " << l;
@@ -1148,8 +1150,12 @@ TEST(AmgSetup, CoarseLevelsOfASymmetricPatternAreKnownSymmetricWithoutTheCheck) 
         EXPECT_EQ(h.levels[0].forwardPlan.empty(), oneWay);
         for (std::size_t l = 1; l < h.levels.size(); ++l) {
             const bool symmetric = patternSymmetric(h.levels[l].A);
-            if (h.levels[l].symmetricPattern) EXPECT_TRUE(symmetric) << "level " << l;
-            if (h.levels[l - 1].symmetricPattern) EXPECT_TRUE(h.levels[l].symmetricPattern) << "level " << l;
+            if (h.levels[l].symmetricPattern) {
+                EXPECT_TRUE(symmetric) << "level " << l;
+            }
+            if (h.levels[l - 1].symmetricPattern) {
+                EXPECT_TRUE(h.levels[l].symmetricPattern) << "level " << l;
+            }
         }
     }
     omp_set_num_threads(threads);
@@ -1313,7 +1319,9 @@ TEST(AmgSetup, CoarseLevelsBuiltWithoutInertZerosAreThoseOfTheFullProducts) {
         const double built = lean.operatorComplexity() * c.a.nonZeros();
         const double builtFull = full.operatorComplexity() * c.a.nonZeros();
         EXPECT_GE(built, kept) << c.name;
-        if (c.fewerBuilt) EXPECT_LT(built, builtFull) << c.name;
+        if (c.fewerBuilt) {
+            EXPECT_LT(built, builtFull) << c.name;
+        }
         const std::vector<double> b = smoothRhs(c.a.rows);
         std::vector<double> x1(static_cast<std::size_t>(c.a.rows)), x2(x1.size());
         lean.apply(b.data(), x1.data());

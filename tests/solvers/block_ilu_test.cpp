@@ -852,7 +852,9 @@ TEST(BlockIlu, StreamedBackwardSweepMatchesTheMatrixReadingOneBitForBit) {
                                   expected.size() * sizeof(double)),
                       0)
                 << where;
-            if (c == 3) EXPECT_EQ(schedule.backwardValues.data(), storage) << where << ": storage kept";
+            if (c == 3) {
+                EXPECT_EQ(schedule.backwardValues.data(), storage) << where << ": storage kept";
+            }
             storage = schedule.backwardValues.data();
             if (&a == &awkward && c == 0) {
                 const auto [empty, wholly] = emptyAndWhollyKeptRows<N>(f, a);

@@ -255,7 +255,9 @@ void checkStageTwo(double badValue, bool temperature, bool large = false) {
     // Large: above the rows from which the residual and the sum are formed inside the ILU sweeps.
     auto sys = large ? testsys::reservoirSystem<N>(30, 28, 25, 89, temperature)
                      : testsys::reservoirSystem<N>(7, 6, 5, 89, temperature);
-    if (large) EXPECT_GT(sys.matrix.rows, kStageTwoInSweepsMinRows);
+    if (large) {
+        EXPECT_GT(sys.matrix.rows, kStageTwoInSweepsMinRows);
+    }
     BlockPattern<N>& a = sys.matrix;
     for (std::int32_t p = 0; p < a.blocks(); p += 5) a.block(p)[N * N - 1] = -0.0;
     for (std::int32_t i = 0; i < a.rows; i += 3)

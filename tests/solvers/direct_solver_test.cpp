@@ -255,7 +255,9 @@ TEST(DirectSolve, BothOrderingsSolveLikeThePlainLuThroughWellChanges) {
         ASSERT_EQ(ordering.size(), static_cast<Eigen::Index>(b.size()));
         for (std::int32_t i = 0; i < a.rows; ++i)
             for (int r = 1; r < N; ++r) ASSERT_EQ(ordering[i * N + r], ordering[i * N] + r) << "cell " << i;
-        if (!c.zeroDiagonals) EXPECT_LT(cells.factorNonZeros(), colamd.factorNonZeros());
+        if (!c.zeroDiagonals) {
+            EXPECT_LT(cells.factorNonZeros(), colamd.factorNonZeros());
+        }
     }
     EXPECT_EQ(colamd.analyses, 5);
     EXPECT_EQ(cells.analyses, 5);

@@ -278,7 +278,9 @@ void expectMarksAreTheWaitedRows(const SweepPlan& plan) {
             const std::int32_t q = plan.markPositions[m];
             EXPECT_GE(q, plan.partStart[t]);
             EXPECT_LT(q, plan.partStart[t + 1]);
-            if (m > plan.markStart[t]) EXPECT_LT(plan.markPositions[m - 1], q);
+            if (m > plan.markStart[t]) {
+                EXPECT_LT(plan.markPositions[m - 1], q);
+            }
             marked.push_back(plan.partRows[q]);
         }
     std::sort(marked.begin(), marked.end());
@@ -325,7 +327,9 @@ TEST(SweepCrossSections, FewLayersSweepByCrossSectionsAsSeriallyOnEveryTeam) {
         }
         // Grids of several layers take cross-sections at some team sizes (fewer than three layers per
         // thread, at least 32 cells of a cross-section per thread); one layer may too, but need not.
-        if (c.name != "one layer") EXPECT_GE(crossed, 1) << c.name;
+        if (c.name != "one layer") {
+            EXPECT_GE(crossed, 1) << c.name;
+        }
     }
     omp_set_num_threads(saved);
 }

@@ -178,7 +178,9 @@ TEST_F(Zangeo, CommandLineTable) {
         const ProgramRun r = zangeo(c.args);
         const std::string what = c.args.empty() ? "(no arguments)" : c.args[0] + " " + c.args.back();
         EXPECT_EQ(r.exitCode, c.code) << what;
-        if (c.code != 2) EXPECT_EQ(r.out, c.out) << what;
+        if (c.code != 2) {
+            EXPECT_EQ(r.out, c.out) << what;
+        }
         EXPECT_EQ(r.err, c.err) << what;
     }
     const ProgramRun info = zangeo({"info", "m.grdecl", "ignored"});

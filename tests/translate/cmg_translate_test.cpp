@@ -282,11 +282,15 @@ TEST_F(CmgTranslate, GridAndThermalKeywords) {
     };
     for (const Case& c : cases) {
         const TranslationResult r = translate(c.deck);
-        if (!c.inDeck.empty())
+        if (!c.inDeck.empty()) {
             EXPECT_NE(r.deck.find(c.inDeck), std::string::npos) << c.label << "\n" << r.deck;
-        if (!c.notInDeck.empty())
+        }
+        if (!c.notInDeck.empty()) {
             EXPECT_EQ(r.deck.find(c.notInDeck), std::string::npos) << c.label << "\n" << r.deck;
-        if (!c.keyword.empty()) EXPECT_TRUE(entryOf(r, c.keyword, c.status)) << c.label;
+        }
+        if (!c.keyword.empty()) {
+            EXPECT_TRUE(entryOf(r, c.keyword, c.status)) << c.label;
+        }
     }
     // The OUTDIARY row stays in I/O, WPRN in the run is a RUN row.
     const TranslationResult r = translate("*RUN\n*OUTDIARY *BRIEF\n*WPRN *GRID 10\n");

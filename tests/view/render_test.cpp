@@ -128,7 +128,9 @@ TEST(Render, CrowdedWellLabelsMoveUpARowThenHide) {
             static_cast<vtkBillboardTextActor3D*>(s.wellLabelActors[static_cast<std::size_t>(w)].get());
         SCOPED_TRACE(s.wellLabelTexts[static_cast<std::size_t>(w)]);
         EXPECT_EQ(label->GetVisibility() != 0, w < 3);
-        if (w < 3) EXPECT_EQ(label->GetDisplayOffset()[1], static_cast<int>(1.35 * a * w) + 6);
+        if (w < 3) {
+            EXPECT_EQ(label->GetDisplayOffset()[1], static_cast<int>(1.35 * a * w) + 6);
+        }
     }
     EXPECT_EQ(s.overlayLines->GetNumberOfCells(), 2);  // leader lines of rows 1 and 2
 }

@@ -49,7 +49,7 @@ std::string encode(const std::string& text) {
 
 std::string encodeList(const Strings& list) {
     std::string out = std::to_string(list.size());
-    for (const auto& s : list) out += " " + encode(s);
+    for (const auto& s : list) out.append(" ").append(encode(s));
     return out;
 }
 
@@ -117,8 +117,9 @@ std::string answer(const std::string& line) {
         const auto ops = zan::zanl::diffOpcodes(a, b);
         std::string out = std::to_string(ops.size());
         for (const auto& op : ops)
-            out += " " + std::string(1, op.tag) + "," + std::to_string(op.i1) + "," + std::to_string(op.i2) +
-                   "," + std::to_string(op.j1) + "," + std::to_string(op.j2);
+            out.append(" ").append(std::string(1, op.tag) + "," + std::to_string(op.i1) + "," +
+                                   std::to_string(op.i2) + "," + std::to_string(op.j1) + "," +
+                                   std::to_string(op.j2));
         return out;
     }
     throw std::runtime_error("unknown command " + command);

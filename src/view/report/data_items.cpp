@@ -33,7 +33,7 @@ void plumeItem(JobContext& ctx, const Json& item, int number) {
         "time_d,co2_total_kg,mobile_gas_kg,trapped_gas_kg,dissolved_kg,plume_volume_m3,footprint_m2,"
         "max_distance_m,plume_top_z_m\n";
     for (std::size_t r = 0; r < steps.size(); ++r) {
-        for (std::size_t k = 0; k < 9; ++k) csv += (k ? "," : "") + formatNumber(series[k][r]);
+        for (std::size_t k = 0; k < 9; ++k) csv.append(k ? "," : "").append(formatNumber(series[k][r]));
         csv += "\n";
     }
     writeTextFile(ctx.report.file(csvName), csv);

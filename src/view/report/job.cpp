@@ -249,8 +249,9 @@ void caseOverview(JobContext& ctx) {
             if (!w.cells.empty()) {
                 const std::size_t c = static_cast<std::size_t>(w.cells.front());
                 if (w.cells.front() >= 0 && 3 * c + 2 < rc->ijk.size())
-                    first = "(" + std::to_string(rc->ijk[3 * c]) + ", " + std::to_string(rc->ijk[3 * c + 1]) +
-                            ", " + std::to_string(rc->ijk[3 * c + 2]) + ")";
+                    first = std::string("(").append(std::to_string(rc->ijk[3 * c])) + ", " +
+                            std::to_string(rc->ijk[3 * c + 1]) + ", " + std::to_string(rc->ijk[3 * c + 2]) +
+                            ")";
             }
             wellRows.push_back({w.name, w.type, std::to_string(w.cells.size()), first});
         }

@@ -48,7 +48,7 @@ const char* const kStyleSheet =
 
 void Report::section(const std::string& heading) {
     ++sectionCount;
-    const std::string id = "s" + std::to_string(sectionCount);
+    const std::string id = std::string("s").append(std::to_string(sectionCount));
     sections.emplace_back(id, heading);
     body << "<h2 id='" << id << "'>" << htmlEscape(heading) << "</h2>\n";
 }
