@@ -1,12 +1,12 @@
 # Shared build helpers: one static library per source folder, one test program per test folder.
 
 set(ZAN_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
-# GCC 12 reports -Wrestrict, -Wstringop-overflow and -Warray-bounds inside libstdc++'s std::string
-# copies where the optimiser inlines them (GCC bugs 105329, 105651): which lines it reports moves with
-# inlining and unity batching, so with warnings as errors a new file elsewhere can fail the build.
-# Those three are left to GCC 13 and later and to the clang build, which reports none there.
+# GCC 12 reports -Wrestrict, -Wstringop-overflow, -Wstringop-overread and -Warray-bounds inside
+# libstdc++'s std::string copies where the optimiser inlines them (GCC bugs 105329, 105651): which
+# lines it reports moves with inlining and unity batching, so with warnings as errors a new file
+# elsewhere can fail the build. Those four are left to GCC 13 and later and to the clang build.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND ZAN_WARNINGS -Wno-restrict -Wno-stringop-overflow -Wno-array-bounds)
+  list(APPEND ZAN_WARNINGS -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds)
 endif()
 
 # zan_add_library(<name> DEPS <targets...>)

@@ -299,7 +299,7 @@ namespace {
 
 // At most 40 characters of a text, for messages.
 std::string excerpt(const std::string& text) {
-    std::string out = text.size() <= 40 ? text : text.substr(0, 37) + "...";
+    std::string out = text.size() <= 40 ? text : text.substr(0, 37).append("...");
     // Control and non-ASCII bytes of a damaged file are shown as "?", so the message stays text.
     for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) c = '?';
