@@ -99,6 +99,43 @@ constexpr EclKeywordRow solutionRow(std::string_view name, EclShape shape, EclSt
     return {name, kEclSolution, shape, status, EclScheduleUse::None, note, items};
 }
 
+// GRID and EDIT: the static deck reader (*GRID *IMPORT) applies these; the translator reports them
+// together as its one "GRID/EDIT" row.
+constexpr std::string_view kGridNote = "applied by *GRID *IMPORT (reported as GRID/EDIT)";
+constexpr std::string_view kEndPointNote = "end-point array applied by *GRID *IMPORT";
+constexpr std::string_view kGridOptionNote = "output or message option, passed over by *GRID *IMPORT";
+// A new working array of these keywords starts at this value in every cell (others start undefined).
+constexpr EclItem kStartsAtOne[] = {{"value of a cell not given", 1.0}};
+constexpr EclKeywordRow gridRow(std::string_view name, EclShape shape, std::uint8_t sections = kEclGrid) {
+    return {name, sections, shape, EclStatus::Translated, EclScheduleUse::None, kGridNote};
+}
+constexpr EclKeywordRow cellArrayRow(std::string_view name, std::span<const EclItem> items = {}) {
+    return {name,      kEclGrid, EclShape::CellArray, EclStatus::Translated, EclScheduleUse::None,
+            kGridNote, items};
+}
+constexpr EclKeywordRow endPointRow(std::string_view name) {
+    return {
+        name,         kEclGrid | kEclProps, EclShape::CellArray, EclStatus::Translated, EclScheduleUse::None,
+        kEndPointNote};
+}
+constexpr EclKeywordRow gridOptionRow(std::string_view name) {
+    return {name, kEclGrid, EclShape::NoData, EclStatus::Ignored, EclScheduleUse::None, kGridOptionNote};
+}
+// A GRID keyword that changes the static model and that the static reader does not apply: what it
+// is, as the refusal names it, and the remedy.
+constexpr EclKeywordRow refusedGridRow(std::string_view name, EclShape shape, std::string_view what,
+                                       std::string_view remedy = "") {
+    return {name, kEclGrid, shape, EclStatus::Refused, EclScheduleUse::None, what, {}, remedy};
+}
+constexpr std::string_view kTransmissibilityRemedy =
+    "scale the computed transmissibilities with MULTX / MULTY / MULTZ instead, or remove it to run with "
+    "the transmissibilities computed from the geometry";
+constexpr std::string_view kAquiferRemedy = "remove AQUNUM and AQUCON to run without the aquifers";
+// Report requests whose record is a list of mnemonics (other sections' ones are rows there).
+constexpr EclKeywordRow reportRecordRow(std::string_view name, std::uint8_t sections, std::string_view note) {
+    return {name, sections, EclShape::ReportRecord, EclStatus::Ignored, EclScheduleUse::None, note};
+}
+
 constexpr EclKeywordRow kEclKeywordRows[] = {
     // The deck's structure, in every section.
     {"INCLUDE", kAnyEclSection, EclShape::OneRecord, EclStatus::Structural},
@@ -165,6 +202,182 @@ constexpr EclKeywordRow kEclKeywordRows[] = {
     fileOptionRow("NOECHO"),
     fileOptionRow("DIFFUSE"),
     fileOptionRow("RPTRUNSP"),
+
+    // GRID: the cell arrays the static reader reads (the end-point arrays also in PROPS).
+    cellArrayRow("ACTNUM", kStartsAtOne),
+    cellArrayRow("PORO"),
+    cellArrayRow("PERMX"),
+    cellArrayRow("PERMY"),
+    cellArrayRow("PERMZ"),
+    cellArrayRow("NTG", kStartsAtOne),
+    cellArrayRow("MULTX", kStartsAtOne),
+    cellArrayRow("MULTY", kStartsAtOne),
+    cellArrayRow("MULTZ", kStartsAtOne),
+    cellArrayRow("MULTX-", kStartsAtOne),
+    cellArrayRow("MULTY-", kStartsAtOne),
+    cellArrayRow("MULTZ-", kStartsAtOne),
+    {"PORV", kEclGrid | kEclEdit, EclShape::CellArray, EclStatus::Translated, EclScheduleUse::None,
+     kGridNote},
+    cellArrayRow("DX"),
+    cellArrayRow("DY"),
+    cellArrayRow("DZ"),
+    cellArrayRow("TOPS"),
+    cellArrayRow("DEPTH"),
+    cellArrayRow("SATNUM", kStartsAtOne),
+    cellArrayRow("PVTNUM", kStartsAtOne),
+    cellArrayRow("EQLNUM", kStartsAtOne),
+    cellArrayRow("FIPNUM", kStartsAtOne),
+    cellArrayRow("FLUXNUM", kStartsAtOne),
+    cellArrayRow("MULTNUM", kStartsAtOne),
+    cellArrayRow("OPERNUM", kStartsAtOne),
+    cellArrayRow("ROCKNUM", kStartsAtOne),
+    cellArrayRow("IMBNUM", kStartsAtOne),
+    cellArrayRow("ENDNUM", kStartsAtOne),
+    cellArrayRow("MISCNUM", kStartsAtOne),
+    cellArrayRow("KRNUMX", kStartsAtOne),
+    cellArrayRow("KRNUMY", kStartsAtOne),
+    cellArrayRow("KRNUMZ", kStartsAtOne),
+    cellArrayRow("MINPVV"),
+    cellArrayRow("THCONR"),
+    cellArrayRow("SWATINIT"),
+    endPointRow("SWL"),
+    endPointRow("SWCR"),
+    endPointRow("SWU"),
+    endPointRow("SGL"),
+    endPointRow("SGCR"),
+    endPointRow("SGU"),
+    endPointRow("SOWCR"),
+    endPointRow("SOGCR"),
+    endPointRow("ISWL"),
+    endPointRow("ISWCR"),
+    endPointRow("ISWU"),
+    endPointRow("ISGL"),
+    endPointRow("ISGCR"),
+    endPointRow("ISGU"),
+    endPointRow("ISOWCR"),
+    endPointRow("ISOGCR"),
+    endPointRow("KRW"),
+    endPointRow("KRO"),
+    endPointRow("KRG"),
+    endPointRow("PCW"),
+    endPointRow("PCG"),
+    endPointRow("IKRW"),
+    endPointRow("IKRO"),
+    endPointRow("IKRG"),
+    endPointRow("IPCW"),
+    endPointRow("IPCG"),
+    // Three-point scaling arrays: read, and refused where a run would need them (SCALECRS YES).
+    cellArrayRow("KRWR"),
+    cellArrayRow("KRORW"),
+    cellArrayRow("KRORG"),
+    cellArrayRow("KRGR"),
+    cellArrayRow("IKRWR"),
+    cellArrayRow("IKRORW"),
+    cellArrayRow("IKRORG"),
+    cellArrayRow("IKRGR"),
+    // GRID: the geometry, boxes, edits, faults and connections the static reader applies.
+    gridRow("SPECGRID", EclShape::OneRecord),
+    gridRow("DIMENS", EclShape::OneRecord),
+    gridRow("COORD", EclShape::Numbers),
+    gridRow("ZCORN", EclShape::Numbers),
+    gridRow("DXV", EclShape::Numbers),
+    gridRow("DYV", EclShape::Numbers),
+    gridRow("DZV", EclShape::Numbers),
+    gridRow("MAPAXES", EclShape::Numbers),
+    gridRow("GRIDUNIT", EclShape::OneRecord),
+    gridRow("IMPORT", EclShape::OneRecord),
+    gridRow("BOX", EclShape::OneRecord, kEclGrid | kEclEdit),
+    gridRow("ENDBOX", EclShape::NoData, kEclGrid | kEclEdit),
+    // The edits of EDIT (where only PORV and MULTPV are applied) are the EDIT rows of record lists.
+    gridRow("EQUALS", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("MULTIPLY", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("ADD", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("MINVALUE", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("MAXVALUE", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("COPY", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("EQUALREG", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("MULTIREG", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("ADDREG", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("COPYREG", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("OPERATE", EclShape::RecordList),
+    gridRow("FAULTS", EclShape::RecordList),
+    gridRow("MULTFLT", EclShape::RecordList),
+    gridRow("MULTREGT", EclShape::RecordList),
+    gridRow("NNC", EclShape::RecordList),
+    gridRow("PINCH", EclShape::OneRecord),
+    gridRow("MINPV", EclShape::OneRecord),
+    gridRow("MINPORV", EclShape::OneRecord),
+    gridRow("NEWTRAN", EclShape::NoData),
+    gridRow("OLDTRAN", EclShape::NoData),
+    gridRow("OLDTRANR", EclShape::NoData),
+    // EDIT: MULTPV is applied there (in GRID it is refused below).
+    {"MULTPV", kEclEdit, EclShape::CellArray, EclStatus::Translated, EclScheduleUse::None, kGridNote,
+     kStartsAtOne},
+    // GRID: output and message options.
+    gridOptionRow("INIT"),
+    gridOptionRow("NOECHO"),
+    gridOptionRow("ECHO"),
+    gridOptionRow("GRIDFILE"),
+    gridOptionRow("MESSAGES"),
+    gridOptionRow("NOGGF"),
+    gridOptionRow("NOWARN"),
+    gridOptionRow("WARN"),
+    gridOptionRow("GRIDOPTS"),
+    gridOptionRow("NOINSPEC"),
+    gridOptionRow("NORSSPEC"),
+    gridOptionRow("NOSIM"),
+    gridOptionRow("FILLEPS"),
+    gridOptionRow("RPTEDIT"),
+    gridOptionRow("TOLCRIT"),
+    gridOptionRow("EXTRAPMS"),
+    gridOptionRow("ENDSCALE"),
+    gridOptionRow("SKIP"),
+    gridOptionRow("ENDSKIP"),
+    gridOptionRow("SKIP100"),
+    gridOptionRow("SKIP300"),
+    gridOptionRow("ENDFIN"),
+    // Report requests of GRID, PROPS, REGIONS, SOLUTION and SUMMARY (SCHEDULE's are below).
+    reportRecordRow("RPTGRID", kEclGrid, kGridOptionNote),
+    reportRecordRow("RPTPROPS", kEclProps, "report option"),
+    reportRecordRow("RPTREGS", kEclGrid | kEclRegions, "report option"),
+    reportRecordRow("RPTSOL", kEclSolution, "report / restart output"),
+    reportRecordRow("RPTSMRY", kEclSummary, "output selection: Zan Suite writes its own summary"),
+    reportRecordRow("RPTHMD", kEclSummary, "output selection: Zan Suite writes its own summary"),
+    // GRID: refused, with what the user can do instead.
+    {"MULTPV", kEclGrid, EclShape::CellArray, EclStatus::Refused, EclScheduleUse::None,
+     "MULTPV in the GRID section", kStartsAtOne,
+     "move it to the EDIT section, where the geology import applies it"},
+    refusedGridRow("OPERATER", EclShape::RecordList, "OPERATER (OPERATE over a region)",
+                   "write it as OPERATE records with boxes"),
+    refusedGridRow(
+        "EDITNNC", EclShape::RecordList, "EDITNNC (multipliers of non-neighbour connections)",
+        "multiply the faults' transmissibilities with MULTFLT or the regions' with MULTREGT instead, or "
+        "remove it to run with the connections unchanged"),
+    refusedGridRow("EDITNNCR", EclShape::RecordList,
+                   "EDITNNCR (non-neighbour transmissibilities set directly)"),
+    refusedGridRow("MULTREGP", EclShape::RecordList, "MULTREGP (pore-volume multipliers by region)",
+                   "multiply PORV with MULTIREG in the EDIT section instead"),
+    refusedGridRow("MULTREGH", EclShape::RecordList, "MULTREGH (region multipliers of the hybrid grid)"),
+    refusedGridRow("THPRESFT", EclShape::RecordList, "THPRESFT (threshold pressures across faults)"),
+    refusedGridRow("COORDSYS", EclShape::OneRecord, "COORDSYS (several reservoirs in one grid)"),
+    refusedGridRow("CARFIN", EclShape::Unparsed, "CARFIN (local grid refinement)",
+                   "remove the CARFIN ... ENDFIN block to run on the global grid"),
+    refusedGridRow("LGR", EclShape::RecordList, "LGR (local grid refinements)",
+                   "remove it to run on the global grid"),
+    refusedGridRow("AQUNUM", EclShape::RecordList, "AQUNUM (numerical aquifers)", kAquiferRemedy),
+    refusedGridRow("AQUCON", EclShape::RecordList, "AQUCON (numerical aquifer connections)", kAquiferRemedy),
+    refusedGridRow("AQUANCON", EclShape::RecordList, "AQUANCON (analytic aquifer connections)",
+                   "remove AQUANCON with the aquifers it connects (AQUCT, AQUFETP) to run without them"),
+    refusedGridRow("PINCHREG", EclShape::OneRecord, "PINCHREG (PINCH options by region)",
+                   "give one PINCH for the whole grid instead"),
+    refusedGridRow("PINCHNUM", EclShape::Numbers, "PINCHNUM (PINCH regions)",
+                   "give one PINCH for the whole grid instead"),
+    refusedGridRow("TRANX", EclShape::Numbers, "TRANX (transmissibilities given per cell)",
+                   kTransmissibilityRemedy),
+    refusedGridRow("TRANY", EclShape::Numbers, "TRANY (transmissibilities given per cell)",
+                   kTransmissibilityRemedy),
+    refusedGridRow("TRANZ", EclShape::Numbers, "TRANZ (transmissibilities given per cell)",
+                   kTransmissibilityRemedy),
 
     // PROPS: the fluid and rock-fluid tables and records the writer needs (notes left empty are
     // the translator's own).
@@ -295,12 +508,12 @@ constexpr EclKeywordRow kEclKeywordRows[] = {
      kReportOptionNote, kNupcolItems},
 
     // SCHEDULE: report, output and time-step options.
-    reportOptionRow("RPTSCHED", EclShape::OneRecord),
-    reportOptionRow("RPTRST", EclShape::OneRecord),
-    reportOptionRow("RPTPRINT", EclShape::OneRecord),
+    reportOptionRow("RPTSCHED", EclShape::ReportRecord),
+    reportOptionRow("RPTRST", EclShape::ReportRecord),
+    reportOptionRow("RPTPRINT", EclShape::ReportRecord),
     reportOptionRow("RPTONLY", EclShape::NoData),
     reportOptionRow("RPTONLYO", EclShape::NoData),
-    reportOptionRow("OUTSOL", EclShape::OneRecord, EclScheduleUse::NotUsed),
+    reportOptionRow("OUTSOL", EclShape::ReportRecord, EclScheduleUse::NotUsed),
     reportOptionRow("SAVE", EclShape::Unparsed),
     reportOptionRow("TUNINGDP", EclShape::OneRecord),
     reportOptionRow("NEXTSTEP", EclShape::OneRecord),
@@ -363,6 +576,12 @@ const EclKeywordRow* findEclKeyword(std::string_view name, std::uint8_t section)
     return nullptr;
 }
 
+bool eclKeywordHasShape(std::string_view name, EclShape shape) {
+    for (const EclKeywordRow& row : kEclKeywordRows)
+        if (row.shape == shape && row.name == name) return true;
+    return false;
+}
+
 std::string_view eclStatusWord(EclStatus status) {
     switch (status) {
         case EclStatus::Translated:
@@ -412,6 +631,10 @@ std::string_view eclShapeName(EclShape shape) {
             return "three records";
         case EclShape::Numbers:
             return "numbers";
+        case EclShape::CellArray:
+            return "cell array";
+        case EclShape::ReportRecord:
+            return "report record";
         case EclShape::Table:
             return "table";
         case EclShape::Unparsed:

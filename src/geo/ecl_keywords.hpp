@@ -3,7 +3,8 @@
 // of its data, its items with their defaults and dimensions where the code reads them, whether the
 // schedule import has a handler for it, and what the ECLIPSE translator's report says of it. The
 // translator's RUNSPEC, PROPS, REGIONS, SOLUTION and SCHEDULE keywords and the schedule import's dispatch
-// follow these rows, and `zanimport --keyword-table` prints them for the peer corpus's coverage.
+// follow these rows, as do the GRID and EDIT keywords of the static deck reader and the translator, and
+// `zanimport --keyword-table` prints them for the peer corpus's coverage.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -30,7 +31,9 @@ enum class EclShape : std::uint8_t {
     RecordList,    // records up to an empty record ("/" alone)
     HeadedList,    // one record, then records up to an empty record (WELSEGS, COMPSEGS)
     ThreeRecords,  // three records (TUNING)
-    Numbers,       // numbers up to "/" (a cell array)
+    Numbers,       // numbers up to "/"
+    CellArray,     // numbers up to "/", one per cell of the grid or of the current BOX
+    ReportRecord,  // one record of report mnemonics, read whole (its words may be keyword names)
     Table,         // table rows ("/" ends each table; VFP tables: records of their own layout)
     Unparsed,      // not read: skipped to the next keyword
 };
@@ -72,6 +75,8 @@ struct EclKeywordRow {
     // The report note (Translated, Imported, Ignored); for Refused what is not supported.
     std::string_view note = "";
     std::span<const EclItem> items = {};
+    // Refused rows: what the user can do instead ("" for: remove it to run without it).
+    std::string_view remedy = "";
 };
 
 // Every row, in table order (by section in deck order).
@@ -79,6 +84,8 @@ std::span<const EclKeywordRow> eclKeywords();
 
 // The row of `name` (upper case) in `section` (one EclSection bit), or null.
 const EclKeywordRow* findEclKeyword(std::string_view name, std::uint8_t section);
+// True when some row of `name`, in any section, has shape `shape`.
+bool eclKeywordHasShape(std::string_view name, EclShape shape);
 
 // The report's status word of a status ("translated", "approximated", "ignored", "unsupported"; ""
 // for Structural).

@@ -315,7 +315,8 @@ void ScheduleImporter::readKeyword(const std::string& kw) {
         return;
     }
     Record items;
-    if (use != EclScheduleUse::None && row->shape == EclShape::OneRecord) {
+    if (use != EclScheduleUse::None &&
+        (row->shape == EclShape::OneRecord || row->shape == EclShape::ReportRecord)) {
         readRecord(kw, items);
     } else if (use != EclScheduleUse::None && row->shape == EclShape::RecordList) {
         forEachRecord(kw, [](const Record&) {});
