@@ -108,6 +108,8 @@ def table_items():
             continue
         numbered = {}
         for n, cell in enumerate(row["items"].split("; "), 1):
+            if cell.endswith("=not read"):
+                continue
             m = _ITEM.match(cell)
             if not m:
                 raise SystemExit("peer-corpus coverage: %s: item %r of zanimport --keyword-table is not "
@@ -165,18 +167,12 @@ if __name__ == "__main__":
 # TABDIMS, EQLDIMS, COMPS, START, TITLE) size or name the model and have no item that changes it.
 ITEMS = {
     "WELSPECS": {2: None, 3: None, 4: None, 5: None, 10: "YES"},
-    "COMPDAT": {2: None, 3: None, 4: None, 5: None, 6: "OPEN", 8: None, 9: None, 10: None, 11: 0.0,
-                13: "Z", 14: None},
     "WCONPROD": {2: "OPEN", 3: None, 4: None, 5: None, 6: None, 7: None, 8: None, 9: None, 10: None,
                  11: None},
     "WCONINJE": {2: None, 3: "OPEN", 4: None, 5: None, 6: None, 7: None, 8: None, 9: None},
     "WCONHIST": {2: "OPEN", 3: None, 4: None, 5: None, 6: None, 10: None},
     "WCONINJH": {2: None, 3: "OPEN", 4: None, 5: None, 12: "RATE"},
-    "GCONPROD": {2: None, 3: None, 4: None, 5: None, 6: None, 8: "YES", 9: None, 10: None, 14: None},
-    "GCONINJE": {2: "WATER", 3: None, 4: None, 5: None, 6: None, 7: None, 8: "YES", 9: None, 11: None,
-                 12: None},
     "WGRUPCON": {2: "YES", 3: None, 4: None},
-    "WELOPEN": {2: "OPEN", 3: None, 4: None, 5: None},
     "WELTARG": {2: None, 3: None},
     "GRUPTREE": {1: None, 2: "FIELD"},
     # PROPS records (the default of an item in the deck's units is None: any value given counts).
@@ -260,6 +256,8 @@ ITEMS_NOT_COMPARED = {
     ("COMPTRAJ", 2): "a branch other than 1 is refused",
     ("COMPTRAJ", 5): "the perforation reference is read as a number and not used",
     ("COMPTRAJ", 6): "the completion number is read as a number and not used",
+    ("WELOPEN", 6): "completion numbers are named in a note and not used: the connections are chosen by I, J and K",
+    ("WELOPEN", 7): "completion numbers are named in a note and not used: the connections are chosen by I, J and K",
     ("WPIMULT", 6): "completion numbers are refused: the connections are chosen by I, J and K",
     ("WPIMULT", 7): "completion numbers are refused: the connections are chosen by I, J and K",
 }

@@ -58,6 +58,64 @@ constexpr EclItem kWpimultItems[] = {
     {"last completion number", 0.0},
 };
 
+constexpr double kNone = kNoItemDefault;
+// An item of a record that the code passes over.
+constexpr EclItem notRead(std::string_view name) {
+    return {name, kNoItemDefault, "", "", false};
+}
+// The schedule import's items (I, J and K of 0 or defaulted: the well head's column, or every
+// connection; an item without a default keeps what the handler had).
+constexpr EclItem kCompdatItems[] = {
+    {"well name or pattern", kNone},
+    {"I", 0.0},
+    {"J", 0.0},
+    {"first layer K", 1.0},
+    {"last layer K", 1.0},
+    {"status", kNone, "OPEN"},
+    notRead("saturation table"),
+    {"connection transmissibility factor", kNone, "", "connection factor"},
+    {"wellbore diameter", kNone, "", "length"},
+    {"effective Kh", kNone, "", "permeability-length"},
+    {"skin factor", 0.0},
+    {"D-factor", 0.0, "", "1/gas rate"},
+    {"penetration direction", kNone, "Z"},
+    {"pressure equivalent radius", kNone, "", "length"},
+};
+constexpr EclItem kWelopenItems[] = {
+    {"well name or pattern", kNone},  {"status", kNone, "OPEN"},       {"I", 0.0}, {"J", 0.0}, {"K", 0.0},
+    {"first completion number", 0.0}, {"last completion number", 0.0},
+};
+constexpr EclItem kGconprodItems[] = {
+    {"group name or pattern", kNone},
+    {"control mode", kNone, "NONE"},
+    {"oil rate target", kNone, "", "liquid rate"},
+    {"water rate target", kNone, "", "liquid rate"},
+    {"gas rate target", kNone, "", "gas rate"},
+    {"liquid rate target", kNone, "", "liquid rate"},
+    {"action on exceeding a limit", kNone, "NONE"},
+    {"available for higher-level control", kNone, "YES"},
+    {"guide rate", kNone},
+    {"guide rate phase", kNone},
+    notRead("water limit action"),
+    notRead("gas limit action"),
+    notRead("liquid limit action"),
+    {"reservoir volume rate target", kNone, "", "reservoir rate"},
+};
+constexpr EclItem kGconinjeItems[] = {
+    {"group name or pattern", kNone},
+    {"phase", kNone, "WATER"},
+    {"control mode", kNone, "NONE"},
+    {"surface rate target", kNone, "", "rate of the phase"},
+    {"reservoir volume rate target", kNone, "", "reservoir rate"},
+    {"reinjection fraction", kNone},
+    {"voidage replacement fraction", kNone},
+    {"available for higher-level control", kNone, "YES"},
+    {"guide rate", kNone},
+    notRead("guide rate definition"),
+    {"group whose production is reinjected", kNone},
+    {"group whose voidage is replaced", kNone},
+};
+
 constexpr std::string_view kImportedNote = "imported into the native schedule (*SCHEDULE *IMPORT)";
 constexpr std::string_view kReportOptionNote =
     "report / time-step tuning option (Zan Suite uses its own time-step control)";
@@ -473,7 +531,7 @@ constexpr EclKeywordRow kEclKeywordRows[] = {
     importedRow("DATES", EclShape::RecordList),
     importedRow("TSTEP", EclShape::OneRecord),
     importedRow("WELSPECS", EclShape::RecordList),
-    importedRow("COMPDAT", EclShape::RecordList),
+    importedRow("COMPDAT", EclShape::RecordList, kCompdatItems),
     importedRow("WELTRAJ", EclShape::RecordList),
     importedRow("COMPTRAJ", EclShape::RecordList),
     importedRow("WELSEGS", EclShape::HeadedList),
@@ -483,15 +541,15 @@ constexpr EclKeywordRow kEclKeywordRows[] = {
     importedRow("WCONHIST", EclShape::RecordList),
     importedRow("WCONINJE", EclShape::RecordList),
     importedRow("WCONINJH", EclShape::RecordList),
-    importedRow("WELOPEN", EclShape::RecordList),
+    importedRow("WELOPEN", EclShape::RecordList, kWelopenItems),
     importedRow("WELTARG", EclShape::RecordList),
     importedRow("WPOLYMER", EclShape::RecordList),
     importedRow("WSURFACT", EclShape::RecordList),
     importedRow("WELLSTRE", EclShape::RecordList),
     importedRow("WINJGAS", EclShape::RecordList),
     importedRow("GRUPTREE", EclShape::RecordList),
-    importedRow("GCONPROD", EclShape::RecordList),
-    importedRow("GCONINJE", EclShape::RecordList),
+    importedRow("GCONPROD", EclShape::RecordList, kGconprodItems),
+    importedRow("GCONINJE", EclShape::RecordList, kGconinjeItems),
     importedRow("WGRUPCON", EclShape::RecordList),
     importedRow("VFPPROD", EclShape::Table),
     importedRow("VFPINJ", EclShape::Table),
@@ -676,7 +734,8 @@ std::string eclKeywordTableText() {
             if (!items.empty()) items += "; ";
             items += item.name;
             items += '=';
-            items += !item.defaultText.empty()       ? std::string(item.defaultText)
+            items += !item.read                      ? std::string("not read")
+                     : !item.defaultText.empty()     ? std::string(item.defaultText)
                      : std::isnan(item.defaultValue) ? std::string("none")
                                                      : defaultNumberText(item.defaultValue);
             if (!item.dimension.empty()) items += " [" + std::string(item.dimension) + "]";

@@ -64,6 +64,7 @@ struct EclItem {
     // "pressure", "1/pressure", "density" (converted to FIELD units by the translator; the default is
     // in METRIC units), "length", ... ; "" for none.
     std::string_view dimension = "";
+    bool read = true;  // false: an item of the record that the code passes over
 };
 
 struct EclKeywordRow {
@@ -99,7 +100,8 @@ std::string_view eclScheduleUseName(EclScheduleUse use);
 std::string eclSectionNames(std::uint8_t sections);
 
 // The rows as tab-separated text: name, sections, shape, status, schedule use, items
-// ("name=default[dimension]" joined by "; "), note; one line each after a head line.
+// ("name=default [dimension]", or "name=not read", joined by "; "), note; one line each after a head
+// line.
 std::string eclKeywordTableText();
 
 }  // namespace zan::geo

@@ -24,6 +24,8 @@
 
 namespace zan::geo {
 
+struct EclKeywordRow;
+
 constexpr double kScheduleNaN = std::numeric_limits<double>::quiet_NaN();
 
 // One grid-block connection of an imported well.
@@ -231,6 +233,13 @@ class ScheduleImporter {
     static bool given(const Record& items, std::size_t index) {
         return index < items.size() && !items[index].defaulted;
     }
+    // Item readers over the keyword's row of the ECLIPSE keyword table: item n (from 1, as the ECLIPSE
+    // manual numbers them) takes the row's default when missing or defaulted; `whenNone` stands for an
+    // item that has none.
+    double rowNumber(const Record& items, const EclKeywordRow& row, std::size_t n) const;
+    double rowNumber(const Record& items, const EclKeywordRow& row, std::size_t n, double whenNone) const;
+    std::int32_t rowInt(const Record& items, const EclKeywordRow& row, std::size_t n) const;
+    std::string rowText(const Record& items, const EclKeywordRow& row, std::size_t n) const;
 
     // Wells.
     ScheduleWell& findWell(const std::string& name);

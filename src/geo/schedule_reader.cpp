@@ -134,6 +134,34 @@ std::int32_t ScheduleImporter::itemInt(const Record& items, std::size_t index, s
     return given(items, index) ? roundItem(itemNumber(items, index, 0.0)) : fallback;
 }
 
+namespace {
+
+const EclItem& rowItem(const EclKeywordRow& row, std::size_t n) {
+    if (n < 1 || n > row.items.size())
+        throw std::logic_error(std::string(row.name) + " has no item " + std::to_string(n) + " in its row");
+    return row.items[n - 1];
+}
+
+}  // namespace
+
+double ScheduleImporter::rowNumber(const Record& items, const EclKeywordRow& row, std::size_t n) const {
+    return itemNumber(items, n - 1, rowItem(row, n).defaultValue);
+}
+
+double ScheduleImporter::rowNumber(const Record& items, const EclKeywordRow& row, std::size_t n,
+                                   double whenNone) const {
+    const double d = rowItem(row, n).defaultValue;
+    return itemNumber(items, n - 1, std::isnan(d) ? whenNone : d);
+}
+
+std::int32_t ScheduleImporter::rowInt(const Record& items, const EclKeywordRow& row, std::size_t n) const {
+    return itemInt(items, n - 1, roundItem(rowItem(row, n).defaultValue));
+}
+
+std::string ScheduleImporter::rowText(const Record& items, const EclKeywordRow& row, std::size_t n) const {
+    return itemText(items, n - 1, std::string(rowItem(row, n).defaultText));
+}
+
 void ScheduleImporter::checkStepCount(const std::string& keyword, double added) const {
     if (double(result.steps.size()) + added > double(kMaxReportSteps))
         fail(keyword + ": the schedule would hold more than " + std::to_string(kMaxReportSteps) +
