@@ -172,9 +172,7 @@ ITEMS = {
     "WCONINJE": {2: None, 3: "OPEN", 4: None, 5: None, 6: None, 7: None, 8: None, 9: None},
     "WCONHIST": {2: "OPEN", 3: None, 4: None, 5: None, 6: None, 10: None},
     "WCONINJH": {2: None, 3: "OPEN", 4: None, 5: None, 12: "RATE"},
-    "WGRUPCON": {2: "YES", 3: None, 4: None},
     "WELTARG": {2: None, 3: None},
-    "GRUPTREE": {1: None, 2: "FIELD"},
     # PROPS records (the default of an item in the deck's units is None: any value given counts).
     "PVCDO": {1: None, 2: None, 3: None, 4: None, 5: 0.0},
     "EHYSTR": {1: 0.1, 2: 0.0, 5: "BOTH"},
@@ -197,7 +195,6 @@ ITEMS = {
                 (2, 7): None, (2, 8): None, (2, 9): None},
     "COMPSEGS": {(1, 1): None, (2, 1): None, (2, 2): None, (2, 3): None, (2, 4): 1.0, (2, 5): None, (2, 6): None,
                  (2, 9): 0.0, (2, 11): None},
-    "WINJGAS": {1: None, 3: None},
     "WELLSTRE": {1: None, 2: None, 3: None},
     "WELTRAJ": {1: None, 3: None, 4: None, 5: None, 6: None},
     "COMPTRAJ": {1: None, 3: None, 4: None, 7: "OPEN", 9: None, 10: None, 11: None, 12: 0.0},

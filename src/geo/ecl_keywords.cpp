@@ -116,6 +116,17 @@ constexpr EclItem kGconinjeItems[] = {
     {"group whose voidage is replaced", kNone},
 };
 
+constexpr EclItem kGruptreeItems[] = {{"child group", kNone}, {"parent group", kNone, "FIELD"}};
+constexpr EclItem kWgrupconItems[] = {
+    {"well name or pattern", kNone}, {"available for group control", kNone, "YES"}, {"guide rate", kNone},
+    {"guide rate phase", kNone},     notRead("guide rate scaling factor"),
+};
+constexpr EclItem kWinjgasItems[] = {
+    {"well name or pattern", kNone}, {"injection fluid", kNone, "STREAM"},
+    {"stream name", kNone},          notRead("make-up group"),
+    notRead("make-up stage"),
+};
+
 constexpr std::string_view kImportedNote = "imported into the native schedule (*SCHEDULE *IMPORT)";
 constexpr std::string_view kReportOptionNote =
     "report / time-step tuning option (Zan Suite uses its own time-step control)";
@@ -546,11 +557,11 @@ constexpr EclKeywordRow kEclKeywordRows[] = {
     importedRow("WPOLYMER", EclShape::RecordList),
     importedRow("WSURFACT", EclShape::RecordList),
     importedRow("WELLSTRE", EclShape::RecordList),
-    importedRow("WINJGAS", EclShape::RecordList),
-    importedRow("GRUPTREE", EclShape::RecordList),
+    importedRow("WINJGAS", EclShape::RecordList, kWinjgasItems),
+    importedRow("GRUPTREE", EclShape::RecordList, kGruptreeItems),
     importedRow("GCONPROD", EclShape::RecordList, kGconprodItems),
     importedRow("GCONINJE", EclShape::RecordList, kGconinjeItems),
-    importedRow("WGRUPCON", EclShape::RecordList),
+    importedRow("WGRUPCON", EclShape::RecordList, kWgrupconItems),
     importedRow("VFPPROD", EclShape::Table),
     importedRow("VFPINJ", EclShape::Table),
     {"DRSDT", kEclSchedule, EclShape::OneRecord, EclStatus::Translated, EclScheduleUse::Handler,

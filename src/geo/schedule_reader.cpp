@@ -495,19 +495,21 @@ void ScheduleImporter::readComptraj(const Record& items) {
 }
 
 void ScheduleImporter::readGruptree(const Record& items) {
-    const std::string child = itemText(items, 0, "");
-    const std::string parent = itemText(items, 1, "FIELD");
+    static const EclKeywordRow& row = *findEclKeyword("GRUPTREE", kEclSchedule);
+    const std::string child = rowText(items, row, 1);
+    const std::string parent = rowText(items, row, 2);
     if (child == "FIELD") fail("GRUPTREE: FIELD cannot have a parent");
     const std::string parentName = findOrAddGroup(parent).name;
     findOrAddGroup(child).parent = parentName;
 }
 
 void ScheduleImporter::readWgrupcon(const Record& items) {
-    for (const std::string& name : matchWells(itemText(items, 0, ""), "WGRUPCON")) {
+    static const EclKeywordRow& row = *findEclKeyword("WGRUPCON", kEclSchedule);
+    for (const std::string& name : matchWells(rowText(items, row, 1), "WGRUPCON")) {
         ScheduleWell& w = findWell(name);
-        w.availableForGroup = upper(itemText(items, 1, "YES")) != "NO";
-        w.guideRate = itemNumber(items, 2, -1.0);
-        w.guidePhase = upper(itemText(items, 3, ""));
+        w.availableForGroup = upper(rowText(items, row, 2)) != "NO";
+        w.guideRate = rowNumber(items, row, 3, -1.0);
+        w.guidePhase = upper(rowText(items, row, 4));
     }
 }
 

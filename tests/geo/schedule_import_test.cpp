@@ -143,22 +143,25 @@ std::string rowRecord(const std::string& keyword, const std::map<std::size_t, st
 // What the import made of the connections and groups of a deck's first step.
 std::string connectionsAndGroups(const ScheduleModel& m) {
     std::ostringstream out;
-    for (const auto& w : m.steps.at(0).wells)
+    for (const auto& w : m.steps.at(0).wells) {
+        out << w.name << " group control " << w.availableForGroup << " " << w.guideRate << " " << w.guidePhase
+            << "\n";
         for (const auto& c : w.connections)
             out << w.name << " " << c.i << " " << c.j << " " << c.k << " " << c.open << " " << c.direction
                 << " " << c.radius << " " << c.skin << " " << c.connectionFactor << " " << c.kh << " " << c.r0
                 << "\n";
+    }
     for (const auto& g : m.steps.at(0).groups)
-        out << g.name << " " << g.productionMode << " " << g.oilRate << " " << g.limitAction << " "
-            << g.availableForGroupControl << " " << g.guideRate << " " << g.guidePhase << " "
-            << g.reservoirRate << " " << g.waterInjection.mode << " " << g.waterInjection.surfaceRate << " "
-            << g.waterInjection.availableForGroupControl << " " << g.waterInjection.guideRate << " "
+        out << g.name << " " << g.parent << " " << g.productionMode << " " << g.oilRate << " "
+            << g.limitAction << " " << g.availableForGroupControl << " " << g.guideRate << " " << g.guidePhase
+            << " " << g.reservoirRate << " " << g.waterInjection.mode << " " << g.waterInjection.surfaceRate
+            << " " << g.waterInjection.availableForGroupControl << " " << g.waterInjection.guideRate << " "
             << g.gasInjection.mode << "\n";
     return out.str();
 }
 
-// The handlers of COMPDAT, WELOPEN, GCONPROD and GCONINJE take a defaulted item's value from the
-// keyword table: a deck that spells out the row's defaults imports as the one that defaults them.
+// The handlers of COMPDAT, WELOPEN, GCONPROD, GCONINJE, GRUPTREE and WGRUPCON take a defaulted item's value
+// from the keyword table: a deck that spells out the row's defaults imports as the one that defaults them.
 TEST_F(SchedImport, DefaultedItemsTakeTheirRowsDefaults) {
     const auto deck = [](bool spelled) {
         return kStart + "WELSPECS\n'P1' G 3 4 1* OIL /\n'I1' G 5 5 1* WATER /\n/\nCOMPDAT\n" +
@@ -167,14 +170,17 @@ TEST_F(SchedImport, DefaultedItemsTakeTheirRowsDefaults) {
                rowRecord("WELOPEN", {{1, "'P1'"}, {2, "SHUT"}, {5, "1"}}, spelled) +
                rowRecord("WELOPEN", {{1, "'I1'"}}, spelled) + "/\nGCONPROD\n" +
                rowRecord("GCONPROD", {{1, "'G'"}, {3, "100"}}, spelled) + "/\nGCONINJE\n" +
-               rowRecord("GCONINJE", {{1, "'G'"}, {4, "50"}}, spelled) + "/\nTSTEP\n1 /\n";
+               rowRecord("GCONINJE", {{1, "'G'"}, {4, "50"}}, spelled) + "/\nGRUPTREE\n" +
+               rowRecord("GRUPTREE", {{1, "'G'"}}, spelled) + "/\nWGRUPCON\n" +
+               rowRecord("WGRUPCON", {{1, "'P1'"}}, spelled) + "/\nTSTEP\n1 /\n";
     };
     const std::string defaulted = connectionsAndGroups(import(deck(false)));
     EXPECT_EQ(connectionsAndGroups(import(deck(true), "SPELLED.DATA")), defaulted) << deck(true);
     // The defaults reached the wells and groups: I1's layers 1 to 3 at its head, open, along Z.
     EXPECT_NE(defaulted.find("I1 4 4 2 1 2 "), std::string::npos) << defaulted;
     EXPECT_NE(defaulted.find("P1 2 3 0 0 2 "), std::string::npos) << defaulted;
-    EXPECT_NE(defaulted.find("G NONE "), std::string::npos) << defaulted;
+    EXPECT_NE(defaulted.find("G FIELD NONE "), std::string::npos) << defaulted;
+    EXPECT_NE(defaulted.find("P1 group control 1 -1 \n"), std::string::npos) << defaulted;
 }
 
 TEST_F(SchedImport, WpimultRefusals) {
