@@ -8,6 +8,8 @@
 #include <map>
 #include <utility>
 
+#include "geo/schedule_model.hpp"
+
 namespace zan::geo {
 
 namespace {
@@ -131,9 +133,24 @@ constexpr std::string_view kImportedNote = "imported into the native schedule (*
 constexpr std::string_view kReportOptionNote =
     "report / time-step tuning option (Zan Suite uses its own time-step control)";
 
-constexpr EclKeywordRow importedRow(std::string_view name, EclShape shape,
+constexpr EclKeywordRow importedRow(std::string_view name, EclShape shape, EclScheduleHandler handler,
                                     std::span<const EclItem> items = {}) {
-    return {name, kEclSchedule, shape, EclStatus::Imported, EclScheduleUse::Handler, kImportedNote, items};
+    return {name,  kEclSchedule, shape,  EclStatus::Imported, EclScheduleUse::Handler, kImportedNote,
+            items, "",           handler};
+}
+// The schedule import's handlers that are more than one member call.
+using I = ScheduleImporter;
+constexpr EclScheduleHandler kReadDates = [](I& im, const std::string&) { im.readDates(); };
+constexpr EclScheduleHandler kReadTstep = [](I& im, const std::string&) { im.readTstep(); };
+constexpr EclScheduleHandler kReadTuning = [](I& im, const std::string&) { im.readTuning(); };
+constexpr EclScheduleHandler kReadNupcol = [](I& im, const std::string& kw) {
+    I::Record items;
+    im.readRecord(kw, items);
+    im.nupcol = im.rowInt(items, *findEclKeyword("NUPCOL", kEclSchedule), 1);
+};
+template <bool history>
+void readInjectionControls(I& im, const std::string& kw) {
+    im.forEachRecord(kw, [&](const I::Record& r) { im.readInjectionControl(kw, history, r); });
 }
 constexpr EclKeywordRow reportOptionRow(std::string_view name, EclShape shape,
                                         EclScheduleUse use = EclScheduleUse::Quiet) {
@@ -539,42 +556,49 @@ constexpr EclKeywordRow kEclKeywordRows[] = {
                 "derived from the overall composition / pressure (*USER_INPUT)"),
 
     // SCHEDULE: read by the schedule import.
-    importedRow("DATES", EclShape::RecordList),
-    importedRow("TSTEP", EclShape::OneRecord),
-    importedRow("WELSPECS", EclShape::RecordList),
-    importedRow("COMPDAT", EclShape::RecordList, kCompdatItems),
-    importedRow("WELTRAJ", EclShape::RecordList),
-    importedRow("COMPTRAJ", EclShape::RecordList),
-    importedRow("WELSEGS", EclShape::HeadedList),
-    importedRow("COMPSEGS", EclShape::HeadedList),
-    importedRow("WPIMULT", EclShape::RecordList, kWpimultItems),
-    importedRow("WCONPROD", EclShape::RecordList),
-    importedRow("WCONHIST", EclShape::RecordList),
-    importedRow("WCONINJE", EclShape::RecordList),
-    importedRow("WCONINJH", EclShape::RecordList),
-    importedRow("WELOPEN", EclShape::RecordList, kWelopenItems),
-    importedRow("WELTARG", EclShape::RecordList),
-    importedRow("WPOLYMER", EclShape::RecordList),
-    importedRow("WSURFACT", EclShape::RecordList),
-    importedRow("WELLSTRE", EclShape::RecordList),
-    importedRow("WINJGAS", EclShape::RecordList, kWinjgasItems),
-    importedRow("GRUPTREE", EclShape::RecordList, kGruptreeItems),
-    importedRow("GCONPROD", EclShape::RecordList, kGconprodItems),
-    importedRow("GCONINJE", EclShape::RecordList, kGconinjeItems),
-    importedRow("WGRUPCON", EclShape::RecordList, kWgrupconItems),
-    importedRow("VFPPROD", EclShape::Table),
-    importedRow("VFPINJ", EclShape::Table),
+    importedRow("DATES", EclShape::RecordList, kReadDates),
+    importedRow("TSTEP", EclShape::OneRecord, kReadTstep),
+    importedRow("WELSPECS", EclShape::RecordList, eachRecord<&I::readWelspecs>),
+    importedRow("COMPDAT", EclShape::RecordList, eachRecord<&I::readCompdat>, kCompdatItems),
+    importedRow("WELTRAJ", EclShape::RecordList, eachRecord<&I::readWeltraj>),
+    importedRow("COMPTRAJ", EclShape::RecordList, eachRecord<&I::readComptraj>),
+    importedRow("WELSEGS", EclShape::HeadedList, byKeyword<&I::readWelsegs>),
+    importedRow("COMPSEGS", EclShape::HeadedList, byKeyword<&I::readCompsegs>),
+    importedRow("WPIMULT", EclShape::RecordList, eachRecord<&I::readWpimult>, kWpimultItems),
+    importedRow("WCONPROD", EclShape::RecordList, byKeyword<&I::readProductionControls>),
+    importedRow("WCONHIST", EclShape::RecordList, byKeyword<&I::readProductionControls>),
+    importedRow("WCONINJE", EclShape::RecordList, readInjectionControls<false>),
+    importedRow("WCONINJH", EclShape::RecordList, readInjectionControls<true>),
+    importedRow("WELOPEN", EclShape::RecordList, byKeyword<&I::readWelopen>, kWelopenItems),
+    importedRow("WELTARG", EclShape::RecordList, eachRecord<&I::readWeltarg>),
+    importedRow("WPOLYMER", EclShape::RecordList, byKeyword<&I::readWellConcentration>),
+    importedRow("WSURFACT", EclShape::RecordList, byKeyword<&I::readWellConcentration>),
+    importedRow("WELLSTRE", EclShape::RecordList, byKeyword<&I::readWellstre>),
+    importedRow("WINJGAS", EclShape::RecordList, eachRecord<&I::readWinjgas>, kWinjgasItems),
+    importedRow("GRUPTREE", EclShape::RecordList, eachRecord<&I::readGruptree>, kGruptreeItems),
+    importedRow("GCONPROD", EclShape::RecordList, eachRecord<&I::readGconprod>, kGconprodItems),
+    importedRow("GCONINJE", EclShape::RecordList, eachRecord<&I::readGconinje>, kGconinjeItems),
+    importedRow("WGRUPCON", EclShape::RecordList, eachRecord<&I::readWgrupcon>, kWgrupconItems),
+    importedRow("VFPPROD", EclShape::Table, byKeyword<&I::readVfpTable>),
+    importedRow("VFPINJ", EclShape::Table, byKeyword<&I::readVfpTable>),
     {"DRSDT", kEclSchedule, EclShape::OneRecord, EclStatus::Translated, EclScheduleUse::Handler,
-     "*DRSDT at its schedule time (*SCHEDULE *IMPORT)", kDrsdtItems},
+     "*DRSDT at its schedule time (*SCHEDULE *IMPORT)", kDrsdtItems, "", byKeyword<&I::readDissolutionLimit>},
     {"DRVDT", kEclSchedule, EclShape::OneRecord, EclStatus::Translated, EclScheduleUse::Handler,
-     "*DRVDT at its schedule time (*SCHEDULE *IMPORT)", kDrvdtItems},
-    {"TUNING", kEclSchedule, EclShape::ThreeRecords, EclStatus::Translated, EclScheduleUse::Handler,
+     "*DRVDT at its schedule time (*SCHEDULE *IMPORT)", kDrvdtItems, "", byKeyword<&I::readDissolutionLimit>},
+    {"TUNING",
+     kEclSchedule,
+     EclShape::ThreeRecords,
+     EclStatus::Translated,
+     EclScheduleUse::Handler,
      "TSINIT, TSMAXZ, TSMINZ, TRGCNV, TRGMBE, TRGLCV, NEWTMX, NEWTMN as the run's first step, *DTMAX, "
      "*DTMIN, *CNVTOL, *MBTOL, *LINTOL, *NEWTONCYC, *MINCYC (*SCHEDULE *IMPORT, first TUNING); other items "
-     "and later changes are named in warnings"},
+     "and later changes are named in warnings",
+     {},
+     "",
+     kReadTuning},
     // The import reads NUPCOL; the translated run updates its well controls by its own rule.
     {"NUPCOL", kEclSchedule, EclShape::OneRecord, EclStatus::Ignored, EclScheduleUse::Handler,
-     kReportOptionNote, kNupcolItems},
+     kReportOptionNote, kNupcolItems, "", kReadNupcol},
 
     // SCHEDULE: report, output and time-step options.
     reportOptionRow("RPTSCHED", EclShape::ReportRecord),

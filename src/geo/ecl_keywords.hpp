@@ -12,6 +12,10 @@
 
 namespace zan::geo {
 
+class ScheduleImporter;
+// Reads the data of one SCHEDULE keyword after its name (the schedule import's handler of a row).
+using EclScheduleHandler = void (*)(ScheduleImporter& importer, const std::string& keyword);
+
 // The sections of an ECLIPSE deck, as bits of a row's `sections`.
 enum EclSection : std::uint8_t {
     kEclRunspec = 1,
@@ -51,7 +55,7 @@ enum class EclStatus : std::uint8_t {
 // How the schedule import treats a SCHEDULE keyword.
 enum class EclScheduleUse : std::uint8_t {
     None,     // not a SCHEDULE keyword of the import
-    Handler,  // read by its handler (scheduleKeywordHandlers)
+    Handler,  // read by the row's handler
     Quiet,    // skipped without a note
     NotUsed,  // skipped and named in the note of keywords not used
 };
@@ -78,6 +82,8 @@ struct EclKeywordRow {
     std::span<const EclItem> items = {};
     // Refused rows: what the user can do instead ("" for: remove it to run without it).
     std::string_view remedy = "";
+    // The schedule import's handler (rows whose schedule use is Handler).
+    EclScheduleHandler handler = nullptr;
 };
 
 // Every row, in table order (by section in deck order).

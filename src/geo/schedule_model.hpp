@@ -318,11 +318,16 @@ class ScheduleImporter {
     void readInclude();
 };
 
-// Reads the data of one SCHEDULE keyword after its name.
-using ScheduleKeywordHandler = void (*)(ScheduleImporter& importer, const std::string& keyword);
-// The handlers of the SCHEDULE keywords the import reads: one for each row of the ECLIPSE keyword
-// table (ecl_keywords.hpp) whose schedule use is Handler.
-const std::map<std::string, ScheduleKeywordHandler, std::less<>>& scheduleKeywordHandlers();
+// Handlers for the rows of the ECLIPSE keyword table (ecl_keywords.hpp): one that hands each record of
+// the keyword to `member`, one that hands the keyword to `member`.
+template <void (ScheduleImporter::*member)(const ScheduleImporter::Record&)>
+void eachRecord(ScheduleImporter& im, const std::string& keyword) {
+    im.forEachRecord(keyword, [&](const ScheduleImporter::Record& items) { (im.*member)(items); });
+}
+template <void (ScheduleImporter::*member)(const std::string&)>
+void byKeyword(ScheduleImporter& im, const std::string& keyword) {
+    (im.*member)(keyword);
+}
 
 // Rounds to the nearest integer, halves away from zero, clamped to the 32-bit range.
 std::int32_t roundItem(double v);

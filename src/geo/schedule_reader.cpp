@@ -42,12 +42,6 @@ std::int32_t nupcolDefault() {
     return roundItem(findEclKeyword("NUPCOL", kEclSchedule)->items[0].defaultValue);
 }
 
-// A handler that hands each record of the keyword to `member`.
-template <void (ScheduleImporter::*member)(const ScheduleImporter::Record&)>
-void eachRecord(ScheduleImporter& im, const std::string& keyword) {
-    im.forEachRecord(keyword, [&](const ScheduleImporter::Record& items) { (im.*member)(items); });
-}
-
 // Proleptic Gregorian day number (days since 1970-01-01).
 long long dayNumber(long long year, long long month, long long day) {
     const long long y = month <= 2 ? year - 1 : year;
@@ -288,58 +282,11 @@ ScheduleModel ScheduleImporter::readDeck() {
     return std::move(result);
 }
 
-const std::map<std::string, ScheduleKeywordHandler, std::less<>>& scheduleKeywordHandlers() {
-    using I = ScheduleImporter;
-    static const std::map<std::string, ScheduleKeywordHandler, std::less<>> handlers = {
-        {"DATES", [](I& im, const std::string&) { im.readDates(); }},
-        {"TSTEP", [](I& im, const std::string&) { im.readTstep(); }},
-        {"WELSPECS", eachRecord<&I::readWelspecs>},
-        {"COMPDAT", eachRecord<&I::readCompdat>},
-        {"WELTRAJ", eachRecord<&I::readWeltraj>},
-        {"COMPTRAJ", eachRecord<&I::readComptraj>},
-        {"WPIMULT", eachRecord<&I::readWpimult>},
-        {"VFPPROD", [](I& im, const std::string& kw) { im.readVfpTable(kw); }},
-        {"VFPINJ", [](I& im, const std::string& kw) { im.readVfpTable(kw); }},
-        {"GRUPTREE", eachRecord<&I::readGruptree>},
-        {"GCONPROD", eachRecord<&I::readGconprod>},
-        {"GCONINJE", eachRecord<&I::readGconinje>},
-        {"WGRUPCON", eachRecord<&I::readWgrupcon>},
-        {"NUPCOL",
-         [](I& im, const std::string& kw) {
-             I::Record items;
-             im.readRecord(kw, items);
-             im.nupcol = im.itemInt(items, 0, nupcolDefault());
-         }},
-        {"WELLSTRE", [](I& im, const std::string& kw) { im.readWellstre(kw); }},
-        {"WINJGAS", eachRecord<&I::readWinjgas>},
-        {"DRSDT", [](I& im, const std::string& kw) { im.readDissolutionLimit(kw); }},
-        {"DRVDT", [](I& im, const std::string& kw) { im.readDissolutionLimit(kw); }},
-        {"TUNING", [](I& im, const std::string&) { im.readTuning(); }},
-        {"WELSEGS", [](I& im, const std::string& kw) { im.readWelsegs(kw); }},
-        {"COMPSEGS", [](I& im, const std::string& kw) { im.readCompsegs(kw); }},
-        {"WCONPROD", [](I& im, const std::string& kw) { im.readProductionControls(kw); }},
-        {"WCONHIST", [](I& im, const std::string& kw) { im.readProductionControls(kw); }},
-        {"WCONINJE",
-         [](I& im, const std::string& kw) {
-             im.forEachRecord(kw, [&](const I::Record& r) { im.readInjectionControl(kw, false, r); });
-         }},
-        {"WCONINJH",
-         [](I& im, const std::string& kw) {
-             im.forEachRecord(kw, [&](const I::Record& r) { im.readInjectionControl(kw, true, r); });
-         }},
-        {"WELOPEN", [](I& im, const std::string& kw) { im.readWelopen(kw); }},
-        {"WELTARG", eachRecord<&I::readWeltarg>},
-        {"WPOLYMER", [](I& im, const std::string& kw) { im.readWellConcentration(kw); }},
-        {"WSURFACT", [](I& im, const std::string& kw) { im.readWellConcentration(kw); }},
-    };
-    return handlers;
-}
-
 void ScheduleImporter::readKeyword(const std::string& kw) {
     const EclKeywordRow* row = findEclKeyword(kw, kEclSchedule);
     const EclScheduleUse use = row != nullptr ? row->schedule : EclScheduleUse::None;
     if (use == EclScheduleUse::Handler) {
-        scheduleKeywordHandlers().find(kw)->second(*this, kw);
+        row->handler(*this, kw);
         return;
     }
     Record items;

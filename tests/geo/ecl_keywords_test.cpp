@@ -1,6 +1,6 @@
-// The ECLIPSE keyword table against its consumers: the schedule import has exactly one handler for
-// each row that says it has one, and the rows hold together (one row per name and section, statuses
-// and shapes that the translator and the import can act on).
+// The ECLIPSE keyword table against its consumers: each row that says the schedule import reads it
+// by a handler holds one, and no other row does, and the rows hold together (one row per name and section,
+// statuses and shapes that the translator and the import can act on).
 #include <gtest/gtest.h>
 
 #include <set>
@@ -18,18 +18,17 @@ using zan::geo::EclScheduleUse;
 using zan::geo::EclShape;
 using zan::geo::EclStatus;
 
+// A row has a handler exactly when its schedule use says the import reads it by one, and that is
+// one SCHEDULE row per name.
 TEST(EclKeywordTable, ScheduleHandlersMatchTheRows) {
     std::set<std::string> rows;
     for (const EclKeywordRow& row : zan::geo::eclKeywords()) {
+        EXPECT_EQ(row.handler != nullptr, row.schedule == EclScheduleUse::Handler) << row.name;
         if (row.schedule != EclScheduleUse::Handler) continue;
         EXPECT_NE(row.sections & zan::geo::kEclSchedule, 0) << row.name;
         EXPECT_TRUE(rows.emplace(row.name).second) << row.name << ": two SCHEDULE rows with a handler";
-        EXPECT_EQ(zan::geo::scheduleKeywordHandlers().count(row.name), 1u) << row.name << ": no handler";
     }
-    for (const auto& [name, handler] : zan::geo::scheduleKeywordHandlers()) {
-        EXPECT_EQ(rows.count(name), 1u) << name << ": a handler without a row that names it";
-        EXPECT_NE(handler, nullptr) << name;
-    }
+    EXPECT_GE(rows.size(), 29u);
 }
 
 TEST(EclKeywordTable, RowsHoldTogether) {
