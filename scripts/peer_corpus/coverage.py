@@ -1,8 +1,9 @@
 """The keyword coverage of the peer corpus (test peer.keyword_coverage): every keyword the
-translator reports "translated", and every GRID / EDIT keyword the geology import applies, has a
-deck in the corpus; every item of one that changes the answer (the items of its row in the keyword
-table, or the ITEMS table of scripts/peer_corpus_keywords.py) is set by some deck; with zanimport, some deck's translation report
-calls each keyword translated.
+translator reports "translated", and every GRID / EDIT keyword the geology import applies (the rows
+of the ECLIPSE keyword table, read from zanimport --keyword-table), has a deck in the corpus; every
+item of one that changes the answer (the items of its row, or the ITEMS table of
+scripts/peer_corpus_keywords.py for a row without items) is set by some deck; with zanimport, some
+deck's translation report calls each keyword translated.
 """
 import os
 import re
