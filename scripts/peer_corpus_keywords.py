@@ -1,32 +1,30 @@
-"""The keywords the ECLIPSE translator reports "translated".
+"""The keywords the ECLIPSE translator reports "translated", and the items of theirs that change the answer.
 
-The RUNSPEC, PROPS, REGIONS, SOLUTION and SCHEDULE keywords have rows in the ECLIPSE keyword table
-(src/geo/ecl_keywords.cpp), read here as `zanimport --keyword-table` prints it: a row whose status is
-"translated" or "imported" (read from the source deck by *SCHEDULE *IMPORT, reported "translated")
-counts. The GRID / EDIT keywords, the PROPS end-point arrays and edits and the CO2STORE writer's
-keywords get their report status in code (src/translate/ecl_*.cpp), read from the sources: an entry of
-a keyword table (`{"PVDO", {..., "translated", ...}}`), a report call with the keyword written out
-(`addEntry("PROPS", "ROCK", "translated", ...)`), or a report call for the keyword in hand (`k`)
-under the condition that chose it (`k == "EQUIL"`, `in(dimensioningKeywords(), k)`,
-`records.find(k)`, `geo::isEndPointArray(k)`). An `else` branch takes the keywords of its chain's
-condition less those of the branches before it.
+Every keyword is a row of the ECLIPSE keyword table (src/geo/ecl_keywords.cpp), read here as
+`zanimport --keyword-table` prints it. A row whose status is "translated" or "imported" (read from the
+source deck by *SCHEDULE *IMPORT, reported "translated") counts: the rows of RUNSPEC, PROPS, REGIONS,
+SOLUTION and SCHEDULE have a report row of their own; the rows of GRID and EDIT only (the static model
+the geology import applies) are reported together as the one "GRID/EDIT" row, so the coverage asks for
+them by name in the decks. The items of a row (with their defaults) come from the table where it has
+them, and from ITEMS below for the others.
 
-  translated_keywords(root) -> {keyword: "file:line"}
+  translated_keywords() -> {keyword: "where"}
+  applied_grid_keywords() -> {keyword: "where"}
+  table_items() -> {keyword: {item number: default}}
   keyword_table() -> [row dict]  (zanimport from ZAN_IMPORT_PROGRAM or `coverage ROOT ZANIMPORT`)
 """
 import os
-import pathlib
 import re
 import subprocess
 import sys
 
-TOKEN = re.compile(r'"(?:[^"\\]|\\.)*"|[A-Za-z_]\w*|::|->|==|!=|&&|\|\||\S')
-KEYWORD = re.compile(r"^[A-Z][A-Z0-9_+-]{0,7}$")
 SECTIONS = {"RUNSPEC", "GRID", "EDIT", "PROPS", "REGIONS", "SOLUTION", "SUMMARY", "SCHEDULE"}
-# Structural words are not features.
-STRUCTURAL = {"INCLUDE", "PATHS", "END"}
+# The sections whose keywords the translation report sums up in its one "GRID/EDIT" row.
+GRID_SECTIONS = {"GRID", "EDIT"}
 # The table's statuses that the translation report calls "translated".
 TABLE_TRANSLATED = {"translated", "imported"}
+# Dimensions whose values are the same in every unit system: a default with one is compared as it is.
+UNIT_FREE = {"", "viscosity"}
 
 
 def _zanimport():
@@ -39,10 +37,15 @@ def _zanimport():
     return program
 
 
+_TABLE = {}
+
+
 def keyword_table(zanimport=None):
     """The rows of the ECLIPSE keyword table, each a dict by the head line's column names."""
-    out = subprocess.run([zanimport or _zanimport(), "--keyword-table"], check=True, capture_output=True,
-                         text=True).stdout
+    program = zanimport or _zanimport()
+    if program in _TABLE:
+        return _TABLE[program]
+    out = subprocess.run([program, "--keyword-table"], check=True, capture_output=True, text=True).stdout
     lines = out.splitlines()
     if not lines or not lines[0].startswith("keyword\t"):
         raise SystemExit("peer-corpus coverage: zanimport --keyword-table printed no table")
@@ -50,295 +53,77 @@ def keyword_table(zanimport=None):
     rows = [dict(zip(head, line.split("\t"))) for line in lines[1:]]
     if any(len(r) != len(head) for r in rows):
         raise SystemExit("peer-corpus coverage: a row of zanimport --keyword-table has too few cells")
+    _TABLE[program] = rows
     return rows
 
 
-def _strip_comments(text):
-    out, i, n = [], 0, len(text)
-    while i < n:
-        if text.startswith("//", i):
-            j = text.find("\n", i)
-            i = n if j < 0 else j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            i = n if j < 0 else j + 2
-        elif text[i] == '"':
-            j = i + 1
-            while j < n and text[j] != '"':
-                j += 2 if text[j] == "\\" else 1
-            out.append(text[i:j + 1])
-            i = j + 1
-        elif text[i] == "'" and i + 2 < n and text[i + 2] == "'":
-            out.append("' '")  # a character literal such as '"' must not open a string
-            i += 3
-        else:
-            out.append(text[i])
-            i += 1
-    return "".join(out)
+def _sections(row):
+    return set(row["sections"].split("/"))
 
 
-class Source:
-    def __init__(self, path):
-        self.path = path
-        text = _strip_comments(path.read_text(encoding="utf-8"))
-        self.tokens, self.lines = [], []
-        for m in TOKEN.finditer(text):
-            self.tokens.append(m.group(0))
-            self.lines.append(text.count("\n", 0, m.start()) + 1)
-        self.match = {}
-        stack = []
-        for i, t in enumerate(self.tokens):
-            if t in "({[" and len(t) == 1:
-                stack.append(i)
-            elif t in ")}]" and len(t) == 1 and stack:
-                j = stack.pop()
-                self.match[i], self.match[j] = j, i
-        self.parent = [None] * len(self.tokens)
-        stack = []
-        for i, t in enumerate(self.tokens):
-            self.parent[i] = stack[-1] if stack else None
-            if t in ("(", "{", "["):
-                stack.append(i)
-            elif t in (")", "}", "]") and stack:
-                stack.pop()
-
-    def literal(self, i):
-        t = self.tokens[i]
-        return t[1:-1] if t.startswith('"') else None
+def _translated_rows():
+    return [r for r in keyword_table() if r["status"] in TABLE_TRANSLATED and r["keyword"] not in SECTIONS]
 
 
-def _literal_sets(sources):
-    """Names of string sets and maps (function or variable) -> their keys."""
-    sets = {}
-    for s in sources:
-        t = s.tokens
-        for i in range(len(t) - 2):
-            # `const Names& name() { static const Names names = {...}` and `static const X name = {...}`
-            if t[i] == "=" and t[i + 1] == "{" and i + 1 in s.match:
-                end = s.match[i + 1]
-                name = t[i - 1]
-                if name == "names":
-                    # the function that returns it: the identifier before the nearest `(` `)` `{` back
-                    k = i
-                    while k > 0 and not (t[k] == "{" and t[k - 1] == ")" and t[k - 2] == "("):
-                        k -= 1
-                    name = t[k - 3] if k > 2 else name
-                keys = []
-                j = i + 2
-                while j < end:
-                    if t[j] == "{" and j in s.match:  # a map entry: its first literal is the key
-                        lit = s.literal(j + 1)
-                        if lit is not None:
-                            keys.append(lit)
-                        j = s.match[j] + 1
-                        continue
-                    lit = s.literal(j)
-                    if lit is not None and s.parent[j] == i + 1:
-                        keys.append(lit)
-                    j += 1
-                if keys:
-                    sets.setdefault(name, []).extend(keys)
-    return sets
-
-
-def _predicates(sources, sets):
-    """`bool f(const std::string& name) { return X().count(name) ... }` -> keys of the sets it reads."""
-    preds = {}
-    for s in sources:
-        t = s.tokens
-        for i in range(len(t) - 3):
-            if t[i] == "bool" and re.match(r"[A-Za-z_]\w*$", t[i + 1]) and t[i + 2] == "(" and i + 2 in s.match:
-                close = s.match[i + 2]
-                if close + 1 < len(t) and t[close + 1] == "{" and close + 1 in s.match:
-                    body = t[close + 2:s.match[close + 1]]
-                    keys = [k for name in body if name in sets for k in sets[name]]
-                    if keys:
-                        preds[t[i + 1]] = keys
-    return preds
-
-
-def _condition_keywords(s, open_paren, sets, preds):
-    """The keywords a condition `( ... )` selects by `k`; None when it does not look at `k`."""
-    t = s.tokens
-    body = list(range(open_paren + 1, s.match[open_paren]))
-    found, looks = [], False
-    for j in body:
-        if t[j] == "k":
-            looks = True
-            if j + 2 <= body[-1] and t[j + 1] == "==" and s.literal(j + 2) is not None:
-                found.append(s.literal(j + 2))
-        if t[j] in sets and any(t[x] == "k" for x in body):
-            found.extend(sets[t[j]])
-        if t[j] in preds and j + 2 < len(t) and t[j + 1] == "(" and t[j + 2] == "k":
-            found.extend(preds[t[j]])
-    return found if looks else None
-
-
-def _statement_start(s, last):
-    """The first token of the statement or block that ends at token `last` (`;` or `}`)."""
-    t = s.tokens
-    j = last
-    if t[j] == "}":
-        j = s.match[j]
-    else:
-        j -= 1
-        while j > 0 and t[j - 1] not in (";", "{", "}", ")") and not (t[j - 1] == "else"):
-            j = s.match.get(j - 1, j - 1) if t[j - 1] in (")", "]") else j - 1
-        # a call `f(...)` after an `if (...)` condition: stop at the condition
-        if j > 0 and t[j - 1] == ")" and t[s.match[j - 1] - 1] != "if":
-            j = s.match[j - 1]
-            while j > 0 and t[j - 1] not in (";", "{", "}", ")", "else"):
-                j -= 1
-    return j
-
-
-def _controlling(s, start):
-    """(if-paren, else-siblings) of the statement starting at token `start`: the condition that
-    guards it directly, or None when it is not guarded (an enclosing block is asked next)."""
-    t = s.tokens
-    before = start - 1
-    if before < 0:
-        return None, []
-    if t[before] == ")" and t[s.match[before] - 1] == "if":
-        return s.match[before], []
-    if t[before] == "else":
-        siblings = []
-        j = before - 1
-        while j >= 0:
-            first = _statement_start(s, j)
-            cond = first - 1
-            if t[cond] != ")" or t[s.match[cond] - 1] != "if":
-                break
-            siblings.append(s.match[cond])
-            if_token = s.match[cond] - 1
-            if if_token > 0 and t[if_token - 1] == "else":
-                j = if_token - 2
-            else:
-                break
-        return "else", siblings
-    return None, []
-
-
-def _guard_keywords(s, i, sets, preds):
-    """The keywords selected by the conditions around token i (the report call)."""
-    t = s.tokens
-    start = i
-    minus = set()
-    while start is not None and start > 0:
-        # the start of the statement holding `start`
-        j = start
-        while j > 0 and t[j - 1] not in (";", "{", "}") and not (t[j - 1] == ")" and t[s.match[j - 1] - 1] == "if") \
-                and t[j - 1] != "else":
-            j = s.match.get(j - 1, j - 1) if t[j - 1] in (")", "]") else j - 1
-        guard, siblings = _controlling(s, j)
-        if guard == "else":
-            for sib in siblings:
-                minus.update(_condition_keywords(s, sib, sets, preds) or [])
-            # the chain's first `if`: climb to it, then ask what guards the chain
-            first_if = siblings[-1] - 1 if siblings else j
-            start = first_if
-            continue
-        if guard is not None:
-            found = _condition_keywords(s, guard, sets, preds)
-            if found is not None:
-                return [k for k in found if k not in minus]
-            start = guard - 1  # the `if` token: what guards the if statement itself
-            continue
-        block = s.parent[j]
-        if block is None or t[block] != "{":
-            return []
-        start = block + 1 if False else block
-        # a block `{` opened after `)` of an if, or after else: its guard is that of the block
-        if t[block - 1] == ")" and t[s.match[block - 1] - 1] == "if":
-            found = _condition_keywords(s, s.match[block - 1], sets, preds)
-            if found is not None:
-                return [k for k in found if k not in minus]
-            start = s.match[block - 1] - 1
-        elif t[block - 1] == "else":
-            start = block
-            guard, siblings = _controlling(s, block)
-            for sib in siblings:
-                minus.update(_condition_keywords(s, sib, sets, preds) or [])
-            start = siblings[-1] - 1 if siblings else None
-        else:
-            return []  # a function or lambda body
-    return []
-
-
-def translated_keywords(root, imported_only=False):
-    """Keyword -> where it is translated. Every imported SCHEDULE keyword has its report row now, so
-    `imported_only` (the keywords once excused from having one) gives none."""
-    if imported_only:
-        return {}
-    root = pathlib.Path(root)
-    paths = sorted((root / "src" / "translate").glob("ecl_*.cpp")) + [root / "src" / "geo" / "data_deck_reader.cpp"]
-    sources = [Source(p) for p in paths if p.exists()]
-    sets = _literal_sets(sources)
-    preds = _predicates(sources, sets)
+def translated_keywords(root=None):
+    """Keyword -> its row, for the rows reported "translated" with a report row of their own."""
     found = {}
-
-    def keep(name, s, i):
-        word = name.split()[0] if name else ""
-        if KEYWORD.match(word) and word not in SECTIONS and word not in STRUCTURAL:
-            found.setdefault(word, "%s:%d" % (s.path.relative_to(root), s.lines[i]))
-
-    for s in sources:
-        if s.path.parent.name != "translate":
-            continue
-        t = s.tokens
-        for i, tok in enumerate(t):
-            if tok != '"translated"':
-                continue
-            p = s.parent[i]
-            if p is None:
-                continue
-            if t[p] == "(" and t[p - 1] in ("add", "addEntry"):
-                args, depth, cur = [], 0, []
-                for j in range(p + 1, s.match[p]):
-                    if t[j] == "," and s.parent[j] == p:
-                        args.append(cur)
-                        cur = []
-                    else:
-                        cur.append(j)
-                args.append(cur)
-                at = [a for a in args if i in a][0]
-                index = args.index(at)
-                key = args[index - 1] if index >= 1 else None
-                if key is not None and len(key) == 1 and s.literal(key[0]) is not None:
-                    keep(s.literal(key[0]), s, i)
-                elif key is None or (len(key) == 1 and t[key[0]] == "k"):
-                    for k in _guard_keywords(s, p - 1, sets, preds):
-                        keep(k, s, i)
-                continue
-            # a table entry: the nearest enclosing brace group that starts with a literal
-            while p is not None and not (t[p] == "{" and s.literal(p + 1) is not None):
-                p = s.parent[p]
-            if p is not None:
-                keep(s.literal(p + 1), s, i)
-    for row in keyword_table():
-        k = row["keyword"]
-        if row["status"] in TABLE_TRANSLATED and k not in SECTIONS and k not in STRUCTURAL:
-            found.setdefault(k, "src/geo/ecl_keywords.cpp (%s, %s)" % (row["sections"], row["status"]))
+    for row in _translated_rows():
+        if _sections(row) - GRID_SECTIONS:
+            found.setdefault(row["keyword"], "src/geo/ecl_keywords.cpp (%s, %s)" % (row["sections"], row["status"]))
     return found
 
 
-# The GRID and EDIT keywords the geology import applies: its cell arrays and the keyword set it
-# applies besides them (src/geo/data_deck_reader.cpp). The translator reports them all as one
-# "GRID/EDIT" line, so the coverage asks for them by name.
-APPLIED_GRID_SETS = ("cellArrays", "appliedGridKeywords")
-
-
-def applied_grid_keywords(root):
-    path = pathlib.Path(root) / "src" / "geo" / "data_deck_reader.cpp"
-    if not path.exists():
-        return {}
-    sets = _literal_sets([Source(path)])
+def applied_grid_keywords(root=None):
+    """Keyword -> its row, for the GRID / EDIT rows the geology import applies."""
     found = {}
-    for name in APPLIED_GRID_SETS:
-        for k in sets.get(name, []):
-            if k not in SECTIONS and k not in STRUCTURAL:
-                found.setdefault(k, "%s (%s)" % (path.relative_to(root), name))
+    for row in _translated_rows():
+        if _sections(row) & GRID_SECTIONS:
+            found.setdefault(row["keyword"], "src/geo/ecl_keywords.cpp (%s)" % row["sections"])
     return found
+
+
+_ITEM = re.compile(r"^(?P<name>[^=]*)=(?P<default>.*?)(?: \[(?P<dimension>[^\]]*)\])?$")
+
+
+def _default_of(text, dimension):
+    """An item's default as the coverage compares it: None (any value given counts) for none or for a
+    quantity in units that differ between unit systems, else the number or the word."""
+    if text == "none":
+        return None
+    try:
+        value = float(text)
+    except ValueError:
+        return text.upper()
+    return value if (dimension or "") in UNIT_FREE else None
+
+
+def table_items():
+    """Keyword -> {item number: default} for the translated rows whose items the table holds (items
+    of ITEMS_NOT_COMPARED left out)."""
+    items = {}
+    for row in _translated_rows():
+        # A cell array's one item is the value of a cell it leaves out, not an item of a record.
+        if not row["items"] or row["keyword"] in items or row["shape"] == "cell array":
+            continue
+        numbered = {}
+        for n, cell in enumerate(row["items"].split("; "), 1):
+            if cell.endswith("=not read"):
+                continue
+            m = _ITEM.match(cell)
+            if not m:
+                raise SystemExit("peer-corpus coverage: %s: item %r of zanimport --keyword-table is not "
+                                 "name=default [dimension]" % (row["keyword"], cell))
+            if (row["keyword"], n) not in ITEMS_NOT_COMPARED:
+                numbered[n] = _default_of(m.group("default"), m.group("dimension"))
+        items[row["keyword"]] = numbered
+    return items
+
+
+def all_items():
+    """ITEMS with the table's items in place of (and besides) the file's own."""
+    table = table_items()
+    return {**{k: v for k, v in ITEMS.items() if k not in table}, **table}
 
 
 # Applied GRID keywords that no deck of the corpus uses, with the reason (as measured).
@@ -364,15 +149,15 @@ KEYWORDS_NOT_COMPARED = {
 
 
 if __name__ == "__main__":
-    # peer_corpus_keywords.py [ROOT [ZANIMPORT]]
-    if len(sys.argv) > 2:
-        os.environ["ZAN_IMPORT_PROGRAM"] = sys.argv[2]
-    for k, where in sorted(translated_keywords(sys.argv[1] if len(sys.argv) > 1 else ".").items()):
+    # peer_corpus_keywords.py ZANIMPORT
+    if len(sys.argv) > 1:
+        os.environ["ZAN_IMPORT_PROGRAM"] = sys.argv[1]
+    for k, where in sorted(translated_keywords().items()):
         print(k, where)
 
 
-# The items of translated keywords that change the answer, numbered as in the ECLIPSE manual, each
-# with its default (None: any value given counts as set), from what the translator and the schedule
+# The items of translated keywords whose rows in the keyword table hold no items (table_items() gives
+# the others), that change the answer, numbered as in the ECLIPSE manual, each with its default (None: any value given counts as set), from what the translator and the schedule
 # import read (src/translate/ecl_*.cpp, src/geo/schedule_*.cpp, src/geo/vfp_file.cpp). Items read
 # but without an effect, or refused, are in ITEMS_NOT_COMPARED with the reason. An item numbered
 # (record, item) is that of one record of a keyword whose records differ (TUNING's three; the first
@@ -382,26 +167,14 @@ if __name__ == "__main__":
 # TABDIMS, EQLDIMS, COMPS, START, TITLE) size or name the model and have no item that changes it.
 ITEMS = {
     "WELSPECS": {2: None, 3: None, 4: None, 5: None, 10: "YES"},
-    "COMPDAT": {2: None, 3: None, 4: None, 5: None, 6: "OPEN", 8: None, 9: None, 10: None, 11: 0.0,
-                13: "Z", 14: None},
     "WCONPROD": {2: "OPEN", 3: None, 4: None, 5: None, 6: None, 7: None, 8: None, 9: None, 10: None,
                  11: None},
     "WCONINJE": {2: None, 3: "OPEN", 4: None, 5: None, 6: None, 7: None, 8: None, 9: None},
     "WCONHIST": {2: "OPEN", 3: None, 4: None, 5: None, 6: None, 10: None},
     "WCONINJH": {2: None, 3: "OPEN", 4: None, 5: None, 12: "RATE"},
-    "GCONPROD": {2: None, 3: None, 4: None, 5: None, 6: None, 8: "YES", 9: None, 10: None, 14: None},
-    "GCONINJE": {2: "WATER", 3: None, 4: None, 5: None, 6: None, 7: None, 8: "YES", 9: None, 11: None,
-                 12: None},
-    "WGRUPCON": {2: "YES", 3: None, 4: None},
-    "WELOPEN": {2: "OPEN", 3: None, 4: None, 5: None},
     "WELTARG": {2: None, 3: None},
-    "GRUPTREE": {1: None, 2: "FIELD"},
-    "EQUIL": {1: None, 2: None, 3: None, 5: None, 7: 0.0, 8: 0.0, 9: -5.0},
     # PROPS records (the default of an item in the deck's units is None: any value given counts).
-    "PVTW": {1: None, 2: 1.0, 3: None, 4: 0.5, 5: 0.0},
     "PVCDO": {1: None, 2: None, 3: None, 4: None, 5: 0.0},
-    "DENSITY": {1: None, 2: None, 3: None},
-    "ROCK": {1: None, 2: 0.0},
     "EHYSTR": {1: 0.1, 2: 0.0, 5: "BOTH"},
     "JFUNC": {1: "BOTH", 2: None, 3: None, 4: 0.5, 5: 0.5, 6: "XY"},
     "EOS": {1: "PR"},
@@ -411,8 +184,6 @@ ITEMS = {
     "ACTCO2S": {1: None},
     "LBCCOEF": {1: None, 2: None, 3: None, 4: None, 5: None},
     # SCHEDULE records.
-    "DRSDT": {1: None, 2: "ALL"},
-    "DRVDT": {1: None},
     "TUNING": {(1, 1): None, (1, 2): None, (1, 3): None, (2, 2): None, (2, 3): None, (2, 4): None,
                (3, 1): None, (3, 2): None},
     # The table's units (header item 8) default to the deck's; every corpus deck with a table is
@@ -424,11 +195,9 @@ ITEMS = {
                 (2, 7): None, (2, 8): None, (2, 9): None},
     "COMPSEGS": {(1, 1): None, (2, 1): None, (2, 2): None, (2, 3): None, (2, 4): 1.0, (2, 5): None, (2, 6): None,
                  (2, 9): 0.0, (2, 11): None},
-    "WINJGAS": {1: None, 3: None},
     "WELLSTRE": {1: None, 2: None, 3: None},
     "WELTRAJ": {1: None, 3: None, 4: None, 5: None, 6: None},
     "COMPTRAJ": {1: None, 3: None, 4: None, 7: "OPEN", 9: None, 10: None, 11: None, 12: 0.0},
-    "WPIMULT": {1: None, 2: 1.0, 3: None, 4: None, 5: None},
     # GRID and EDIT keywords the geology import applies (src/geo/data_deck_reader.cpp and
     # deck_faults.cpp, deck_edits.cpp); a box defaults to the current BOX or the whole grid.
     "MULTFLT": {1: None, 2: 1.0},
@@ -484,6 +253,8 @@ ITEMS_NOT_COMPARED = {
     ("COMPTRAJ", 2): "a branch other than 1 is refused",
     ("COMPTRAJ", 5): "the perforation reference is read as a number and not used",
     ("COMPTRAJ", 6): "the completion number is read as a number and not used",
+    ("WELOPEN", 6): "completion numbers are named in a note and not used: the connections are chosen by I, J and K",
+    ("WELOPEN", 7): "completion numbers are named in a note and not used: the connections are chosen by I, J and K",
     ("WPIMULT", 6): "completion numbers are refused: the connections are chosen by I, J and K",
     ("WPIMULT", 7): "completion numbers are refused: the connections are chosen by I, J and K",
 }
@@ -516,10 +287,10 @@ def records_of(data, keep_empty=False):
     return out
 
 
-def items_set(keyword, data):
-    """The item numbers of ITEMS[keyword] that some record of `data` sets to a value other than
-    its default."""
-    table = ITEMS.get(keyword, {})
+def items_set(keyword, data, items=None):
+    """The item numbers of the items of `keyword` (all_items(), or `items`) that some record of
+    `data` sets to a value other than its default."""
+    table = (items if items is not None else all_items()).get(keyword, {})
     found = set()
     by_record = any(isinstance(n, tuple) for n in table)
     for at, record in enumerate(records_of(data, keep_empty=by_record), 1):

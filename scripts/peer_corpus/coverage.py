@@ -1,8 +1,9 @@
 """The keyword coverage of the peer corpus (test peer.keyword_coverage): every keyword the
-translator reports "translated", and every GRID / EDIT keyword the geology import applies, has a
-deck in the corpus; every item of one that changes the answer (the ITEMS table of
-scripts/peer_corpus_keywords.py) is set by some deck; with zanimport, some deck's translation report
-calls each keyword translated.
+translator reports "translated", and every GRID / EDIT keyword the geology import applies (the rows
+of the ECLIPSE keyword table, read from zanimport --keyword-table), has a deck in the corpus; every
+item of one that changes the answer (the items of its row, or the ITEMS table of
+scripts/peer_corpus_keywords.py for a row without items) is set by some deck; with zanimport, some
+deck's translation report calls each keyword translated.
 """
 import os
 import re
@@ -10,7 +11,7 @@ import tempfile
 
 import peer_corpus.decks  # noqa: F401  (registers every deck)
 from peer_corpus.registry import CASES, build, write_deck
-from peer_corpus_keywords import (ITEMS, ITEMS_NOT_COMPARED, KEYWORDS_NOT_COMPARED, applied_grid_keywords,
+from peer_corpus_keywords import (ITEMS_NOT_COMPARED, KEYWORDS_NOT_COMPARED, all_items, applied_grid_keywords,
                                   item_name, items_set, translated_keywords)
 from peer_run import run_status
 
@@ -30,6 +31,7 @@ def check(root, zanimport=None):
     zanimport, also that some deck's translation report calls each translated. 0 when all covered."""
     universe = translated_keywords(root)
     grid = {k: v for k, v in applied_grid_keywords(root).items() if k not in universe}
+    items = all_items()
     covered = {}
     for name in CASES:
         for k in deck_keywords(build(name).text()):
@@ -59,14 +61,14 @@ def check(root, zanimport=None):
     for name in CASES:
         for rows in build(name).sections.values():
             for k, data in rows:
-                for n in items_set(k, data):
+                for n in items_set(k, data, items):
                     set_by.setdefault((k, n), name)
-    for k in sorted(ITEMS):
+    for k in sorted(items):
         if k not in universe and k not in grid:
             print("%s has an item table but the translator does not report it translated nor the geology "
                   "import apply it" % k)
             bad += 1
-        for n in sorted(ITEMS[k]):
+        for n in sorted(items[k], key=str):
             if (k, n) in ITEMS_NOT_COMPARED:
                 print("%s %s is in both ITEMS and ITEMS_NOT_COMPARED" % (k, item_name(n)))
                 bad += 1
@@ -76,7 +78,7 @@ def check(root, zanimport=None):
     for (k, n), reason in sorted(ITEMS_NOT_COMPARED.items(), key=lambda e: (e[0][0], str(e[0][1]))):
         print("%s %s not compared: %s" % (k, item_name(n), reason))
     print("peer-corpus coverage: %d items of %d keywords, %d set by a deck" %
-          (sum(len(v) for v in ITEMS.values()), len(ITEMS), len(set_by)))
+          (sum(len(v) for v in items.values()), len(items), len(set_by)))
     if zanimport:
         # The decks that use a keyword must also reach its translation: the report of some deck
         # calls it translated.
@@ -92,10 +94,8 @@ def check(root, zanimport=None):
                         cells = [c.strip() for c in line.split("|")]
                         if len(cells) > 4 and cells[3] == "translated":
                             reported.add(cells[2].split()[0] if cells[2] else "")
-        imported = set(translated_keywords(root, imported_only=True))
         for k in sorted(universe):
-            # Schedule keywords go to the native schedule import whole and have no line of their own.
-            if k in covered and k not in reported and k not in imported:
+            if k in covered and k not in reported:
                 print("%s is in deck %s but no deck's translation report calls it translated" % (k, covered[k]))
                 bad += 1
     print("peer-corpus coverage: %s" % ("every translated keyword and tabled item has a deck" if not bad

@@ -9,38 +9,40 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "geo/ecl_keywords.hpp"
+
 namespace zan::geo {
 
 namespace {
 
 using Names = std::unordered_set<std::string_view>;
 
+// The names of the rows of the keyword table that have a bit of `sections` and pass `keep`.
+template <class Keep>
+Names rowNames(std::uint8_t sections, Keep keep) {
+    Names names;
+    for (const EclKeywordRow& row : eclKeywords())
+        if ((row.sections & sections) != 0 && keep(row)) names.insert(row.name);
+    return names;
+}
+
+// The cell arrays of GRID and EDIT (the end-point arrays also in PROPS).
 const Names& cellArrays() {
-    static const Names names = {
-        "ACTNUM", "PORO",    "PERMX",  "PERMY",  "PERMZ",    "NTG",     "MULTX",   "MULTY",   "MULTZ",
-        "MULTX-", "MULTY-",  "MULTZ-", "MULTPV", "PORV",     "DX",      "DY",      "DZ",      "TOPS",
-        "SATNUM", "PVTNUM",  "EQLNUM", "FIPNUM", "FLUXNUM",  "MULTNUM", "OPERNUM", "ROCKNUM", "IMBNUM",
-        "ENDNUM", "MISCNUM", "MINPVV", "THCONR", "SWATINIT", "SWL",     "SWCR",    "SWU",     "SGL",
-        "SGCR",   "SGU",     "SOWCR",  "SOGCR",  "ISWL",     "ISWCR",   "ISWU",    "ISGL",    "ISGCR",
-        "ISGU",   "ISOWCR",  "ISOGCR", "KRNUMX", "KRNUMY",   "KRNUMZ",  "DEPTH",   "KRW",     "KRO",
-        "KRG",    "PCW",     "PCG",    "IKRW",   "IKRO",     "IKRG",    "IPCW",    "IPCG",    "KRWR",
-        "KRORW",  "KRORG",   "KRGR",   "IKRWR",  "IKRORW",   "IKRORG",  "IKRGR"};
+    static const Names names = rowNames(
+        kEclGrid | kEclEdit, [](const EclKeywordRow& row) { return row.shape == EclShape::CellArray; });
     return names;
 }
 
 const Names& endPointArrays() {
-    static const Names names = {"SWL",   "SWCR", "SWU",  "SGL",   "SGCR", "SGU",    "SOWCR",  "SOGCR", "ISWL",
-                                "ISWCR", "ISWU", "ISGL", "ISGCR", "ISGU", "ISOWCR", "ISOGCR", "KRW",   "KRO",
-                                "KRG",   "PCW",  "PCG",  "IKRW",  "IKRO", "IKRG",   "IPCW",   "IPCG"};
+    static const Names names =
+        rowNames(kEclProps, [](const EclKeywordRow& row) { return row.shape == EclShape::CellArray; });
     return names;
 }
 
 // Output and message options: they do not change the model and are passed over without a note.
 const Names& outputOptions() {
-    static const Names names = {"INIT",     "NOECHO",  "ECHO",    "GRIDFILE", "MESSAGES", "NOGGF",
-                                "NOWARN",   "WARN",    "RPTGRID", "GRIDOPTS", "NOINSPEC", "NORSSPEC",
-                                "NOSIM",    "FILLEPS", "RPTREGS", "RPTEDIT",  "TOLCRIT",  "EXTRAPMS",
-                                "ENDSCALE", "SKIP",    "ENDSKIP", "SKIP100",  "SKIP300",  "ENDFIN"};
+    static const Names names =
+        rowNames(kEclGrid, [](const EclKeywordRow& row) { return row.status == EclStatus::Ignored; });
     return names;
 }
 
@@ -50,21 +52,11 @@ bool isSilentKeyword(const std::string& k) {
     return outputOptions().count(k) != 0 || names.count(k) != 0;
 }
 
-// The GRID keywords the reader applies to the model, besides the cell arrays.
-const Names& appliedGridKeywords() {
-    static const Names names = {"SPECGRID", "DIMENS",   "COORD",   "ZCORN",    "DXV",      "DYV",
-                                "DZV",      "BOX",      "ENDBOX",  "EQUALS",   "MULTIPLY", "ADD",
-                                "MINVALUE", "MAXVALUE", "COPY",    "OPERATE",  "FAULTS",   "MULTFLT",
-                                "MULTREGT", "NNC",      "PINCH",   "MINPV",    "MINPORV",  "NEWTRAN",
-                                "OLDTRAN",  "OLDTRANR", "MAPAXES", "GRIDUNIT", "IMPORT",   "EQUALREG",
-                                "MULTIREG", "ADDREG",   "COPYREG"};
-    return names;
-}
-
-// Multi-record keywords whose records are read and dropped.
+// Refused multi-record keywords: their records are read and dropped.
 const Names& droppedRecordKeywords() {
-    static const Names names = {"EDITNNC",  "EDITNNCR", "MULTREGP", "MULTREGH",
-                                "THPRESFT", "LGR",      "AQUNUM",   "AQUCON"};
+    static const Names names = rowNames(kEclGrid, [](const EclKeywordRow& row) {
+        return row.status == EclStatus::Refused && row.shape == EclShape::RecordList;
+    });
     return names;
 }
 
@@ -111,12 +103,9 @@ bool isCellArray(const std::string& name) {
 bool isEndPointArray(const std::string& name) {
     return endPointArrays().count(name) != 0;
 }
-bool isAppliedGridKeyword(const std::string& name) {
-    return isCellArray(name) || appliedGridKeywords().count(name) != 0 || outputOptions().count(name) != 0;
-}
 bool isReportRecordKeyword(const std::string& name) {
-    static const Names names = {"RPTGRID",  "RPTPROPS", "RPTREGS", "RPTSOL",   "RPTRST",
-                                "RPTSCHED", "RPTSMRY",  "OUTSOL",  "RPTPRINT", "RPTHMD"};
+    static const Names names =
+        rowNames(0xff, [](const EclKeywordRow& row) { return row.shape == EclShape::ReportRecord; });
     return names.count(name) != 0;
 }
 bool isSectionKeyword(const std::string& name) {
@@ -384,10 +373,9 @@ namespace {
 
 // New working arrays of these names start at 1; all others start undefined.
 bool startsAtOne(const std::string& name) {
-    static const Names names = {"NTG",    "MULTX",   "MULTY",   "MULTZ",   "MULTX-",  "MULTY-",
-                                "MULTZ-", "MULTPV",  "ACTNUM",  "SATNUM",  "PVTNUM",  "EQLNUM",
-                                "FIPNUM", "FLUXNUM", "MULTNUM", "OPERNUM", "ROCKNUM", "IMBNUM",
-                                "ENDNUM", "MISCNUM", "KRNUMX",  "KRNUMY",  "KRNUMZ"};
+    static const Names names = rowNames(kEclGrid | kEclEdit, [](const EclKeywordRow& row) {
+        return row.shape == EclShape::CellArray && !row.items.empty() && row.items[0].defaultValue == 1.0;
+    });
     return names.count(name) != 0;
 }
 

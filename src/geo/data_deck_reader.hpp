@@ -149,16 +149,14 @@ struct DataDeckReader {
 // True for a text of 1 to 8 characters: a letter, then letters, digits, "+", "-" or "_".
 bool hasKeywordShape(const std::string& text);
 
-// The 70 cell arrays the static reader knows.
+// The 70 cell arrays the static reader knows (the CellArray rows of GRID and EDIT).
 bool isCellArray(const std::string& name);
-// The 26 saturation end-point arrays (SWL ... IPCG) that are also read in PROPS.
+// The 26 saturation end-point arrays (SWL ... IPCG) that are also read in PROPS (CellArray rows of PROPS).
 bool isEndPointArray(const std::string& name);
-// GRID keywords the reader applies to the model (its cell arrays and the keywords it handles) or
-// passes over because they do not change it (output and message options).
-bool isAppliedGridKeyword(const std::string& name);
 // Report and output requests whose one record is a list of mnemonics (RPTGRID, RPTPROPS, RPTREGS,
 // RPTSOL, RPTRST, RPTSCHED, RPTSMRY, OUTSOL, ...). Mnemonics such as SWAT, EQUIL or PORO are also
 // keyword names, so the record is read whole, up to its slash, and its words stay data.
+// (The ReportRecord rows of the keyword table, in any section.)
 bool isReportRecordKeyword(const std::string& name);
 // The section keywords RUNSPEC, GRID, EDIT, PROPS, REGIONS, SOLUTION, SUMMARY and SCHEDULE.
 bool isSectionKeyword(const std::string& name);

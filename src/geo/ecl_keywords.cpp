@@ -8,6 +8,8 @@
 #include <map>
 #include <utility>
 
+#include "geo/schedule_model.hpp"
+
 namespace zan::geo {
 
 namespace {
@@ -58,13 +60,97 @@ constexpr EclItem kWpimultItems[] = {
     {"last completion number", 0.0},
 };
 
+constexpr double kNone = kNoItemDefault;
+// An item of a record that the code passes over.
+constexpr EclItem notRead(std::string_view name) {
+    return {name, kNoItemDefault, "", "", false};
+}
+// The schedule import's items (I, J and K of 0 or defaulted: the well head's column, or every
+// connection; an item without a default keeps what the handler had).
+constexpr EclItem kCompdatItems[] = {
+    {"well name or pattern", kNone},
+    {"I", 0.0},
+    {"J", 0.0},
+    {"first layer K", 1.0},
+    {"last layer K", 1.0},
+    {"status", kNone, "OPEN"},
+    notRead("saturation table"),
+    {"connection transmissibility factor", kNone, "", "connection factor"},
+    {"wellbore diameter", kNone, "", "length"},
+    {"effective Kh", kNone, "", "permeability-length"},
+    {"skin factor", 0.0},
+    {"D-factor", 0.0, "", "1/gas rate"},
+    {"penetration direction", kNone, "Z"},
+    {"pressure equivalent radius", kNone, "", "length"},
+};
+constexpr EclItem kWelopenItems[] = {
+    {"well name or pattern", kNone},  {"status", kNone, "OPEN"},       {"I", 0.0}, {"J", 0.0}, {"K", 0.0},
+    {"first completion number", 0.0}, {"last completion number", 0.0},
+};
+constexpr EclItem kGconprodItems[] = {
+    {"group name or pattern", kNone},
+    {"control mode", kNone, "NONE"},
+    {"oil rate target", kNone, "", "liquid rate"},
+    {"water rate target", kNone, "", "liquid rate"},
+    {"gas rate target", kNone, "", "gas rate"},
+    {"liquid rate target", kNone, "", "liquid rate"},
+    {"action on exceeding a limit", kNone, "NONE"},
+    {"available for higher-level control", kNone, "YES"},
+    {"guide rate", kNone},
+    {"guide rate phase", kNone},
+    notRead("water limit action"),
+    notRead("gas limit action"),
+    notRead("liquid limit action"),
+    {"reservoir volume rate target", kNone, "", "reservoir rate"},
+};
+constexpr EclItem kGconinjeItems[] = {
+    {"group name or pattern", kNone},
+    {"phase", kNone, "WATER"},
+    {"control mode", kNone, "NONE"},
+    {"surface rate target", kNone, "", "rate of the phase"},
+    {"reservoir volume rate target", kNone, "", "reservoir rate"},
+    {"reinjection fraction", kNone},
+    {"voidage replacement fraction", kNone},
+    {"available for higher-level control", kNone, "YES"},
+    {"guide rate", kNone},
+    notRead("guide rate definition"),
+    {"group whose production is reinjected", kNone},
+    {"group whose voidage is replaced", kNone},
+};
+
+constexpr EclItem kGruptreeItems[] = {{"child group", kNone}, {"parent group", kNone, "FIELD"}};
+constexpr EclItem kWgrupconItems[] = {
+    {"well name or pattern", kNone}, {"available for group control", kNone, "YES"}, {"guide rate", kNone},
+    {"guide rate phase", kNone},     notRead("guide rate scaling factor"),
+};
+constexpr EclItem kWinjgasItems[] = {
+    {"well name or pattern", kNone}, {"injection fluid", kNone, "STREAM"},
+    {"stream name", kNone},          notRead("make-up group"),
+    notRead("make-up stage"),
+};
+
 constexpr std::string_view kImportedNote = "imported into the native schedule (*SCHEDULE *IMPORT)";
 constexpr std::string_view kReportOptionNote =
     "report / time-step tuning option (Zan Suite uses its own time-step control)";
 
-constexpr EclKeywordRow importedRow(std::string_view name, EclShape shape,
+constexpr EclKeywordRow importedRow(std::string_view name, EclShape shape, EclScheduleHandler handler,
                                     std::span<const EclItem> items = {}) {
-    return {name, kEclSchedule, shape, EclStatus::Imported, EclScheduleUse::Handler, kImportedNote, items};
+    return {name,  kEclSchedule, shape,  EclStatus::Imported, EclScheduleUse::Handler, kImportedNote,
+            items, "",           handler};
+}
+// The schedule import's handlers that are more than one member call.
+using I = ScheduleImporter;
+constexpr EclScheduleHandler kReadDates = [](I& im, const std::string&) { im.readDates(); };
+constexpr EclScheduleHandler kReadTstep = [](I& im, const std::string&) { im.readTstep(); };
+constexpr EclScheduleHandler kReadTuning = [](I& im, const std::string&) { im.readTuning(); };
+constexpr EclScheduleHandler kReadNupcol = [](I& im, const std::string& kw) {
+    I::Record items;
+    im.readRecord(kw, items);
+    im.nupcol = im.rowInt(items, *findEclKeyword("NUPCOL", kEclSchedule), 1);
+};
+template <bool history>
+void readInjectionControls(I& im, const std::string& kw) {
+    im.forEachRecord(kw, [&](const I::Record& r) { im.readInjectionControl(kw, history, r); });
 }
 constexpr EclKeywordRow reportOptionRow(std::string_view name, EclShape shape,
                                         EclScheduleUse use = EclScheduleUse::Quiet) {
@@ -97,6 +183,43 @@ constexpr std::string_view kFamilyTwoNote =
 constexpr EclKeywordRow solutionRow(std::string_view name, EclShape shape, EclStatus status,
                                     std::string_view note, std::span<const EclItem> items = {}) {
     return {name, kEclSolution, shape, status, EclScheduleUse::None, note, items};
+}
+
+// GRID and EDIT: the static deck reader (*GRID *IMPORT) applies these; the translator reports them
+// together as its one "GRID/EDIT" row.
+constexpr std::string_view kGridNote = "applied by *GRID *IMPORT (reported as GRID/EDIT)";
+constexpr std::string_view kEndPointNote = "end-point array applied by *GRID *IMPORT";
+constexpr std::string_view kGridOptionNote = "output or message option, passed over by *GRID *IMPORT";
+// A new working array of these keywords starts at this value in every cell (others start undefined).
+constexpr EclItem kStartsAtOne[] = {{"value of a cell not given", 1.0}};
+constexpr EclKeywordRow gridRow(std::string_view name, EclShape shape, std::uint8_t sections = kEclGrid) {
+    return {name, sections, shape, EclStatus::Translated, EclScheduleUse::None, kGridNote};
+}
+constexpr EclKeywordRow cellArrayRow(std::string_view name, std::span<const EclItem> items = {}) {
+    return {name,      kEclGrid, EclShape::CellArray, EclStatus::Translated, EclScheduleUse::None,
+            kGridNote, items};
+}
+constexpr EclKeywordRow endPointRow(std::string_view name) {
+    return {
+        name,         kEclGrid | kEclProps, EclShape::CellArray, EclStatus::Translated, EclScheduleUse::None,
+        kEndPointNote};
+}
+constexpr EclKeywordRow gridOptionRow(std::string_view name) {
+    return {name, kEclGrid, EclShape::NoData, EclStatus::Ignored, EclScheduleUse::None, kGridOptionNote};
+}
+// A GRID keyword that changes the static model and that the static reader does not apply: what it
+// is, as the refusal names it, and the remedy.
+constexpr EclKeywordRow refusedGridRow(std::string_view name, EclShape shape, std::string_view what,
+                                       std::string_view remedy = "") {
+    return {name, kEclGrid, shape, EclStatus::Refused, EclScheduleUse::None, what, {}, remedy};
+}
+constexpr std::string_view kTransmissibilityRemedy =
+    "scale the computed transmissibilities with MULTX / MULTY / MULTZ instead, or remove it to run with "
+    "the transmissibilities computed from the geometry";
+constexpr std::string_view kAquiferRemedy = "remove AQUNUM and AQUCON to run without the aquifers";
+// Report requests whose record is a list of mnemonics (other sections' ones are rows there).
+constexpr EclKeywordRow reportRecordRow(std::string_view name, std::uint8_t sections, std::string_view note) {
+    return {name, sections, EclShape::ReportRecord, EclStatus::Ignored, EclScheduleUse::None, note};
 }
 
 constexpr EclKeywordRow kEclKeywordRows[] = {
@@ -165,6 +288,182 @@ constexpr EclKeywordRow kEclKeywordRows[] = {
     fileOptionRow("NOECHO"),
     fileOptionRow("DIFFUSE"),
     fileOptionRow("RPTRUNSP"),
+
+    // GRID: the cell arrays the static reader reads (the end-point arrays also in PROPS).
+    cellArrayRow("ACTNUM", kStartsAtOne),
+    cellArrayRow("PORO"),
+    cellArrayRow("PERMX"),
+    cellArrayRow("PERMY"),
+    cellArrayRow("PERMZ"),
+    cellArrayRow("NTG", kStartsAtOne),
+    cellArrayRow("MULTX", kStartsAtOne),
+    cellArrayRow("MULTY", kStartsAtOne),
+    cellArrayRow("MULTZ", kStartsAtOne),
+    cellArrayRow("MULTX-", kStartsAtOne),
+    cellArrayRow("MULTY-", kStartsAtOne),
+    cellArrayRow("MULTZ-", kStartsAtOne),
+    {"PORV", kEclGrid | kEclEdit, EclShape::CellArray, EclStatus::Translated, EclScheduleUse::None,
+     kGridNote},
+    cellArrayRow("DX"),
+    cellArrayRow("DY"),
+    cellArrayRow("DZ"),
+    cellArrayRow("TOPS"),
+    cellArrayRow("DEPTH"),
+    cellArrayRow("SATNUM", kStartsAtOne),
+    cellArrayRow("PVTNUM", kStartsAtOne),
+    cellArrayRow("EQLNUM", kStartsAtOne),
+    cellArrayRow("FIPNUM", kStartsAtOne),
+    cellArrayRow("FLUXNUM", kStartsAtOne),
+    cellArrayRow("MULTNUM", kStartsAtOne),
+    cellArrayRow("OPERNUM", kStartsAtOne),
+    cellArrayRow("ROCKNUM", kStartsAtOne),
+    cellArrayRow("IMBNUM", kStartsAtOne),
+    cellArrayRow("ENDNUM", kStartsAtOne),
+    cellArrayRow("MISCNUM", kStartsAtOne),
+    cellArrayRow("KRNUMX", kStartsAtOne),
+    cellArrayRow("KRNUMY", kStartsAtOne),
+    cellArrayRow("KRNUMZ", kStartsAtOne),
+    cellArrayRow("MINPVV"),
+    cellArrayRow("THCONR"),
+    cellArrayRow("SWATINIT"),
+    endPointRow("SWL"),
+    endPointRow("SWCR"),
+    endPointRow("SWU"),
+    endPointRow("SGL"),
+    endPointRow("SGCR"),
+    endPointRow("SGU"),
+    endPointRow("SOWCR"),
+    endPointRow("SOGCR"),
+    endPointRow("ISWL"),
+    endPointRow("ISWCR"),
+    endPointRow("ISWU"),
+    endPointRow("ISGL"),
+    endPointRow("ISGCR"),
+    endPointRow("ISGU"),
+    endPointRow("ISOWCR"),
+    endPointRow("ISOGCR"),
+    endPointRow("KRW"),
+    endPointRow("KRO"),
+    endPointRow("KRG"),
+    endPointRow("PCW"),
+    endPointRow("PCG"),
+    endPointRow("IKRW"),
+    endPointRow("IKRO"),
+    endPointRow("IKRG"),
+    endPointRow("IPCW"),
+    endPointRow("IPCG"),
+    // Three-point scaling arrays: read, and refused where a run would need them (SCALECRS YES).
+    cellArrayRow("KRWR"),
+    cellArrayRow("KRORW"),
+    cellArrayRow("KRORG"),
+    cellArrayRow("KRGR"),
+    cellArrayRow("IKRWR"),
+    cellArrayRow("IKRORW"),
+    cellArrayRow("IKRORG"),
+    cellArrayRow("IKRGR"),
+    // GRID: the geometry, boxes, edits, faults and connections the static reader applies.
+    gridRow("SPECGRID", EclShape::OneRecord),
+    gridRow("DIMENS", EclShape::OneRecord),
+    gridRow("COORD", EclShape::Numbers),
+    gridRow("ZCORN", EclShape::Numbers),
+    gridRow("DXV", EclShape::Numbers),
+    gridRow("DYV", EclShape::Numbers),
+    gridRow("DZV", EclShape::Numbers),
+    gridRow("MAPAXES", EclShape::Numbers),
+    gridRow("GRIDUNIT", EclShape::OneRecord),
+    gridRow("IMPORT", EclShape::OneRecord),
+    gridRow("BOX", EclShape::OneRecord, kEclGrid | kEclEdit),
+    gridRow("ENDBOX", EclShape::NoData, kEclGrid | kEclEdit),
+    // The edits of EDIT (where only PORV and MULTPV are applied) are the EDIT rows of record lists.
+    gridRow("EQUALS", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("MULTIPLY", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("ADD", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("MINVALUE", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("MAXVALUE", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("COPY", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("EQUALREG", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("MULTIREG", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("ADDREG", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("COPYREG", EclShape::RecordList, kEclGrid | kEclEdit),
+    gridRow("OPERATE", EclShape::RecordList),
+    gridRow("FAULTS", EclShape::RecordList),
+    gridRow("MULTFLT", EclShape::RecordList),
+    gridRow("MULTREGT", EclShape::RecordList),
+    gridRow("NNC", EclShape::RecordList),
+    gridRow("PINCH", EclShape::OneRecord),
+    gridRow("MINPV", EclShape::OneRecord),
+    gridRow("MINPORV", EclShape::OneRecord),
+    gridRow("NEWTRAN", EclShape::NoData),
+    gridRow("OLDTRAN", EclShape::NoData),
+    gridRow("OLDTRANR", EclShape::NoData),
+    // EDIT: MULTPV is applied there (in GRID it is refused below).
+    {"MULTPV", kEclEdit, EclShape::CellArray, EclStatus::Translated, EclScheduleUse::None, kGridNote,
+     kStartsAtOne},
+    // GRID: output and message options.
+    gridOptionRow("INIT"),
+    gridOptionRow("NOECHO"),
+    gridOptionRow("ECHO"),
+    gridOptionRow("GRIDFILE"),
+    gridOptionRow("MESSAGES"),
+    gridOptionRow("NOGGF"),
+    gridOptionRow("NOWARN"),
+    gridOptionRow("WARN"),
+    gridOptionRow("GRIDOPTS"),
+    gridOptionRow("NOINSPEC"),
+    gridOptionRow("NORSSPEC"),
+    gridOptionRow("NOSIM"),
+    gridOptionRow("FILLEPS"),
+    gridOptionRow("RPTEDIT"),
+    gridOptionRow("TOLCRIT"),
+    gridOptionRow("EXTRAPMS"),
+    gridOptionRow("ENDSCALE"),
+    gridOptionRow("SKIP"),
+    gridOptionRow("ENDSKIP"),
+    gridOptionRow("SKIP100"),
+    gridOptionRow("SKIP300"),
+    gridOptionRow("ENDFIN"),
+    // Report requests of GRID, PROPS, REGIONS, SOLUTION and SUMMARY (SCHEDULE's are below).
+    reportRecordRow("RPTGRID", kEclGrid, kGridOptionNote),
+    reportRecordRow("RPTPROPS", kEclProps, "report option"),
+    reportRecordRow("RPTREGS", kEclGrid | kEclRegions, "report option"),
+    reportRecordRow("RPTSOL", kEclSolution, "report / restart output"),
+    reportRecordRow("RPTSMRY", kEclSummary, "output selection: Zan Suite writes its own summary"),
+    reportRecordRow("RPTHMD", kEclSummary, "output selection: Zan Suite writes its own summary"),
+    // GRID: refused, with what the user can do instead.
+    {"MULTPV", kEclGrid, EclShape::CellArray, EclStatus::Refused, EclScheduleUse::None,
+     "MULTPV in the GRID section", kStartsAtOne,
+     "move it to the EDIT section, where the geology import applies it"},
+    refusedGridRow("OPERATER", EclShape::RecordList, "OPERATER (OPERATE over a region)",
+                   "write it as OPERATE records with boxes"),
+    refusedGridRow(
+        "EDITNNC", EclShape::RecordList, "EDITNNC (multipliers of non-neighbour connections)",
+        "multiply the faults' transmissibilities with MULTFLT or the regions' with MULTREGT instead, or "
+        "remove it to run with the connections unchanged"),
+    refusedGridRow("EDITNNCR", EclShape::RecordList,
+                   "EDITNNCR (non-neighbour transmissibilities set directly)"),
+    refusedGridRow("MULTREGP", EclShape::RecordList, "MULTREGP (pore-volume multipliers by region)",
+                   "multiply PORV with MULTIREG in the EDIT section instead"),
+    refusedGridRow("MULTREGH", EclShape::RecordList, "MULTREGH (region multipliers of the hybrid grid)"),
+    refusedGridRow("THPRESFT", EclShape::RecordList, "THPRESFT (threshold pressures across faults)"),
+    refusedGridRow("COORDSYS", EclShape::OneRecord, "COORDSYS (several reservoirs in one grid)"),
+    refusedGridRow("CARFIN", EclShape::Unparsed, "CARFIN (local grid refinement)",
+                   "remove the CARFIN ... ENDFIN block to run on the global grid"),
+    refusedGridRow("LGR", EclShape::RecordList, "LGR (local grid refinements)",
+                   "remove it to run on the global grid"),
+    refusedGridRow("AQUNUM", EclShape::RecordList, "AQUNUM (numerical aquifers)", kAquiferRemedy),
+    refusedGridRow("AQUCON", EclShape::RecordList, "AQUCON (numerical aquifer connections)", kAquiferRemedy),
+    refusedGridRow("AQUANCON", EclShape::RecordList, "AQUANCON (analytic aquifer connections)",
+                   "remove AQUANCON with the aquifers it connects (AQUCT, AQUFETP) to run without them"),
+    refusedGridRow("PINCHREG", EclShape::OneRecord, "PINCHREG (PINCH options by region)",
+                   "give one PINCH for the whole grid instead"),
+    refusedGridRow("PINCHNUM", EclShape::Numbers, "PINCHNUM (PINCH regions)",
+                   "give one PINCH for the whole grid instead"),
+    refusedGridRow("TRANX", EclShape::Numbers, "TRANX (transmissibilities given per cell)",
+                   kTransmissibilityRemedy),
+    refusedGridRow("TRANY", EclShape::Numbers, "TRANY (transmissibilities given per cell)",
+                   kTransmissibilityRemedy),
+    refusedGridRow("TRANZ", EclShape::Numbers, "TRANZ (transmissibilities given per cell)",
+                   kTransmissibilityRemedy),
 
     // PROPS: the fluid and rock-fluid tables and records the writer needs (notes left empty are
     // the translator's own).
@@ -257,50 +556,57 @@ constexpr EclKeywordRow kEclKeywordRows[] = {
                 "derived from the overall composition / pressure (*USER_INPUT)"),
 
     // SCHEDULE: read by the schedule import.
-    importedRow("DATES", EclShape::RecordList),
-    importedRow("TSTEP", EclShape::OneRecord),
-    importedRow("WELSPECS", EclShape::RecordList),
-    importedRow("COMPDAT", EclShape::RecordList),
-    importedRow("WELTRAJ", EclShape::RecordList),
-    importedRow("COMPTRAJ", EclShape::RecordList),
-    importedRow("WELSEGS", EclShape::HeadedList),
-    importedRow("COMPSEGS", EclShape::HeadedList),
-    importedRow("WPIMULT", EclShape::RecordList, kWpimultItems),
-    importedRow("WCONPROD", EclShape::RecordList),
-    importedRow("WCONHIST", EclShape::RecordList),
-    importedRow("WCONINJE", EclShape::RecordList),
-    importedRow("WCONINJH", EclShape::RecordList),
-    importedRow("WELOPEN", EclShape::RecordList),
-    importedRow("WELTARG", EclShape::RecordList),
-    importedRow("WPOLYMER", EclShape::RecordList),
-    importedRow("WSURFACT", EclShape::RecordList),
-    importedRow("WELLSTRE", EclShape::RecordList),
-    importedRow("WINJGAS", EclShape::RecordList),
-    importedRow("GRUPTREE", EclShape::RecordList),
-    importedRow("GCONPROD", EclShape::RecordList),
-    importedRow("GCONINJE", EclShape::RecordList),
-    importedRow("WGRUPCON", EclShape::RecordList),
-    importedRow("VFPPROD", EclShape::Table),
-    importedRow("VFPINJ", EclShape::Table),
+    importedRow("DATES", EclShape::RecordList, kReadDates),
+    importedRow("TSTEP", EclShape::OneRecord, kReadTstep),
+    importedRow("WELSPECS", EclShape::RecordList, eachRecord<&I::readWelspecs>),
+    importedRow("COMPDAT", EclShape::RecordList, eachRecord<&I::readCompdat>, kCompdatItems),
+    importedRow("WELTRAJ", EclShape::RecordList, eachRecord<&I::readWeltraj>),
+    importedRow("COMPTRAJ", EclShape::RecordList, eachRecord<&I::readComptraj>),
+    importedRow("WELSEGS", EclShape::HeadedList, byKeyword<&I::readWelsegs>),
+    importedRow("COMPSEGS", EclShape::HeadedList, byKeyword<&I::readCompsegs>),
+    importedRow("WPIMULT", EclShape::RecordList, eachRecord<&I::readWpimult>, kWpimultItems),
+    importedRow("WCONPROD", EclShape::RecordList, byKeyword<&I::readProductionControls>),
+    importedRow("WCONHIST", EclShape::RecordList, byKeyword<&I::readProductionControls>),
+    importedRow("WCONINJE", EclShape::RecordList, readInjectionControls<false>),
+    importedRow("WCONINJH", EclShape::RecordList, readInjectionControls<true>),
+    importedRow("WELOPEN", EclShape::RecordList, byKeyword<&I::readWelopen>, kWelopenItems),
+    importedRow("WELTARG", EclShape::RecordList, eachRecord<&I::readWeltarg>),
+    importedRow("WPOLYMER", EclShape::RecordList, byKeyword<&I::readWellConcentration>),
+    importedRow("WSURFACT", EclShape::RecordList, byKeyword<&I::readWellConcentration>),
+    importedRow("WELLSTRE", EclShape::RecordList, byKeyword<&I::readWellstre>),
+    importedRow("WINJGAS", EclShape::RecordList, eachRecord<&I::readWinjgas>, kWinjgasItems),
+    importedRow("GRUPTREE", EclShape::RecordList, eachRecord<&I::readGruptree>, kGruptreeItems),
+    importedRow("GCONPROD", EclShape::RecordList, eachRecord<&I::readGconprod>, kGconprodItems),
+    importedRow("GCONINJE", EclShape::RecordList, eachRecord<&I::readGconinje>, kGconinjeItems),
+    importedRow("WGRUPCON", EclShape::RecordList, eachRecord<&I::readWgrupcon>, kWgrupconItems),
+    importedRow("VFPPROD", EclShape::Table, byKeyword<&I::readVfpTable>),
+    importedRow("VFPINJ", EclShape::Table, byKeyword<&I::readVfpTable>),
     {"DRSDT", kEclSchedule, EclShape::OneRecord, EclStatus::Translated, EclScheduleUse::Handler,
-     "*DRSDT at its schedule time (*SCHEDULE *IMPORT)", kDrsdtItems},
+     "*DRSDT at its schedule time (*SCHEDULE *IMPORT)", kDrsdtItems, "", byKeyword<&I::readDissolutionLimit>},
     {"DRVDT", kEclSchedule, EclShape::OneRecord, EclStatus::Translated, EclScheduleUse::Handler,
-     "*DRVDT at its schedule time (*SCHEDULE *IMPORT)", kDrvdtItems},
-    {"TUNING", kEclSchedule, EclShape::ThreeRecords, EclStatus::Translated, EclScheduleUse::Handler,
+     "*DRVDT at its schedule time (*SCHEDULE *IMPORT)", kDrvdtItems, "", byKeyword<&I::readDissolutionLimit>},
+    {"TUNING",
+     kEclSchedule,
+     EclShape::ThreeRecords,
+     EclStatus::Translated,
+     EclScheduleUse::Handler,
      "TSINIT, TSMAXZ, TSMINZ, TRGCNV, TRGMBE, TRGLCV, NEWTMX, NEWTMN as the run's first step, *DTMAX, "
      "*DTMIN, *CNVTOL, *MBTOL, *LINTOL, *NEWTONCYC, *MINCYC (*SCHEDULE *IMPORT, first TUNING); other items "
-     "and later changes are named in warnings"},
+     "and later changes are named in warnings",
+     {},
+     "",
+     kReadTuning},
     // The import reads NUPCOL; the translated run updates its well controls by its own rule.
     {"NUPCOL", kEclSchedule, EclShape::OneRecord, EclStatus::Ignored, EclScheduleUse::Handler,
-     kReportOptionNote, kNupcolItems},
+     kReportOptionNote, kNupcolItems, "", kReadNupcol},
 
     // SCHEDULE: report, output and time-step options.
-    reportOptionRow("RPTSCHED", EclShape::OneRecord),
-    reportOptionRow("RPTRST", EclShape::OneRecord),
-    reportOptionRow("RPTPRINT", EclShape::OneRecord),
+    reportOptionRow("RPTSCHED", EclShape::ReportRecord),
+    reportOptionRow("RPTRST", EclShape::ReportRecord),
+    reportOptionRow("RPTPRINT", EclShape::ReportRecord),
     reportOptionRow("RPTONLY", EclShape::NoData),
     reportOptionRow("RPTONLYO", EclShape::NoData),
-    reportOptionRow("OUTSOL", EclShape::OneRecord, EclScheduleUse::NotUsed),
+    reportOptionRow("OUTSOL", EclShape::ReportRecord, EclScheduleUse::NotUsed),
     reportOptionRow("SAVE", EclShape::Unparsed),
     reportOptionRow("TUNINGDP", EclShape::OneRecord),
     reportOptionRow("NEXTSTEP", EclShape::OneRecord),
@@ -363,6 +669,12 @@ const EclKeywordRow* findEclKeyword(std::string_view name, std::uint8_t section)
     return nullptr;
 }
 
+bool eclKeywordHasShape(std::string_view name, EclShape shape) {
+    for (const EclKeywordRow& row : kEclKeywordRows)
+        if (row.shape == shape && row.name == name) return true;
+    return false;
+}
+
 std::string_view eclStatusWord(EclStatus status) {
     switch (status) {
         case EclStatus::Translated:
@@ -412,6 +724,10 @@ std::string_view eclShapeName(EclShape shape) {
             return "three records";
         case EclShape::Numbers:
             return "numbers";
+        case EclShape::CellArray:
+            return "cell array";
+        case EclShape::ReportRecord:
+            return "report record";
         case EclShape::Table:
             return "table";
         case EclShape::Unparsed:
@@ -453,7 +769,8 @@ std::string eclKeywordTableText() {
             if (!items.empty()) items += "; ";
             items += item.name;
             items += '=';
-            items += !item.defaultText.empty()       ? std::string(item.defaultText)
+            items += !item.read                      ? std::string("not read")
+                     : !item.defaultText.empty()     ? std::string(item.defaultText)
                      : std::isnan(item.defaultValue) ? std::string("none")
                                                      : defaultNumberText(item.defaultValue);
             if (!item.dimension.empty()) items += " [" + std::string(item.dimension) + "]";

@@ -3,13 +3,18 @@
 // of its data, its items with their defaults and dimensions where the code reads them, whether the
 // schedule import has a handler for it, and what the ECLIPSE translator's report says of it. The
 // translator's RUNSPEC, PROPS, REGIONS, SOLUTION and SCHEDULE keywords and the schedule import's dispatch
-// follow these rows, and `zanimport --keyword-table` prints them for the peer corpus's coverage.
+// follow these rows, as do the GRID and EDIT keywords of the static deck reader and the translator, and
+// `zanimport --keyword-table` prints them for the peer corpus's coverage.
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace zan::geo {
+
+class ScheduleImporter;
+// Reads the data of one SCHEDULE keyword after its name (the schedule import's handler of a row).
+using EclScheduleHandler = void (*)(ScheduleImporter& importer, const std::string& keyword);
 
 // The sections of an ECLIPSE deck, as bits of a row's `sections`.
 enum EclSection : std::uint8_t {
@@ -30,7 +35,9 @@ enum class EclShape : std::uint8_t {
     RecordList,    // records up to an empty record ("/" alone)
     HeadedList,    // one record, then records up to an empty record (WELSEGS, COMPSEGS)
     ThreeRecords,  // three records (TUNING)
-    Numbers,       // numbers up to "/" (a cell array)
+    Numbers,       // numbers up to "/"
+    CellArray,     // numbers up to "/", one per cell of the grid or of the current BOX
+    ReportRecord,  // one record of report mnemonics, read whole (its words may be keyword names)
     Table,         // table rows ("/" ends each table; VFP tables: records of their own layout)
     Unparsed,      // not read: skipped to the next keyword
 };
@@ -48,7 +55,7 @@ enum class EclStatus : std::uint8_t {
 // How the schedule import treats a SCHEDULE keyword.
 enum class EclScheduleUse : std::uint8_t {
     None,     // not a SCHEDULE keyword of the import
-    Handler,  // read by its handler (scheduleKeywordHandlers)
+    Handler,  // read by the row's handler
     Quiet,    // skipped without a note
     NotUsed,  // skipped and named in the note of keywords not used
 };
@@ -61,6 +68,7 @@ struct EclItem {
     // "pressure", "1/pressure", "density" (converted to FIELD units by the translator; the default is
     // in METRIC units), "length", ... ; "" for none.
     std::string_view dimension = "";
+    bool read = true;  // false: an item of the record that the code passes over
 };
 
 struct EclKeywordRow {
@@ -72,6 +80,10 @@ struct EclKeywordRow {
     // The report note (Translated, Imported, Ignored); for Refused what is not supported.
     std::string_view note = "";
     std::span<const EclItem> items = {};
+    // Refused rows: what the user can do instead ("" for: remove it to run without it).
+    std::string_view remedy = "";
+    // The schedule import's handler (rows whose schedule use is Handler).
+    EclScheduleHandler handler = nullptr;
 };
 
 // Every row, in table order (by section in deck order).
@@ -79,6 +91,8 @@ std::span<const EclKeywordRow> eclKeywords();
 
 // The row of `name` (upper case) in `section` (one EclSection bit), or null.
 const EclKeywordRow* findEclKeyword(std::string_view name, std::uint8_t section);
+// True when some row of `name`, in any section, has shape `shape`.
+bool eclKeywordHasShape(std::string_view name, EclShape shape);
 
 // The report's status word of a status ("translated", "approximated", "ignored", "unsupported"; ""
 // for Structural).
@@ -92,7 +106,8 @@ std::string_view eclScheduleUseName(EclScheduleUse use);
 std::string eclSectionNames(std::uint8_t sections);
 
 // The rows as tab-separated text: name, sections, shape, status, schedule use, items
-// ("name=default[dimension]" joined by "; "), note; one line each after a head line.
+// ("name=default [dimension]", or "name=not read", joined by "; "), note; one line each after a head
+// line.
 std::string eclKeywordTableText();
 
 }  // namespace zan::geo

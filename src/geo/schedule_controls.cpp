@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/number_text.hpp"
+#include "geo/ecl_keywords.hpp"
 #include "geo/schedule_model.hpp"
 
 namespace zan::geo {
@@ -300,13 +301,14 @@ void ScheduleImporter::readWellstre(const std::string& keyword) {
 }
 
 void ScheduleImporter::readWinjgas(const Record& items) {
-    const std::string type = upper(itemText(items, 1, "STREAM"));
+    static const EclKeywordRow& row = *findEclKeyword("WINJGAS", kEclSchedule);
+    const std::string type = upper(rowText(items, row, 2));
     if (type != "STREAM")
         fail("WINJGAS: only STREAM injection compositions are supported, found " + quotedExcerpt(type));
-    const std::string stream = upper(itemText(items, 2, ""));
+    const std::string stream = upper(rowText(items, row, 3));
     const auto it = streams.find(stream);
     if (it == streams.end()) fail("WINJGAS: stream " + quotedExcerpt(stream) + " not defined by WELLSTRE");
-    for (const std::string& name : matchWells(itemText(items, 0, ""), "WINJGAS"))
+    for (const std::string& name : matchWells(rowText(items, row, 1), "WINJGAS"))
         findWell(name).injectionComposition = it->second;
 }
 

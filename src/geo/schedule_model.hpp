@@ -24,6 +24,8 @@
 
 namespace zan::geo {
 
+struct EclKeywordRow;
+
 constexpr double kScheduleNaN = std::numeric_limits<double>::quiet_NaN();
 
 // One grid-block connection of an imported well.
@@ -231,6 +233,13 @@ class ScheduleImporter {
     static bool given(const Record& items, std::size_t index) {
         return index < items.size() && !items[index].defaulted;
     }
+    // Item readers over the keyword's row of the ECLIPSE keyword table: item n (from 1, as the ECLIPSE
+    // manual numbers them) takes the row's default when missing or defaulted; `whenNone` stands for an
+    // item that has none.
+    double rowNumber(const Record& items, const EclKeywordRow& row, std::size_t n) const;
+    double rowNumber(const Record& items, const EclKeywordRow& row, std::size_t n, double whenNone) const;
+    std::int32_t rowInt(const Record& items, const EclKeywordRow& row, std::size_t n) const;
+    std::string rowText(const Record& items, const EclKeywordRow& row, std::size_t n) const;
 
     // Wells.
     ScheduleWell& findWell(const std::string& name);
@@ -309,11 +318,16 @@ class ScheduleImporter {
     void readInclude();
 };
 
-// Reads the data of one SCHEDULE keyword after its name.
-using ScheduleKeywordHandler = void (*)(ScheduleImporter& importer, const std::string& keyword);
-// The handlers of the SCHEDULE keywords the import reads: one for each row of the ECLIPSE keyword
-// table (ecl_keywords.hpp) whose schedule use is Handler.
-const std::map<std::string, ScheduleKeywordHandler, std::less<>>& scheduleKeywordHandlers();
+// Handlers for the rows of the ECLIPSE keyword table (ecl_keywords.hpp): one that hands each record of
+// the keyword to `member`, one that hands the keyword to `member`.
+template <void (ScheduleImporter::*member)(const ScheduleImporter::Record&)>
+void eachRecord(ScheduleImporter& im, const std::string& keyword) {
+    im.forEachRecord(keyword, [&](const ScheduleImporter::Record& items) { (im.*member)(items); });
+}
+template <void (ScheduleImporter::*member)(const std::string&)>
+void byKeyword(ScheduleImporter& im, const std::string& keyword) {
+    (im.*member)(keyword);
+}
 
 // Rounds to the nearest integer, halves away from zero, clamped to the 32-bit range.
 std::int32_t roundItem(double v);

@@ -42,12 +42,6 @@ std::int32_t nupcolDefault() {
     return roundItem(findEclKeyword("NUPCOL", kEclSchedule)->items[0].defaultValue);
 }
 
-// A handler that hands each record of the keyword to `member`.
-template <void (ScheduleImporter::*member)(const ScheduleImporter::Record&)>
-void eachRecord(ScheduleImporter& im, const std::string& keyword) {
-    im.forEachRecord(keyword, [&](const ScheduleImporter::Record& items) { (im.*member)(items); });
-}
-
 // Proleptic Gregorian day number (days since 1970-01-01).
 long long dayNumber(long long year, long long month, long long day) {
     const long long y = month <= 2 ? year - 1 : year;
@@ -132,6 +126,34 @@ double ScheduleImporter::itemNumber(const Record& items, std::size_t index, doub
 
 std::int32_t ScheduleImporter::itemInt(const Record& items, std::size_t index, std::int32_t fallback) const {
     return given(items, index) ? roundItem(itemNumber(items, index, 0.0)) : fallback;
+}
+
+namespace {
+
+const EclItem& rowItem(const EclKeywordRow& row, std::size_t n) {
+    if (n < 1 || n > row.items.size())
+        throw std::logic_error(std::string(row.name) + " has no item " + std::to_string(n) + " in its row");
+    return row.items[n - 1];
+}
+
+}  // namespace
+
+double ScheduleImporter::rowNumber(const Record& items, const EclKeywordRow& row, std::size_t n) const {
+    return itemNumber(items, n - 1, rowItem(row, n).defaultValue);
+}
+
+double ScheduleImporter::rowNumber(const Record& items, const EclKeywordRow& row, std::size_t n,
+                                   double whenNone) const {
+    const double d = rowItem(row, n).defaultValue;
+    return itemNumber(items, n - 1, std::isnan(d) ? whenNone : d);
+}
+
+std::int32_t ScheduleImporter::rowInt(const Record& items, const EclKeywordRow& row, std::size_t n) const {
+    return itemInt(items, n - 1, roundItem(rowItem(row, n).defaultValue));
+}
+
+std::string ScheduleImporter::rowText(const Record& items, const EclKeywordRow& row, std::size_t n) const {
+    return itemText(items, n - 1, std::string(rowItem(row, n).defaultText));
 }
 
 void ScheduleImporter::checkStepCount(const std::string& keyword, double added) const {
@@ -260,62 +282,16 @@ ScheduleModel ScheduleImporter::readDeck() {
     return std::move(result);
 }
 
-const std::map<std::string, ScheduleKeywordHandler, std::less<>>& scheduleKeywordHandlers() {
-    using I = ScheduleImporter;
-    static const std::map<std::string, ScheduleKeywordHandler, std::less<>> handlers = {
-        {"DATES", [](I& im, const std::string&) { im.readDates(); }},
-        {"TSTEP", [](I& im, const std::string&) { im.readTstep(); }},
-        {"WELSPECS", eachRecord<&I::readWelspecs>},
-        {"COMPDAT", eachRecord<&I::readCompdat>},
-        {"WELTRAJ", eachRecord<&I::readWeltraj>},
-        {"COMPTRAJ", eachRecord<&I::readComptraj>},
-        {"WPIMULT", eachRecord<&I::readWpimult>},
-        {"VFPPROD", [](I& im, const std::string& kw) { im.readVfpTable(kw); }},
-        {"VFPINJ", [](I& im, const std::string& kw) { im.readVfpTable(kw); }},
-        {"GRUPTREE", eachRecord<&I::readGruptree>},
-        {"GCONPROD", eachRecord<&I::readGconprod>},
-        {"GCONINJE", eachRecord<&I::readGconinje>},
-        {"WGRUPCON", eachRecord<&I::readWgrupcon>},
-        {"NUPCOL",
-         [](I& im, const std::string& kw) {
-             I::Record items;
-             im.readRecord(kw, items);
-             im.nupcol = im.itemInt(items, 0, nupcolDefault());
-         }},
-        {"WELLSTRE", [](I& im, const std::string& kw) { im.readWellstre(kw); }},
-        {"WINJGAS", eachRecord<&I::readWinjgas>},
-        {"DRSDT", [](I& im, const std::string& kw) { im.readDissolutionLimit(kw); }},
-        {"DRVDT", [](I& im, const std::string& kw) { im.readDissolutionLimit(kw); }},
-        {"TUNING", [](I& im, const std::string&) { im.readTuning(); }},
-        {"WELSEGS", [](I& im, const std::string& kw) { im.readWelsegs(kw); }},
-        {"COMPSEGS", [](I& im, const std::string& kw) { im.readCompsegs(kw); }},
-        {"WCONPROD", [](I& im, const std::string& kw) { im.readProductionControls(kw); }},
-        {"WCONHIST", [](I& im, const std::string& kw) { im.readProductionControls(kw); }},
-        {"WCONINJE",
-         [](I& im, const std::string& kw) {
-             im.forEachRecord(kw, [&](const I::Record& r) { im.readInjectionControl(kw, false, r); });
-         }},
-        {"WCONINJH",
-         [](I& im, const std::string& kw) {
-             im.forEachRecord(kw, [&](const I::Record& r) { im.readInjectionControl(kw, true, r); });
-         }},
-        {"WELOPEN", [](I& im, const std::string& kw) { im.readWelopen(kw); }},
-        {"WELTARG", eachRecord<&I::readWeltarg>},
-        {"WPOLYMER", [](I& im, const std::string& kw) { im.readWellConcentration(kw); }},
-        {"WSURFACT", [](I& im, const std::string& kw) { im.readWellConcentration(kw); }},
-    };
-    return handlers;
-}
-
 void ScheduleImporter::readKeyword(const std::string& kw) {
     const EclKeywordRow* row = findEclKeyword(kw, kEclSchedule);
     const EclScheduleUse use = row != nullptr ? row->schedule : EclScheduleUse::None;
     if (use == EclScheduleUse::Handler) {
-        scheduleKeywordHandlers().find(kw)->second(*this, kw);
+        row->handler(*this, kw);
         return;
     }
     Record items;
-    if (use != EclScheduleUse::None && row->shape == EclShape::OneRecord) {
+    if (use != EclScheduleUse::None &&
+        (row->shape == EclShape::OneRecord || row->shape == EclShape::ReportRecord)) {
         readRecord(kw, items);
     } else if (use != EclScheduleUse::None && row->shape == EclShape::RecordList) {
         forEachRecord(kw, [](const Record&) {});
@@ -466,19 +442,21 @@ void ScheduleImporter::readComptraj(const Record& items) {
 }
 
 void ScheduleImporter::readGruptree(const Record& items) {
-    const std::string child = itemText(items, 0, "");
-    const std::string parent = itemText(items, 1, "FIELD");
+    static const EclKeywordRow& row = *findEclKeyword("GRUPTREE", kEclSchedule);
+    const std::string child = rowText(items, row, 1);
+    const std::string parent = rowText(items, row, 2);
     if (child == "FIELD") fail("GRUPTREE: FIELD cannot have a parent");
     const std::string parentName = findOrAddGroup(parent).name;
     findOrAddGroup(child).parent = parentName;
 }
 
 void ScheduleImporter::readWgrupcon(const Record& items) {
-    for (const std::string& name : matchWells(itemText(items, 0, ""), "WGRUPCON")) {
+    static const EclKeywordRow& row = *findEclKeyword("WGRUPCON", kEclSchedule);
+    for (const std::string& name : matchWells(rowText(items, row, 1), "WGRUPCON")) {
         ScheduleWell& w = findWell(name);
-        w.availableForGroup = upper(itemText(items, 1, "YES")) != "NO";
-        w.guideRate = itemNumber(items, 2, -1.0);
-        w.guidePhase = upper(itemText(items, 3, ""));
+        w.availableForGroup = upper(rowText(items, row, 2)) != "NO";
+        w.guideRate = rowNumber(items, row, 3, -1.0);
+        w.guidePhase = upper(rowText(items, row, 4));
     }
 }
 

@@ -108,12 +108,13 @@ void ScheduleImporter::readWelspecs(const Record& items) {
 }
 
 void ScheduleImporter::readWelopen(const std::string& keyword) {
+    static const EclKeywordRow& row = *findEclKeyword("WELOPEN", kEclSchedule);
     forEachRecord(keyword, [&](const Record& items) {
-        const std::string status = upper(itemText(items, 1, "OPEN"));
+        const std::string status = upper(rowText(items, row, 2));
         const bool open = status == "OPEN" || status == "AUTO";
         bool byConnection = false;
         for (std::size_t n = 2; n <= 6; ++n) byConnection = byConnection || given(items, n);
-        for (const std::string& name : matchWells(itemText(items, 0, ""), "WELOPEN")) {
+        for (const std::string& name : matchWells(rowText(items, row, 1), "WELOPEN")) {
             ScheduleWell& w = findWell(name);
             if (!byConnection) {
                 w.open = open;
@@ -121,7 +122,8 @@ void ScheduleImporter::readWelopen(const std::string& keyword) {
             }
             if (given(items, 5) || given(items, 6))
                 note("WELOPEN '" + name + "': completion numbers C1/C2 are not supported (I/J/K used)");
-            const std::int32_t i = itemInt(items, 2, 0), j = itemInt(items, 3, 0), k = itemInt(items, 4, 0);
+            const std::int32_t i = rowInt(items, row, 3), j = rowInt(items, row, 4),
+                               k = rowInt(items, row, 5);
             for (ScheduleConnection& c : w.connections)
                 if (inCells(c, i, j, k)) c.open = open;
         }
@@ -129,20 +131,22 @@ void ScheduleImporter::readWelopen(const std::string& keyword) {
 }
 
 void ScheduleImporter::readCompdat(const Record& items) {
-    const std::int32_t itemI = itemInt(items, 1, 0), itemJ = itemInt(items, 2, 0);
-    const std::int32_t k1 = itemInt(items, 3, 1), k2 = itemInt(items, 4, 1);
-    const bool open = upper(itemText(items, 5, "OPEN")) != "SHUT";
-    const double cf = given(items, 7) ? itemNumber(items, 7, 0.0) * units.connectionFactor : -1.0;
-    const double radius = given(items, 8) ? 0.5 * itemNumber(items, 8, 0.0) * units.length : 0.1524;
-    const double khValue = itemNumber(items, 9, -1.0);
+    static const EclKeywordRow& row = *findEclKeyword("COMPDAT", kEclSchedule);
+    const std::int32_t itemI = rowInt(items, row, 2), itemJ = rowInt(items, row, 3);
+    const std::int32_t k1 = rowInt(items, row, 4), k2 = rowInt(items, row, 5);
+    const bool open = upper(rowText(items, row, 6)) != "SHUT";
+    // Without a connection factor the run computes it; without a diameter the well's is 1 ft.
+    const double cf = given(items, 7) ? rowNumber(items, row, 8) * units.connectionFactor : -1.0;
+    const double radius = given(items, 8) ? 0.5 * rowNumber(items, row, 9) * units.length : 0.1524;
+    const double khValue = rowNumber(items, row, 10, -1.0);
     const double kh = khValue > 0.0 ? khValue * kSquareMetresPerMilliDarcy * units.length : -1.0;
-    const double skin = itemNumber(items, 10, 0.0);
-    const bool dFactor = items.size() > 11 && given(items, 11) && itemNumber(items, 11, 0.0) != 0.0;
-    const std::string dirText = upper(itemText(items, 12, "Z"));
+    const double skin = rowNumber(items, row, 11);
+    const bool dFactor = items.size() > 11 && given(items, 11) && rowNumber(items, row, 12) != 0.0;
+    const std::string dirText = upper(rowText(items, row, 13));
     const std::int32_t direction = dirText == "X" ? 0 : dirText == "Y" ? 1 : 2;
-    const double r0Value = itemNumber(items, 13, -1.0);
+    const double r0Value = rowNumber(items, row, 14, -1.0);
     const double r0 = r0Value > 0.0 ? r0Value * units.length : -1.0;
-    for (const std::string& name : matchWells(itemText(items, 0, ""), "COMPDAT")) {
+    for (const std::string& name : matchWells(rowText(items, row, 1), "COMPDAT")) {
         ScheduleWell& w = findWell(name);
         const std::int32_t i = itemI > 0 ? itemI - 1 : w.headI;
         const std::int32_t j = itemJ > 0 ? itemJ - 1 : w.headJ;
@@ -208,22 +212,24 @@ std::vector<std::string> selectGroups(ScheduleImporter& im, const std::string& p
 }  // namespace
 
 void ScheduleImporter::readGconprod(const Record& items) {
-    const auto target = [&](std::size_t index, double factor) {
-        const double v = itemNumber(items, index, -1.0);
+    static const EclKeywordRow& row = *findEclKeyword("GCONPROD", kEclSchedule);
+    // A target not given or not positive is none (-1).
+    const auto target = [&](std::size_t n, double factor) {
+        const double v = rowNumber(items, row, n, -1.0);
         return v > 0.0 ? v * factor : -1.0;
     };
-    for (const std::string& name : selectGroups(*this, itemText(items, 0, ""))) {
+    for (const std::string& name : selectGroups(*this, rowText(items, row, 1))) {
         GroupSpec& g = findOrAddGroup(name);
-        g.productionMode = upper(itemText(items, 1, "NONE"));
-        g.oilRate = target(2, units.liquidRate);
-        g.waterRate = target(3, units.liquidRate);
-        g.gasRate = target(4, units.gasRate);
-        g.liquidRate = target(5, units.liquidRate);
-        g.limitAction = upper(itemText(items, 6, "NONE"));
-        g.availableForGroupControl = upper(itemText(items, 7, "YES")) != "NO";
-        g.guideRate = itemNumber(items, 8, -1.0);
-        g.guidePhase = upper(itemText(items, 9, ""));
-        g.reservoirRate = target(13, units.reservoirRate);
+        g.productionMode = upper(rowText(items, row, 2));
+        g.oilRate = target(3, units.liquidRate);
+        g.waterRate = target(4, units.liquidRate);
+        g.gasRate = target(5, units.gasRate);
+        g.liquidRate = target(6, units.liquidRate);
+        g.limitAction = upper(rowText(items, row, 7));
+        g.availableForGroupControl = upper(rowText(items, row, 8)) != "NO";
+        g.guideRate = rowNumber(items, row, 9, -1.0);
+        g.guidePhase = upper(rowText(items, row, 10));
+        g.reservoirRate = target(14, units.reservoirRate);
         if (g.limitAction != "NONE" && g.limitAction != "RATE")
             note("GCONPROD '" + name + "': limit action " + g.limitAction +
                  " is treated as RATE (the most restrictive limit controls)");
@@ -231,27 +237,28 @@ void ScheduleImporter::readGconprod(const Record& items) {
 }
 
 void ScheduleImporter::readGconinje(const Record& items) {
-    const std::string phase = upper(itemText(items, 1, "WATER"));
+    static const EclKeywordRow& row = *findEclKeyword("GCONINJE", kEclSchedule);
+    const std::string phase = upper(rowText(items, row, 2));
     const bool gas = phase == "GAS";
     const double rateFactor = gas ? units.gasRate : units.liquidRate;
-    const auto positive = [&](std::size_t index, double factor) {
-        const double v = itemNumber(items, index, -1.0);
+    const auto positive = [&](std::size_t n, double factor) {
+        const double v = rowNumber(items, row, n, -1.0);
         return v > 0.0 ? v * factor : -1.0;
     };
-    for (const std::string& name : selectGroups(*this, itemText(items, 0, ""))) {
+    for (const std::string& name : selectGroups(*this, rowText(items, row, 1))) {
         if (!gas && phase != "WATER" && phase != "WAT")
             note("GCONINJE '" + name + "': phase " + phase + " not supported");
         GroupSpec& g = findOrAddGroup(name);
         GroupInjectionSpec& inj = gas ? g.gasInjection : g.waterInjection;
-        inj.mode = upper(itemText(items, 2, "NONE"));
-        inj.surfaceRate = positive(3, rateFactor);
-        inj.reservoirRate = positive(4, units.reservoirRate);
-        inj.reinjectionFraction = itemNumber(items, 5, -1.0);
-        inj.voidageFraction = itemNumber(items, 6, -1.0);
-        inj.availableForGroupControl = upper(itemText(items, 7, "YES")) != "NO";
-        inj.guideRate = itemNumber(items, 8, -1.0);
-        inj.reinjectionGroup = itemText(items, 10, "");
-        inj.voidageGroup = itemText(items, 11, "");
+        inj.mode = upper(rowText(items, row, 3));
+        inj.surfaceRate = positive(4, rateFactor);
+        inj.reservoirRate = positive(5, units.reservoirRate);
+        inj.reinjectionFraction = rowNumber(items, row, 6, -1.0);
+        inj.voidageFraction = rowNumber(items, row, 7, -1.0);
+        inj.availableForGroupControl = upper(rowText(items, row, 8)) != "NO";
+        inj.guideRate = rowNumber(items, row, 9, -1.0);
+        inj.reinjectionGroup = rowText(items, row, 11);
+        inj.voidageGroup = rowText(items, row, 12);
     }
 }
 

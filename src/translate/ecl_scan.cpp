@@ -81,11 +81,11 @@ void solutionKeyword(EclipseContext& ctx, const std::string& k) {
          : k == "TEMPI"  ? ctx.initialTemperature
                          : ctx.initialComposition) = std::move(v);
         add("translated", std::string(row->note));
+    } else if (readReportRecord(ctx, k)) {
+        add("ignored", "report / restart output");
     } else if (row != nullptr && row->status == geo::EclStatus::Ignored) {
         ctx.skipKeywordData();
         add("ignored", std::string(row->note));
-    } else if (readReportRecord(ctx, k)) {
-        add("ignored", "report / restart output");
     } else {
         ctx.skipKeywordData();
         ctx.refuse("SOLUTION", k, "the SOLUTION keyword " + k);

@@ -6,7 +6,6 @@
 #include <map>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_set>
 
 #include "core/number_text.hpp"
 #include "core/unit_factors.hpp"
@@ -17,12 +16,6 @@
 namespace zan::deckimport::ecl {
 
 namespace {
-
-using Names = std::unordered_set<std::string_view>;
-
-bool in(const Names& names, const std::string& k) {
-    return names.count(k) != 0;
-}
 
 int toInt(double v) {
     if (!(std::fabs(v) < 2147483648.0)) throw std::runtime_error("number out of range: " + formatNumber(v));
@@ -431,6 +424,12 @@ void propsKeyword(EclipseContext& ctx, const std::string& k) {
     const geo::EclKeywordRow* row = geo::findEclKeyword(k, geo::kEclProps);
     if (const auto it = propsHandlers().find(k); row != nullptr && it != propsHandlers().end()) {
         it->second(ctx, k);
+    } else if (row != nullptr && row->shape == geo::EclShape::CellArray) {
+        ctx.skipKeywordData();
+        add("translated", std::string(row->note) + " (*" + k + ")");
+    } else if (row != nullptr && row->shape == geo::EclShape::ReportRecord) {
+        readReportRecord(ctx, k);
+        add("ignored", std::string(row->note));
     } else if (row != nullptr) {
         // Report options, as the table says (a stray record after one is read with it).
         if (!ctx.atKeyword()) readRecord(ctx);
@@ -448,9 +447,6 @@ void propsKeyword(EclipseContext& ctx, const std::string& k) {
                                  "there); move the edit to the GRID section");
         }
         if (applied) add("translated", "end-point arrays edited by *GRID *IMPORT");
-    } else if (geo::isEndPointArray(k)) {
-        ctx.skipKeywordData();
-        add("translated", "end-point array applied by *GRID *IMPORT (*" + k + ")");
     } else if (readReportRecord(ctx, k)) {
         add("ignored", "report option");
     } else {
@@ -459,66 +455,9 @@ void propsKeyword(EclipseContext& ctx, const std::string& k) {
     }
 }
 
-namespace {
-
-// GRID keywords that change the static model but that the geology import does not apply: what
-// each one is, as the refusal names it, and what the user can do instead (empty: remove it to run
-// without it).
-struct NotHandled {
-    const char* what;
-    const char* remedy;
-};
-const std::map<std::string_view, NotHandled>& gridKeywordsNotHandled() {
-    static const std::string transmissibility =
-        "scale the computed transmissibilities with MULTX / MULTY / MULTZ instead, or remove it to run "
-        "with the transmissibilities computed from the geometry";
-    static const std::map<std::string_view, NotHandled> names = {
-        {"EDITNNC",
-         {"EDITNNC (multipliers of non-neighbour connections)",
-          "multiply the faults' transmissibilities with MULTFLT or the regions' with MULTREGT instead, or "
-          "remove it to run with the connections unchanged"}},
-        {"EDITNNCR", {"EDITNNCR (non-neighbour transmissibilities set directly)", ""}},
-        {"MULTREGP",
-         {"MULTREGP (pore-volume multipliers by region)",
-          "multiply PORV with MULTIREG in the EDIT section instead"}},
-        {"MULTREGH", {"MULTREGH (region multipliers of the hybrid grid)", ""}},
-        {"THPRESFT", {"THPRESFT (threshold pressures across faults)", ""}},
-        {"COORDSYS", {"COORDSYS (several reservoirs in one grid)", ""}},
-        {"CARFIN",
-         {"CARFIN (local grid refinement)", "remove the CARFIN ... ENDFIN block to run on the global grid"}},
-        {"LGR", {"LGR (local grid refinements)", "remove it to run on the global grid"}},
-        {"AQUNUM", {"AQUNUM (numerical aquifers)", "remove AQUNUM and AQUCON to run without the aquifers"}},
-        {"AQUCON",
-         {"AQUCON (numerical aquifer connections)", "remove AQUNUM and AQUCON to run without the aquifers"}},
-        {"AQUANCON",
-         {"AQUANCON (analytic aquifer connections)",
-          "remove AQUANCON with the aquifers it connects (AQUCT, AQUFETP) to run without them"}},
-        {"PINCHREG", {"PINCHREG (PINCH options by region)", "give one PINCH for the whole grid instead"}},
-        {"PINCHNUM", {"PINCHNUM (PINCH regions)", "give one PINCH for the whole grid instead"}},
-        {"TRANX", {"TRANX (transmissibilities given per cell)", transmissibility.c_str()}},
-        {"TRANY", {"TRANY (transmissibilities given per cell)", transmissibility.c_str()}},
-        {"TRANZ", {"TRANZ (transmissibilities given per cell)", transmissibility.c_str()}},
-        {"MULTPV",
-         {"MULTPV in the GRID section", "move it to the EDIT section, where the geology import applies it"}},
-    };
-    return names;
-}
-
-// GRID keywords whose data is a list of records up to an empty one: read whole, so that a word at
-// the start of a record line is not taken for a keyword.
-bool isGridRecordList(const std::string& k) {
-    static const Names names = {"EQUALS",   "MULTIPLY", "ADD",      "MINVALUE", "MAXVALUE", "COPY",
-                                "OPERATE",  "OPERATER", "EQUALREG", "MULTIREG", "ADDREG",   "COPYREG",
-                                "FAULTS",   "MULTFLT",  "MULTREGT", "NNC",      "EDITNNC",  "EDITNNCR",
-                                "MULTREGP", "MULTREGH", "THPRESFT", "AQUNUM",   "AQUCON",   "AQUANCON"};
-    return in(names, k);
-}
-
-}  // namespace
-
 bool isEditOperation(const std::string& k) {
-    return k == "EQUALS" || k == "MULTIPLY" || k == "ADD" || k == "MINVALUE" || k == "MAXVALUE" ||
-           k == "COPY" || k == "EQUALREG" || k == "MULTIREG" || k == "ADDREG" || k == "COPYREG";
+    const geo::EclKeywordRow* row = geo::findEclKeyword(k, geo::kEclEdit);
+    return row != nullptr && row->shape == geo::EclShape::RecordList;
 }
 
 std::vector<std::string> readEditTargets(EclipseContext& ctx, const std::string& k) {
@@ -536,17 +475,17 @@ void gridEditKeyword(EclipseContext& ctx, const std::string& section, const std:
     } else if (readReportRecord(ctx, k)) {
         // Report requests do not change the model.
     } else if (section == "GRID") {
-        if (isGridRecordList(k))
+        // The rows say what the geology import applies (no row of its own in the report), refuses or
+        // passes over; a keyword without a row is left out of the static model.
+        const geo::EclKeywordRow* row = geo::findEclKeyword(k, geo::kEclGrid);
+        if (row != nullptr && row->shape == geo::EclShape::RecordList)
             while (!readRecord(ctx).empty()) {
             }
         else
             ctx.skipKeywordData();
-        if (k == "OPERATER")
-            ctx.refuse(section, k, "OPERATER (OPERATE over a region)",
-                       "write it as OPERATE records with boxes");
-        else if (const auto it = gridKeywordsNotHandled().find(k); it != gridKeywordsNotHandled().end())
-            ctx.refuse(section, k, it->second.what, it->second.remedy);
-        else if (!geo::isAppliedGridKeyword(k))
+        if (row != nullptr && row->status == geo::EclStatus::Refused)
+            ctx.refuse(section, k, std::string(row->note), std::string(row->remedy));
+        else if (row == nullptr)
             ctx.addEntry(section, k, "approximated",
                          "not applied by the geology import: the grid, its cell arrays and connections "
                          "are built as if the keyword were absent");
@@ -556,7 +495,7 @@ void gridEditKeyword(EclipseContext& ctx, const std::string& section, const std:
                 ctx.addEntry(section, k + " " + array, "unsupported", editNote);
     } else {
         ctx.skipKeywordData();
-        if (k != "PORV" && k != "MULTPV" && k != "BOX" && k != "ENDBOX")
+        if (geo::findEclKeyword(k, geo::kEclEdit) == nullptr)
             ctx.addEntry(section, k, "unsupported", editNote);
     }
 }

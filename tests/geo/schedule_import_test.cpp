@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "geo/ecl_keywords.hpp"
 #include "geo/observed_history.hpp"
 #include "geo/schedule_model.hpp"
 #include "support/error_of.hpp"
@@ -111,6 +114,73 @@ TEST_F(SchedImport, WpimultMultipliesUntilCompdatRedefines) {
     EXPECT_EQ(multipliers(2, "P2"), (std::vector<double>{1, 4, 1}));
     EXPECT_EQ(multipliers(3, "P1"), (std::vector<double>{1, 0.5, 0.25}));
     EXPECT_EQ(multipliers(3, "P2"), (std::vector<double>{1, 4, 1}));
+}
+
+// A record of `keyword` with the `given` items and every other item defaulted ("1*"), or, with
+// `spelled`, written out as the keyword table's row says its default is (items without one stay
+// defaulted).
+std::string rowRecord(const std::string& keyword, const std::map<std::size_t, std::string>& given,
+                      bool spelled) {
+    const zan::geo::EclKeywordRow* row = zan::geo::findEclKeyword(keyword, zan::geo::kEclSchedule);
+    if (row == nullptr) throw std::runtime_error("no row " + keyword);
+    std::string text;
+    for (std::size_t n = 1; n <= row->items.size(); ++n) {
+        const zan::geo::EclItem& item = row->items[n - 1];
+        std::ostringstream word;
+        if (const auto it = given.find(n); it != given.end())
+            word << it->second;
+        else if (spelled && item.read && !item.defaultText.empty())
+            word << item.defaultText;
+        else if (spelled && item.read && !std::isnan(item.defaultValue))
+            word << item.defaultValue;
+        else
+            word << "1*";
+        text += word.str() + " ";
+    }
+    return text + "/\n";
+}
+
+// What the import made of the connections and groups of a deck's first step.
+std::string connectionsAndGroups(const ScheduleModel& m) {
+    std::ostringstream out;
+    for (const auto& w : m.steps.at(0).wells) {
+        out << w.name << " group control " << w.availableForGroup << " " << w.guideRate << " " << w.guidePhase
+            << "\n";
+        for (const auto& c : w.connections)
+            out << w.name << " " << c.i << " " << c.j << " " << c.k << " " << c.open << " " << c.direction
+                << " " << c.radius << " " << c.skin << " " << c.connectionFactor << " " << c.kh << " " << c.r0
+                << "\n";
+    }
+    for (const auto& g : m.steps.at(0).groups)
+        out << g.name << " " << g.parent << " " << g.productionMode << " " << g.oilRate << " "
+            << g.limitAction << " " << g.availableForGroupControl << " " << g.guideRate << " " << g.guidePhase
+            << " " << g.reservoirRate << " " << g.waterInjection.mode << " " << g.waterInjection.surfaceRate
+            << " " << g.waterInjection.availableForGroupControl << " " << g.waterInjection.guideRate << " "
+            << g.gasInjection.mode << "\n";
+    return out.str();
+}
+
+// The handlers of COMPDAT, WELOPEN, GCONPROD, GCONINJE, GRUPTREE and WGRUPCON take a defaulted item's value
+// from the keyword table: a deck that spells out the row's defaults imports as the one that defaults them.
+TEST_F(SchedImport, DefaultedItemsTakeTheirRowsDefaults) {
+    const auto deck = [](bool spelled) {
+        return kStart + "WELSPECS\n'P1' G 3 4 1* OIL /\n'I1' G 5 5 1* WATER /\n/\nCOMPDAT\n" +
+               rowRecord("COMPDAT", {{1, "'P1'"}}, spelled) +
+               rowRecord("COMPDAT", {{1, "'I1'"}, {5, "3"}}, spelled) + "/\nWELOPEN\n" +
+               rowRecord("WELOPEN", {{1, "'P1'"}, {2, "SHUT"}, {5, "1"}}, spelled) +
+               rowRecord("WELOPEN", {{1, "'I1'"}}, spelled) + "/\nGCONPROD\n" +
+               rowRecord("GCONPROD", {{1, "'G'"}, {3, "100"}}, spelled) + "/\nGCONINJE\n" +
+               rowRecord("GCONINJE", {{1, "'G'"}, {4, "50"}}, spelled) + "/\nGRUPTREE\n" +
+               rowRecord("GRUPTREE", {{1, "'G'"}}, spelled) + "/\nWGRUPCON\n" +
+               rowRecord("WGRUPCON", {{1, "'P1'"}}, spelled) + "/\nTSTEP\n1 /\n";
+    };
+    const std::string defaulted = connectionsAndGroups(import(deck(false)));
+    EXPECT_EQ(connectionsAndGroups(import(deck(true), "SPELLED.DATA")), defaulted) << deck(true);
+    // The defaults reached the wells and groups: I1's layers 1 to 3 at its head, open, along Z.
+    EXPECT_NE(defaulted.find("I1 4 4 2 1 2 "), std::string::npos) << defaulted;
+    EXPECT_NE(defaulted.find("P1 2 3 0 0 2 "), std::string::npos) << defaulted;
+    EXPECT_NE(defaulted.find("G FIELD NONE "), std::string::npos) << defaulted;
+    EXPECT_NE(defaulted.find("P1 group control 1 -1 \n"), std::string::npos) << defaulted;
 }
 
 TEST_F(SchedImport, WpimultRefusals) {

@@ -678,6 +678,49 @@ TEST(EclKeywordDefaults, SectionHandlersMatchTheRows) {
     }
 }
 
+// The GRID rows of the keyword table decide the translator's GRID report: every row the geology
+// import applies or passes over gets no row of its own (the one "GRID/EDIT" row covers it), every
+// refused row is refused with its row's words and remedy, and a keyword without a row is approximated.
+TEST_F(EclTranslate, GridKeywordsReportedAsTheirRowsSay) {
+    using zan::geo::EclShape;
+    std::string grid = "GRID\n";
+    std::vector<const zan::geo::EclKeywordRow*> rows;
+    for (const zan::geo::EclKeywordRow& row : zan::geo::eclKeywords()) {
+        if ((row.sections & zan::geo::kEclGrid) == 0 || row.status == zan::geo::EclStatus::Structural)
+            continue;
+        rows.push_back(&row);
+        grid += std::string(row.name) + "\n";
+        if (row.shape == EclShape::RecordList)
+            grid += "/\n";
+        else if (row.shape == EclShape::OneRecord || row.shape == EclShape::ReportRecord)
+            grid += " /\n";
+        else if (row.shape == EclShape::Numbers || row.shape == EclShape::CellArray)
+            grid += " 1 /\n";
+    }
+    const TranslationResult r = translate(edited(kBaseDeck, "PROPS\n", grid + "NOSUCHGR\n 1 /\nPROPS\n"));
+    const std::string report = zan::deckimport::reportMarkdown(r, "grid rows");
+    ASSERT_GT(rows.size(), 100u);
+    for (const zan::geo::EclKeywordRow* row : rows) {
+        const std::string name(row->name);
+        const ReportEntry* e = nullptr;
+        for (const ReportEntry& entry : r.entries)
+            if (entry.section == "GRID" && entry.keyword == name) e = &entry;
+        if (row->status != zan::geo::EclStatus::Refused) {
+            EXPECT_EQ(e, nullptr) << name << "\n" << report;
+            continue;
+        }
+        ASSERT_NE(e, nullptr) << name << "\n" << report;
+        EXPECT_EQ(e->status, "unsupported") << name;
+        EXPECT_NE(e->note.find(std::string(row->note) + " is not supported yet"), std::string::npos)
+            << e->note;
+        EXPECT_NE(e->note.find(row->remedy.empty() ? "remove it from the deck" : std::string(row->remedy)),
+                  std::string::npos)
+            << e->note;
+    }
+    ASSERT_NE(entryOf(r, "NOSUCHGR"), nullptr) << report;
+    EXPECT_EQ(entryOf(r, "NOSUCHGR")->status, "approximated");
+}
+
 // zanimport --keyword-table prints the table's rows for the peer corpus's coverage.
 TEST_F(EclTranslate, ZanimportPrintsTheKeywordTable) {
     const zan::testing::ProgramRun run =
