@@ -9,8 +9,10 @@ in OPM Flow at equal step limits and compared.
   peer-corpus.py coverage ROOT [ZANIMPORT]     fails when a keyword the translator reports
                                                "translated", or a GRID / EDIT keyword the geology
                                                import applies, has no deck in the corpus, or an
-                                               item of one that changes the answer (the ITEMS table
-                                               of peer_corpus_keywords.py) has no deck that sets it
+                                               item of one that changes the answer (the items of
+                                               its row in `zanimport --keyword-table`, or the
+                                               ITEMS table of peer_corpus_keywords.py for rows
+                                               without items) has no deck that sets it
 
 Each deck varies one thing from a base deck (oil-water dead oil, three-phase live oil, gas-water
 CO2 storage or compositional); its SCHEDULE is a first report step of 0.01 day (the initial state:
