@@ -198,8 +198,8 @@ TEST(ModelFamilyRecord, EveryRecordIsConsistent) {
         // A gas component and dead oil exclude each other.
         EXPECT_FALSE(t.gasComponent && t.deadOil) << what;
         // The black-oil gas component and dead oil need their phases.
-        if (t.gasComponent) EXPECT_TRUE(t.phases.gas) << what;
-        if (t.deadOil) EXPECT_TRUE(t.phases.oil) << what;
+        EXPECT_TRUE(!t.gasComponent || t.phases.gas) << what;
+        EXPECT_TRUE(!t.deadOil || t.phases.oil) << what;
     }
 }
 
