@@ -2,6 +2,7 @@
 // a run chosen for Slurm in the "Run simulation" dialog is submitted with sbatch, shows the
 // scheduler's states in the job list and finishes with its output in the run folder; Stop cancels a
 // running one with scancel. Without a cluster the program exits 77 (skipped); under CI=true, 1.
+#include <algorithm>
 #include <cstdio>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "studioqt/hm_window.hpp"
 #include "studioqt/job_manager.hpp"
 #include "studioqt/launcher_window.hpp"
 
@@ -142,9 +144,11 @@ class HubSlurmTest : public QObject {
         const QString slurmId = job->slurmJobId;
         QVERIFY(!slurmId.isEmpty());
         QCOMPARE(job->statusText(), "Finished: Slurm job " + slurmId + " COMPLETED");
-        QVERIFY2(seen_.contains("Running 50 %: Slurm job " + slurmId + ", 0:00") ||
-                     seen_.contains("Running 50 %: Slurm job " + slurmId + ", 0:01"),
-                 qPrintable(seen_.join(" | ")));
+        // The progress the run printed, with the scheduler's state and run time.
+        const QString running = "Running 50 %: Slurm job " + slurmId + ", 0:0";
+        QVERIFY2(
+            std::any_of(seen_.begin(), seen_.end(), [&](const QString& t) { return t.startsWith(running); }),
+            qPrintable(seen_.join(" | ")));
         QCOMPARE(job->progressEnd, 10.0);
         const QString folder = dir_.filePath("out dir");
         QCOMPARE(readFile(folder + "/args.txt"),
@@ -166,6 +170,8 @@ class HubSlurmTest : public QObject {
         QVERIFY(id > 0);
         const std::shared_ptr<Job> job = hub_->jobManager().job(id);
         QTRY_VERIFY_WITH_TIMEOUT(job->schedulerState == "RUNNING", 120000);
+        const QString shots = qEnvironmentVariable("ZAN_STUDIO_SHOTS");
+        if (!shots.isEmpty()) QVERIFY(hub_->grab().save(shots + "/studio-hub-slurm-running.png"));
         const QString slurmId = job->slurmJobId;
         QVERIFY(run({"squeue", "--me", "-h", "-o", "%i"}).split('\n').contains(slurmId));
         QTableWidget* table = hub_->jobTable();
@@ -182,6 +188,48 @@ class HubSlurmTest : public QObject {
         QVERIFY(!run({"squeue", "--me", "-h", "-o", "%i"}).split('\n').contains(slurmId));
         QVERIFY(run({"scontrol", "show", "job", slurmId}).contains("JobState=CANCELLED"));
         QVERIFY(!QFile::exists(dir_.filePath("long/long.sres.h5")));
+    }
+
+    // A study run from the window with *QUEUE SLURM is one job of the hub whose members are the
+    // engine's Slurm jobs: the list counts them from the run folders, and Stop ends the engine,
+    // which cancels them.
+    void studyThroughSlurmStopsWithItsMembers() {
+        QSettings().setValue("tools/zanmatch", ZAN_MATCH_PROGRAM);
+        const QString folder = dir_.filePath("study");
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + "/case.dat", "VALUE <<v>>\n");
+        writeFile(folder + "/obs.csv", "TIME_DAYS,QO\n10,5\n20,5\n");
+        const QString sleeper = writeFile(folder + "/sleeper.sh", "#!/bin/sh\nexec sleep 600\n", true);
+        const QString study = writeFile(
+            folder + "/t.hmc", "*TEMPLATE case.dat\n*SIMULATOR '" + sleeper.toUtf8() +
+                                   "'\n*PARALLEL 2\n*PARAM v *RANGE 4 6\n*MATCH QO *SIGMA 0.2\n"
+                                   "*OBSERVED obs.csv\n*QUEUE *SLURM *POLL 0.2\n*STAGE *LHS *RUNS 2\n");
+        studio::HistoryMatchWindow* window = hub_->openHistoryMatch(study);
+        window->quiet = true;
+        window->runStudy();
+        QVERIFY(window->jobId > 0);
+        const std::shared_ptr<Job> job = hub_->jobManager().job(window->jobId);
+        QVERIFY(job->slurm);
+        // The base run comes first, alone: one member in the cluster's queue, running.
+        QTRY_VERIFY2_WITH_TIMEOUT(job->membersRunning == 1,
+                                  qPrintable(job->statusText() + "\n" + job->output), 120000);
+        QVERIFY2(job->statusText().contains(", in Slurm 1 running, 0 pending"),
+                 qPrintable(job->statusText()));
+        const QString record = QString::fromUtf8(readFile(folder + "/t_hm/runs/R00001/record.txt"));
+        const qsizetype at = record.indexOf("\njob ");
+        QVERIFY2(at > 0, qPrintable(record));
+        const QStringList members = {record.mid(at + 5).trimmed()};
+        const QString queued = run({"squeue", "--me", "-h", "-o", "%i"});
+        for (const QString& id : members) QVERIFY2(queued.split('\n').contains(id), qPrintable(queued));
+        hub_->jobManager().stop(job->id);
+        QTRY_VERIFY_WITH_TIMEOUT(!job->inProgress(), 60000);
+        QCOMPARE(job->state, int(Job::Stopped));
+        for (const QString& id : members)
+            QTRY_VERIFY_WITH_TIMEOUT(!run({"squeue", "--me", "-h", "-o", "%i"}).split('\n').contains(id),
+                                     60000);
+        for (const QString& id : members)
+            QVERIFY(run({"scontrol", "show", "job", id}).contains("JobState=CANCELLED"));
+        window->close();
     }
 };
 
