@@ -25,10 +25,10 @@ namespace studio {
 namespace {
 
 // What the scheduler said of a Slurm job, after its state word: ": Slurm job 12 COMPLETED".
-QString slurmText(const Job& job) {
+QString slurmText(const Job& job, bool withState = true) {
     if (job.slurmJobId.isEmpty()) return {};
     QString text = ": Slurm job " + job.slurmJobId;
-    if (!job.schedulerState.isEmpty()) text += " " + job.schedulerState;
+    if (withState && !job.schedulerState.isEmpty()) text += " " + job.schedulerState;
     if (!job.schedulerReason.isEmpty() && job.schedulerReason != "None")
         text += " (" + job.schedulerReason + ")";
     return text;
@@ -57,7 +57,7 @@ QString Job::statusText() const {
             if (slurm && kind == Simulation) {
                 if (slurmJobId.isEmpty()) return "Submitting to Slurm";
                 if (schedulerState.isEmpty()) return "Submitted: Slurm job " + slurmJobId;
-                if (schedulerState == "PENDING") return "Pending" + slurmText(*this);
+                if (schedulerState == "PENDING") return "Pending" + slurmText(*this, false);
             }
             {
                 QString text = "Running";

@@ -86,7 +86,7 @@ class HubSlurmTest : public QObject {
     }
 
     // The run dialog filled for Slurm and confirmed, as a user does.
-    int submitFromDialog(const QString& deck, const QString& shot) {
+    int submitFromDialog(const QString& deck, const QString& options, const QString& shot) {
         bool done = false;
         QTimer driver;
         driver.setInterval(20);
@@ -96,7 +96,7 @@ class HubSlurmTest : public QObject {
             done = true;
             dialog->findChild<QComboBox*>("queue")->setCurrentIndex(1);
             dialog->findChild<QDoubleSpinBox*>("queuePoll")->setValue(0.2);
-            QTest::keyClicks(dialog->findChild<QLineEdit*>("queueSbatch"), "--comment=\"zan studio\"");
+            QTest::keyClicks(dialog->findChild<QLineEdit*>("queueSbatch"), options);
             if (!shot.isEmpty()) dialog->grab().save(shot);
             for (QPushButton* b : dialog->findChildren<QPushButton*>())
                 if (b->text() == "Run") QTimer::singleShot(0, b, &QPushButton::click);
@@ -166,13 +166,18 @@ class HubSlurmTest : public QObject {
         QSettings().setValue("tools/zansim", simulator("600"));
         QVERIFY(QDir().mkpath(dir_.filePath("long")));
         const QString deck = writeFile(dir_.filePath("long/long.dat"), "-- a deck\n");
-        const int id = submitFromDialog(deck, QString());
+        // Held at submission: the job list shows it pending with the scheduler's reason.
+        const int id = submitFromDialog(deck, "--hold", QString());
         QVERIFY(id > 0);
         const std::shared_ptr<Job> job = hub_->jobManager().job(id);
-        QTRY_VERIFY_WITH_TIMEOUT(job->schedulerState == "RUNNING", 120000);
-        const QString shots = qEnvironmentVariable("ZAN_STUDIO_SHOTS");
-        if (!shots.isEmpty()) QVERIFY(hub_->grab().save(shots + "/studio-hub-slurm-running.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(job->schedulerState == "PENDING", 120000);
         const QString slurmId = job->slurmJobId;
+        QCOMPARE(job->statusText(), "Pending: Slurm job " + slurmId + " (JobHeldUser)");
+        const QString shots = qEnvironmentVariable("ZAN_STUDIO_SHOTS");
+        if (!shots.isEmpty()) QVERIFY(hub_->grab().save(shots + "/studio-hub-slurm-pending.png"));
+        run({"scontrol", "release", slurmId});
+        QTRY_VERIFY_WITH_TIMEOUT(job->schedulerState == "RUNNING", 120000);
+        if (!shots.isEmpty()) QVERIFY(hub_->grab().save(shots + "/studio-hub-slurm-running.png"));
         QVERIFY(run({"squeue", "--me", "-h", "-o", "%i"}).split('\n').contains(slurmId));
         QTableWidget* table = hub_->jobTable();
         table->selectRow(table->rowCount() - 1);
