@@ -45,7 +45,7 @@ QString Job::statusText() const {
                 const QString best =
                     bestObjective >= 0 ? QString(", best %1").arg(bestObjective, 0, 'g', 4) : QString();
                 const QString members =
-                    slurm
+                    slurm && membersSeen
                         ? QString(", in Slurm %1 running, %2 pending").arg(membersRunning).arg(membersPending)
                         : QString();
                 return QString("Running stage %1/%2, %3 runs%4%5")
@@ -576,13 +576,20 @@ void JobManager::poll() {
                 job.schedulerReason =
                     job.schedulerState == "PENDING" ? QString::fromStdString(it->second.reason) : QString();
                 const long seconds = static_cast<long>(it->second.elapsed);
-                job.schedulerElapsed =
-                    QString("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0'));
+                // As squeue prints it: M:SS, or H:MM:SS from an hour on.
+                const QString minutes =
+                    QString("%1:%2").arg(seconds / 60 % 60).arg(seconds % 60, 2, 10, QChar('0'));
+                job.schedulerElapsed = seconds >= 3600 ? QString("%1:%2:%3")
+                                                             .arg(seconds / 3600)
+                                                             .arg(seconds / 60 % 60, 2, 10, QChar('0'))
+                                                             .arg(seconds % 60, 2, 10, QChar('0'))
+                                                       : minutes;
             }
             for (auto& run : running_) {
                 Job& job = *run->job;
                 if (job.kind != Job::HistoryMatch || !job.slurm) continue;
                 job.membersPending = job.membersRunning = 0;
+                job.membersSeen = true;
                 for (const QString& id : queuedMembers(job.folder)) {
                     const auto it = queued.find(id.toStdString());
                     if (it == queued.end()) continue;

@@ -53,8 +53,9 @@ struct Job {
     QString schedulerState;        // the scheduler's last word: PENDING, RUNNING, COMPLETED, CANCELLED, ...
     QString schedulerReason;       // why a job is pending, or why it ended
     QString schedulerElapsed;      // squeue's run time, as it prints it
-    // A history match's members the last squeue call saw, by state.
+    // A history match's members the last squeue call saw, by state (membersSeen once one has).
     int membersPending = 0, membersRunning = 0;
+    bool membersSeen = false;
     QDateTime created;
     QDateTime ended;
 

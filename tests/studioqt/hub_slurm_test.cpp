@@ -134,8 +134,8 @@ class HubSlurmTest : public QObject {
         QVERIFY(QDir().mkpath(dir_.filePath("out dir")));
         const QString deck = writeFile(dir_.filePath("out dir/case $one.dat"), "-- a deck\n");
         const QString shots = qEnvironmentVariable("ZAN_STUDIO_SHOTS");
-        const int id =
-            submitFromDialog(deck, shots.isEmpty() ? QString() : shots + "/studio-run-dialog-slurm.png");
+        const int id = submitFromDialog(deck, "--comment=\"zan studio\"",
+                                        shots.isEmpty() ? QString() : shots + "/studio-run-dialog-slurm.png");
         QVERIFY(id > 0);
         const std::shared_ptr<Job> job = hub_->jobManager().job(id);
         QVERIFY(job->slurm);
