@@ -310,6 +310,8 @@ void LauncherWindow::runDeck(const QString& deckPath) {
     extra->setPlaceholderText("for example --tend 365 --verbose 1");
     form->addRow("Simulator options:", extra);
     auto* queueForm = new QueueForm("the partition's limit", false);
+    // The queue of the last run the dialog started: a cluster's items are typed once.
+    queueForm->setSettings(savedQueue("runDialog/queue"));
     form->addRow("Run on:", queueForm);
     auto* runNow = new QRadioButton("Run now");
     auto* queue = new QRadioButton("Add to the job queue");
@@ -351,6 +353,7 @@ void LauncherWindow::runDeck(const QString& deckPath) {
     if (dialog.exec() != QDialog::Accepted) return;
 
     const Job job = jobOfDialog();
+    saveQueue("runDialog/queue", job.queue);
     const int id = jobs_.submit(job, queue->isChecked());
     if (id == 0) {
         lastMessage = jobs_.lastRefusal;

@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -65,6 +66,38 @@ QString joinWords(const QStringList& words) {
         parts << text;
     }
     return parts.join(' ');
+}
+
+zan::hm::QueueSettings savedQueue(const QString& group) {
+    QSettings settings;
+    settings.beginGroup(group);
+    zan::hm::QueueSettings queue;
+    queue.slurm = settings.value("slurm", false).toBool();
+    queue.partition = settings.value("partition").toString().toStdString();
+    queue.account = settings.value("account").toString().toStdString();
+    queue.time = settings.value("time").toString().toStdString();
+    queue.memory = settings.value("memory").toString().toStdString();
+    bool ok = false;
+    const double poll = settings.value("poll").toDouble(&ok);
+    if (ok && poll >= 0.05 && poll <= 3600) queue.poll = poll;
+    QStringList words;
+    if (splitWords(settings.value("sbatch").toString(), words))
+        for (const QString& w : words) queue.sbatchArgs.push_back(w.toStdString());
+    return queue;
+}
+
+void saveQueue(const QString& group, const zan::hm::QueueSettings& queue) {
+    QSettings settings;
+    settings.beginGroup(group);
+    settings.setValue("slurm", queue.slurm);
+    settings.setValue("partition", QString::fromStdString(queue.partition));
+    settings.setValue("account", QString::fromStdString(queue.account));
+    settings.setValue("time", QString::fromStdString(queue.time));
+    settings.setValue("memory", QString::fromStdString(queue.memory));
+    settings.setValue("poll", queue.poll);
+    QStringList words;
+    for (const std::string& w : queue.sbatchArgs) words << QString::fromStdString(w);
+    settings.setValue("sbatch", joinWords(words));
 }
 
 QueueForm::QueueForm(const QString& timeHint, bool retries, QWidget* parent) : QWidget(parent) {

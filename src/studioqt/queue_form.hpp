@@ -43,6 +43,10 @@ class QueueForm : public QWidget {
     void changed();
 };
 
+// Queue settings kept in the application's settings under `group` (none saved: this machine).
+zan::hm::QueueSettings savedQueue(const QString& group);
+void saveQueue(const QString& group, const zan::hm::QueueSettings& queue);
+
 // Words as a command line would be split (blanks separate, double quotes group, "" is one quote);
 // false when a quote is left open.
 bool splitWords(const QString& text, QStringList& words);

@@ -73,6 +73,7 @@ class HubSlurmTest : public QObject {
     QTemporaryDir dir_;
     LauncherWindow* hub_ = nullptr;
     QStringList seen_;  // every status text the job list showed, in order, each once
+    QString offered_;   // the queue and sbatch options the last dialog opened with
     QTimer watch_;
 
     // The stand-in simulator: its arguments one a line, zansim's progress lines, a pause, results.
@@ -94,7 +95,10 @@ class HubSlurmTest : public QObject {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog || dialog->windowTitle() != "Run simulation" || done) return;
             done = true;
+            offered_ = dialog->findChild<QComboBox*>("queue")->currentText() + " " +
+                       dialog->findChild<QLineEdit*>("queueSbatch")->text();
             dialog->findChild<QComboBox*>("queue")->setCurrentIndex(1);
+            dialog->findChild<QLineEdit*>("queueSbatch")->clear();
             dialog->findChild<QDoubleSpinBox*>("queuePoll")->setValue(0.2);
             QTest::keyClicks(dialog->findChild<QLineEdit*>("queueSbatch"), options);
             if (!shot.isEmpty()) dialog->grab().save(shot);
@@ -113,6 +117,7 @@ class HubSlurmTest : public QObject {
     void initTestCase() {
         QCoreApplication::setOrganizationName("ZanSuiteTest");
         QCoreApplication::setApplicationName("hub_slurm_test");
+        QSettings().remove("runDialog");
         hub_ = new LauncherWindow;
         hub_->show();
         QVERIFY(QTest::qWaitForWindowExposed(hub_));
@@ -137,6 +142,7 @@ class HubSlurmTest : public QObject {
         const int id = submitFromDialog(deck, "--comment=\"zan studio\"",
                                         shots.isEmpty() ? QString() : shots + "/studio-run-dialog-slurm.png");
         QVERIFY(id > 0);
+        QCOMPARE(offered_, QString("This machine "));
         const std::shared_ptr<Job> job = hub_->jobManager().job(id);
         QVERIFY(job->slurm);
         QTRY_VERIFY_WITH_TIMEOUT(!job->inProgress(), 120000);
@@ -166,9 +172,11 @@ class HubSlurmTest : public QObject {
         QSettings().setValue("tools/zansim", simulator("600"));
         QVERIFY(QDir().mkpath(dir_.filePath("long")));
         const QString deck = writeFile(dir_.filePath("long/long.dat"), "-- a deck\n");
-        // Held at submission: the job list shows it pending with the scheduler's reason.
+        // Held at submission: the job list shows it pending with the scheduler's reason. The dialog
+        // offers the last run's queue.
         const int id = submitFromDialog(deck, "--hold", QString());
         QVERIFY(id > 0);
+        QCOMPARE(offered_, QString("Slurm cluster '--comment=zan studio'"));
         const std::shared_ptr<Job> job = hub_->jobManager().job(id);
         QTRY_VERIFY_WITH_TIMEOUT(job->schedulerState == "PENDING", 120000);
         const QString slurmId = job->slurmJobId;
