@@ -116,6 +116,29 @@ std::string memberJobScript(const std::vector<std::string>& args, const std::str
            "exit \"$code\"\n";
 }
 
+std::vector<std::string> sbatchCommand(const QueueSettings& queue, const std::string& jobName,
+                                       const std::string& logPath, const std::string& workDir, int threads,
+                                       double timeout, const std::string& script) {
+    std::vector<std::string> args = {"sbatch",
+                                     "--parsable",
+                                     "--job-name=" + jobName,
+                                     "--output=" + logPath,
+                                     "--error=" + logPath,
+                                     "--chdir=" + workDir,
+                                     "--ntasks=1",
+                                     "--cpus-per-task=" + std::to_string(threads)};
+    if (!queue.time.empty())
+        args.push_back("--time=" + queue.time);
+    else if (timeout > 0)
+        args.push_back("--time=" + slurmTimeLimit(timeout));
+    if (!queue.partition.empty()) args.push_back("--partition=" + queue.partition);
+    if (!queue.account.empty()) args.push_back("--account=" + queue.account);
+    if (!queue.memory.empty()) args.push_back("--mem=" + queue.memory);
+    args.insert(args.end(), queue.sbatchArgs.begin(), queue.sbatchArgs.end());
+    args.push_back(script);
+    return args;
+}
+
 std::string parseSubmittedJobId(const std::string& output) {
     const std::string text = trim(output);
     const std::size_t end = text.find(';');
@@ -215,15 +238,20 @@ FinishedJob parseSacct(const std::string& output, const std::string& id) {
     return job;
 }
 
-std::string memberJobName(const std::string& title, int runId) {
+std::string slurmJobName(const std::string& text) {
     std::string name;
-    for (const char c : title) {
+    for (const char c : text) {
         if (name.size() >= 40) break;
         if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-')
             name += c;
         else if (!name.empty() && name.back() != '_')
             name += '_';
     }
+    return name;
+}
+
+std::string memberJobName(const std::string& title, int runId) {
+    std::string name = slurmJobName(title);
     if (name.empty()) name = "zanmatch";
     char run[32];
     std::snprintf(run, sizeof run, "_R%05d", runId);
@@ -366,24 +394,8 @@ CommandOutput SlurmQueue::retried(const std::vector<std::string>& args, const st
 
 std::vector<std::string> SlurmQueue::sbatchArguments(const SlurmMember& member,
                                                      const std::string& script) const {
-    std::vector<std::string> args = {"sbatch",
-                                     "--parsable",
-                                     "--job-name=" + member.jobName,
-                                     "--output=" + member.logPath,
-                                     "--error=" + member.logPath,
-                                     "--chdir=" + member.workDir,
-                                     "--ntasks=1",
-                                     "--cpus-per-task=" + std::to_string(threads_)};
-    if (!settings_.time.empty())
-        args.push_back("--time=" + settings_.time);
-    else if (timeout_ > 0)
-        args.push_back("--time=" + slurmTimeLimit(timeout_));
-    if (!settings_.partition.empty()) args.push_back("--partition=" + settings_.partition);
-    if (!settings_.account.empty()) args.push_back("--account=" + settings_.account);
-    if (!settings_.memory.empty()) args.push_back("--mem=" + settings_.memory);
-    args.insert(args.end(), settings_.sbatchArgs.begin(), settings_.sbatchArgs.end());
-    args.push_back(script);
-    return args;
+    return sbatchCommand(settings_, member.jobName, member.logPath, member.workDir, threads_, timeout_,
+                         script);
 }
 
 std::string SlurmQueue::submit(const SlurmMember& member, std::string& message) {

@@ -26,6 +26,13 @@ std::string shellQuote(const std::string& word);
 std::string memberJobScript(const std::vector<std::string>& args, const std::string& workDir,
                             const std::string& exitPath);
 
+// The sbatch command that submits `script` as one task of `threads` CPUs: "sbatch --parsable",
+// the job's name, its output and error to `logPath`, its folder `workDir`, then the queue's items
+// (--time from *TIME, else from `timeout` when above 0) and its further options, the script last.
+std::vector<std::string> sbatchCommand(const QueueSettings& queue, const std::string& jobName,
+                                       const std::string& logPath, const std::string& workDir, int threads,
+                                       double timeout, const std::string& script);
+
 // The job id that "sbatch --parsable" printed ("123" or "123;cluster"); empty when there is none.
 std::string parseSubmittedJobId(const std::string& output);
 
@@ -56,6 +63,9 @@ FinishedJob parseScontrolJob(const std::string& output);
 // "sacct -n -P -X -j ID -o JobID,State,ExitCode" output for job `id`.
 FinishedJob parseSacct(const std::string& output, const std::string& id);
 
+// A text as a job name: letters, digits, '.', '_' and '-', every other run of bytes one '_' (none
+// in front), at most 40 bytes; empty when nothing is left.
+std::string slurmJobName(const std::string& text);
 // The job name of a member: the study's title cut to letters, digits, '.', '_' and '-' (at most
 // 40 bytes), then "_R%05d".
 std::string memberJobName(const std::string& title, int runId);

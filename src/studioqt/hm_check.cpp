@@ -21,6 +21,7 @@
 #include "studioqt/hm_text.hpp"
 #include "studioqt/hm_window.hpp"
 #include "studioqt/job_manager.hpp"
+#include "studioqt/queue_form.hpp"
 
 namespace studio {
 
@@ -212,6 +213,7 @@ bool HistoryMatchWindow::checkStudy() {
     if (!simulatorEdit->text().trimmed().isEmpty() &&
         !QFileInfo::exists(resolvePath(simulatorEdit->text().trimmed())))
         addError(0, "Simulator not found.");
+    if (QString why; !queueForm->readable(&why)) addError(0, "Slurm: " + why + ".");
     const bool engineFound = QFileInfo::exists(matchEnginePath());
     if (!engineFound) addError(0, "The history-matching engine (zanmatch) was not found next to Zan Studio.");
 

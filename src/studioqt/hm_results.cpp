@@ -21,6 +21,7 @@
 #include "studioqt/hm_window.hpp"
 #include "studioqt/job_manager.hpp"
 #include "studioqt/launcher_window.hpp"
+#include "studioqt/queue_form.hpp"
 
 namespace studio {
 
@@ -76,6 +77,10 @@ void HistoryMatchWindow::runStudy() {
     job.program = matchEnginePath();
     job.arguments = {studyPath};
     job.threads = threadsSpin->value();
+    // The engine submits the members itself; the hub shows their states and gives Stop the time
+    // the engine needs to cancel them.
+    job.queue = queueForm->settings();
+    job.slurm = job.queue.slurm;
     job.bestObjective = -1.0;
     QDir().mkpath(job.folder);  // the job's log goes there before the engine makes it
     JobManager& jobs = launcher->jobManager();

@@ -20,6 +20,7 @@
 #include "studioqt/hm_text.hpp"
 #include "studioqt/hm_window.hpp"
 #include "studioqt/launcher_window.hpp"
+#include "studioqt/queue_form.hpp"
 #include "studioqt/recent_files.hpp"
 
 namespace studio {
@@ -80,6 +81,25 @@ QString HistoryMatchWindow::studyText(QString* problem) const {
     line("*SEED " + (fullSeed ? QString::number(fullSeed) : QString::number(seedSpin->value())));
     line(QString("*OBJECTIVE ") + (objectiveCombo->currentIndex() == 1 ? "*SUMSQ" : "*NORMALIZED"));
     if (keepFilesCheck->isChecked()) line("*KEEPFILES *ALL");
+    const zan::hm::QueueSettings queue = queueForm->settings();
+    if (queue.slurm) {
+        QString text = "*QUEUE *SLURM";
+        const auto item = [&](const char* name, const std::string& value) {
+            if (!value.empty()) text += QString(" *") + name + " " + quoted(fromUtf8(value));
+        };
+        item("PARTITION", queue.partition);
+        item("ACCOUNT", queue.account);
+        item("TIME", queue.time);
+        item("MEMORY", queue.memory);
+        const zan::hm::QueueSettings defaults;
+        if (queue.poll != defaults.poll) text += " *POLL " + numberText(queue.poll);
+        if (queue.retries != defaults.retries) text += " *RETRIES " + QString::number(queue.retries);
+        if (!queue.sbatchArgs.empty()) {
+            text += " *SBATCH";
+            for (const std::string& word : queue.sbatchArgs) text += " " + quoted(fromUtf8(word));
+        }
+        line(text);
+    }
     line("");
 
     for (const auto& row : paramTable->values()) {
@@ -159,6 +179,7 @@ QString HistoryMatchWindow::studyText(QString* problem) const {
 
 bool HistoryMatchWindow::writeStudyFile(const QString& path) {
     writeError_.clear();
+    if (!queueForm->readable(&writeError_)) return false;
     QString problem;
     const QByteArray bytes = studyText(&problem).toUtf8();
     if (!problem.isEmpty()) {
@@ -245,6 +266,7 @@ bool HistoryMatchWindow::openStudy(const QString& path) {
     objectiveCombo->setCurrentIndex(
         study.observations.objective == zan::hm::Observations::Objective::SumSq ? 1 : 0);
     keepFilesCheck->setChecked(study.keepAllFiles);
+    queueForm->setSettings(study.queue);
 
     using Kind = zan::hm::Parameter::Kind;
     using Prior = zan::hm::Parameter::Prior;

@@ -37,6 +37,7 @@
 
 #include "studioqt/hm_text.hpp"
 #include "studioqt/launcher_window.hpp"
+#include "studioqt/queue_form.hpp"
 #include "studioqt/recent_files.hpp"
 
 namespace studio {
@@ -316,6 +317,8 @@ QWidget* HistoryMatchWindow::pageSetup() {
     form->addRow("Objective", objectiveCombo);
     keepFilesCheck = new QCheckBox("Keep every output file of every run (large)");
     form->addRow("", keepFilesCheck);
+    queueForm = new QueueForm("from the time limit per run", true);
+    form->addRow("Run members on", queueForm);
     layout->addLayout(form);
     auto* group = new QGroupBox("Placeholders found in the template");
     auto* groupLayout = new QVBoxLayout(group);
@@ -338,6 +341,7 @@ QWidget* HistoryMatchWindow::pageSetup() {
     connect(timeLimitSpin, &QDoubleSpinBox::valueChanged, this, [this] { markModified(); });
     connect(objectiveCombo, &QComboBox::currentIndexChanged, this, [this] { markModified(); });
     connect(keepFilesCheck, &QCheckBox::toggled, this, [this] { markModified(); });
+    queueForm->onChange = [this] { markModified(); };
     return page;
 }
 
@@ -500,6 +504,7 @@ void HistoryMatchWindow::newStudy(const QString& templatePath) {
     timeLimitSpin->setValue(0);
     objectiveCombo->setCurrentIndex(0);
     keepFilesCheck->setChecked(false);
+    queueForm->setSettings({});
     paramTable->setValues({});
     derivedTable->setValues({});
     matchTable->setValues({});

@@ -26,6 +26,7 @@ class QTimer;
 namespace studio {
 
 class LauncherWindow;
+class QueueForm;
 struct Job;
 
 // The row of table buttons "Add row", "Remove", "Up" and "Down"; each change calls changed.
@@ -93,6 +94,7 @@ class HistoryMatchWindow : public QMainWindow {
     QDoubleSpinBox* timeLimitSpin = nullptr;
     QComboBox* objectiveCombo = nullptr;
     QCheckBox* keepFilesCheck = nullptr;
+    QueueForm* queueForm = nullptr;  // where the members run: this machine or Slurm
     QLabel* placeholderLabel = nullptr;
     GridTable *paramTable = nullptr, *derivedTable = nullptr, *matchTable = nullptr, *stageTable = nullptr;
     QLabel *observedInfoLabel = nullptr, *stageHelpLabel = nullptr;

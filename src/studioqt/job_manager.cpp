@@ -13,12 +13,28 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSettings>
 #include <QTimer>
 
 #include "core/platform.hpp"
+#include "hm/slurm.hpp"
 
 namespace studio {
+
+namespace {
+
+// What the scheduler said of a Slurm job, after its state word: ": Slurm job 12 COMPLETED".
+QString slurmText(const Job& job, bool withState = true) {
+    if (job.slurmJobId.isEmpty()) return {};
+    QString text = ": Slurm job " + job.slurmJobId;
+    if (withState && !job.schedulerState.isEmpty()) text += " " + job.schedulerState;
+    if (!job.schedulerReason.isEmpty() && job.schedulerReason != "None")
+        text += " (" + job.schedulerReason + ")";
+    return text;
+}
+
+}  // namespace
 
 QString Job::statusText() const {
     switch (state) {
@@ -28,18 +44,36 @@ QString Job::statusText() const {
             if (kind == HistoryMatch) {
                 const QString best =
                     bestObjective >= 0 ? QString(", best %1").arg(bestObjective, 0, 'g', 4) : QString();
-                return QString("Running stage %1/%2, %3 runs%4").arg(stage).arg(stages).arg(runs).arg(best);
+                const QString members =
+                    slurm && membersSeen
+                        ? QString(", in Slurm %1 running, %2 pending").arg(membersRunning).arg(membersPending)
+                        : QString();
+                return QString("Running stage %1/%2, %3 runs%4%5")
+                    .arg(stage)
+                    .arg(stages)
+                    .arg(runs)
+                    .arg(best, members);
             }
-            if (progressEnd > 0)
-                return QString("Running %1 %")
-                    .arg(static_cast<int>(std::clamp(100.0 * progress / progressEnd, 0.0, 100.0)));
-            return "Running";
+            if (slurm && kind == Simulation) {
+                if (slurmJobId.isEmpty()) return "Submitting to Slurm";
+                if (schedulerState.isEmpty()) return "Submitted: Slurm job " + slurmJobId;
+                if (schedulerState == "PENDING") return "Pending" + slurmText(*this, false);
+            }
+            {
+                QString text = "Running";
+                if (progressEnd > 0)
+                    text = QString("Running %1 %")
+                               .arg(static_cast<int>(std::clamp(100.0 * progress / progressEnd, 0.0, 100.0)));
+                if (!slurm || kind != Simulation) return text;
+                if (schedulerState != "RUNNING") return text + slurmText(*this);
+                return text + ": Slurm job " + slurmJobId + ", " + schedulerElapsed;
+            }
         case Finished:
-            return "Finished";
+            return "Finished" + slurmText(*this);
         case Failed:
-            return QString("Failed (%1)").arg(exitCode);
+            return QString("Failed (%1)").arg(exitCode) + slurmText(*this);
         default:
-            return "Stopped";
+            return "Stopped" + slurmText(*this);
     }
 }
 
@@ -110,9 +144,29 @@ struct JobManager::Running {
     QString pending;  // the output's last line while it is incomplete
 };
 
-JobManager::JobManager(QObject* parent) : QObject(parent) {}
+// A Slurm job from its submission to its end: its script, exit-status file and log in its folder.
+struct JobManager::Submitted {
+    std::shared_ptr<Job> job;
+    QString script, exitPath, log;
+    qint64 logRead = 0;     // bytes of the log read so far
+    QString pending;        // the log's last line while it is incomplete
+    bool stopping = false;  // scancel sent (or to be sent once sbatch has answered)
+    bool leaving = false;   // left the queue: its end is being read
+};
+
+JobManager::JobManager(QObject* parent) : QObject(parent), pollTimer_(new QTimer(this)) {
+    pollTimer_->setSingleShot(true);
+    connect(pollTimer_, &QTimer::timeout, this, [this] { poll(); });
+}
 
 JobManager::~JobManager() {
+    // Slurm jobs end with the hub too, as the processes do: one scancel, not waited for.
+    QStringList ids;
+    for (const auto& run : submitted_)
+        if (!run->job->slurmJobId.isEmpty()) ids << run->job->slurmJobId;
+    if (!ids.isEmpty()) QProcess::startDetached("scancel", ids);
+    // Scheduler commands still in flight answer nobody.
+    for (QProcess* process : findChildren<QProcess*>()) process->disconnect(this);
     // Jobs still running are ended with the hub: the processes are children of this object.
     for (auto& run : running_) {
         run->process->disconnect(this);
@@ -184,15 +238,31 @@ void JobManager::start(int id) {
 }
 
 void JobManager::startQueued() {
+    // Slurm jobs wait in the cluster's queue, not in this one: they are submitted at once.
     for (const auto& j : jobs_) {
-        if (runningCount() >= maxRunning_) return;
-        if (j->state == Job::Queued) launch(j);
+        if (j->state != Job::Queued) continue;
+        if ((j->slurm && j->kind == Job::Simulation) || runningCount() < maxRunning_) launch(j);
     }
 }
 
 void JobManager::stop(int id) {
     const std::shared_ptr<Job> j = job(id);
     if (!j) return;
+    for (auto& run : submitted_)
+        if (run->job == j && !run->stopping) {
+            run->stopping = true;
+            if (!j->slurmJobId.isEmpty()) {
+                Submitted* r = run.get();
+                schedulerCommand({"scancel", j->slurmJobId}, [this, r](const zan::hm::CommandOutput& out) {
+                    if (out.exitCode == 0) return schedulePoll();
+                    r->stopping = false;
+                    r->job->output += "\nzanstudio: scancel " + r->job->slurmJobId +
+                                      " failed: " + QString::fromStdString(out.said()) + "\n";
+                    notify();
+                });
+            }
+            return;
+        }
     if (j->state == Job::Queued) {
         j->state = Job::Stopped;
         j->ended = QDateTime::currentDateTime();
@@ -213,8 +283,9 @@ void JobManager::stop(int id) {
             const pid_t group = static_cast<pid_t>(pid);
             ::kill(-group, SIGTERM);
             // Whatever of the group is left two seconds later (a child that outlived its leader too)
-            // is killed.
-            QTimer::singleShot(2000, this, [group] {
+            // is killed; an engine whose members run through Slurm gets the time to cancel them.
+            const int grace = j->kind == Job::HistoryMatch && j->slurm ? 30000 : 2000;
+            QTimer::singleShot(grace, this, [group] {
                 if (::kill(-group, 0) == 0) ::kill(-group, SIGKILL);
             });
         }
@@ -232,6 +303,7 @@ QString JobManager::logPath(const Job& job) {
 }
 
 void JobManager::launch(const std::shared_ptr<Job>& job) {
+    if (job->slurm && job->kind == Job::Simulation) return submitToSlurm(job);
     auto run = std::make_unique<Running>();
     run->job = job;
     auto* process = new QProcess(this);
@@ -290,6 +362,7 @@ void JobManager::launch(const std::shared_ptr<Job>& job) {
     running_.push_back(std::move(run));
     notify();
     process->start(job->program, job->arguments);
+    if (job->kind == Job::HistoryMatch && job->slurm) schedulePoll();
 }
 
 void JobManager::collect(Running& run) {
@@ -335,6 +408,253 @@ void JobManager::finish(QProcess* process, int state, int exitCode) {
     job->exitCode = exitCode;
     job->ended = QDateTime::currentDateTime();
     process->deleteLater();
+    notify();
+    if (onEnded) onEnded(*job);
+    startQueued();
+}
+
+void JobManager::schedulerCommand(const QStringList& args,
+                                  std::function<void(const zan::hm::CommandOutput&)> done) {
+    auto* process = new QProcess(this);
+    process->setProcessEnvironment(studioEnvironment());
+    // A command that hangs (a controller that does not answer) is ended after two minutes.
+    auto* limit = new QTimer(process);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, process, [process] { process->kill(); });
+    const auto answer = [process, done](bool started) {
+        zan::hm::CommandOutput out;
+        out.started = started;
+        out.exitCode = started && process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+        out.out = process->readAllStandardOutput().toStdString();
+        out.err = started ? process->readAllStandardError().toStdString()
+                          : "cannot start " + process->program().toStdString() + ": " +
+                                process->errorString().toStdString();
+        process->deleteLater();
+        done(out);
+    };
+    connect(process, &QProcess::finished, this, [answer] { answer(true); });
+    connect(process, &QProcess::errorOccurred, this, [answer](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) answer(false);
+    });
+    limit->start(120000);
+    process->start(args.front(), args.mid(1));
+}
+
+void JobManager::submitToSlurm(const std::shared_ptr<Job>& job) {
+    auto run = std::make_unique<Submitted>();
+    run->job = job;
+    run->log = logPath(*job);
+    const QString base = run->log.chopped(4);  // the log's path without ".log"
+    run->script = base + ".job.sh";
+    run->exitPath = base + ".job.exit";
+    job->state = Job::Running;
+    job->slurmJobId.clear();
+    job->schedulerState.clear();
+    job->schedulerReason.clear();
+    Submitted* r = run.get();
+    submitted_.push_back(std::move(run));
+    notify();
+
+    QDir().mkpath(job->folder);
+    QFile::remove(r->exitPath);
+    QFile::remove(r->log);
+    std::vector<std::string> command = {job->program.toStdString()};
+    for (const QString& a : job->arguments) command.push_back(a.toStdString());
+    const QByteArray script = QByteArray::fromStdString(
+        zan::hm::memberJobScript(command, job->folder.toStdString(), r->exitPath.toStdString()));
+    QSaveFile file(r->script);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size() || !file.commit()) {
+        job->output +=
+            "zanstudio: cannot write the job script " + r->script + ": " + file.errorString() + "\n";
+        return endSlurmJob(*r, Job::Failed, -1);
+    }
+    std::string name = zan::hm::slurmJobName(job->title.toStdString());
+    if (name.empty()) name = "zansim";
+    const std::vector<std::string> sbatch =
+        zan::hm::sbatchCommand(job->queue, name, r->log.toStdString(), job->folder.toStdString(),
+                               std::max(1, job->threads), 0.0, r->script.toStdString());
+    QStringList args;
+    for (const std::string& a : sbatch) args << QString::fromStdString(a);
+    // sbatch hands its environment to the job: the suite's PATH, and the run's threads.
+    auto* process = new QProcess(this);
+    QProcessEnvironment env = studioEnvironment();
+    if (job->threads > 0) env.insert("OMP_NUM_THREADS", QString::number(job->threads));
+    process->setProcessEnvironment(env);
+    const auto answered = [this, r, process](bool started) {
+        const QString out = QString::fromLocal8Bit(process->readAllStandardOutput()).trimmed();
+        const QString err = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+        const int code = started && process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+        process->deleteLater();
+        const std::shared_ptr<Job> j = r->job;
+        j->slurmJobId = QString::fromStdString(zan::hm::parseSubmittedJobId(out.toStdString()));
+        if (!started || code != 0 || j->slurmJobId.isEmpty()) {
+            j->slurmJobId.clear();
+            j->output += "zanstudio: sbatch did not submit the run: " +
+                         (!started         ? "cannot start sbatch: " + process->errorString()
+                          : !err.isEmpty() ? err
+                                           : out) +
+                         "\n";
+            return endSlurmJob(*r, r->stopping ? Job::Stopped : Job::Failed, -1);
+        }
+        j->output += "Submitted as Slurm job " + j->slurmJobId + "\n";
+        notify();
+        if (r->stopping) {
+            r->stopping = false;
+            stop(j->id);
+        }
+        schedulePoll();
+    };
+    connect(process, &QProcess::finished, this, [answered] { answered(true); });
+    connect(process, &QProcess::errorOccurred, this, [answered](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) answered(false);
+    });
+    process->start(args.front(), args.mid(1));
+}
+
+void JobManager::schedulePoll() {
+    double interval = -1;
+    const auto take = [&interval](const Job& job) {
+        if (interval < 0 || job.queue.poll < interval) interval = job.queue.poll;
+    };
+    for (const auto& run : submitted_)
+        if (!run->job->slurmJobId.isEmpty()) take(*run->job);
+    for (const auto& run : running_)
+        if (run->job->kind == Job::HistoryMatch && run->job->slurm) take(*run->job);
+    if (interval < 0 || polling_ || pollTimer_->isActive()) return;
+    pollTimer_->start(static_cast<int>(std::clamp(interval, 0.05, 3600.0) * 1000));
+}
+
+namespace {
+
+// The Slurm job ids of a history match's members still in the cluster's queue, as their run
+// folders' record.txt files tell them: "job N" of a record its engine has not yet ended.
+QStringList queuedMembers(const QString& workFolder) {
+    QStringList ids;
+    const QDir runs(QDir(workFolder).filePath("runs"));
+    for (const QString& name : runs.entryList({"R*"}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(runs.filePath(name + "/record.txt"));
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        QString status, message, id;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.startsWith("status ")) status = QString::fromUtf8(line.mid(7));
+            if (line.startsWith("msg ")) message = QString::fromUtf8(line.mid(4));
+            if (line.startsWith("job ")) id = QString::fromUtf8(line.mid(4)).trimmed();
+        }
+        if (status == "ERROR" && message.startsWith("submitted as Slurm job") && !id.isEmpty()) ids << id;
+    }
+    return ids;
+}
+
+}  // namespace
+
+void JobManager::poll() {
+    if (polling_) return;
+    polling_ = true;
+    schedulerCommand(
+        {"squeue", "--me", "-h", "-o", "%i|%T|%M|%r"}, [this](const zan::hm::CommandOutput& out) {
+            polling_ = false;
+            for (auto& run : submitted_) readSlurmLog(*run);
+            if (!out.started || out.exitCode != 0) {
+                // A failed poll is made again at the next interval; the jobs say why they are not current.
+                for (auto& run : submitted_)
+                    if (!run->job->slurmJobId.isEmpty())
+                        run->job->schedulerReason = "squeue: " + QString::fromStdString(out.said());
+                notify();
+                return schedulePoll();
+            }
+            const std::map<std::string, zan::hm::QueuedJob> queued = zan::hm::parseSqueue(out.out);
+            std::vector<Submitted*> left;
+            for (auto& run : submitted_) {
+                Job& job = *run->job;
+                if (job.slurmJobId.isEmpty() || run->leaving) continue;
+                const auto it = queued.find(job.slurmJobId.toStdString());
+                if (it == queued.end()) {
+                    left.push_back(run.get());
+                    continue;
+                }
+                job.schedulerState = QString::fromStdString(it->second.state);
+                job.schedulerReason =
+                    job.schedulerState == "PENDING" ? QString::fromStdString(it->second.reason) : QString();
+                const long seconds = static_cast<long>(it->second.elapsed);
+                // As squeue prints it: M:SS, or H:MM:SS from an hour on.
+                const QString minutes =
+                    QString("%1:%2").arg(seconds / 60 % 60).arg(seconds % 60, 2, 10, QChar('0'));
+                job.schedulerElapsed = seconds >= 3600 ? QString("%1:%2:%3")
+                                                             .arg(seconds / 3600)
+                                                             .arg(seconds / 60 % 60, 2, 10, QChar('0'))
+                                                             .arg(seconds % 60, 2, 10, QChar('0'))
+                                                       : minutes;
+            }
+            for (auto& run : running_) {
+                Job& job = *run->job;
+                if (job.kind != Job::HistoryMatch || !job.slurm) continue;
+                job.membersPending = job.membersRunning = 0;
+                job.membersSeen = true;
+                for (const QString& id : queuedMembers(job.folder)) {
+                    const auto it = queued.find(id.toStdString());
+                    if (it == queued.end()) continue;
+                    if (it->second.state == "PENDING")
+                        ++job.membersPending;
+                    else
+                        ++job.membersRunning;
+                }
+            }
+            notify();
+            for (Submitted* run : left) slurmJobLeft(*run);
+            schedulePoll();
+        });
+}
+
+void JobManager::readSlurmLog(Submitted& run) {
+    QFile file(run.log);
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= run.logRead || !file.seek(run.logRead)) return;
+    const QByteArray bytes = file.readAll();
+    run.logRead += bytes.size();
+    const QString text = QString::fromLocal8Bit(bytes);
+    run.job->output += text;
+    run.pending += text;
+    const qsizetype end = run.pending.lastIndexOf('\n');
+    if (end < 0) return;
+    readSimulationProgress(*run.job, run.pending.left(end + 1));
+    run.pending.remove(0, end + 1);
+}
+
+void JobManager::slurmJobLeft(Submitted& run) {
+    run.leaving = true;
+    Submitted* r = &run;
+    schedulerCommand(
+        {"scontrol", "show", "job", run.job->slurmJobId}, [this, r](const zan::hm::CommandOutput& out) {
+            const zan::hm::FinishedJob end = zan::hm::parseScontrolJob(out.out);
+            Job& job = *r->job;
+            readSlurmLog(*r);
+            if (end.found) {
+                job.schedulerState = QString::fromStdString(end.state);
+                job.schedulerReason = QString::fromStdString(end.reason);
+            }
+            // The run's own exit status, written by the job script; else the scheduler's.
+            QFile status(r->exitPath);
+            bool read = false;
+            const int code = status.open(QIODevice::ReadOnly) ? status.readAll().trimmed().toInt(&read) : 0;
+            if (r->stopping) return endSlurmJob(*r, Job::Stopped, read ? code : -1);
+            if (read) return endSlurmJob(*r, code == 0 ? Job::Finished : Job::Failed, code);
+            if (!end.found)
+                job.output +=
+                    "\nzanstudio: Slurm job " + job.slurmJobId +
+                    " left the queue without an exit status, and the scheduler no longer knows it\n";
+            endSlurmJob(*r, Job::Failed, end.found && end.exitCode != 0 ? end.exitCode : -1);
+        });
+}
+
+void JobManager::endSlurmJob(Submitted& run, int state, int exitCode) {
+    const auto it =
+        std::find_if(submitted_.begin(), submitted_.end(), [&run](const auto& r) { return r.get() == &run; });
+    if (it == submitted_.end()) return;
+    std::unique_ptr<Submitted> ended = std::move(*it);
+    submitted_.erase(it);
+    const std::shared_ptr<Job> job = ended->job;
+    job->state = state;
+    job->exitCode = exitCode;
+    job->ended = QDateTime::currentDateTime();
     notify();
     if (onEnded) onEnded(*job);
     startQueued();

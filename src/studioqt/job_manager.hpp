@@ -12,7 +12,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "hm/records.hpp"
+#include "hm/slurm.hpp"
+
 class QProcess;
+class QTimer;
 
 namespace studio {
 
@@ -41,10 +45,23 @@ struct Job {
     double progressEnd = 0.0;
     int exitCode = 0;
     qint64 processId = 0;  // the job's first process, the leader of its process group; 0 until started
+    // Through Slurm: a simulation is submitted with sbatch instead of started here; a history
+    // match's engine runs here and submits its members (the study's *QUEUE).
+    bool slurm = false;
+    zan::hm::QueueSettings queue;  // the items of sbatch and the poll interval
+    QString slurmJobId;            // once sbatch has answered
+    QString schedulerState;        // the scheduler's last word: PENDING, RUNNING, COMPLETED, CANCELLED, ...
+    QString schedulerReason;       // why a job is pending, or why it ended
+    QString schedulerElapsed;      // squeue's run time, as it prints it
+    // A history match's members the last squeue call saw, by state (membersSeen once one has).
+    int membersPending = 0, membersRunning = 0;
+    bool membersSeen = false;
     QDateTime created;
     QDateTime ended;
 
-    // "Queued", "Running ...", "Finished", "Failed (code)" or "Stopped".
+    // "Queued", "Running ...", "Finished", "Failed (code)" or "Stopped"; a Slurm job names its id
+    // and the scheduler's state ("Pending: Slurm job 12 (Resources)", "Finished: Slurm job 12
+    // COMPLETED").
     QString statusText() const;
     // Queued or Running.
     bool inProgress() const { return state == Queued || state == Running; }
@@ -89,7 +106,9 @@ class JobManager : public QObject {
     // Launches a Queued job at once, regardless of the limit; does nothing otherwise.
     void start(int id);
     // Ends a running job's process group (state Stopped once it has ended) or withdraws a queued
-    // one; a process group that does not end on SIGTERM within two seconds is killed.
+    // one; a process group that does not end on SIGTERM within two seconds is killed (thirty for
+    // a history match through Slurm: its engine cancels its members first). A Slurm job is
+    // cancelled with scancel by its id, and Stopped once it has left the queue.
     void stop(int id);
     // Starts queued jobs in submission order while fewer than the limit run.
     void startQueued();
@@ -112,12 +131,24 @@ class JobManager : public QObject {
 
   private:
     struct Running;
+    struct Submitted;
     std::vector<std::shared_ptr<Job>> jobs_;
     std::vector<std::unique_ptr<Running>> running_;
+    std::vector<std::unique_ptr<Submitted>> submitted_;  // Slurm jobs from sbatch to their end
+    QTimer* pollTimer_ = nullptr;                        // the next squeue call
+    bool polling_ = false;
     int nextId_ = 1;
     int maxRunning_ = 1;
 
     void launch(const std::shared_ptr<Job>& job);
+    void submitToSlurm(const std::shared_ptr<Job>& job);
+    // Runs a scheduler command (found through PATH, no shell) and calls `done` with what it said.
+    void schedulerCommand(const QStringList& args, std::function<void(const zan::hm::CommandOutput&)> done);
+    void schedulePoll();
+    void poll();
+    void readSlurmLog(Submitted& run);
+    void slurmJobLeft(Submitted& run);
+    void endSlurmJob(Submitted& run, int state, int exitCode);
     void collect(Running& run);
     void finish(QProcess* process, int state, int exitCode);
     void notify();

@@ -34,6 +34,7 @@
 #include "studioqt/deck_editor.hpp"
 #include "studioqt/designer_window.hpp"
 #include "studioqt/hm_window.hpp"
+#include "studioqt/queue_form.hpp"
 #include "studioqt/recent_files.hpp"
 #include "studioqt/widgets.hpp"
 
@@ -308,6 +309,10 @@ void LauncherWindow::runDeck(const QString& deckPath) {
     auto* extra = new QLineEdit;
     extra->setPlaceholderText("for example --tend 365 --verbose 1");
     form->addRow("Simulator options:", extra);
+    auto* queueForm = new QueueForm("the partition's limit", false);
+    // The queue of the last run the dialog started: a cluster's items are typed once.
+    queueForm->setSettings(savedQueue("runDialog/queue"));
+    form->addRow("Run on:", queueForm);
     auto* runNow = new QRadioButton("Run now");
     auto* queue = new QRadioButton("Add to the job queue");
     runNow->setChecked(true);
@@ -321,12 +326,20 @@ void LauncherWindow::runDeck(const QString& deckPath) {
     buttons->button(QDialogButtonBox::Ok)->setText("Run");
     // The options are split into arguments as a command line would be, but no shell ever runs.
     auto jobOfDialog = [&] {
-        return simulationJob(deck.absoluteFilePath(), QDir::fromNativeSeparators(folder->text().trimmed()),
-                             threads->value(), QProcess::splitCommand(extra->text()));
+        Job job = simulationJob(deck.absoluteFilePath(), QDir::fromNativeSeparators(folder->text().trimmed()),
+                                threads->value(), QProcess::splitCommand(extra->text()));
+        job.queue = queueForm->settings();
+        job.slurm = job.queue.slurm;
+        return job;
     };
     // A run never writes over results that a queued or running job uses: the dialog stays open for
     // another output folder.
     connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        if (QString why; !queueForm->readable(&why)) {
+            lastMessage = "Slurm: " + why;
+            QMessageBox::warning(&dialog, "Slurm options", lastMessage);
+            return;
+        }
         const Job job = jobOfDialog();
         if (const auto other = jobs_.jobInTheWay(job)) {
             lastMessage = JobManager::inTheWayText(job, *other);
@@ -340,6 +353,7 @@ void LauncherWindow::runDeck(const QString& deckPath) {
     if (dialog.exec() != QDialog::Accepted) return;
 
     const Job job = jobOfDialog();
+    saveQueue("runDialog/queue", job.queue);
     const int id = jobs_.submit(job, queue->isChecked());
     if (id == 0) {
         lastMessage = jobs_.lastRefusal;

@@ -59,6 +59,30 @@ TEST(HmSlurmAnswers, SubmittedJobIdsAndDurations) {
     EXPECT_EQ(slurmTimeLimit(61), "2");
     EXPECT_EQ(memberJobName("History match: SPE1 (base)", 12), "History_match_SPE1_base__R00012");
     EXPECT_EQ(memberJobName("", 3), "zanmatch_R00003");
+    EXPECT_EQ(slurmJobName("  spe1 (copy)"), "spe1_copy_");
+    EXPECT_EQ(slurmJobName("***"), "");
+}
+
+// The queue's items go to sbatch as options of their own, each one word however it reads; *TIME
+// comes before the limit of the run, and the script is always the last word.
+TEST(HmSlurmAnswers, SbatchCommandOfOneJob) {
+    QueueSettings queue;
+    const std::vector<std::string> bare =
+        sbatchCommand(queue, "case", "/r/case.log", "/r", 2, 0, "/r/job.sh");
+    EXPECT_EQ(bare, (std::vector<std::string>{"sbatch", "--parsable", "--job-name=case",
+                                              "--output=/r/case.log", "--error=/r/case.log", "--chdir=/r",
+                                              "--ntasks=1", "--cpus-per-task=2", "/r/job.sh"}));
+    EXPECT_EQ(sbatchCommand(queue, "c", "l", "w", 1, 61, "s")[8], "--time=2");
+    queue.partition = "big iron";
+    queue.account = "geo;rm -rf";
+    queue.time = "1:00:00";
+    queue.memory = "4G";
+    queue.sbatchArgs = {"--qos=low", "--constraint=intel avx2", "s"};
+    const std::vector<std::string> full = sbatchCommand(queue, "c", "l", "w", 1, 61, "/r/job.sh");
+    const std::vector<std::string> tail(full.begin() + 8, full.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"--time=1:00:00", "--partition=big iron",
+                                              "--account=geo;rm -rf", "--mem=4G", "--qos=low",
+                                              "--constraint=intel avx2", "s", "/r/job.sh"}));
 }
 
 TEST(HmSlurmAnswers, SqueueLines) {
