@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Starts a one-machine Slurm cluster (slurmctld, slurmd and munged of Debian's packages, run as
 # root) in a fresh temporary folder, and stops it again:
-#   bash scripts/slurm-local.sh start [ENVFILE]   prints (and writes to ENVFILE) the environment
-#                                                  of the cluster, "export SLURM_CONF=..."
+#   bash scripts/slurm-local.sh start [--accounting] [ENVFILE]   prints (and writes to ENVFILE)
+#                                                  the environment of the cluster, "export SLURM_CONF=..."
 #   bash scripts/slurm-local.sh stop FOLDER|ENVFILE
-#   bash scripts/slurm-local.sh test-start ENVFILE  for ctest's fixture: a cluster that cannot
-#                                                  start removes ENVFILE (its tests skip) and
-#                                                  fails only under CI=true
+#   bash scripts/slurm-local.sh test-start [--accounting] ENVFILE  for ctest's fixture: a cluster
+#                                                  that cannot start removes ENVFILE (its tests skip)
+#                                                  and fails only under CI=true
 #   bash scripts/slurm-local.sh test-stop ENVFILE   stops that cluster when there is one
 # The cluster has its own munge key and socket, its own ports, state, spool and log folders, this
-# machine as its one node with all its cores, and no accounting (no slurmdbd). Clients find it
-# through SLURM_CONF alone (the munge socket is named in slurm.conf).
+# machine as its one node with all its cores, and no accounting. With --accounting it has one:
+# slurmdbd on a MariaDB server of its own (database in the same folder, its own socket and a port
+# on 127.0.0.1, a generated password), so sacct answers. Clients find it through SLURM_CONF alone
+# (the munge socket is named in slurm.conf).
 set -euo pipefail
 
 die() {
@@ -56,14 +58,80 @@ stop_cluster() {
     fi
   done
   end_pid_file "$dir/slurmctld.pid"
+  end_pid_file "$dir/slurmdbd.pid"
+  end_pid_file "$dir/db/mariadb.pid"
   end_pid_file "$dir/munge/munged.pid"
   rm -rf -- "$dir"
 }
 
+# The accounting of the cluster in $dir: a MariaDB server (socket and port of its own) and slurmdbd
+# on it; writes the lines slurm.conf needs to $dir/accounting.conf.
+start_accounting() {
+  local dir=$1 socket=$2 db_port dbd_port password
+  mkdir -p "$dir/db"
+  mariadb-install-db --no-defaults --user=root --datadir="$dir/db/data" --skip-test-db \
+    --auth-root-authentication-method=socket > "$dir/log/mariadb-install.log" 2>&1 ||
+    die "mariadb-install-db failed (see $dir/log/mariadb-install.log)"
+  db_port=$(free_port)
+  password=$(head -c 24 /dev/urandom | od -An -tx1 | tr -d ' \n')
+  (
+    umask 077
+    printf "CREATE USER IF NOT EXISTS 'slurm'@'127.0.0.1' IDENTIFIED BY '%s';\n" "$password"
+    printf "GRANT ALL ON slurm_acct_db.* TO 'slurm'@'127.0.0.1';\n"
+  ) > "$dir/db/init.sql"
+  mariadbd --no-defaults --user=root --datadir="$dir/db/data" --socket="$dir/db/mariadb.sock" \
+    --port="$db_port" --bind-address=127.0.0.1 --pid-file="$dir/db/mariadb.pid" \
+    --log-error="$dir/log/mariadb.log" --init-file="$dir/db/init.sql" --skip-log-bin \
+    --innodb-buffer-pool-size=32M > /dev/null 2>&1 &
+  local ready=""
+  for _ in $(seq 300); do
+    if mariadb-admin --no-defaults --socket="$dir/db/mariadb.sock" ping > /dev/null 2>&1; then
+      ready=yes
+      break
+    fi
+    sleep 0.1
+  done
+  [ -n "$ready" ] || die "MariaDB did not start within 30 s (see $dir/log/mariadb.log)"
+  dbd_port=$(free_port)
+  (
+    umask 077
+    cat > "$dir/slurmdbd.conf" << EOF
+AuthType=auth/munge
+AuthInfo=socket=$socket
+DbdHost=localhost
+DbdAddr=127.0.0.1
+DbdPort=$dbd_port
+SlurmUser=root
+PidFile=$dir/slurmdbd.pid
+LogFile=$dir/log/slurmdbd.log
+StorageType=accounting_storage/mysql
+StorageHost=127.0.0.1
+StoragePort=$db_port
+StorageUser=slurm
+StoragePass=$password
+StorageLoc=slurm_acct_db
+EOF
+  )
+  SLURM_CONF="$dir/slurm.conf" slurmdbd || die "slurmdbd did not start (see $dir/log/slurmdbd.log)"
+  cat > "$dir/accounting.conf" << EOF
+AccountingStorageType=accounting_storage/slurmdbd
+AccountingStorageHost=127.0.0.1
+AccountingStoragePort=$dbd_port
+AccountingStoragePass=$socket
+EOF
+}
+
 start_cluster() {
+  local accounting=""
+  if [ "${1:-}" = "--accounting" ]; then
+    accounting=yes
+    shift
+  fi
   local envfile=${1:-}
   [ "$(id -u)" -eq 0 ] || die "needs root (the daemons run as root)"
-  for p in slurmctld slurmd munged sinfo scontrol mungekey; do
+  local programs=(slurmctld slurmd munged sinfo scontrol mungekey)
+  [ -z "$accounting" ] || programs+=(slurmdbd sacctmgr mariadbd mariadb-install-db mariadb-admin)
+  for p in "${programs[@]}"; do
     command -v "$p" > /dev/null || die "$p not found: bash scripts/install-deps.sh installs it"
   done
   local dir
@@ -115,7 +183,6 @@ SlurmdLogFile=$dir/log/slurmd.log
 ProctrackType=proctrack/linuxproc
 TaskPlugin=task/none
 JobAcctGatherType=jobacct_gather/none
-AccountingStorageType=accounting_storage/none
 JobCompType=jobcomp/none
 MpiDefault=none
 SwitchType=switch/none
@@ -133,6 +200,23 @@ NodeName=$node NodeAddr=127.0.0.1 $hardware State=UNKNOWN
 PartitionName=local Nodes=$node Default=YES MaxTime=INFINITE State=UP
 EOF
   export SLURM_CONF="$dir/slurm.conf"
+  if [ -n "$accounting" ]; then
+    start_accounting "$dir" "$socket"
+    cat "$dir/accounting.conf" >> "$SLURM_CONF"
+    # The cluster is known to the database before slurmctld registers with it.
+    local added=""
+    for _ in $(seq 20); do
+      if timeout 20 sacctmgr -i add cluster zanlocal > /dev/null 2>&1 ||
+        timeout 20 sacctmgr -n -P list cluster format=cluster 2>/dev/null | grep -qx zanlocal; then
+        added=yes
+        break
+      fi
+      sleep 0.5
+    done
+    [ -n "$added" ] || die "slurmdbd does not answer (see $dir/log/slurmdbd.log)"
+  else
+    echo "AccountingStorageType=accounting_storage/none" >> "$SLURM_CONF"
+  fi
   slurmctld -i -f "$SLURM_CONF" || die "slurmctld did not start (see $dir/log/slurmctld.log)"
   slurmd -f "$SLURM_CONF" -N "$node" || die "slurmd did not start (see $dir/log/slurmd.log)"
   local state=""
@@ -156,16 +240,25 @@ EOF
 }
 
 case "${1:-}" in
-  start) start_cluster "${2:-}" ;;
+  start)
+    shift
+    start_cluster "$@"
+    ;;
   stop)
     [ $# -eq 2 ] || die "usage: slurm-local.sh stop FOLDER|ENVFILE"
     stop_cluster "$2"
     ;;
   test-start)
-    [ $# -eq 2 ] || die "usage: slurm-local.sh test-start ENVFILE"
-    rm -f -- "$2"
-    if ! (start_cluster "$2"); then
-      rm -f -- "$2"
+    shift
+    options=()
+    if [ "${1:-}" = "--accounting" ]; then
+      options=(--accounting)
+      shift
+    fi
+    [ $# -eq 1 ] || die "usage: slurm-local.sh test-start [--accounting] ENVFILE"
+    rm -f -- "$1"
+    if ! (start_cluster "${options[@]}" "$1"); then
+      rm -f -- "$1"
       if [ "${CI:-}" = "true" ]; then
         echo "slurm-local: Slurm did not start, and under CI=true its tests must run" >&2
         exit 1
@@ -180,5 +273,5 @@ case "${1:-}" in
       rm -f -- "$2"
     fi
     ;;
-  *) die "usage: slurm-local.sh start [ENVFILE] | stop FOLDER|ENVFILE | test-start|test-stop ENVFILE" ;;
+  *) die "usage: slurm-local.sh start [--accounting] [ENVFILE] | stop FOLDER|ENVFILE | test-start [--accounting] ENVFILE | test-stop ENVFILE" ;;
 esac

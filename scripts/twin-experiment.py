@@ -9,6 +9,10 @@ its WBHP:PROD and WGR:PROD become the observed history. zanmatch then starts fro
 from the truth, runs a Latin hypercube and Levenberg-Marquardt, and must recover both multipliers
 within 2 %. Prints the recovered values with their linearised standard deviations.
 
+With --queue slurm the members run as jobs of the Slurm cluster that SLURM_CONF names
+(*QUEUE SLURM with *POLL from --poll); --method esmda runs an ES-MDA ensemble instead of the
+Latin hypercube and Levenberg-Marquardt, and checks the posterior mean (within 5 %).
+
 Exit 0 when both are recovered, 1 when not, 2 when a program fails or a file cannot be read.
 """
 
@@ -59,6 +63,11 @@ def main():
     parser.add_argument("--source", default=os.path.join(os.path.dirname(__file__), "..", "examples", "spe1", "spe1.dat"))
     parser.add_argument("--workdir", help="folder for the experiment (default: a new temporary folder)")
     parser.add_argument("--parallel", type=int, default=4)
+    parser.add_argument("--queue", choices=("local", "slurm"), default="local",
+                        help="where the members run (slurm: the cluster of SLURM_CONF)")
+    parser.add_argument("--poll", type=float, default=1.0, help="seconds between squeue calls with --queue slurm")
+    parser.add_argument("--method", choices=("lm", "esmda"), default="lm")
+    parser.add_argument("--ensemble", type=int, default=8, help="members of the ES-MDA ensemble")
     args = parser.parse_args()
     work = os.path.abspath(args.workdir) if args.workdir else tempfile.mkdtemp(prefix="zan_twin_")
     os.makedirs(work, exist_ok=True)
@@ -97,6 +106,11 @@ def main():
             if float(row[time_name]) > 0:
                 f.write(f"{row[time_name]},{row['WBHP:PROD']},{row['WGR:PROD']}\n")
 
+    if args.method == "lm":
+        stages = "*STAGE *LHS *RUNS 8\n*STAGE *LM *ITER 12 *STEP 0.005 *TOLF 1e-6\n"
+    else:
+        stages = f"*SEED 7\n*STAGE *ESMDA *ENSEMBLE {args.ensemble} *ALPHA 2\n"
+    queue = f"*QUEUE SLURM *POLL {args.poll:g}\n" if args.queue == "slurm" else ""
     with open(os.path.join(work, "twin.hmc"), "w", encoding="utf-8") as f:
         f.write(
             "*TITLE 'SPE1 twin experiment'\n"
@@ -108,9 +122,7 @@ def main():
             "*PARAM pmult *RANGE 0.6 1.2 *INIT 1.05\n"
             "*MATCH WBHP:PROD *SIGMA 5\n"
             "*MATCH WGR:PROD *RELATIVE 0.02 *FLOOR 1\n"
-            "*OBSERVED observed.csv\n"
-            "*STAGE *LHS *RUNS 8\n"
-            "*STAGE *LM *ITER 12 *STEP 0.005 *TOLF 1e-6\n"
+            "*OBSERVED observed.csv\n" + queue + stages
         )
     code, out = run([args.zanmatch, "twin.hmc", "--workdir", "hm"], work)
     print(out[-3000:])
@@ -122,17 +134,18 @@ def main():
     except (OSError, KeyError) as e:
         fail(f"parameters.csv: {e}")
     ok = True
+    column, spread, bound = ("LM_VALUE", "LM_SD", 0.02) if args.method == "lm" else ("POST_MEAN", "POST_SD", 0.05)
     for name, truth in TRUTH.items():
         row = table.get(name, {})
         try:
-            value = float(row.get("LM_VALUE", "nan"))
+            value = float(row.get(column, "nan"))
         except ValueError:
             value = float("nan")
         error = abs(value - truth) / truth
-        print(f"{name}: truth {truth:g}, base {row.get('BASE')}, recovered {value:.5g} +- {row.get('LM_SD')}"
+        print(f"{name}: truth {truth:g}, base {row.get('BASE')}, recovered {value:.5g} +- {row.get(spread)}"
               f" (error {100 * error:.3f} %)")
-        ok = ok and error <= 0.02
-    print("twin experiment: " + ("both multipliers recovered within 2 %" if ok else "NOT recovered"))
+        ok = ok and error <= bound
+    print("twin experiment: " + (f"both multipliers recovered within {100 * bound:g} %" if ok else "NOT recovered"))
     return 0 if ok else 1
 
 

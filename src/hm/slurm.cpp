@@ -33,6 +33,15 @@ bool lostState(const std::string& state) {
     return state == "NODE_FAIL" || state == "BOOT_FAIL" || state == "PREEMPTED" || state == "REQUEUED";
 }
 
+// The job states of a job the scheduler has not finished with.
+bool activeState(const std::string& state) {
+    static const std::set<std::string> active = {
+        "PENDING",     "RUNNING",      "COMPLETING",   "CONFIGURING",  "SUSPENDED",
+        "STOPPED",     "SIGNALING",    "STAGE_OUT",    "RESIZING",     "REQUEUED",
+        "REQUEUE_FED", "REQUEUE_HOLD", "SPECIAL_EXIT", "RESV_DEL_HOLD"};
+    return active.count(state) != 0;
+}
+
 // An sbatch refusal that clears when jobs of the user end: waited out, not counted as a failure.
 bool submitLimit(const std::string& text) {
     return text.find("MaxSubmitJob") != std::string::npos || text.find("MaxSubmitJobs") != std::string::npos;
@@ -464,10 +473,15 @@ std::string SlurmQueue::queuedJobOf(const std::string& script) {
     return {};
 }
 
-SlurmQueue::Watched SlurmQueue::waitForPoll(const std::string& id) {
+SlurmQueue::Watched SlurmQueue::waitForPoll(const std::string& id, const std::string& exitPath) {
     std::unique_lock<std::mutex> lock(mutex_);
     Watched& w = watched_.at(id);
     const long want = std::max(w.firstPoll, w.consumed + 1);
+    // Between polls the run folder is looked at (a file test, not a scheduler call) for the status
+    // the job script writes when the member ends, so a short member need not wait for a poll.
+    const auto look = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(std::clamp(settings_.poll / 5, 0.05, 0.5)));
+    bool exited = false;
     while (completedPolls_ < want && squeueFailure_.empty()) {
         if (!polling_ && std::chrono::steady_clock::now() >= nextPoll_) {
             polling_ = true;
@@ -495,14 +509,30 @@ SlurmQueue::Watched SlurmQueue::waitForPoll(const std::string& id) {
                 }
             }
             polled_.notify_all();
-        } else if (polling_) {
-            polled_.wait(lock);
         } else {
-            polled_.wait_until(lock, nextPoll_);
+            if (exitPath.empty()) {
+                if (polling_)
+                    polled_.wait(lock);
+                else
+                    polled_.wait_until(lock, nextPoll_);
+                continue;
+            }
+            const auto until = std::chrono::steady_clock::now() + look;
+            if (polling_)
+                polled_.wait_until(lock, until);
+            else
+                polled_.wait_until(lock, std::min(until, nextPoll_));
+            lock.unlock();
+            std::error_code ec;
+            exited = fs::exists(exitPath, ec);
+            lock.lock();
+            if (exited) break;
         }
     }
     w.consumed = completedPolls_;
-    return w;
+    Watched result = w;
+    result.exited = exited;
+    return result;
 }
 
 FinishedJob SlurmQueue::finishedJob(const std::string& id) {
@@ -588,14 +618,19 @@ ProcessResult SlurmQueue::runOnce(const SlurmMember& member, std::string& jobId,
         std::lock_guard<std::mutex> lock(mutex_);
         watched_.erase(jobId);
     };
+    const std::string exitPath = (fs::path(member.runDir) / "job.exit").string();
     bool overTime = false;
+    int earlyLooks = 0;
+    FinishedJob job;
+    bool known = false;
     for (;;) {
         if (ending()) {
             result.interrupted = true;
             forget();
             return result;
         }
-        const Watched w = waitForPoll(jobId);
+        // A member zanmatch cancelled over its time ends through the queue alone.
+        const Watched w = waitForPoll(jobId, !overTime && earlyLooks < 3 ? exitPath : std::string());
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (!squeueFailure_.empty()) {
@@ -605,6 +640,17 @@ ProcessResult SlurmQueue::runOnce(const SlurmMember& member, std::string& jobId,
                 watched_.erase(jobId);
                 return result;
             }
+        }
+        if (w.exited) {
+            // The member ended: the controller is asked about this one job now rather than at the
+            // next poll; a job it still holds (the script is finishing) waits for the polls again.
+            ++earlyLooks;
+            job = finishedJob(jobId);
+            if (!job.found || !activeState(job.state)) {
+                known = true;
+                break;
+            }
+            continue;
         }
         if (!w.seen) continue;
         if (w.inQueue) {
@@ -617,14 +663,13 @@ ProcessResult SlurmQueue::runOnce(const SlurmMember& member, std::string& jobId,
         }
         break;
     }
-    const FinishedJob job = finishedJob(jobId);
+    if (!known) job = finishedJob(jobId);
     bool ours = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ours = cancelledByUs_.count(jobId) != 0;
         watched_.erase(jobId);
     }
-    const std::string exitPath = (fs::path(member.runDir) / "job.exit").string();
     int memberCode = 0;
     bool haveCode = false;
     {

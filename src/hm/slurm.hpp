@@ -121,6 +121,7 @@ class SlurmQueue {
         long consumed = 0;   // the last squeue call its member has looked at
         bool seen = false;   // by a squeue call started after it was registered
         bool inQueue = false;
+        bool exited = false;  // returned without a new poll: the member's job script wrote its status
         QueuedJob job;
     };
     ProcessResult runOnce(const SlurmMember& member, std::string& jobId,
@@ -128,8 +129,9 @@ class SlurmQueue {
     std::string submit(const SlurmMember& member, std::string& message);
     // The id of this user's queued job whose batch script is `script`; empty when there is none.
     std::string queuedJobOf(const std::string& script);
-    // Waits for the next squeue call to pass (making it when it is due) and returns the job's entry.
-    Watched waitForPoll(const std::string& id);
+    // Waits for the next squeue call to pass (making it when it is due) and returns the job's entry;
+    // returns early with `exited` set once `exitPath` (when not empty) exists.
+    Watched waitForPoll(const std::string& id, const std::string& exitPath);
     FinishedJob finishedJob(const std::string& id);
     void cancel(const std::string& id);
     CommandOutput retried(const std::vector<std::string>& args, const std::string& what);

@@ -13,12 +13,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,6 +134,17 @@ class HmSlurm : public zan::testing::ScratchFolderTest {
         }
         return {};
     }
+    // Starts zanmatch on `control`, kills it with kill -9 once a member is queued, and runs it
+    // again to its end (its output in `out`).
+    void killMidStudyAndResume(const std::string& control, std::string& out) const {
+        const pid_t pid = startZanmatch({control}, (folder_ / "first.log").string());
+        ASSERT_FALSE(waitForSubmittedJob("s_hm").empty());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(kill(pid, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_EQ(zanmatch({control}, out), 0) << out;
+    }
     static std::string jobState(const std::string& id) {
         const CommandOutput out = runCommand({"squeue", "-h", "-j", id, "-o", "%T"});
         return out.exitCode == 0 ? out.out.substr(0, out.out.find('\n')) : std::string();
@@ -155,6 +168,22 @@ TEST_F(HmSlurm, AStudyThroughSlurmGivesTheAnswerOfThisMachine) {
     // rerun of the best case.
     ASSERT_EQ(zanmatch({"s.hmc"}, out), 0) << out;
     EXPECT_NE(out.find("Slurm: 2 sbatch,"), std::string::npos) << out;
+}
+
+// A member that ends between two polls is seen by the status its job script writes into the run
+// folder: with a poll a minute apart the study's five sequential batches (work-folder check, prior,
+// two assimilations, the best case's rerun) need no squeue call each, and the answer is the same.
+TEST_F(HmSlurm, AMemberThatEndsIsSeenWithoutWaitingForThePoll) {
+    study("s.hmc", 0.2, "*QUEUE SLURM *POLL 60 *RETRIES 3\n");
+    std::string out;
+    ASSERT_EQ(zanmatch({"s.hmc"}, out, 200), 0) << out;
+    const std::size_t at = out.rfind("Slurm: ");
+    ASSERT_NE(at, std::string::npos) << out;
+    int sbatch = 0, squeue = -1;
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "Slurm: %d sbatch, %d squeue", &sbatch, &squeue), 2) << out;
+    EXPECT_EQ(sbatch, 21) << out;
+    EXPECT_LE(squeue, 2) << out;
+    expectSameAsLocal("s.hmc", "s_hm");
 }
 
 TEST_F(HmSlurm, AMemberCancelledFromOutsideIsSubmittedAgain) {
@@ -216,20 +245,61 @@ TEST_F(HmSlurm, AZanmatchKilledMidStudyIsResumedWithoutSubmittingAMemberTwice) {
     const std::string submitted = (folder_ / "submitted").string();
     wrapper("sbatch", "for last in \"$@\"; do :; done\necho \"$last\" >> '" + submitted +
                           "'\nexec /usr/bin/sbatch \"$@\"\n");
-    const pid_t pid = startZanmatch({"s.hmc"}, (folder_ / "first.log").string());
-    ASSERT_FALSE(waitForSubmittedJob("s_hm").empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_EQ(kill(pid, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
     std::string out;
-    ASSERT_EQ(zanmatch({"s.hmc"}, out), 0) << out;
+    killMidStudyAndResume("s.hmc", out);
+    if (HasFatalFailure()) return;
     std::ifstream in(submitted);
     std::map<std::string, int> times;
     for (std::string line; std::getline(in, line);)
         if (line.find("queue-check") == std::string::npos) ++times[line];
     EXPECT_EQ(times.size(), 20u);  // 19 members and the best case's rerun
     for (const auto& [script, n] : times) EXPECT_EQ(n, 1) << script << " submitted " << n << " times";
+    expectSameAsLocal("s.hmc", "s_hm");
+}
+
+// On a cluster with accounting (slurmdbd): a zanmatch killed with kill -9 while members run, then
+// started again, leaves one job per member, and the job ids in the records are those sacct has.
+TEST_F(HmSlurm, AResumedStudyOnAnAccountingClusterSubmitsEachMemberOnce) {
+    const CommandOutput accounting = runCommand({"sacct", "-n", "-X", "-j", "1", "-o", "JobID"});
+    ASSERT_EQ(accounting.exitCode, 0) << "a cluster without accounting: " << accounting.said();
+    study("s.hmc", 2);
+    std::string out;
+    killMidStudyAndResume("s.hmc", out);
+    if (HasFatalFailure()) return;
+    std::map<std::string, std::string> recorded;  // job id -> run folder
+    for (const auto& [run, id] : jobIds("s_hm")) recorded[id] = run;
+    ASSERT_EQ(recorded.size(), 19u) << out;
+    // The rerun of the best case is one job more, named in its own record.
+    const std::string best = zan::testing::readText(folder_ / "s_hm" / "best" / "record.txt");
+    const std::size_t at = best.find("\njob ");
+    ASSERT_NE(at, std::string::npos) << best;
+    recorded[best.substr(at + 5, best.find('\n', at + 5) - at - 5)] = "best";
+    // The jobs of this study's members that the accounting holds: those run in the study's folder
+    // (the work-folder checks run in folders of their own).
+    std::map<std::string, std::string> accounted;  // job id -> its state
+    for (int i = 0; i < 100; ++i) {
+        const CommandOutput listed =
+            runCommand({"sacct", "-n", "-P", "-X", "-S", "2020-01-01", "-o", "JobID,State,WorkDir"});
+        ASSERT_EQ(listed.exitCode, 0) << listed.said();
+        accounted.clear();
+        std::istringstream lines(listed.out);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t a = line.find('|'), b = line.find('|', a + 1);
+            if (b != std::string::npos && line.substr(b + 1) == folder_.string())
+                accounted[line.substr(0, a)] = line.substr(a + 1, b - a - 1);
+        }
+        bool settled = accounted.size() >= recorded.size();
+        for (const auto& [id, state] : accounted) settled = settled && state == "COMPLETED";
+        if (settled) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    // One job per member: every job of the accounting is a recorded one, and the other way round.
+    for (const auto& [id, state] : accounted)
+        EXPECT_EQ(recorded.count(id), 1u) << "job " << id << " (" << state << ") is in no record";
+    for (const auto& [id, run] : recorded) {
+        ASSERT_EQ(accounted.count(id), 1u) << run << ": job " << id << " is not in the accounting";
+        EXPECT_EQ(accounted[id], "COMPLETED") << run;
+    }
     expectSameAsLocal("s.hmc", "s_hm");
 }
 
