@@ -210,6 +210,9 @@ void endRunsOnSignals() {
         int received = 0;
         while (sigwait(&signals, &received) != 0) {
         }
+        // Output into a pipe nobody reads any more must not end the program before its runs are
+        // ended: from here a write there fails instead of raising SIGPIPE.
+        std::signal(SIGPIPE, SIG_IGN);
         // The one line of an interrupted study; nothing the study would do next is started.
         const std::string line = std::string("zanmatch: stopped by ") +
                                  (received == SIGINT ? "SIGINT" : "SIGTERM") +

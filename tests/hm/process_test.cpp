@@ -88,8 +88,14 @@ TEST_F(HmProcess, TimeLimitEndsTheWholeProcessGroupOfAWrapperScript) {
 }
 
 TEST_F(HmProcess, ZanmatchEndsEveryRunWhenItIsStopped) {
-    for (const int signal : {SIGTERM, SIGINT}) {
-        const fs::path run = folder_ / ("stop" + std::to_string(signal));
+    // The third case writes into a pipe whose reader is gone by the time of the signal (a studio
+    // that was closed): the stop line must not end zanmatch by SIGPIPE before its runs are ended.
+    const struct {
+        int signal;
+        bool brokenPipe;
+    } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGTERM, true}};
+    for (const auto& [signal, brokenPipe] : cases) {
+        const fs::path run = folder_ / ("stop" + std::to_string(signal) + (brokenPipe ? "pipe" : ""));
         fs::create_directories(run);
         const fs::path pidFile = run / "grandchild.pid";
         const std::string script = wrapper("sim" + std::to_string(signal) + ".sh", pidFile, false);
@@ -102,7 +108,14 @@ TEST_F(HmProcess, ZanmatchEndsEveryRunWhenItIsStopped) {
                           out = (run / "out.log").string();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int pipeEnds[2] = {-1, -1};
+        if (brokenPipe) {
+            ASSERT_EQ(pipe(pipeEnds), 0);
+            posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+            posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        }
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(control.c_str()),
                                    nullptr};
@@ -120,14 +133,17 @@ TEST_F(HmProcess, ZanmatchEndsEveryRunWhenItIsStopped) {
         ASSERT_EQ(posix_spawn(&zanmatch, program.c_str(), &actions, &attributes, argv.data(), environ), 0);
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
+        if (brokenPipe) close(pipeEnds[1]);
         const pid_t grandchild = waitForPid(pidFile);
         ASSERT_GT(grandchild, 0) << read(out);
+        if (brokenPipe) close(pipeEnds[0]);
         kill(zanmatch, signal);
         int status = 0;
         ASSERT_EQ(waitpid(zanmatch, &status, 0), zanmatch);
         // zanmatch ends by the signal it received, after its runs.
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status << "\n" << read(out);
         EXPECT_FALSE(stillRuns(grandchild)) << "grandchild " << grandchild << " outlived zanmatch";
+        if (brokenPipe) continue;
         // It stops with one line, and goes on into no later stage: the LM stage once started its runs
         // ("the program is ending") and drew a verdict from them.
         const std::string said = read(out);
