@@ -1,4 +1,6 @@
 #pragma once
+#include <spawn.h>
+
 #include <functional>
 #include <mutex>
 #include <string>
@@ -35,6 +37,11 @@ void setEndAllRunsHook(std::function<void()> hook);
 // them on a thread of their own that calls endAllRuns and then ends the program by the same
 // signal. Called at the start of main, before any other thread exists.
 void endRunsOnSignals();
+
+// Spawn attributes of a child of zanmatch: a process group of its own (a Ctrl-C at the terminal or
+// an ended run reaches the child's whole group, not zanmatch), no blocked signals, and SIGINT,
+// SIGTERM and SIGPIPE at their defaults whatever zanmatch set. The caller destroys them.
+void initChildSpawnAttributes(posix_spawnattr_t& attributes);
 
 // When endAllRuns has begun, waits for the end of the program that it brings; else returns at once.
 // Called before work that must not follow an interrupted study, such as writing its results or
