@@ -2,8 +2,8 @@
 """Checks the decision files: docs/decisions.md (the index) and docs/decisions/<area>.md.
 
 - every entry (a top-level bullet of an area file) starts with its bracket, after its bold title
-  when it has one: "(YYYY-MM-DD; what it changes)", with a real calendar date and the documented
-  rule the entry changes (or why it changes none) written out;
+  when it has one: "(YYYY-MM-DD)", or "(YYYY-MM-DD; kind of choice)" for a choice that departs from
+  no documented behaviour, with a real calendar date;
 - every area file is linked from the index table, and every file the index links exists;
 - every source folder src/<folder> (one with a CMakeLists.txt or a README.md) has its area file.
 
@@ -18,7 +18,7 @@ import re
 import sys
 
 TITLE = re.compile(r"^- \*\*(.+?)\*\*\s*", re.S)
-BRACKET = re.compile(r"^\((\d{4}-\d{2}-\d{2}); ([^)]*)\)")
+BRACKET = re.compile(r"^\((\d{4}-\d{2}-\d{2})(?:; ([^)]*))?\)")
 LINK = re.compile(r"\]\(decisions/([\w.-]+\.md)\)")
 
 
@@ -40,14 +40,14 @@ def entry_faults(path, text):
         rest = rest[title.end() :] if title else rest[2:]
         bracket = BRACKET.match(rest)
         if not bracket:
-            faults.append(f"{path}:{number}: entry without its (date; what it changes) bracket")
+            faults.append(f"{path}:{number}: entry without its (date) bracket")
             continue
         try:
             datetime.date.fromisoformat(bracket.group(1))
         except ValueError:
             faults.append(f"{path}:{number}: not a date: {bracket.group(1)}")
-        if len(bracket.group(2).strip()) < 3:
-            faults.append(f'{path}:{number}: the bracket does not say what the entry changes')
+        if bracket.group(2) is not None and len(bracket.group(2).strip()) < 3:
+            faults.append(f'{path}:{number}: the bracket names no kind of choice after its date')
     return faults, count
 
 

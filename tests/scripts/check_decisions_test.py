@@ -17,9 +17,9 @@ INDEX = (
 # it, an entry without a title.
 AREA_A = (
     "# Decisions: src/a\n\n## A change\n\n"
-    "- **One line.** (2026-12-19; rule 1.114) Text that\n  goes on.\n"
-    "- **A title over two lines with *PVTO and\n  *PVDG.** (2026-12-20; rules 1.114, 4.111) Text.\n"
-    "- (2026-12-21; none: a measurement) Text without a title.\n"
+    "- **One line.** (2026-12-19) Text that\n  goes on.\n"
+    "- **A title over two lines with *PVTO and\n  *PVDG.** (2026-12-20; speed or memory) Text.\n"
+    "- (2026-12-21; measurements) Text without a title.\n"
 )
 AREA_BUILD = "# Decisions: build\n\nNo decisions recorded yet.\n"
 
@@ -55,10 +55,10 @@ class CheckDecisions(unittest.TestCase):
     def test_faults_are_reported(self):
         cases = [
             ("entry without bracket", with_entry("- **No bracket.** Text.\n"), "docs/decisions/a.md:10: entry without"),
-            ("bracket after the text", with_entry("- **Late.** Text (2026-12-19; rule 1.1).\n"), "a.md:10: entry without"),
-            ("no such day", with_entry("- **Bad day.** (2026-02-30; rule 1.114) Text.\n"), "a.md:10: not a date: 2026-02-30"),
-            ("nothing said of the change", with_entry("- **Why.** (2026-12-19; ) Text.\n"), "a.md:10: the bracket does not say"),
-            ("date missing", with_entry("- **Undated.** (rule 1.114) Text.\n"), "a.md:10: entry without"),
+            ("bracket after the text", with_entry("- **Late.** Text (2026-12-19).\n"), "a.md:10: entry without"),
+            ("no such day", with_entry("- **Bad day.** (2026-02-30) Text.\n"), "a.md:10: not a date: 2026-02-30"),
+            ("nothing said of the change", with_entry("- **Why.** (2026-12-19; ) Text.\n"), "a.md:10: the bracket names no kind of choice"),
+            ("date missing", with_entry("- **Undated.** (speed or memory) Text.\n"), "a.md:10: entry without"),
         ]
         self.assertRefused(cases)
 

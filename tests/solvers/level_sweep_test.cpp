@@ -236,7 +236,7 @@ TEST(SweepChunks, ScatteredPatternsSweepAsSeriallyOrAreLeftUnchunked) {
 }
 
 TEST(SweepChunks, ChunksThatWouldWaitInARingAreNotMade) {
-    // Part 0 holds rows 0 and 3, part 1 rows 1 and 2: forward, row 1 reads row 0 and row 3 reads
+    // The first part holds rows 0 and 3, the second rows 1 and 2: forward, row 1 reads row 0 and row 3 reads
     // row 2, so each part's one chunk would wait for the other's.
     const Pattern a = fromEdges(4, {{1}, {0}, {3}, {2}});
     SweepPlan lower;
