@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include "designer_test_typing.hpp"
+#include "message_box_answers.hpp"
 #include "studio_test_waits.hpp"
 #include "studioqt/designer_case_page.hpp"
 #include "studioqt/designer_schedule_page.hpp"
@@ -29,46 +30,6 @@
 #include "studioqt/widgets.hpp"
 
 using studio::BuilderWindow;
-
-namespace {
-
-// Answers each message box as it shows with the next button text, keeping its title, icon and text
-// (and its picture as SHOT-N.png when pictures are asked for).
-class Boxes {
-  public:
-    struct Seen {
-        QString title, text;
-        QMessageBox::Icon icon;
-    };
-    Boxes(QStringList clicks, QString shotName) : clicks_(std::move(clicks)), shot_(std::move(shotName)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start(20);
-    }
-    std::vector<Seen> seen;
-
-  private:
-    void poll() {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(top);
-            if (!box || !box->isVisible()) continue;
-            seen.push_back({box->windowTitle(), box->text(), box->icon()});
-            saveShot(box, QString("%1-%2").arg(shot_).arg(seen.size()));
-            QAbstractButton* click = nullptr;
-            for (QAbstractButton* b : box->buttons())
-                if (!clicks_.isEmpty() && b->text() == clicks_.front()) click = b;
-            if (!clicks_.isEmpty()) clicks_.removeFirst();
-            if (click)
-                click->click();
-            else
-                box->reject();
-        }
-    }
-    QStringList clicks_;
-    QString shot_;
-    QTimer timer_;
-};
-
-}  // namespace
 
 class DesignerChecksTest : public QObject {
     Q_OBJECT
@@ -93,7 +54,7 @@ class DesignerChecksTest : public QObject {
         w.useFormsFor(6);
         QVERIFY(w.model.raw[6].empty());
         {
-            Boxes boxes({"Convert", "OK"}, "i108-studio1-spe1-si-box");
+            BoxAnswers boxes({"Convert", "OK"}, "i108-studio1-spe1-si-box");
             w.casePage->units->setCurrentIndex(w.casePage->units->findText("SI", Qt::MatchStartsWith));
             QCOMPARE(boxes.seen.size(), std::size_t(2));
             QCOMPARE(boxes.seen[1].icon, QMessageBox::Information);
@@ -125,7 +86,7 @@ class DesignerChecksTest : public QObject {
         w.refreshForms();
         const studio::BuilderModel before = w.model;
         {
-            Boxes boxes({"Convert", "OK"}, "i108-studio1-refused-box");
+            BoxAnswers boxes({"Convert", "OK"}, "i108-studio1-refused-box");
             w.casePage->units->setCurrentIndex(w.casePage->units->findText("FIELD", Qt::MatchStartsWith));
             QCOMPARE(boxes.seen.size(), std::size_t(2));
             QCOMPARE(boxes.seen[1].icon, QMessageBox::Warning);

@@ -34,6 +34,7 @@
 #include "designer/example_models.hpp"
 #include "designer/units.hpp"
 #include "designer_test_pictures.hpp"
+#include "message_box_answers.hpp"
 #include "studio_test_waits.hpp"
 #include "studioqt/designer_window.hpp"
 
@@ -41,48 +42,6 @@ using studio::BuilderModel;
 using studio::BuilderWindow;
 
 namespace {
-
-// Records every message box shown while it lives and answers each with the next button text.
-class BoxAnswers {
-  public:
-    struct Seen {
-        QString title, text, defaultButton;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QStringList buttons;  // "text:role", sorted
-    };
-
-    explicit BoxAnswers(QStringList clicks) : clicks_(std::move(clicks)) {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start(10);
-    }
-
-    std::vector<Seen> seen;
-
-  private:
-    void poll() {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(top);
-            if (!box || !box->isVisible()) continue;
-            Seen s{box->windowTitle(), box->text(), {}, box->icon(), {}};
-            if (box->defaultButton()) s.defaultButton = box->defaultButton()->text();
-            QAbstractButton* click = nullptr;
-            for (QAbstractButton* b : box->buttons()) {
-                s.buttons << QString("%1:%2").arg(b->text()).arg(int(box->buttonRole(b)));
-                if (!clicks_.isEmpty() && b->text() == clicks_.front()) click = b;
-            }
-            s.buttons.sort();
-            seen.push_back(s);
-            if (!clicks_.isEmpty()) clicks_.removeFirst();
-            if (click)
-                click->click();
-            else
-                box->reject();  // not expected: recorded, and closed so that the test goes on
-        }
-    }
-
-    QStringList clicks_;
-    QTimer timer_;
-};
 
 QString keys(const QKeySequence& key) {
     return key.toString(QKeySequence::PortableText);
