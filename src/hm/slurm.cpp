@@ -44,7 +44,7 @@ bool activeState(const std::string& state) {
 
 // An sbatch refusal that clears when jobs of the user end: waited out, not counted as a failure.
 bool submitLimit(const std::string& text) {
-    return text.find("MaxSubmitJob") != std::string::npos || text.find("MaxSubmitJobs") != std::string::npos;
+    return text.find("MaxSubmitJob") != std::string::npos;  // also MaxSubmitJobs
 }
 
 std::string findProgram(const std::string& name) {
@@ -204,7 +204,8 @@ std::map<std::string, QueuedJob> parseSqueue(const std::string& output) {
         QueuedJob job;
         job.id = trim(fields[0]);
         job.state = trim(fields[1]);
-        job.elapsed = parseSlurmDuration(fields[2]);
+        job.elapsedText = trim(fields[2]);
+        job.elapsed = parseSlurmDuration(job.elapsedText);
         job.reason = trim(line.substr(start));
         if (job.id.empty() || job.state.empty()) continue;
         jobs[job.id] = job;

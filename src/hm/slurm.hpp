@@ -39,8 +39,9 @@ std::string parseSubmittedJobId(const std::string& output);
 // One line of "squeue -h -o %i|%T|%M|%r".
 struct QueuedJob {
     std::string id;
-    std::string state;   // PENDING, RUNNING, COMPLETING, ...
-    double elapsed = 0;  // seconds the job has run
+    std::string state;        // PENDING, RUNNING, COMPLETING, ...
+    double elapsed = 0;       // seconds the job has run
+    std::string elapsedText;  // as squeue wrote it
     std::string reason;
 };
 // The jobs of squeue's output, keyed by id; lines it cannot read are passed over.

@@ -575,15 +575,8 @@ void JobManager::poll() {
                 job.schedulerState = QString::fromStdString(it->second.state);
                 job.schedulerReason =
                     job.schedulerState == "PENDING" ? QString::fromStdString(it->second.reason) : QString();
-                const long seconds = static_cast<long>(it->second.elapsed);
-                // As squeue prints it: M:SS, or H:MM:SS from an hour on.
-                const QString minutes =
-                    QString("%1:%2").arg(seconds / 60 % 60).arg(seconds % 60, 2, 10, QChar('0'));
-                job.schedulerElapsed = seconds >= 3600 ? QString("%1:%2:%3")
-                                                             .arg(seconds / 3600)
-                                                             .arg(seconds / 60 % 60, 2, 10, QChar('0'))
-                                                             .arg(seconds % 60, 2, 10, QChar('0'))
-                                                       : minutes;
+                // As squeue prints it ([days-][hours:]minutes:seconds).
+                job.schedulerElapsed = QString::fromStdString(it->second.elapsedText);
             }
             for (auto& run : running_) {
                 Job& job = *run->job;

@@ -93,6 +93,9 @@ TEST(HmSlurmAnswers, SqueueLines) {
     ASSERT_EQ(jobs.size(), 3u);
     EXPECT_EQ(jobs.at("12").state, "RUNNING");
     EXPECT_EQ(jobs.at("12").elapsed, 65);
+    EXPECT_EQ(jobs.at("12").elapsedText, "1:05");
+    // A day and more keeps squeue's own text.
+    EXPECT_EQ(parseSqueue("15|RUNNING|1-02:03:04|None\n").at("15").elapsedText, "1-02:03:04");
     EXPECT_EQ(jobs.at("13").reason, "(Resources)");
     EXPECT_EQ(jobs.at("14").reason, "reason | with bar");
     EXPECT_TRUE(parseSqueue("").empty());
