@@ -669,12 +669,6 @@ const EclKeywordRow* findEclKeyword(std::string_view name, std::uint8_t section)
     return nullptr;
 }
 
-bool eclKeywordHasShape(std::string_view name, EclShape shape) {
-    for (const EclKeywordRow& row : kEclKeywordRows)
-        if (row.shape == shape && row.name == name) return true;
-    return false;
-}
-
 std::string_view eclStatusWord(EclStatus status) {
     switch (status) {
         case EclStatus::Translated:

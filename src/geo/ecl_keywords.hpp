@@ -91,8 +91,6 @@ std::span<const EclKeywordRow> eclKeywords();
 
 // The row of `name` (upper case) in `section` (one EclSection bit), or null.
 const EclKeywordRow* findEclKeyword(std::string_view name, std::uint8_t section);
-// True when some row of `name`, in any section, has shape `shape`.
-bool eclKeywordHasShape(std::string_view name, EclShape shape);
 
 // The report's status word of a status ("translated", "approximated", "ignored", "unsupported"; ""
 // for Structural).

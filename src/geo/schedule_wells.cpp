@@ -182,15 +182,15 @@ void ScheduleImporter::readCompdat(const Record& items) {
 // The multiplier applies to the connection factors from this report step on and multiplies any earlier
 // one; a later COMPDAT of the connection makes a new connection and so drops it.
 void ScheduleImporter::readWpimult(const Record& items) {
-    static const std::span<const EclItem> item = findEclKeyword("WPIMULT", kEclSchedule)->items;
-    const double multiplier = itemNumber(items, 1, item[1].defaultValue);
+    static const EclKeywordRow& row = *findEclKeyword("WPIMULT", kEclSchedule);
+    const double multiplier = rowNumber(items, row, 2);
     if (!(multiplier >= 0.0)) fail("WPIMULT: the multiplier must be >= 0");
-    if (itemInt(items, 5, 0) > 0 || itemInt(items, 6, 0) > 0)
+    if (rowInt(items, row, 6) > 0 || rowInt(items, row, 7) > 0)
         fail(
             "WPIMULT: completion numbers (items 6 and 7) are not supported yet; select the connections by "
             "I, J and K");
-    const std::int32_t i = itemInt(items, 2, 0), j = itemInt(items, 3, 0), k = itemInt(items, 4, 0);
-    for (const std::string& name : matchWells(itemText(items, 0, ""), "WPIMULT")) {
+    const std::int32_t i = rowInt(items, row, 3), j = rowInt(items, row, 4), k = rowInt(items, row, 5);
+    for (const std::string& name : matchWells(rowText(items, row, 1), "WPIMULT")) {
         ScheduleWell& w = findWell(name);
         for (ScheduleConnection& c : w.connections)
             if (inCells(c, i, j, k)) c.multiplier *= multiplier;
