@@ -375,11 +375,6 @@ hid_t openUnderTurn(const std::string& path, std::unique_ptr<zan::SresTurn>& tur
 
 }  // namespace
 
-std::int64_t openResultsFile(const std::string& path) {
-    std::unique_ptr<zan::SresTurn> turn;
-    return openUnderTurn(path, turn);
-}
-
 bool h5Exists(std::int64_t location, const std::string& path) {
     H5Lock lock;
     QuietErrors quiet;

@@ -11,10 +11,9 @@
 
 namespace post {
 
-// How long openResultsFile waits between attempts; tests shorten it.
+// How long the opening of a results file waits between attempts; tests shorten it.
 void setOpenRetryDelayMs(int milliseconds);
 
-std::int64_t openResultsFile(const std::string& path);
 bool h5Exists(std::int64_t location, const std::string& path);
 // A dataset's values in storage order. `columns` 0: a list, stored with one dimension; k > 0: a
 // table of rows of k values. Another shape, or integers read as reals and reals as integers, is
