@@ -37,6 +37,7 @@ LAYERS = {
     "init": 2, "load": 2,
     "tools": 2,  # the command code of zanimport and zangeo: translators, the reverse translator, the grid build
     "geomech": 2,  # the linear-elastic rock model on the grid: grid and core only
+    "parallel": 2,  # the partition of the cells over the ranks of a parallel run: grid and core only
     "wells": 3,
     "model": 4, "output": 4,
     "sim": 5,
