@@ -35,9 +35,11 @@ inline void typeIntoCell(studio::GridTable* table, int row, int column, const QS
     table->editItem(table->item(row, column));
     deliverPostedEvents();
     QPointer<QLineEdit> editor;
-    const auto shown = [table, &editor] {
+    // A busy display may drop the first request for the editor: ask again while none is shown.
+    const auto shown = [table, row, column, &editor] {
         for (QLineEdit* edit : table->findChildren<QLineEdit*>())
             if (edit->isVisible()) editor = edit;
+        if (editor.isNull()) table->editItem(table->item(row, column));
         return !editor.isNull();
     };
     QTRY_VERIFY_WITH_TIMEOUT(shown(), kWaitMs);
