@@ -1,0 +1,30 @@
+#pragma once
+// The ranks of a run. A process started by mpirun joins the other ranks through MPI; any other
+// process is a run of one rank and makes no MPI call (starting MPI alone costs most of a second).
+// The reductions below are the same on every rank and cost nothing on one.
+#include <cstdint>
+#include <vector>
+
+namespace zan::parallel {
+
+// Starts MPI for the process's life when mpirun started it: one object, made first in main.
+class RunRanks {
+  public:
+    RunRanks(int& argc, char**& argv);
+    ~RunRanks();
+    RunRanks(const RunRanks&) = delete;
+    RunRanks& operator=(const RunRanks&) = delete;
+};
+
+bool launchedByMpirun();  // the launcher's variables are in the environment
+int rank();               // 0 on a run of one rank
+int rankCount();          // 1 on a run of one rank
+
+double sumOverRanks(double value);
+double maxOverRanks(double value);
+double minOverRanks(double value);
+std::int64_t sumOverRanks(std::int64_t value);
+bool allRanks(bool value);                       // true only where every rank's value is true
+void sumOverRanks(std::vector<double>& values);  // element by element, in place
+
+}  // namespace zan::parallel
