@@ -170,17 +170,18 @@ InitialWaterRule CellSaturations::honourInitialWater(double z, double swat) {
         swGiven = ep.swu();
         return InitialWaterRule::BelowContact;
     }
-    if (swat <= ep.swl()) {
-        swGiven = ep.swl();
-        return InitialWaterRule::Connate;
-    }
+    // A value at or below SWL starts the cell at SWL, its PCW scaled there like any other cell's, so
+    // that the connate water too holds the equilibrium's capillary pressure.
+    const bool connate = swat <= ep.swl();
+    if (connate) swat = ep.swl();
     // The cell's present curve at swat (PCW over the table's first pcow).
     const double pcAt =
         cw * curveValue(table.pcow, mapSaturation(swat, ep.swl(), ep.swu(), table.swConnate, table.swMax));
     swGiven = swat;
-    if (!(pcAt > kPcZero) || pcow0 == 0.0) return InitialWaterRule::ZeroPc;
+    if (!(pcAt > kPcZero) || pcow0 == 0.0)
+        return connate ? InitialWaterRule::Connate : InitialWaterRule::ZeroPc;
     double pcw = ep.pcw() * pcow / pcAt;
-    InitialWaterRule rule = InitialWaterRule::Scaled;
+    InitialWaterRule rule = connate ? InitialWaterRule::Connate : InitialWaterRule::Scaled;
     if (pcw > table.pcwMax) {
         pcw = table.pcwMax;
         if (table.pcwMaxMovesSwl) {

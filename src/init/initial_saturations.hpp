@@ -39,7 +39,7 @@ struct SaturationPoint {
 enum class InitialWaterRule : std::uint8_t {
     Equilibrium,   // no value, or the table's pcow is zero throughout: the contacts decide
     BelowContact,  // pcow at the depth is negative: full water (SWU), PCW unchanged
-    Connate,       // *SWINIT at or below SWL: connate water, PCW unchanged
+    Connate,       // *SWINIT at or below SWL: Sw at SWL, PCW scaled there as a Scaled cell's
     ZeroPc,        // the curve has no capillary pressure at *SWINIT: Sw as given, PCW unchanged
     Scaled,        // PCW scaled so that pcow(*SWINIT) is the pcow at the depth: Sw as given
     PcLimited,     // the scaled PCW would pass *PCWMAX: PCW at the limit, Sw from the equilibrium

@@ -88,8 +88,10 @@ TEST(InitialWater, ColumnHoldsTheGivenSaturationsWithTheCapillaryPressureOfTheEq
             const std::string where = "cell " + std::to_string(a + 1) + (averaged ? " averaged" : "");
             switch (rules[a]) {
                 case Connate:
+                    // At SWL, with PCW scaled there as OPM Flow scales it: pcow(SWL) is the equilibrium's.
                     EXPECT_DOUBLE_EQ(r.profile.sw[a], 0.15) << where;
-                    EXPECT_DOUBLE_EQ(e.pcw(), kTablePcw) << where;
+                    EXPECT_NEAR(e.pcw(), kTablePcw * pcow / tablePc(0.15), 1e-6 * e.pcw()) << where;
+                    EXPECT_NEAR(cellPc(table, e, 0.15), pcow, 1e-3) << where;
                     break;
                 case Scaled: {
                     EXPECT_DOUBLE_EQ(r.profile.sw[a], swinit[a]) << where;
