@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build ccache pkg-config libeigen3-dev libhdf5-dev hdf5-tools
-          libpugixml-dev libzip-dev zlib1g-dev nlohmann-json3-dev libmetis-dev libopenmpi-dev openmpi-bin libgtest-dev libgmock-dev libbenchmark-dev python3-vtk9
+          libpugixml-dev libzip-dev zlib1g-dev nlohmann-json3-dev libmetis-dev libhypre-dev libopenmpi-dev openmpi-bin libgtest-dev libgmock-dev libbenchmark-dev python3-vtk9
           python3 clang-format python3-opm-common libopm-simulators-bin
           libvtk9-dev qt6-base-dev libqt6opengl6-dev xvfb xauth fonts-dejavu-core chromium
           slurmctld slurmd slurm-client munge slurmdbd mariadb-server "$@")
