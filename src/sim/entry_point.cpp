@@ -23,6 +23,7 @@
 #include "load/case_loader.hpp"
 #include "output/output_lock.hpp"
 #include "output/restart_file.hpp"
+#include "parallel/ranks.hpp"
 #include "sim/memory_release.hpp"
 #include "sim/model_dispatcher.hpp"
 #include "sim/simulator_options.hpp"
@@ -190,6 +191,15 @@ int simulatorMain(int argc, char** argv) {
             std::fprintf(stderr, "ERROR: unknown or incomplete option '%s'\n%s", options.badArgument.c_str(),
                          kSimulatorUsage);
         return 1;
+    }
+    // Every rank would run the whole case and write the same files.
+    if (parallel::rankCount() > 1) {
+        if (parallel::rank() == 0)
+            std::fprintf(
+                stderr,
+                "ERROR: a run on %d ranks (mpirun -np %d) is not supported yet: run zansim without mpirun\n",
+                parallel::rankCount(), parallel::rankCount());
+        return 2;
     }
     if (options.run.outPrefix.empty()) options.run.outPrefix = defaultOutputPrefix(casePath);
     if (options.run.verbose >= 2)

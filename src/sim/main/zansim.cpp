@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/platform.hpp"
+#include "parallel/ranks.hpp"
 #include "sim/entry_point.hpp"
 
 int main(int argc, char** argv) {
@@ -43,5 +44,7 @@ int main(int argc, char** argv) {
         }
     }
     if (restart) zan::platform::restartProgram(argv);  // returns only when the restart failed
+    // Under mpirun the process joins the run's other ranks.
+    zan::parallel::RunRanks ranks(argc, argv);
     return zan::simulatorMain(argc, argv);
 }

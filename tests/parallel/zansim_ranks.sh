@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# zansim_ranks.sh ZANSIM DECK: under mpirun at two ranks zansim refuses the run with one message and
+# exit code 2, and writes no output.
+set -euo pipefail
+here=$(dirname "$0")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+set +e
+bash "$here/mpirun.sh" 2 "$1" "$2" --out "$work/run" >"$work/out" 2>"$work/err"
+status=$?
+set -e
+cat "$work/err"
+[ "$status" -eq 2 ] || { echo "exit code $status, not 2" >&2; exit 1; }
+[ "$(grep -c 'a run on 2 ranks (mpirun -np 2) is not supported yet' "$work/err")" -eq 1 ] ||
+  { echo "the refusal is not printed once" >&2; exit 1; }
+[ -z "$(ls -A "$work" | grep -v -x -e out -e err)" ] || { echo "the refused run wrote files" >&2; exit 1; }
