@@ -127,6 +127,31 @@ TEST_F(EclRestartTranslate, LabStateAndStartTimeAreWrittenInNativeLabUnits) {
     EXPECT_TRUE(start) << r.deck;
 }
 
+// Without SKIPREST the SCHEDULE begins at the restart: its TSTEP counts from the restart (day 10 of the
+// file, whose step holds no wells), the run starts there, and DATES before the restart is an error.
+TEST_F(EclRestartTranslate, ScheduleWithoutSkiprestStartsAtTheRestart) {
+    file("BASE.UNRST", unrstOf(FileState{}));
+    const std::string deck = edited(edited(kRestartDeck, "UNITS\n", "FIELD\n"), "SWATLINE\n", "");
+    const TranslationResult r = translateEclipseDeck(file("CASE.DATA", edited(deck, "SKIPREST\n", "")));
+    EXPECT_TRUE(r.complete) << entryNote(r, "RESTART without SKIPREST");
+    EXPECT_EQ(entryNote(r, "RESTART wells").rfind("translated: 0 wells of report step 1", 0), 0u)
+        << entryNote(r, "RESTART wells");
+    bool start = false;
+    for (const std::string& l : linesOf(r.deck)) start = start || l == "*START_TIME 10";
+    EXPECT_TRUE(start) << r.deck;
+    const std::string early =
+        edited(deck, "SKIPREST\nTSTEP\n 2*10 /\n", "DATES\n 5 JAN 2015 /\n/\nTSTEP\n 10 /\n");
+    EXPECT_NE(zan::testing::errorOf([&] { translateEclipseDeck(file("CASE.DATA", early)); })
+                  .find("DATES before the restart (day 10): without SKIPREST the SCHEDULE of a RESTART deck "
+                        "starts at the restart"),
+              std::string::npos);
+    const std::string late = edited(deck, "SKIPREST\nTSTEP\n 2*10 /\n", "TSTEP\n 10 /\nSKIPREST\n");
+    EXPECT_NE(zan::testing::errorOf([&] {
+                  translateEclipseDeck(file("CASE.DATA", late));
+              }).find("SKIPREST must come first in the SCHEDULE of a RESTART deck"),
+              std::string::npos);
+}
+
 // kr hysteresis restarts from each cell's largest oil and gas saturation (SOMAX, SGMAX) as *SOMAX and
 // *SGMAX; a file without them is refused at the RESTART line, and capillary-pressure hysteresis (its
 // turning points need the lowest water saturation, which no file holds) is listed as unsupported.

@@ -107,3 +107,18 @@ def _():
     d.against_base = True
     return d
 
+
+
+# Without SKIPREST the SCHEDULE holds only what comes after the restart: both programs take the wells,
+# their connections and controls from Flow's restart file (IWEL, SWEL, ICON, SCON, IGRP), and zansim's
+# run is compared with Flow's unbroken base run after the restart.
+@case("restart_wells", "RESTART without SKIPREST: the wells, connections and controls from the restart file")
+def _():
+    base = bo_base("live oil, the base run of a restart without SKIPREST")
+    base.set("SCHEDULE", "WCONINJE", " I1 GAS OPEN RATE 3000 1* 6000 /\n/")
+    d = restart_pair(base, "live oil restarted at report step 11 from the restart file's wells", 11)
+    # Report step 11 is day 51 (a first step of 1 day, then 5-day steps): the 80 steps after it.
+    d.sections["SCHEDULE"] = [("RPTRST", " 'BASIC=2' /"),
+                              ("TSTEP*", "TSTEP\n %d*%g /" % (base.steps - 10, base.step))]
+    d.restart_files = "flow"
+    return d
