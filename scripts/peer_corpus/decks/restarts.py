@@ -122,3 +122,26 @@ def _():
                               ("TSTEP*", "TSTEP\n %d*%g /" % (base.steps - 10, base.step))]
     d.restart_files = "flow"
     return d
+
+
+# The same without SKIPREST, with what the restart file must carry besides open wells on a rate: a
+# shut connection (P1's top layer), a producer shut at the restart on a liquid rate (P2, in a second
+# group), a water injector on a rate, and the deck's first keyword after the restart opening P2.
+@case("restart_wells_shut", "RESTART without SKIPREST: shut wells and connections, liquid-rate and "
+      "injection controls from the restart file, a well opened after the restart")
+def _():
+    base = bo_base("live oil with a shut producer, the base run of a restart without SKIPREST")
+    base.set("SCHEDULE", "WELSPECS", " P1 G1 10 10 1* OIL /\n P2 G2 6 4 1* OIL /\n I1 G1 1 1 1* WATER /\n/")
+    base.set("SCHEDULE", "COMPDAT", " P1 10 10 1 3 OPEN 2* 0.5 /\n P1 10 10 1 1 SHUT 2* 0.5 /\n"
+             " P2 6 4 2 3 OPEN 2* 0.5 /\n I1 1 1 1 3 OPEN 2* 0.5 /\n/")
+    base.set("SCHEDULE", "WCONPROD", " P1 OPEN ORAT 1200 4* 1000 /\n P2 SHUT LRAT 3* 600 1* 1500 /\n/")
+    base.set("SCHEDULE", "WCONINJE", " I1 WATER OPEN RATE 800 1* 5000 /\n/")
+    d = restart_pair(base, "live oil restarted at report step 11: shut wells and connections", 11)
+    # Report step 11 is day 51; P2 opens there.
+    opened = "WELOPEN\n P2 OPEN /\n/\n"
+    tail = "TSTEP\n %d*%g /" % (base.steps - 10, base.step)
+    base.set("SCHEDULE", "TSTEP*", "TSTEP\n 1 10*%g /\n%s%s" % (base.step, opened, tail))
+    d.restart_base = (ROOT, base)
+    d.sections["SCHEDULE"] = [("RPTRST", " 'BASIC=2' /"), ("TSTEP*", opened + tail)]
+    d.restart_files = "flow"
+    return d
