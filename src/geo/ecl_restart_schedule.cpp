@@ -43,6 +43,8 @@ void startScheduleAtRestart(ScheduleImporter& im, const ScheduleRestart& r) {
             im.readWelspecs(record.items);
         else if (record.keyword == "COMPDAT")
             im.readCompdat(record.items);
+        else if (record.keyword == "WEFAC")
+            im.readWefac(record.items);
         else if (record.keyword == "WCONPROD")
             im.readProductionControl(record.keyword, false, record.items);
         else

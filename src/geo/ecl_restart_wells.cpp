@@ -131,7 +131,7 @@ std::vector<EclRestartRecord> eclRestartScheduleRecords(const EclRestartState& s
                                             " of the field (a group control, limit or factor)");
         }
 
-    std::vector<EclRestartRecord> controls;
+    std::vector<EclRestartRecord> controls, efficiencies;
     for (std::size_t w = 0; w < wells; ++w) {
         const std::string& name = s.wellNames[w];
         if (name.empty())
@@ -177,6 +177,13 @@ std::vector<EclRestartRecord> eclRestartScheduleRecords(const EclRestartState& s
                             rstNumber(scon.at(at, 2)), rstDefault(), rstDefault(), rstDefault(),
                             rstWord(directions[direction - 1])}});
         }
+        // A guide rate (SWEL item 18) steers the well under its group's control, which is refused above;
+        // the efficiency factor (item 25) weighs its rates in its groups' (WEFAC).
+        if (swel.per > 17 && std::fabs(swel.at(w, 17)) < kRstNoLimit)
+            throw EclRestartUnsupported("SWEL item 18 (guide rate) " + rstText(swel.at(w, 17)) + " of " +
+                                        rstWellWord(name));
+        if (swel.per > 24 && swel.at(w, 24) != 1.0)
+            efficiencies.push_back({"WEFAC", {rstWord(name), rstNumber(swel.at(w, 24))}});
         const std::string open = status == 1 ? "OPEN" : "SHUT";
         const auto limit = [&](std::size_t k) { return rstLimit(swel.at(w, k - 1)); };
         if (!injector) {
@@ -206,6 +213,7 @@ std::vector<EclRestartRecord> eclRestartScheduleRecords(const EclRestartState& s
                              limit(static_cast<std::size_t>(rateMode)), limit(5), limit(7)}});
     }
     out.insert(out.end(), controls.begin(), controls.end());
+    out.insert(out.end(), efficiencies.begin(), efficiencies.end());
     return out;
 }
 

@@ -184,11 +184,13 @@ void writeRestartWellsStart(std::ostream& out, EclipseContext& ctx, const Restar
             geo::eclRestartScheduleRecords(r.state, ctx.unitSystem);
         std::size_t wells = 0;
         for (const geo::EclRestartRecord& record : records) wells += record.keyword == "WELSPECS" ? 1 : 0;
-        ctx.addEntry("SCHEDULE", "RESTART wells", "translated",
-                     std::to_string(wells) + " wells of report step " + std::to_string(r.step) + " of " +
-                         reportWord(r.state.file) +
-                         " (IWEL, SWEL, ICON, SCON, IGRP: their groups, connections, status, active control "
-                         "and rate and BHP limits) begin the imported schedule, which runs from the restart");
+        ctx.addEntry(
+            "SCHEDULE", "RESTART wells", "translated",
+            std::to_string(wells) + " wells of report step " + std::to_string(r.step) + " of " +
+                reportWord(r.state.file) +
+                " (IWEL, SWEL, ICON, SCON, IGRP: their groups, connections, status, active control, "
+                "rate and BHP limits and efficiency factors) begin the imported schedule, which runs "
+                "from the restart");
     } catch (const geo::EclRestartUnsupported& e) {
         ctx.refuse("SCHEDULE", "RESTART without SKIPREST", std::string("RESTART: ") + e.what(),
                    "give the whole schedule of the base run after SKIPREST");

@@ -19,7 +19,7 @@ using zan::testing::EclWriter;
 using zan::testing::errorOf;
 
 constexpr double kNone = 1e20;  // a limit not given
-constexpr std::size_t kIwel = 11, kSwel = 10, kIcon = 14, kScon = 3, kIgrp = 99, kSgrp = 93;
+constexpr std::size_t kIwel = 11, kSwel = 25, kIcon = 14, kScon = 3, kIgrp = 99, kSgrp = 93;
 
 // Report step 1 (day 10) of a 2 x 1 x 2 FIELD run: producer P1 (cell 2,1 layers 1 and 2, the second
 // connection shut) open on an oil rate of 1500 stb/d with a 1000 psi BHP limit, water injector I1
@@ -45,6 +45,7 @@ EclRestartState flowLikeStep() {
     // I, J, K, last K, connections, group, type, control, -, -, status
     well(0, {2, 1, 1, 2, 2, 1, 1, 1, 1, 0, 1}, {1500, kNone, kNone, kNone, kNone, 0, 1000, 0, 0, 8010});
     well(1, {1, 1, 2, 2, 1, 1, 3, 7, 7, 0, -1000}, {kNone, 2000, kNone, kNone, kNone, 0, 4500, 0, 0, 8035});
+    swel[24] = swel[kSwel + 24] = 1.0;  // efficiency factors
     std::vector<double> icon(4 * kIcon, 0.0), scon(4 * kScon, 0.0);
     // index, I, J, K, -, status; direction (1 X, 3 Z); connection factor
     const auto connection = [&](std::size_t at, std::vector<double> items, double direction, double factor) {
@@ -88,6 +89,12 @@ TEST(EclRestartWells, WellsConnectionsControlsAndGroupsBecomeScheduleRecords) {
               "COMPDAT 'I1' 1 1 2 2 'OPEN' * 7.5 0.5 * * * 'X'\n"
               "WCONPROD 'P1' 'OPEN' 'ORAT' 1500 * * * * 1000\n"
               "WCONINJE 'I1' 'WATER' 'SHUT' 'BHP' 2000 * 4500\n");
+    // An efficiency factor other than 1 (SWEL item 25) follows the controls as WEFAC.
+    EclRestartState s = flowLikeStep();
+    s.wellArrays["SWEL"][kSwel + 24] = 0.75;
+    const std::string lines = linesOf(zan::geo::eclRestartScheduleRecords(s, "FIELD"));
+    EXPECT_EQ(lines.substr(lines.rfind("WCONINJE")),
+              "WCONINJE 'I1' 'WATER' 'SHUT' 'BHP' 2000 * 4500\nWEFAC 'I1' 0.75\n");
 }
 
 // What has no SCHEDULE form is refused naming the array item; arrays that disagree with INTEHEAD fail.
@@ -108,6 +115,8 @@ TEST(EclRestartWells, WhatDoesNotMapIsRefusedNamingTheArrayItem) {
          "IWEL item 11 (status) 0 of well 'P1'", ""},
         {"THP limit", [](EclRestartState& s) { s.wellArrays["SWEL"][5] = 150; },
          "SWEL item 6 (THP limit) 150 of well 'P1'", ""},
+        {"guide rate", [](EclRestartState& s) { s.wellArrays["SWEL"][17] = 2.5; },
+         "SWEL item 18 (guide rate) 2.5 of well 'P1'", ""},
         {"group target", [](EclRestartState& s) { s.wellArrays["SGRP"][6] = 1700; },
          "SGRP item 7 1700 of group 'G1' (a group control, limit or factor)", ""},
         {"field target", [](EclRestartState& s) { s.wellArrays["SGRP"][kSgrp] = 5000; },
