@@ -62,11 +62,11 @@ struct EclRestartRecord {
 // The wells and groups of the restart step as SCHEDULE records: GRUPTREE of every group under its
 // parent, WELSPECS (name, group, well head, reference depth, phase of an injector), COMPDAT (each
 // connection's cell, status, connection factor, diameter and direction), WCONPROD or WCONINJE (status,
-// active control and the rate and BHP limits) and WEFAC (an efficiency factor other than 1), in the
-// file's well order. `unitSystem` is the deck's:
-// a file of other units is refused. Throws EclRestartUnsupported for what does not map (multi-segment
-// wells, oil injectors, group and THP controls, guide rates, a group's limits), std::runtime_error for arrays
-// of another size than their INTEHEAD counts or indices outside them.
+// active control and the rate and BHP limits; WCONHIST of a history producer) and WEFAC (an efficiency factor
+// other than 1), in the file's well order. `unitSystem` is the deck's: a file of other units is refused.
+// Throws EclRestartUnsupported for what does not map (multi-segment wells, oil injectors, group and THP
+// controls, guide rates, a group's limits), std::runtime_error for arrays of another size than their INTEHEAD
+// counts or indices outside them.
 std::vector<EclRestartRecord> eclRestartScheduleRecords(const EclRestartState& state,
                                                         const std::string& unitSystem);
 

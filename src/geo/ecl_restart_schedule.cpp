@@ -45,8 +45,8 @@ void startScheduleAtRestart(ScheduleImporter& im, const ScheduleRestart& r) {
             im.readCompdat(record.items);
         else if (record.keyword == "WEFAC")
             im.readWefac(record.items);
-        else if (record.keyword == "WCONPROD")
-            im.readProductionControl(record.keyword, false, record.items);
+        else if (record.keyword == "WCONPROD" || record.keyword == "WCONHIST")
+            im.readProductionControl(record.keyword, record.keyword == "WCONHIST", record.items);
         else
             im.readInjectionControl(record.keyword, false, record.items);
     }

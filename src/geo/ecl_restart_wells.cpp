@@ -147,6 +147,7 @@ std::vector<EclRestartRecord> eclRestartScheduleRecords(const EclRestartState& s
             unsupported("IWEL item 7 (well type)", type, type == 2 ? "an oil injector" : "");
         if (status != 1 && status != -1000) unsupported("IWEL item 11 (status)", status, "");
         const bool injector = type != 1;
+        const bool history = iwel.per > 49 && item(50) == 1;
         const double thp = swel.at(w, 5);
         if (std::fabs(thp) < kRstNoLimit && thp > 0.0)
             throw EclRestartUnsupported("SWEL item 6 (THP limit) " + rstText(thp) + " of " +
@@ -193,11 +194,26 @@ std::vector<EclRestartRecord> eclRestartScheduleRecords(const EclRestartState& s
                             mode == -1  ? "group control"
                             : mode == 6 ? "THP control"
                                         : "");
+            // A history producer (IWEL item 50) holds its observed oil, water and gas rates in SWEL items
+            // 1 to 3: they are its WCONHIST rates, not limits.
+            if (history) {
+                const auto observed = [&](std::size_t k) {
+                    const double v = swel.at(w, k - 1);
+                    return std::fabs(v) >= kRstNoLimit ? rstNumber(0.0) : rstNumber(v);
+                };
+                if (mode == 7)
+                    unsupported("IWEL item 8 (control mode)", mode, "BHP control of a history producer");
+                controls.push_back({"WCONHIST",
+                                    {rstWord(name), rstWord(open), rstWord(kModes[mode - 1]), observed(1),
+                                     observed(2), observed(3)}});
+                continue;
+            }
             controls.push_back({"WCONPROD",
                                 {rstWord(name), rstWord(open), rstWord(kModes[mode - 1]), limit(1), limit(2),
                                  limit(3), limit(4), limit(5), limit(7)}});
             continue;
         }
+        if (history) unsupported("IWEL item 50 (history mode)", 1, "an injector under WCONINJH");
         // An injector's rate target is its phase's entry (SWEL item 2 water, 3 gas).
         const std::int32_t rateMode = type == 3 ? 2 : 3;
         if (mode != rateMode && mode != 5 && mode != 7)

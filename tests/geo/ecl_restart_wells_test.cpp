@@ -19,7 +19,7 @@ using zan::testing::EclWriter;
 using zan::testing::errorOf;
 
 constexpr double kNone = 1e20;  // a limit not given
-constexpr std::size_t kIwel = 11, kSwel = 25, kIcon = 14, kScon = 3, kIgrp = 99, kSgrp = 93;
+constexpr std::size_t kIwel = 50, kSwel = 25, kIcon = 14, kScon = 3, kIgrp = 99, kSgrp = 93;
 
 // Report step 1 (day 10) of a 2 x 1 x 2 FIELD run: producer P1 (cell 2,1 layers 1 and 2, the second
 // connection shut) open on an oil rate of 1500 stb/d with a 1000 psi BHP limit, water injector I1
@@ -89,10 +89,13 @@ TEST(EclRestartWells, WellsConnectionsControlsAndGroupsBecomeScheduleRecords) {
               "COMPDAT 'I1' 1 1 2 2 'OPEN' * 7.5 0.5 * * * 'X'\n"
               "WCONPROD 'P1' 'OPEN' 'ORAT' 1500 * * * * 1000\n"
               "WCONINJE 'I1' 'WATER' 'SHUT' 'BHP' 2000 * 4500\n");
-    // An efficiency factor other than 1 (SWEL item 25) follows the controls as WEFAC.
+    // An efficiency factor other than 1 (SWEL item 25) follows the controls as WEFAC; a history
+    // producer (IWEL item 50) has its SWEL rates as the observed rates of WCONHIST.
     EclRestartState s = flowLikeStep();
     s.wellArrays["SWEL"][kSwel + 24] = 0.75;
+    s.wellArrays["IWEL"][49] = 1;
     const std::string lines = linesOf(zan::geo::eclRestartScheduleRecords(s, "FIELD"));
+    EXPECT_NE(lines.find("\nWCONHIST 'P1' 'OPEN' 'ORAT' 1500 0 0\n"), std::string::npos) << lines;
     EXPECT_EQ(lines.substr(lines.rfind("WCONINJE")),
               "WCONINJE 'I1' 'WATER' 'SHUT' 'BHP' 2000 * 4500\nWEFAC 'I1' 0.75\n");
 }
@@ -115,6 +118,8 @@ TEST(EclRestartWells, WhatDoesNotMapIsRefusedNamingTheArrayItem) {
          "IWEL item 11 (status) 0 of well 'P1'", ""},
         {"THP limit", [](EclRestartState& s) { s.wellArrays["SWEL"][5] = 150; },
          "SWEL item 6 (THP limit) 150 of well 'P1'", ""},
+        {"history injector", [](EclRestartState& s) { s.wellArrays["IWEL"][kIwel + 49] = 1; },
+         "IWEL item 50 (history mode) 1 (an injector under WCONINJH) of well 'I1'", ""},
         {"guide rate", [](EclRestartState& s) { s.wellArrays["SWEL"][17] = 2.5; },
          "SWEL item 18 (guide rate) 2.5 of well 'P1'", ""},
         {"group target", [](EclRestartState& s) { s.wellArrays["SGRP"][6] = 1700; },
@@ -128,7 +133,7 @@ TEST(EclRestartWells, WhatDoesNotMapIsRefusedNamingTheArrayItem) {
         {"no ICON", [](EclRestartState& s) { s.wellArrays.erase("ICON"); },
          "wells of a restart file without ICON (zanview convert writes only their totals)", ""},
         {"short IWEL", [](EclRestartState& s) { s.wellArrays["IWEL"].pop_back(); }, "",
-         "BASE.UNRST: IWEL has 21 values, not 2 records of 11 (at least 11)"},
+         "BASE.UNRST: IWEL has 99 values, not 2 records of 50 (at least 11)"},
         {"group outside ZGRP", [](EclRestartState& s) { s.wellArrays["IWEL"][5] = 3; }, "",
          "BASE.UNRST: IWEL item 6 of well 'P1': group 3 is not a group of ZGRP"},
         {"cell outside the grid", [](EclRestartState& s) { s.wellArrays["ICON"][3] = 3; }, "",
