@@ -1,5 +1,6 @@
-"""Decks that continue a base run from its ECLIPSE-format restart file (RESTART in SOLUTION,
-SKIPREST in SCHEDULE). The base deck runs first in the restart deck's folder: Flow writes its own
+"""Decks that continue a base run from its ECLIPSE-format restart file (RESTART in SOLUTION, and
+SKIPREST in SCHEDULE or a SCHEDULE that holds only what comes after the restart, the wells then from
+the restart file). The base deck runs first in the restart deck's folder: Flow writes its own
 restart file there, zansim its results through `zanview convert` (peer_corpus/restart_runs.py runs
 the pair and compares the restarted runs from the restart time on, cumulatives from day 0).
 """
