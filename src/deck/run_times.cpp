@@ -180,13 +180,15 @@ RegionDrsdt readRsRateLimit(Reader& reader, const std::string& name) {
 }
 
 // *DRSDT *OFF | v [*FREE | *ALL] and *DRVDT *OFF | v: rates per day, ratios in the deck's volume
-// units (*DRVDT per thousand gas volumes in FIELD decks). *DRSDT replaces any *DRSDTR limits.
+// units (*DRVDT per thousand gas volumes in FIELD decks). *DRSDT, *OFF too, replaces any *DRSDTR
+// limits: it holds in every PVT region.
 void readDissolutionLimit(Reader& reader, const std::string& name) {
     const bool drsdt = name == "DRSDT";
     if (reader.peekIs("OFF")) {
         ++reader.cursor;
         (drsdt ? reader.runScratch.maxDrsdt : reader.runScratch.maxDrvdt) =
             std::numeric_limits<double>::infinity();
+        if (drsdt) reader.runScratch.regionDrsdt.clear();
         return;
     }
     if (drsdt) {

@@ -906,7 +906,8 @@ constexpr EclKeywordRow kEclKeywordRows[] = {
     // *START_TIME (the translator's restart reader, ecl_restart.cpp of src/translate).
     solutionRow("RESTART", EclShape::OneRecord, EclStatus::Translated,
                 "*USER_INPUT arrays (PRESSURE, SWAT, SGAS, RS, RV; SOMAX, SGMAX of kr hysteresis), *PCW "
-                "(PPCW of a SWATINIT deck) and *START_TIME of the restart step",
+                "(PPCW of a SWATINIT deck) and *START_TIME of the restart step; without SKIPREST its wells "
+                "(IWEL, SWEL, ICON, SCON, IGRP) begin the imported schedule",
                 kRestartItems),
     solutionRow("TEMPI", EclShape::Numbers, EclStatus::Translated, "*USER_INPUT array"),
     solutionRow("ZMF", EclShape::Numbers, EclStatus::Translated, "*USER_INPUT array"),

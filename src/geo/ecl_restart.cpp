@@ -192,6 +192,20 @@ EclRestartState readEclRestart(const std::string& root, std::int32_t step) {
     s.wellTotalsGiven = records("ZWEL", "XWEL", kWellsItem, kZwelItem, kXwelItem, kWellTotals, s.wellTotals);
     s.groupTotalsGiven =
         records("ZGRP", "XGRP", kGroupsItem, kZgrpItem, kXgrpItem, kGroupTotals, s.groupTotals);
+    s.intehead = ih;
+    for (const char* name : {"IWEL", "SWEL", "ICON", "SCON", "IGRP", "SGRP"})
+        if (const EclKeyword* k = find(name)) s.wellArrays[name] = readEclDoubles(path, *k);
+    const auto names = [&](const char* array, std::size_t perItem, std::vector<std::string>& out) {
+        const EclKeyword* k = find(array);
+        if (k == nullptr || ih.size() <= perItem) return;
+        const std::int32_t per = eclTruncatedInt(ih[perItem]);
+        const std::vector<std::string> v = readEclStrings(path, *k);
+        for (std::size_t r = 0; per > 0 && r * static_cast<std::size_t>(per) < v.size(); ++r)
+            out.push_back(trimEclText(v[r * static_cast<std::size_t>(per)]));
+    };
+    names("ZWEL", kZwelItem, s.wellNames);
+    names("ZGRP", kZgrpItem, s.groupNames);
+    s.segmentedWells = find("ISEG") != nullptr;
     if (s.arrays.count("PRESSURE") == 0)
         throw std::runtime_error(path + ": report step " + std::to_string(step) + " has no PRESSURE");
     return s;

@@ -22,6 +22,7 @@
 #include "geo/data_deck_reader.hpp"
 #include "geo/ecl_keywords.hpp"
 #include "geo/ecl_report_times.hpp"
+#include "geo/ecl_restart.hpp"
 #include "geo/schedule_model.hpp"
 
 namespace zan::geo {
@@ -215,6 +216,9 @@ void ScheduleImporter::readInclude() {
 
 ScheduleModel ScheduleImporter::readDeck() {
     input.open(deckPath);
+    // RESTART without SKIPREST: the wells come from the restart file (ecl_restart_schedule.cpp).
+    std::optional<ScheduleRestart> restart;
+    bool restartWells = false;
     for (;;) {
         DeckToken tok;
         if (pendingToken) {
@@ -272,9 +276,16 @@ ScheduleModel ScheduleImporter::readDeck() {
                 result.startYear = year;
             }
             units = scheduleUnits(result.unitSystem);
+        } else if (section == 3 && kw == "RESTART" && !vfpOnly) {
+            restart = readScheduleRestart(*this);
         } else if (section == 2) {
             units = scheduleUnits(result.unitSystem);
             if (kw == "END") break;
+            if (kw == "SKIPREST" && restartWells)
+                fail("SKIPREST must come first in the SCHEDULE of a RESTART deck");
+            if (restart && kw != "SKIPREST") startScheduleAtRestart(*this, *restart);
+            restartWells = restartWells || (restart && kw != "SKIPREST");
+            restart.reset();
             if (vfpOnly) {
                 if (kw == "VFPPROD" || kw == "VFPINJ") readVfpTable(kw);
             } else {

@@ -1,7 +1,8 @@
 // RESTART (SOLUTION) and SKIPREST (SCHEDULE): a deck that continues a run from its ECLIPSE-format
 // restart file. The state of the restart step becomes the *USER_INPUT arrays of the native deck,
 // the step's time its *START_TIME; with SKIPREST the whole schedule is imported for its wells and
-// controls, and the report steps up to the restart are not run.
+// controls, and the report steps up to the restart are not run; without it the SCHEDULE holds what
+// comes after the restart, and the wells are those of the restart file.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -28,8 +29,14 @@ struct RestartInput {
     std::int32_t step = 0;
     geo::EclRestartState state;
     bool skipRest = false;
+    bool scheduleBegun = false;      // a SCHEDULE keyword other than SKIPREST was scanned
     std::vector<double> reportDays;  // the schedule's report times, days after START
     double day = 0.0;                // the schedule's current time while it is scanned
+    // Without SKIPREST the schedule's clock starts at the restart: its report times, and the first
+    // DATES before the restart ("" when none).
+    std::vector<double> restartDays;
+    double restartDay = 0.0;
+    std::string dateBeforeRestart;
 };
 
 namespace {
@@ -130,6 +137,13 @@ void advanceTo(RestartInput& r, double day) {
     r.reportDays.push_back(day);
 }
 
+void advanceRestartClock(RestartInput& r, double day, const std::string& at) {
+    if (day < r.restartDay - kDayTolerance && r.dateBeforeRestart.empty()) r.dateBeforeRestart = at;
+    if (day <= r.restartDay + 1e-9) return;
+    r.restartDay = day;
+    r.restartDays.push_back(day);
+}
+
 // The full-grid array of one solution array of the file, times `factor`; 0 in the cells the file
 // does not hold.
 std::vector<double> gridArray(const RestartInput& r, const std::string& name, double factor) {
@@ -152,6 +166,47 @@ bool hysteresisKr(const EclipseContext& ctx) {
 }
 bool hysteresisPc(const EclipseContext& ctx) {
     return ctx.hysteresis && !ctx.noHysteresisPc && ehystrItem5(ctx) != "KR";
+}
+
+void writeStartTime(std::ostream& out, EclipseContext& ctx, double day) {
+    out << "*START_TIME "
+        << formatNumber(day * kSecondsPerDay / geo::scheduleUnits(ctx.unitSystem).time *
+                        deckUnitFactors(ctx).time)
+        << '\n';
+}
+
+// RESTART without SKIPREST: the SCHEDULE holds what comes after the restart, and the schedule import
+// takes the wells, connections, controls and group tree of the restart step from its file.
+void writeRestartWellsStart(std::ostream& out, EclipseContext& ctx, const RestartInput& r) {
+    ctx.keywordAt = r.at;
+    try {
+        const std::vector<geo::EclRestartRecord> records =
+            geo::eclRestartScheduleRecords(r.state, ctx.unitSystem);
+        std::size_t wells = 0;
+        for (const geo::EclRestartRecord& record : records) wells += record.keyword == "WELSPECS" ? 1 : 0;
+        ctx.addEntry(
+            "SCHEDULE", "RESTART wells", "translated",
+            std::to_string(wells) + " wells of report step " + std::to_string(r.step) + " of " +
+                reportWord(r.state.file) +
+                " (IWEL, SWEL, ICON, SCON, IGRP: their groups, connections, status, active control, "
+                "rate and BHP limits and efficiency factors) begin the imported schedule, which runs "
+                "from the restart");
+    } catch (const geo::EclRestartUnsupported& e) {
+        ctx.refuse("SCHEDULE", "RESTART without SKIPREST", std::string("RESTART: ") + e.what(),
+                   "give the whole schedule of the base run after SKIPREST");
+        return;
+    } catch (const std::runtime_error& e) {
+        failAt(r, e.what());
+    }
+    if (!r.dateBeforeRestart.empty())
+        throw std::runtime_error(r.dateBeforeRestart + ": DATES before the restart (day " +
+                                 formatNumber(r.state.day) +
+                                 "): without SKIPREST the SCHEDULE of a RESTART deck starts at the restart");
+    if (r.restartDays.empty())
+        failAt(r, "the SCHEDULE has no report time after the restart (day " + formatNumber(r.state.day) +
+                      "): nothing to run");
+    writeStartTime(out, ctx, r.state.day);
+    writeStartTotals(out, ctx, r);
 }
 
 }  // namespace
@@ -245,6 +300,7 @@ void restartKeyword(EclipseContext& ctx) {
         history(ctx.hasOil && ctx.hasWater, "SOMAX");
         history(ctx.hasOil && ctx.hasGas, "SGMAX");
     }
+    r->restartDay = s.day;
     ctx.restart = r;
     add("report step " + std::to_string(r->step) + " of " + reportWord(s.file) + " (day " +
         formatNumber(s.day) + ") as the *USER_INPUT state and *START_TIME" +
@@ -255,23 +311,31 @@ bool restartScheduleKeyword(EclipseContext& ctx, const std::string& keyword) {
     if (!ctx.restart) return false;
     RestartInput& r = *ctx.restart;
     if (keyword == "SKIPREST") {
+        if (r.scheduleBegun && !r.skipRest)
+            ctx.fail(
+                "SKIPREST must come first in the SCHEDULE of a RESTART deck (the wells of a schedule "
+                "without it come from the restart file)");
         r.skipRest = true;
         return false;
     }
+    r.scheduleBegun = true;
     // The report times as the schedule import reads them: TSTEP in the deck's time unit.
     if (keyword == "TSTEP") {
         const double days = geo::scheduleUnits(ctx.unitSystem).time / kSecondsPerDay;
         for (const double v : readNumbers(ctx)) {
             if (!(v >= 0)) ctx.fail("TSTEP: a step length must be a number >= 0");
             advanceTo(r, r.day + v * days);
+            advanceRestartClock(r, r.restartDay + v * days, ctx.keywordAt);
         }
         return true;
     }
     if (keyword != "DATES") return false;
     for (Record record = readRecord(ctx); !record.empty(); record = readRecord(ctx)) {
         try {
-            advanceTo(r, geo::datesRecordSeconds(record, ctx.startYear, ctx.startMonth, ctx.startDay) /
-                             kSecondsPerDay);
+            const double day =
+                geo::datesRecordSeconds(record, ctx.startYear, ctx.startMonth, ctx.startDay) / kSecondsPerDay;
+            advanceTo(r, day);
+            advanceRestartClock(r, day, ctx.input.where());
         } catch (const std::runtime_error& e) {
             ctx.fail(e.what());
         }
@@ -345,12 +409,7 @@ void writeRestartStart(std::ostream& out, EclipseContext& ctx) {
     if (!ctx.restart) return;
     const RestartInput& r = *ctx.restart;
     if (!r.skipRest) {
-        ctx.keywordAt = r.at;
-        ctx.refuse(
-            "SCHEDULE", "RESTART without SKIPREST",
-            "RESTART with a SCHEDULE that starts at the restart (the wells and groups from the restart "
-            "file)",
-            "give the whole schedule of the base run after SKIPREST");
+        writeRestartWellsStart(out, ctx, r);
         return;
     }
     if (static_cast<std::size_t>(r.step) > r.reportDays.size())
@@ -364,10 +423,7 @@ void writeRestartStart(std::ostream& out, EclipseContext& ctx) {
     if (day >= (r.reportDays.empty() ? 0.0 : r.reportDays.back()) - kDayTolerance)
         failAt(r, "report step " + std::to_string(r.step) +
                       " is the end of this deck's schedule: nothing to run");
-    out << "*START_TIME "
-        << formatNumber(day * kSecondsPerDay / geo::scheduleUnits(ctx.unitSystem).time *
-                        deckUnitFactors(ctx).time)
-        << '\n';
+    writeStartTime(out, ctx, day);
     writeStartTotals(out, ctx, r);
 }
 

@@ -196,21 +196,30 @@ TEST(RunSection, ReportStepToleratesRoundOffOnly) {
 }
 
 // *DRSDTR reads one rate per PVT region of the fluid section, with its *FREE / *ALL; *DRSDT after it
-// sets every region again. Without the regions it is refused.
+// (a rate or *OFF) sets every region again. Without the regions it is refused.
 TEST(RunSection, DissolutionLimitsByPvtRegion) {
-    auto reader = testing::readerFor("*DRSDTR 1 *FREE 2\n*TIME 1\n*DRSDT 3\n*TIME 2\n");
-    reader->units = unitSystemOfKind(UnitSystem::Metric);
-    reader->caseSpec.fluid.pvtRegions.resize(2);
-    zan::testing::feedSection(*reader, zan::deckread::kRunSection);
-    const auto& s = reader->caseSpec.schedule;
-    ASSERT_EQ(s.size(), 2u);
-    ASSERT_EQ(s[0].regionDrsdt.size(), 2u);
-    EXPECT_DOUBLE_EQ(s[0].regionDrsdt[0].maxRate, 1.0 / 86400.0);
-    EXPECT_TRUE(s[0].regionDrsdt[0].freeGasOnly);
-    EXPECT_DOUBLE_EQ(s[0].regionDrsdt[1].maxRate, 2.0 / 86400.0);
-    EXPECT_FALSE(s[0].regionDrsdt[1].freeGasOnly);
-    EXPECT_TRUE(s[1].regionDrsdt.empty());
-    EXPECT_DOUBLE_EQ(s[1].maxDrsdt, 3.0 / 86400.0);
+    const std::string regional = "*DRSDTR 1 *FREE 2\n*TIME 1\n";
+    const struct {
+        const char* after;  // the *DRSDT that follows the *DRSDTR
+        double rate;        // the limit every region has then, 1/s
+    } cases[] = {{"*DRSDT 3\n", 3.0 / 86400.0}, {"*DRSDT *OFF\n", std::numeric_limits<double>::infinity()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after);
+        auto reader = testing::readerFor(regional + c.after + "*TIME 2\n");
+        reader->units = unitSystemOfKind(UnitSystem::Metric);
+        reader->caseSpec.fluid.pvtRegions.resize(2);
+        zan::testing::feedSection(*reader, zan::deckread::kRunSection);
+        const auto& s = reader->caseSpec.schedule;
+        ASSERT_EQ(s.size(), 2u);
+        ASSERT_EQ(s[0].regionDrsdt.size(), 2u);
+        EXPECT_DOUBLE_EQ(s[0].regionDrsdt[0].maxRate, 1.0 / 86400.0);
+        EXPECT_TRUE(s[0].regionDrsdt[0].freeGasOnly);
+        EXPECT_DOUBLE_EQ(s[0].regionDrsdt[1].maxRate, 2.0 / 86400.0);
+        EXPECT_FALSE(s[0].regionDrsdt[1].freeGasOnly);
+        EXPECT_TRUE(s[1].regionDrsdt.empty());
+        EXPECT_EQ(s[1].maxDrsdt, c.rate);
+        EXPECT_FALSE(s[1].drsdtFreeGasOnly);
+    }
     EXPECT_EQ(testing::deckErrorOf([] { readRun("*DRSDTR 1 2\n"); }),
               "case.dat:1: *DRSDTR needs the PVT regions of the fluid section before it");
 }

@@ -1,5 +1,5 @@
 // RESTART from an ECLIPSE-format restart file written byte by byte: the SWATINIT scaling carried on as
-// *PCW, and the LAB units of the state and of *START_TIME.
+// *PCW, the LAB units of the state and of *START_TIME, kr hysteresis, and a SCHEDULE without SKIPREST.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -125,6 +125,64 @@ TEST_F(EclRestartTranslate, LabStateAndStartTimeAreWrittenInNativeLabUnits) {
     bool start = false;
     for (const std::string& l : linesOf(r.deck)) start = start || l == "*START_TIME 600";
     EXPECT_TRUE(start) << r.deck;
+}
+
+// Without SKIPREST the SCHEDULE begins at the restart: its TSTEP counts from the restart (day 10 of the
+// file, whose step holds no wells), the run starts there, and DATES before the restart is an error.
+TEST_F(EclRestartTranslate, ScheduleWithoutSkiprestStartsAtTheRestart) {
+    file("BASE.UNRST", unrstOf(FileState{}));
+    const std::string deck = edited(edited(kRestartDeck, "UNITS\n", "FIELD\n"), "SWATLINE\n", "");
+    const TranslationResult r = translateEclipseDeck(file("CASE.DATA", edited(deck, "SKIPREST\n", "")));
+    EXPECT_TRUE(r.complete) << entryNote(r, "RESTART without SKIPREST");
+    EXPECT_EQ(entryNote(r, "RESTART wells").rfind("translated: 0 wells of report step 1", 0), 0u)
+        << entryNote(r, "RESTART wells");
+    bool start = false;
+    for (const std::string& l : linesOf(r.deck)) start = start || l == "*START_TIME 10";
+    EXPECT_TRUE(start) << r.deck;
+    const std::string early =
+        edited(deck, "SKIPREST\nTSTEP\n 2*10 /\n", "DATES\n 5 JAN 2015 /\n/\nTSTEP\n 10 /\n");
+    EXPECT_NE(zan::testing::errorOf([&] { translateEclipseDeck(file("CASE.DATA", early)); })
+                  .find("DATES before the restart (day 10): without SKIPREST the SCHEDULE of a RESTART deck "
+                        "starts at the restart"),
+              std::string::npos);
+    const std::string late = edited(deck, "SKIPREST\nTSTEP\n 2*10 /\n", "TSTEP\n 10 /\nSKIPREST\n");
+    EXPECT_NE(zan::testing::errorOf([&] {
+                  translateEclipseDeck(file("CASE.DATA", late));
+              }).find("SKIPREST must come first in the SCHEDULE of a RESTART deck"),
+              std::string::npos);
+}
+
+// A well of the restart file under group control has no SCHEDULE form: the translation lists RESTART
+// without SKIPREST as unsupported, naming the IWEL item, and is not complete.
+TEST_F(EclRestartTranslate, RestartWellsThatDoNotMapAreListedAsUnsupported) {
+    // One producer P1 without connections in the field's group, on group control (IWEL item 8 -1).
+    std::vector<double> intehead(95, 0.0);
+    intehead[2] = 2, intehead[8] = 2, intehead[9] = 1, intehead[10] = 1, intehead[11] = 2;
+    intehead[16] = 1, intehead[17] = 1, intehead[20] = 1;                       // wells, connections, groups
+    intehead[24] = 11, intehead[25] = 10, intehead[26] = 25, intehead[27] = 3;  // IWEL SWEL XWEL ZWEL
+    intehead[32] = 14, intehead[33] = 3, intehead[36] = 98, intehead[37] = 93;  // ICON SCON IGRP SGRP
+    intehead[38] = 17, intehead[39] = 5;                                        // XGRP ZGRP
+    std::vector<double> iwel(11, 0.0), sgrp(93, 1e20);
+    iwel[5] = 1, iwel[6] = 1, iwel[7] = -1, iwel[10] = 1;
+    sgrp[92] = 1;
+    EclWriter w;
+    w.numbers("SEQNUM", "INTE", {1}).numbers("INTEHEAD", "INTE", intehead).numbers("DOUBHEAD", "DOUB", {10});
+    w.numbers("PRESSURE", "REAL", {3000, 3100}).numbers("SWAT", "REAL", {0.25, 0.5});
+    w.numbers("SGAS", "REAL", {0.125, 0}).numbers("RS", "REAL", {1, 1});
+    w.strings("ZWEL", {"P1", "", ""}).numbers("XWEL", "DOUB", std::vector<double>(25, 0.0));
+    w.strings("ZGRP", {"FIELD", "", "", "", ""}).numbers("XGRP", "DOUB", std::vector<double>(17, 0.0));
+    w.numbers("IWEL", "INTE", iwel).numbers("SWEL", "REAL", std::vector<double>(10, 1e20));
+    w.numbers("ICON", "INTE", std::vector<double>(14, 0.0)).numbers("SCON", "REAL", {0, 0, 0});
+    w.numbers("IGRP", "INTE", std::vector<double>(98, 0.0)).numbers("SGRP", "REAL", sgrp);
+    file("BASE.UNRST", w.bytes);
+    const std::string deck = edited(edited(kRestartDeck, "UNITS\n", "FIELD\n"), "SWATLINE\n", "");
+    const TranslationResult r = translateEclipseDeck(file("CASE.DATA", edited(deck, "SKIPREST\n", "")));
+    EXPECT_FALSE(r.complete);
+    EXPECT_NE(
+        entryNote(r, "RESTART without SKIPREST")
+            .find("RESTART: IWEL item 8 (control mode) -1 (group control) of well 'P1' is not supported yet"),
+        std::string::npos)
+        << entryNote(r, "RESTART without SKIPREST");
 }
 
 // kr hysteresis restarts from each cell's largest oil and gas saturation (SOMAX, SGMAX) as *SOMAX and

@@ -1,5 +1,6 @@
-"""Decks that continue a base run from its ECLIPSE-format restart file (RESTART in SOLUTION,
-SKIPREST in SCHEDULE). The base deck runs first in the restart deck's folder: Flow writes its own
+"""Decks that continue a base run from its ECLIPSE-format restart file (RESTART in SOLUTION, and
+SKIPREST in SCHEDULE or a SCHEDULE that holds only what comes after the restart, the wells then from
+the restart file). The base deck runs first in the restart deck's folder: Flow writes its own
 restart file there, zansim its results through `zanview convert` (peer_corpus/restart_runs.py runs
 the pair and compares the restarted runs from the restart time on, cumulatives from day 0).
 """
@@ -107,3 +108,41 @@ def _():
     d.against_base = True
     return d
 
+
+
+# Without SKIPREST the SCHEDULE holds only what comes after the restart: both programs take the wells,
+# their connections and controls from Flow's restart file (IWEL, SWEL, ICON, SCON, IGRP), and zansim's
+# run is compared with Flow's unbroken base run after the restart.
+@case("restart_wells", "RESTART without SKIPREST: the wells, connections and controls from the restart file")
+def _():
+    base = bo_base("live oil, the base run of a restart without SKIPREST")
+    base.set("SCHEDULE", "WCONINJE", " I1 GAS OPEN RATE 3000 1* 6000 /\n/")
+    d = restart_pair(base, "live oil restarted at report step 11 from the restart file's wells", 11)
+    # Report step 11 is day 51 (a first step of 1 day, then 5-day steps): the 80 steps after it.
+    d.sections["SCHEDULE"] = [("RPTRST", " 'BASIC=2' /"),
+                              ("TSTEP*", "TSTEP\n %d*%g /" % (base.steps - 10, base.step))]
+    d.restart_files = "flow"
+    return d
+
+
+# The same without SKIPREST, with what the restart file must carry besides open wells on a rate: a
+# shut connection (P1's top layer), a producer shut at the restart on a liquid rate (P2, in a second
+# group), a water injector on a rate, and the deck's first keyword after the restart opening P2.
+@case("restart_wells_shut", "RESTART without SKIPREST: shut wells and connections, liquid-rate and "
+      "injection controls from the restart file, a well opened after the restart")
+def _():
+    base = bo_base("live oil with a shut producer, the base run of a restart without SKIPREST")
+    base.set("SCHEDULE", "WELSPECS", " P1 G1 10 10 1* OIL /\n P2 G2 6 4 1* OIL /\n I1 G1 1 1 1* WATER /\n/")
+    base.set("SCHEDULE", "COMPDAT", " P1 10 10 1 3 OPEN 2* 0.5 /\n P1 10 10 1 1 SHUT 2* 0.5 /\n"
+             " P2 6 4 2 3 OPEN 2* 0.5 /\n I1 1 1 1 3 OPEN 2* 0.5 /\n/")
+    base.set("SCHEDULE", "WCONPROD", " P1 OPEN ORAT 1200 4* 1000 /\n P2 SHUT LRAT 3* 600 1* 1500 /\n/")
+    base.set("SCHEDULE", "WCONINJE", " I1 WATER OPEN RATE 800 1* 5000 /\n/")
+    d = restart_pair(base, "live oil restarted at report step 11: shut wells and connections", 11)
+    # Report step 11 is day 51; P2 opens there.
+    opened = "WELOPEN\n P2 OPEN /\n/\n"
+    tail = "TSTEP\n %d*%g /" % (base.steps - 10, base.step)
+    base.set("SCHEDULE", "TSTEP*", "TSTEP\n 1 10*%g /\n%s%s" % (base.step, opened, tail))
+    d.restart_base = (ROOT, base)
+    d.sections["SCHEDULE"] = [("RPTRST", " 'BASIC=2' /"), ("TSTEP*", opened + tail)]
+    d.restart_files = "flow"
+    return d
