@@ -202,6 +202,21 @@ bool ScheduleImporter::isUdqName(const std::string& word) {
     return true;
 }
 
+std::string ScheduleImporter::udaName(const Record& items, std::size_t index, char kind) const {
+    if (!given(items, index)) return "";
+    double number = 0.0;
+    if (parseFortranNumber(items[index].text, number)) return "";
+    const std::string name = upper(items[index].text);
+    if (!isUdqName(name)) return "";  // itemNumber refuses it as not a number
+    const std::string item = "item " + std::to_string(index + 1) + " " + quotedExcerpt(items[index].text);
+    if (name[0] != 'F' && name[0] != kind)
+        fail(item + ": a user quantity in place of this number must be a field quantity (FU*) or " +
+             (kind == 'W' ? "a well quantity (WU*)" : "a group quantity (GU*)"));
+    if (!knownQuantity(udq, name))
+        fail(item + ": user quantity " + name + " is not defined or assigned before");
+    return name;
+}
+
 void ScheduleImporter::readUdqparam() {
     Record items;
     readRecord("UDQPARAM", items);
