@@ -322,6 +322,7 @@ class ScheduleImporter {
     // the field or of `kind` (W wells, G groups); empty when the item is not such a name.
     std::string udaName(const Record& items, std::size_t index, char kind) const;
     UdqSpec udq;
+    std::set<std::string> udqAssigned;  // every quantity an ASSIGN has named so far
 
     // Every record up to the empty one, handed to `handler`.
     template <class F>

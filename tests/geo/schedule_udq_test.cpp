@@ -174,6 +174,18 @@ TEST_F(UdqImport, ControlItemsKeepTheQuantitiesTheyName) {
     EXPECT_EQ(wellOf(second, "P2").uda.waterRate, "");
 }
 
+// A quantity assigned at an earlier report step stays known: a later definition and a later
+// control may name it.
+TEST_F(UdqImport, QuantitiesAssignedAtEarlierStepsStayKnown) {
+    const ScheduleModel m = import(
+        "WELSPECS\nP1 G1 1 1 1* OIL /\n/\nUDQ\nASSIGN FUX 100 /\n/\nTSTEP\n1 /\n"
+        "UDQ\nDEFINE FUY FUX * 2 /\n/\nWCONPROD\nP1 OPEN ORAT FUX /\n/\nTSTEP\n1 /\n");
+    ASSERT_EQ(m.steps.size(), 2u);
+    EXPECT_EQ(m.steps[1].udq.definitions.size(), 1u);
+    EXPECT_TRUE(m.steps[1].udq.assignments.empty());  // made once, at the first step
+    EXPECT_EQ(wellOf(m.steps[1], "P1").uda.oilRate, "FUX");
+}
+
 TEST_F(UdqImport, ControlItemsRefuseQuantitiesOfAnotherKind) {
     struct Case {
         std::string records;
