@@ -39,6 +39,10 @@ struct UdqSpec {
     std::vector<std::string> names() const;
 };
 
+// The number an imported control item holds while a user quantity stands in its place (UDA): the
+// run puts the quantity's value there before the wells are solved.
+inline constexpr double kUdaPending = 1e30;
+
 // The category of a user quantity from its name's first letter, or throws udq::UdqError when the
 // second letter is not U or the first names no category.
 udq::Category udqCategory(const std::string& name);

@@ -66,6 +66,15 @@ struct WellConstraint {
     bool isMax = false;  // upper limit (*MAX) or lower limit (*MIN)
     double value = 0.0;  // SI: Pa, m3/s at surface conditions, kg/s
     std::int32_t index = -1;
+    std::string
+        uda;  // a user quantity whose value (in the deck's units) replaces `value` each step; empty: none
+};
+
+// The user quantities (UDA) an imported well's control items name in place of their numbers; an
+// empty name: the number stands.
+struct WellUdaNames {
+    std::string oilRate, waterRate, gasRate, liquidRate, reservoirRate, bhp, thp;
+    std::string injectionRate, injectionReservoirRate;
 };
 
 // One *MONITOR entry.
@@ -238,6 +247,8 @@ struct GroupInjectionSpec {
     double reservoirRate = -1.0;  // m3/s at reservoir conditions
     double reinjectionFraction = -1.0;
     double voidageFraction = -1.0;
+    // User quantities (UDA) in place of the four numbers above; empty: the number stands.
+    std::string surfaceRateUda, reservoirRateUda, reinjectionFractionUda, voidageFractionUda;
     bool availableForGroupControl = true;
     double guideRate = -1.0;
     std::string reinjectionGroup;
@@ -268,6 +279,8 @@ struct GroupSpec {
     double gasRate = -1.0;
     double liquidRate = -1.0;
     double reservoirRate = -1.0;  // m3/s at reservoir conditions
+    // User quantities (UDA) in place of the five rates above; empty: the rate stands.
+    std::string oilRateUda, waterRateUda, gasRateUda, liquidRateUda, reservoirRateUda;
     std::string limitAction = "NONE";
     bool availableForGroupControl = true;
     double guideRate = -1.0;

@@ -34,12 +34,13 @@ namespace {
 constexpr double kProducerBhpFloor = kStandardAtmosphere;  // Pa, producer BHP limit when none is given
 constexpr double kInjectorBhpCeiling = 6.895e8;            // Pa, injector BHP limit when none is given
 
-WellConstraint constraint(WellControlType kind, bool isMax, double value) {
+WellConstraint constraint(WellControlType kind, bool isMax, double value, const std::string& uda = "") {
     WellConstraint c;
     c.kind = kind;
     c.isMax = isMax;
     c.value = value;
     c.index = -1;
+    c.uda = uda;  // a user quantity in place of the number: the run fills the value in
     return c;
 }
 
@@ -49,42 +50,49 @@ std::vector<WellConstraint> injectorConstraints(const geo::ScheduleWell& w) {
     const std::string& mode = w.controlMode;
     const bool thpGiven = !std::isnan(w.thpLimit);
     std::vector<WellConstraint> list;
+    const WellUdaNames& u = w.uda;
     if (mode == "RATE" && w.injectionRate >= 0.0)
-        list.push_back(constraint(phase, true, w.injectionRate));
+        list.push_back(constraint(phase, true, w.injectionRate, u.injectionRate));
     else if (mode == "RESV" && w.injectionReservoirRate >= 0.0)
-        list.push_back(constraint(K::Bhf, true, w.injectionReservoirRate));
+        list.push_back(constraint(K::Bhf, true, w.injectionReservoirRate, u.injectionReservoirRate));
     else if (mode == "BHP")
-        list.push_back(constraint(K::Bhp, true, w.bhpLimit));
+        list.push_back(constraint(K::Bhp, true, w.bhpLimit, u.bhp));
     else if (mode == "THP")
-        list.push_back(constraint(K::Thp, true, w.thpLimit));
-    if (w.injectionRate >= 0.0 && mode != "RATE") list.push_back(constraint(phase, true, w.injectionRate));
+        list.push_back(constraint(K::Thp, true, w.thpLimit, u.thp));
+    if (w.injectionRate >= 0.0 && mode != "RATE")
+        list.push_back(constraint(phase, true, w.injectionRate, u.injectionRate));
     if (w.injectionReservoirRate >= 0.0 && mode != "RESV")
-        list.push_back(constraint(K::Bhf, true, w.injectionReservoirRate));
+        list.push_back(constraint(K::Bhf, true, w.injectionReservoirRate, u.injectionReservoirRate));
     if (mode != "BHP")
-        list.push_back(constraint(K::Bhp, true, std::isnan(w.bhpLimit) ? kInjectorBhpCeiling : w.bhpLimit));
-    if (thpGiven && w.vfpTable > 0 && mode != "THP") list.push_back(constraint(K::Thp, true, w.thpLimit));
+        list.push_back(
+            constraint(K::Bhp, true, std::isnan(w.bhpLimit) ? kInjectorBhpCeiling : w.bhpLimit, u.bhp));
+    if (thpGiven && w.vfpTable > 0 && mode != "THP")
+        list.push_back(constraint(K::Thp, true, w.thpLimit, u.thp));
     return list;
 }
 
 std::vector<WellConstraint> producerConstraints(const geo::ScheduleWell& w) {
     using K = WellControlType;
     const std::string& mode = w.controlMode;
-    const std::tuple<const char*, double, K> rates[] = {{"ORAT", w.oilRate, K::Sto},
-                                                        {"WRAT", w.waterRate, K::Stw},
-                                                        {"GRAT", w.gasRate, K::Stg},
-                                                        {"LRAT", w.liquidRate, K::Stl},
-                                                        {"RESV", w.reservoirRate, K::Bhf}};
+    const WellUdaNames& u = w.uda;
+    const std::tuple<const char*, double, K, const std::string&> rates[] = {
+        {"ORAT", w.oilRate, K::Sto, u.oilRate},
+        {"WRAT", w.waterRate, K::Stw, u.waterRate},
+        {"GRAT", w.gasRate, K::Stg, u.gasRate},
+        {"LRAT", w.liquidRate, K::Stl, u.liquidRate},
+        {"RESV", w.reservoirRate, K::Bhf, u.reservoirRate}};
     std::vector<WellConstraint> list;
-    if (mode == "BHP") list.push_back(constraint(K::Bhp, false, w.bhpLimit));
-    if (mode == "THP") list.push_back(constraint(K::Thp, false, w.thpLimit));
-    for (const auto& [name, value, kind] : rates)
-        if (mode == name && value >= 0.0) list.push_back(constraint(kind, true, value));
-    for (const auto& [name, value, kind] : rates)
-        if (mode != name && value >= 0.0) list.push_back(constraint(kind, true, value));
+    if (mode == "BHP") list.push_back(constraint(K::Bhp, false, w.bhpLimit, u.bhp));
+    if (mode == "THP") list.push_back(constraint(K::Thp, false, w.thpLimit, u.thp));
+    for (const auto& [name, value, kind, uda] : rates)
+        if (mode == name && value >= 0.0) list.push_back(constraint(kind, true, value, uda));
+    for (const auto& [name, value, kind, uda] : rates)
+        if (mode != name && value >= 0.0) list.push_back(constraint(kind, true, value, uda));
     if (mode != "BHP")
-        list.push_back(constraint(K::Bhp, false, std::isnan(w.bhpLimit) ? kProducerBhpFloor : w.bhpLimit));
+        list.push_back(
+            constraint(K::Bhp, false, std::isnan(w.bhpLimit) ? kProducerBhpFloor : w.bhpLimit, u.bhp));
     if (!std::isnan(w.thpLimit) && w.vfpTable > 0 && mode != "THP")
-        list.push_back(constraint(K::Thp, false, w.thpLimit));
+        list.push_back(constraint(K::Thp, false, w.thpLimit, u.thp));
     return list;
 }
 

@@ -137,6 +137,7 @@ void ScheduleImporter::readProductionControl(const std::string& keyword, bool hi
             const double bhp = itemNumber(items, 9, 0.0);
             w.observedBhp = bhp > 0.0 ? bhp * u.pressure : kScheduleNaN;
             w.oilRate = w.waterRate = w.gasRate = w.liquidRate = w.reservoirRate = -1.0;
+            w.uda = WellUdaNames{};
             if (mode == "ORAT") {
                 w.oilRate = qo;
             } else if (mode == "WRAT") {
@@ -162,17 +163,21 @@ void ScheduleImporter::readProductionControl(const std::string& keyword, bool hi
             w.liftQuantity = itemNumber(items, 7, 0.0) * liftFactor(result.vfpTables, w.vfpTable, u);
             w.thpLimit = kScheduleNaN;
         } else {
-            const auto target = [&](std::size_t index, double factor) {
+            // A user quantity in place of a number (UDA) keeps its name; the run fills the number in.
+            const auto target = [&](std::size_t index, double factor, std::string& uda) {
+                uda = udaName(items, index, 'W');
+                if (!uda.empty()) return kUdaPending;
                 return given(items, index) ? itemNumber(items, index, 0.0) * factor : -1.0;
             };
-            w.oilRate = target(3, u.liquidRate);
-            w.waterRate = target(4, u.liquidRate);
-            w.gasRate = target(5, u.gasRate);
-            w.liquidRate = target(6, u.liquidRate);
-            w.reservoirRate = target(7, u.reservoirRate);
-            w.bhpLimit = given(items, 8) ? itemNumber(items, 8, 0.0) * u.pressure : kAtmosphere;
-            const double thp = itemNumber(items, 9, 0.0);
-            w.thpLimit = thp > 0.0 ? thp * u.pressure : kScheduleNaN;
+            w.uda = WellUdaNames{};
+            w.oilRate = target(3, u.liquidRate, w.uda.oilRate);
+            w.waterRate = target(4, u.liquidRate, w.uda.waterRate);
+            w.gasRate = target(5, u.gasRate, w.uda.gasRate);
+            w.liquidRate = target(6, u.liquidRate, w.uda.liquidRate);
+            w.reservoirRate = target(7, u.reservoirRate, w.uda.reservoirRate);
+            w.bhpLimit = given(items, 8) ? target(8, u.pressure, w.uda.bhp) : kAtmosphere;
+            const double thp = target(9, u.pressure, w.uda.thp);
+            w.thpLimit = thp > 0.0 ? thp : kScheduleNaN;
             w.vfpTable = itemInt(items, 10, w.vfpTable);
             w.liftQuantity = itemNumber(items, 11, 0.0) * liftFactor(result.vfpTables, w.vfpTable, u);
             w.groupControlled = mode == "GRUP";
@@ -208,6 +213,7 @@ void ScheduleImporter::readInjectionControl(const std::string& keyword, bool his
         const double f = type == "GAS" ? u.gasRate : u.liquidRate;
         w.injectionReservoirRate = -1.0;
         if (history) {
+            w.uda = WellUdaNames{};
             // A defaulted rate keeps the injector's previous rate; in BHP mode the rate binds only a
             // well that a rate held until now (OPM Flow keeps such a well on its rate).
             const double rate = given(items, 3) ? itemNumber(items, 3, 0.0) * f : before.rate;
@@ -225,11 +231,17 @@ void ScheduleImporter::readInjectionControl(const std::string& keyword, bool his
             w.thpLimit = kScheduleNaN;
         } else {
             w.controlMode = given(items, 3) ? upper(items[3].text) : w.controlMode;
-            w.injectionRate = given(items, 4) ? itemNumber(items, 4, 0.0) * f : -1.0;
-            w.injectionReservoirRate = given(items, 5) ? itemNumber(items, 5, 0.0) * u.reservoirRate : -1.0;
-            w.bhpLimit = itemNumber(items, 6, kInjectorBhpLimit / u.pressure) * u.pressure;
-            const double thp = itemNumber(items, 7, 0.0);
-            w.thpLimit = thp > 0.0 ? thp * u.pressure : kScheduleNaN;
+            const auto target = [&](std::size_t index, double fallback, double factor, std::string& uda) {
+                uda = udaName(items, index, 'W');
+                return uda.empty() ? itemNumber(items, index, fallback) * factor : kUdaPending;
+            };
+            w.uda = WellUdaNames{};
+            w.injectionRate = given(items, 4) ? target(4, 0.0, f, w.uda.injectionRate) : -1.0;
+            w.injectionReservoirRate =
+                given(items, 5) ? target(5, 0.0, u.reservoirRate, w.uda.injectionReservoirRate) : -1.0;
+            w.bhpLimit = target(6, kInjectorBhpLimit / u.pressure, u.pressure, w.uda.bhp);
+            const double thp = target(7, 0.0, u.pressure, w.uda.thp);
+            w.thpLimit = thp > 0.0 ? thp : kScheduleNaN;
             w.vfpTable = itemInt(items, 8, w.vfpTable);
             if (w.controlMode == "THP" && (std::isnan(w.thpLimit) || w.vfpTable < 1))
                 fail(keyword + " '" + name + "': THP control needs a THP value and a VFP table");
@@ -244,32 +256,38 @@ void ScheduleImporter::readInjectionControl(const std::string& keyword, bool his
 void ScheduleImporter::readWeltarg(const Record& items) {
     const ScheduleUnits& u = units;
     const std::string control = upper(itemText(items, 1, ""));
-    const double v = itemNumber(items, 2, 0.0);
+    // A user quantity (UDA) may stand for a rate or a pressure; the lift and the VFP table take numbers.
+    const std::string uda = control == "VFP" || control == "LIFT" ? "" : udaName(items, 2, 'W');
+    const double v = uda.empty() ? itemNumber(items, 2, 0.0) : 0.0;
     for (const std::string& name : matchWells(itemText(items, 0, ""), "WELTARG")) {
         ScheduleWell& w = findWell(name);
         const bool rate = control == "RATE" || control == "WRAT" || control == "GRAT" || control == "ORAT";
+        const auto set = [&](double& value, std::string& named, double factor) {
+            value = uda.empty() ? v * factor : kUdaPending;
+            named = uda;
+        };
         if (control == "BHP") {
-            w.bhpLimit = v * u.pressure;
+            set(w.bhpLimit, w.uda.bhp, u.pressure);
         } else if (control == "THP") {
-            w.thpLimit = v * u.pressure;
+            set(w.thpLimit, w.uda.thp, u.pressure);
         } else if (control == "VFP") {
             w.vfpTable = roundItem(v);
         } else if (control == "LIFT") {
             w.liftQuantity = v * liftFactor(result.vfpTables, w.vfpTable, u);
         } else if (w.injector && rate) {
-            w.injectionRate = v * (w.injectorType == "GAS" ? u.gasRate : u.liquidRate);
+            set(w.injectionRate, w.uda.injectionRate, w.injectorType == "GAS" ? u.gasRate : u.liquidRate);
         } else if (w.injector && control == "RESV") {
-            w.injectionReservoirRate = v * u.reservoirRate;
+            set(w.injectionReservoirRate, w.uda.injectionReservoirRate, u.reservoirRate);
         } else if (control == "ORAT") {
-            w.oilRate = v * u.liquidRate;
+            set(w.oilRate, w.uda.oilRate, u.liquidRate);
         } else if (control == "WRAT") {
-            w.waterRate = v * u.liquidRate;
+            set(w.waterRate, w.uda.waterRate, u.liquidRate);
         } else if (control == "GRAT") {
-            w.gasRate = v * u.gasRate;
+            set(w.gasRate, w.uda.gasRate, u.gasRate);
         } else if (control == "LRAT") {
-            w.liquidRate = v * u.liquidRate;
+            set(w.liquidRate, w.uda.liquidRate, u.liquidRate);
         } else if (control == "RESV") {
-            w.reservoirRate = v * u.reservoirRate;
+            set(w.reservoirRate, w.uda.reservoirRate, u.reservoirRate);
         } else {
             note("WELTARG '" + name + "': " + control + " not supported");
         }

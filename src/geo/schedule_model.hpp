@@ -107,6 +107,7 @@ struct ScheduleWell {
     WellRetest retest;
     InjectivityMultiplier injectivity;  // WINJMULT
     double efficiency = 1.0;            // WEFAC: the weight of its rates in its groups'
+    WellUdaNames uda;                   // user quantities in place of the control numbers
 };
 
 // The wells of one report step in WELSPECS order, read-only. A well that did not change since the
@@ -317,7 +318,11 @@ class ScheduleImporter {
     void readUdqparam();
     // True for a name of a user quantity (FU*, GU*, WU*, CU*, SU*: letters, digits and _).
     static bool isUdqName(const std::string& word);
+    // The user quantity item `index` names in place of a number (UDA), checked to be known and of
+    // the field or of `kind` (W wells, G groups); empty when the item is not such a name.
+    std::string udaName(const Record& items, std::size_t index, char kind) const;
     UdqSpec udq;
+    std::set<std::string> udqAssigned;  // every quantity an ASSIGN has named so far
 
     // Every record up to the empty one, handed to `handler`.
     template <class F>

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstddef>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -73,12 +74,12 @@ std::string nextWord(const std::string& text, std::size_t& pos) {
     return text.substr(start, pos - start);
 }
 
-bool knownQuantity(const UdqSpec& udq, const std::string& name) {
+// A quantity defined so far, or assigned at any earlier record (a report step's assignments are
+// made once, so `udq` holds only the current step's).
+bool knownQuantity(const UdqSpec& udq, const std::set<std::string>& assigned, const std::string& name) {
     for (const UdqDefinition& d : udq.definitions)
         if (d.name == name) return true;
-    for (const UdqAssignment& a : udq.assignments)
-        if (a.name == name) return true;
-    return false;
+    return assigned.count(name) != 0;
 }
 
 }  // namespace
@@ -138,7 +139,7 @@ void ScheduleImporter::readUdqRecord(const std::string& record, const std::strin
             }
             for (const std::string& v : udq::vectorsRead(d.tree)) {
                 if (v.size() > 1 && v[1] == 'U') {
-                    if (v != name && !knownQuantity(udq, v))
+                    if (v != name && !knownQuantity(udq, udqAssigned, v))
                         refuse("DEFINE " + name + ": " + v + " is not defined or assigned before");
                 } else if (!udqRunVector(v)) {
                     refuse("DEFINE " + name + ": vector " + quotedExcerpt(v, 40) + " is not supported yet");
@@ -165,6 +166,7 @@ void ScheduleImporter::readUdqRecord(const std::string& record, const std::strin
             a.selector = words.size() == 2 ? words[0] : "";
             if (!parseFortranNumber(words.back(), a.value) || !std::isfinite(a.value))
                 refuse("ASSIGN " + name + ": expected a number, found " + quotedExcerpt(words.back(), 40));
+            udqAssigned.insert(a.name);
             udq.assignments.push_back(std::move(a));
         } else if (operation == "UNITS") {
             udq.units[name] = nextWord(record, pos);
@@ -200,6 +202,21 @@ bool ScheduleImporter::isUdqName(const std::string& word) {
     for (char c : word)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
     return true;
+}
+
+std::string ScheduleImporter::udaName(const Record& items, std::size_t index, char kind) const {
+    if (!given(items, index)) return "";
+    double number = 0.0;
+    if (parseFortranNumber(items[index].text, number)) return "";
+    const std::string name = upper(items[index].text);
+    if (!isUdqName(name)) return "";  // itemNumber refuses it as not a number
+    const std::string item = "item " + std::to_string(index + 1) + " " + quotedExcerpt(items[index].text);
+    if (name[0] != 'F' && name[0] != kind)
+        fail(item + ": a user quantity in place of this number must be a field quantity (FU*) or " +
+             (kind == 'W' ? "a well quantity (WU*)" : "a group quantity (GU*)"));
+    if (!knownQuantity(udq, udqAssigned, name))
+        fail(item + ": user quantity " + name + " is not defined or assigned before");
+    return name;
 }
 
 void ScheduleImporter::readUdqparam() {

@@ -210,8 +210,11 @@ std::vector<std::string> selectGroups(ScheduleImporter& im, const std::string& p
 
 void ScheduleImporter::readGconprod(const Record& items) {
     static const EclKeywordRow& row = *findEclKeyword("GCONPROD", kEclSchedule);
-    // A target not given or not positive is none (-1).
+    // A target not given or not positive is none (-1); a user quantity (UDA) keeps its name.
+    std::string uda;
     const auto target = [&](std::size_t n, double factor) {
+        uda = udaName(items, n - 1, 'G');
+        if (!uda.empty()) return kUdaPending;
         const double v = rowNumber(items, row, n, -1.0);
         return v > 0.0 ? v * factor : -1.0;
     };
@@ -219,9 +222,13 @@ void ScheduleImporter::readGconprod(const Record& items) {
         GroupSpec& g = findOrAddGroup(name);
         g.productionMode = upper(rowText(items, row, 2));
         g.oilRate = target(3, units.liquidRate);
+        g.oilRateUda = uda;
         g.waterRate = target(4, units.liquidRate);
+        g.waterRateUda = uda;
         g.gasRate = target(5, units.gasRate);
+        g.gasRateUda = uda;
         g.liquidRate = target(6, units.liquidRate);
+        g.liquidRateUda = uda;
         g.limitAction = upper(rowText(items, row, 7));
         g.availableForGroupControl = upper(rowText(items, row, 8)) != "NO";
         g.guideRate = rowNumber(items, row, 9, -1.0);
@@ -231,6 +238,7 @@ void ScheduleImporter::readGconprod(const Record& items) {
                 fail("GCONPROD '" + name + "': item 10 (guide rate phase) " + g.guidePhase +
                      " is not supported yet");
         g.reservoirRate = target(14, units.reservoirRate);
+        g.reservoirRateUda = uda;
         if (g.limitAction != "NONE" && g.limitAction != "RATE")
             note("GCONPROD '" + name + "': limit action " + g.limitAction +
                  " is treated as RATE (the most restrictive limit controls)");
@@ -242,9 +250,16 @@ void ScheduleImporter::readGconinje(const Record& items) {
     const std::string phase = upper(rowText(items, row, 2));
     const bool gas = phase == "GAS";
     const double rateFactor = gas ? units.gasRate : units.liquidRate;
+    std::string uda;  // a user quantity (UDA) in place of the item's number
     const auto positive = [&](std::size_t n, double factor) {
+        uda = udaName(items, n - 1, 'G');
+        if (!uda.empty()) return kUdaPending;
         const double v = rowNumber(items, row, n, -1.0);
         return v > 0.0 ? v * factor : -1.0;
+    };
+    const auto fraction = [&](std::size_t n) {
+        uda = udaName(items, n - 1, 'G');
+        return uda.empty() ? rowNumber(items, row, n, -1.0) : kUdaPending;
     };
     for (const std::string& name : selectGroups(*this, rowText(items, row, 1))) {
         if (!gas && phase != "WATER" && phase != "WAT")
@@ -253,9 +268,13 @@ void ScheduleImporter::readGconinje(const Record& items) {
         GroupInjectionSpec& inj = gas ? g.gasInjection : g.waterInjection;
         inj.mode = upper(rowText(items, row, 3));
         inj.surfaceRate = positive(4, rateFactor);
+        inj.surfaceRateUda = uda;
         inj.reservoirRate = positive(5, units.reservoirRate);
-        inj.reinjectionFraction = rowNumber(items, row, 6, -1.0);
-        inj.voidageFraction = rowNumber(items, row, 7, -1.0);
+        inj.reservoirRateUda = uda;
+        inj.reinjectionFraction = fraction(6);
+        inj.reinjectionFractionUda = uda;
+        inj.voidageFraction = fraction(7);
+        inj.voidageFractionUda = uda;
         inj.availableForGroupControl = upper(rowText(items, row, 8)) != "NO";
         inj.guideRate = rowNumber(items, row, 9, -1.0);
         const std::string definition = upper(rowText(items, row, 10));

@@ -89,6 +89,7 @@ struct SimulatorBase::NewtonHost final : NewtonSystem {
         sim.retestRule(time, dt);
         sim.injectivityRule();
         sim.historyVoidageRule();
+        sim.udaRule(m.wells);
         sim.thpRule(time);
         sim.wellRules.groupControls.stepStart = time;
         if (groupControlsActive()) sim.startGroupControls(dt);

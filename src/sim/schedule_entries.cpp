@@ -149,6 +149,13 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
 
     wellRules.groupControls.assign(entry);
     for (Well& w : wells) w.addGroupControls(wellRules.groupControls);
+    if (udq.used(*caseSpec)) {
+        std::vector<std::string> names;
+        for (const Well& w : wells) names.push_back(w.name);
+        udq.startEntry(*caseSpec, static_cast<std::size_t>(&entry - caseSpec->schedule.data()), specs,
+                       outputs.tables.groups(), names);
+        udaRule(wells);
+    }
 
     for (Well& w : wells) {
         bool reopened = false;
@@ -220,6 +227,10 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
 
     rebuildPattern();
     m.saveTimeLevel();
+}
+
+void SimulatorBase::udaRule(std::vector<Well>& wells) {
+    if (udq.used(*caseSpec)) udq.applyToControls(*caseSpec, wells, wellRules.groupControls.groups);
 }
 
 void SimulatorBase::accumulateTotals(double dt) {

@@ -234,6 +234,13 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     void writeSummaryRow(double t);
     // The rows of the three tables at time t from the rates and properties the model holds.
     void writeTableRows(double t);
+    // The field pressure, the wells and the groups of a table row at time t (src/sim/summary_tables.cpp).
+    TableRow wellTableRow(double t);
+    // User quantities: evaluated at the end of each accepted step; their values put into the
+    // controls that name them (UDA) at an entry's start and at each step's start
+    // (src/sim/summary_tables.cpp, schedule_entries.cpp).
+    void udqStepEnd(double t);
+    void udaRule(std::vector<Well>& wells);
     void writeCells(double t, std::size_t index);
     // Whether anything after the start of the run reads the grid's corner points.
     bool cornersNeededLater() const;
@@ -295,7 +302,7 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     // shut, and the group controls with their targets.
     WellRules wellRules;
 
-    // The user quantities, evaluated at each summary row.
+    // The user quantities, evaluated at the end of each time step.
     UdqRun udq;
 
     // The geomechanics coupling: the rock model, its reference pressures and strain, the counters.

@@ -222,6 +222,7 @@ struct SimulatorBase::StepHost {
                              "at t = " + platform::formatDouble(t / kSecondsPerDay, "%.6g") + " d");
         sim.accumulateTotals(dt);
         m.acceptStep(dt);
+        sim.udqStepEnd(t);
 
         // Aquifer inflow of the step per component (energy last); the heat lost to the surroundings
         // leaves the energy balance and the heat the heaters gave enters it.

@@ -149,13 +149,17 @@ void addStartTotals(const std::vector<StartTotals>& starts, TableRow& row) {
 
 }  // namespace
 
+void SimulatorBase::udqStepEnd(double t) {
+    if (udq.used(*caseSpec)) udq.evaluateStep(*caseSpec, outputs.tables.groups(), wellTableRow(t));
+}
+
 void SimulatorBase::writeSummaryRow(double t) {
     hookComputeWellRates(*model);
     model->updateCellProperties();
     writeTableRows(t);
 }
 
-void SimulatorBase::writeTableRows(double t) {
+TableRow SimulatorBase::wellTableRow(double t) {
     ModelBase& m = *model;
     TableRow row;
     row.time = t;
@@ -207,6 +211,12 @@ void SimulatorBase::writeTableRows(double t) {
                 sums.add(row.wells[i], wellRules.groupControls.efficiencyFactor(m.wells[i], index->second));
         row.groups.emplace_back(sums);
     }
+    return row;
+}
+
+void SimulatorBase::writeTableRows(double t) {
+    ModelBase& m = *model;
+    TableRow row = wellTableRow(t);
     if (m.layout().thermal) {
         row.heatLossRate = m.heatLoss().rate;
         row.heatLossTotal = heatLossCum;
@@ -218,8 +228,7 @@ void SimulatorBase::writeTableRows(double t) {
     }
     const TableOptions& columns = outputs.tables.options();
     if (columns.inPlace) addSurfaceVolumesInPlace(m, *caseSpec, columns.gasInPlace, row);
-    if (!outputs.tables.udqColumns().empty())
-        udq.evaluate(*caseSpec, outputs.tables.groups(), outputs.tables.udqColumns(), row);
+    if (!outputs.tables.udqColumns().empty()) udq.fillColumns(*caseSpec, outputs.tables.udqColumns(), row);
     outputs.writeSummaryRow(row, t);
 
     for (const FluidComponent& c : m.fluidComponents()) row.componentNames.push_back(c.name);

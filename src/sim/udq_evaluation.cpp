@@ -1,5 +1,6 @@
 #include "sim/udq_evaluation.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "core/case_spec.hpp"
 #include "core/unit_factors.hpp"
 #include "core/units.hpp"
+#include "wells/well.hpp"
 
 namespace zan {
 
@@ -110,28 +112,118 @@ class RowSource : public udq::VectorSource {
 
 }  // namespace
 
-void UdqRun::evaluate(const CaseSpec& caseSpec, const std::vector<std::string>& groups,
-                      const std::vector<UdqColumn>& columns, TableRow& row) {
+bool UdqRun::used(const CaseSpec& caseSpec) {
+    if (used_ < 0) {
+        used_ = 0;
+        for (const ReportStep& e : caseSpec.schedule)
+            if (!e.udq.empty()) used_ = 1;
+    }
+    return used_ == 1;
+}
+
+void UdqRun::startEntry(const CaseSpec& caseSpec, std::size_t entry, const std::vector<WellSpec>& specs,
+                        const std::vector<std::string>& groups, const std::vector<std::string>& wells) {
     const std::vector<ReportStep>& schedule = caseSpec.schedule;
-    if (schedule.empty()) return;
-    // The entry in force at row.time: the first whose interval ends at or after it.
-    std::size_t current = 0;
-    while (current + 1 < schedule.size() && schedule[current].time < row.time - 1e-6) ++current;
+    if (entry >= schedule.size()) return;
+    current_ = entry;
+    if (!random_) random_ = std::make_unique<udq::RandomStream>(schedule[entry].udq.parameters.seed);
+    // The assignments need the wells and groups only.
+    TableRow row;
+    for (const std::string& name : wells) {
+        row.wells.emplace_back();
+        row.wells.back().name = name;
+    }
+    row.groups.resize(groups.size());
     const RowSource source(caseSpec, groups, row);
-    // The row of the initial state ends no time step: nothing is evaluated or assigned yet.
-    const bool stepEnded = row.time > 0.0;
-    if (!random_) random_ = std::make_unique<udq::RandomStream>(schedule[current].udq.parameters.seed);
     try {
-        for (; stepEnded && nextEntry_ <= current; ++nextEntry_)
-            values_.startStep(schedule[nextEntry_].udq, source);
-        if (stepEnded) values_.evaluate(schedule[current].udq, source, *random_);
+        for (; nextEntry_ <= entry; ++nextEntry_) values_.startStep(schedule[nextEntry_].udq, source);
     } catch (const udq::UdqError& e) {
         throw std::runtime_error(std::string("user quantity ") + e.what());
     }
-    const double undefined = schedule[current].udq.parameters.undefinedValue;
+    bindings_.clear();
+    for (const WellSpec& w : specs)
+        for (std::size_t c = 0; c < w.constraints.size(); ++c)
+            if (!w.constraints[c].uda.empty())
+                bindings_.push_back({w.name, c, w.constraints[c].kind, w.constraints[c].uda});
+}
+
+void UdqRun::evaluateStep(const CaseSpec& caseSpec, const std::vector<std::string>& groups,
+                          const TableRow& row) {
+    const std::vector<ReportStep>& schedule = caseSpec.schedule;
+    if (current_ >= schedule.size()) return;
+    if (!random_) random_ = std::make_unique<udq::RandomStream>(schedule[current_].udq.parameters.seed);
+    const RowSource source(caseSpec, groups, row);
+    stepEnded_ = true;
+    try {
+        values_.evaluate(schedule[current_].udq, source, *random_);
+    } catch (const udq::UdqError& e) {
+        throw std::runtime_error(std::string("user quantity ") + e.what());
+    }
+}
+
+void UdqRun::fillColumns(const CaseSpec& caseSpec, const std::vector<UdqColumn>& columns,
+                         TableRow& row) const {
+    const std::vector<ReportStep>& schedule = caseSpec.schedule;
+    const double undefined =
+        schedule.empty() ? 0.0
+                         : schedule[std::min(current_, schedule.size() - 1)].udq.parameters.undefinedValue;
+    // The row of the initial state ends no time step: it writes every quantity undefined.
     row.udq.clear();
     for (const UdqColumn& c : columns)
-        row.udq.push_back(values_.output(c.name, udq::Entity{c.entity, {}}, undefined));
+        row.udq.push_back(stepEnded_ ? values_.output(c.name, udq::Entity{c.entity, {}}, undefined)
+                                     : undefined);
+}
+
+double UdqRun::valueOf(const CaseSpec& caseSpec, const std::string& quantity,
+                       const std::string& entity) const {
+    const std::vector<ReportStep>& schedule = caseSpec.schedule;
+    const double undefined =
+        schedule.empty() ? 0.0
+                         : schedule[std::min(current_, schedule.size() - 1)].udq.parameters.undefinedValue;
+    const udq::Entity at{quantity[0] == 'F' ? std::string() : entity, {}};
+    return values_.output(quantity, at, undefined);
+}
+
+void UdqRun::applyToControls(const CaseSpec& caseSpec, std::vector<Well>& wells,
+                             std::vector<GroupSpec>& groups) const {
+    const UnitSystem& u = caseSpec.units;
+    const double liquidRate = u.liquidVolume / u.time, gasRate = u.gasVolume / u.time;
+    for (const WellBinding& b : bindings_) {
+        for (Well& w : wells) {
+            if (w.name != b.well || b.control >= w.controls.size()) continue;
+            WellControl& c = w.controls[b.control];
+            if (c.type != b.kind || c.group >= 0) continue;
+            const double v = valueOf(caseSpec, b.quantity, b.well);
+            using K = WellControlType;
+            if (b.kind == K::Bhp || b.kind == K::Thp)
+                c.target = v * u.pressure;
+            else  // a rate below zero holds the well at no flow
+                c.target = std::max(0.0, v) * (b.kind == K::Stg ? gasRate : liquidRate);
+        }
+    }
+    // A group target not above zero is none, as the imported numbers are.
+    const auto rate = [&](double& target, const std::string& quantity, const std::string& group,
+                          double unit) {
+        if (quantity.empty()) return;
+        const double v = valueOf(caseSpec, quantity, group);
+        target = v > 0.0 ? v * unit : -1.0;
+    };
+    for (GroupSpec& g : groups) {
+        rate(g.oilRate, g.oilRateUda, g.name, liquidRate);
+        rate(g.waterRate, g.waterRateUda, g.name, liquidRate);
+        rate(g.gasRate, g.gasRateUda, g.name, gasRate);
+        rate(g.liquidRate, g.liquidRateUda, g.name, liquidRate);
+        rate(g.reservoirRate, g.reservoirRateUda, g.name, liquidRate);
+        for (GroupInjectionSpec* inj : {&g.waterInjection, &g.gasInjection}) {
+            rate(inj->surfaceRate, inj->surfaceRateUda, g.name,
+                 inj == &g.gasInjection ? gasRate : liquidRate);
+            rate(inj->reservoirRate, inj->reservoirRateUda, g.name, liquidRate);
+            if (!inj->reinjectionFractionUda.empty())
+                inj->reinjectionFraction = valueOf(caseSpec, inj->reinjectionFractionUda, g.name);
+            if (!inj->voidageFractionUda.empty())
+                inj->voidageFraction = valueOf(caseSpec, inj->voidageFractionUda, g.name);
+        }
+    }
 }
 
 }  // namespace zan

@@ -1,31 +1,60 @@
 #pragma once
-// The user quantities of a run, evaluated at each report time from the summary row's own values
-// (in the deck's units, as the deck's expressions are written) into the row's user-quantity columns.
+// The user quantities of a run, evaluated at the end of every time step from the step's own rates
+// and pressures (in the deck's units, as the deck's expressions are written); the summary rows write
+// the values of the last step, and the controls that name a quantity in place of a number (UDA) take
+// its value at the start of each step.
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/udq_spec.hpp"
+#include "core/well_spec.hpp"
 #include "output/summary_tables.hpp"
 
 namespace zan {
 
 struct CaseSpec;
+struct Well;
 
 class UdqRun {
   public:
-    // Applies the assignments of the schedule entries begun since the last call, evaluates the
-    // definitions of the entry in force at row.time and fills row.udq for `columns`. `groups` are
-    // the row's groups (row.groups in order). Throws std::runtime_error "user quantity ..." when a
-    // quantity's value has the wrong kind.
-    void evaluate(const CaseSpec& caseSpec, const std::vector<std::string>& groups,
-                  const std::vector<UdqColumn>& columns, TableRow& row);
+    // True when the case's schedule holds any user quantity (found once).
+    bool used(const CaseSpec& caseSpec);
+
+    // The start of schedule entry `entry`: applies the assignments of the entries begun since the
+    // last call (over the run's `groups` and `wells`) and takes the entry's controls that name user
+    // quantities from `specs` (the entry's wells).
+    void startEntry(const CaseSpec& caseSpec, std::size_t entry, const std::vector<WellSpec>& specs,
+                    const std::vector<std::string>& groups, const std::vector<std::string>& wells);
+    // The end of a time step: evaluates the definitions of the current entry from `row`. Throws
+    // std::runtime_error "user quantity ..." when a quantity's value has the wrong kind.
+    void evaluateStep(const CaseSpec& caseSpec, const std::vector<std::string>& groups, const TableRow& row);
+    // The summary row's user-quantity columns: the values of the last step, the undefined value
+    // where there is none and everywhere before the first step has ended.
+    void fillColumns(const CaseSpec& caseSpec, const std::vector<UdqColumn>& columns, TableRow& row) const;
+    // Puts the current values of the quantities the entry's controls name into the wells' own
+    // controls and the groups' targets, in SI units. An undefined quantity gives the undefined value
+    // of the evaluation parameters.
+    void applyToControls(const CaseSpec& caseSpec, std::vector<Well>& wells,
+                         std::vector<GroupSpec>& groups) const;
 
   private:
+    struct WellBinding {
+        std::string well;
+        std::size_t control = 0;  // index into the well's controls (its own constraints come first)
+        WellControlType kind = WellControlType::Bhp;
+        std::string quantity;
+    };
+    double valueOf(const CaseSpec& caseSpec, const std::string& quantity, const std::string& entity) const;
+
+    int used_ = -1;  // -1 not found yet
+    bool stepEnded_ = false;
     UdqValues values_;
     std::size_t nextEntry_ = 0;
+    std::size_t current_ = 0;
     std::unique_ptr<udq::RandomStream> random_;
+    std::vector<WellBinding> bindings_;
 };
 
 }  // namespace zan

@@ -2,6 +2,7 @@
 // expression divides), their place in the report steps, UDQPARAM, and the faults at their line.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -98,17 +99,119 @@ TEST_F(UdqImport, FaultsNameTheRecordsLine) {
             zan::testing::errorOf([&] { import("UDQ\n" + c.records + "/\nTSTEP\n1 /\n"); });
         EXPECT_EQ(message.rfind(where(line) + ": " + c.message, 0), 0u) << message;
     }
-    // A user quantity in place of a number is refused naming the item.
+    // A user quantity in place of a number the control keywords do not allow it for is refused
+    // naming the item.
     EXPECT_EQ(
         zan::testing::errorOf([&] {
             import(
                 "WELSPECS\nP1 G1 1 1 1* OIL /\n/\nUDQ\nDEFINE WUCAP 100 /\n/\n"
-                "WCONPROD\nP1 OPEN ORAT WUCAP /\n/\nTSTEP\n1 /\n");
+                "WCONHIST\nP1 OPEN ORAT WUCAP /\n/\nTSTEP\n1 /\n");
         }),
         where(13) + ": item 4 'WUCAP': a user quantity in place of a number (UDA) is not supported yet");
     // A keyword cut by the end of the input is located at the keyword.
     EXPECT_EQ(zan::testing::errorOf([&] { import("UDQ\nDEFINE FUX 1 /\n"); }),
               where(6) + ": UDQ: the input ends before the '/' that closes the keyword");
+}
+
+const zan::geo::ScheduleWell& wellOf(const zan::geo::ScheduleStep& step, const std::string& name) {
+    for (const zan::geo::ScheduleWell& w : step.wells)
+        if (w.name == name) return w;
+    throw std::runtime_error("no well " + name);
+}
+
+const zan::GroupSpec& groupOf(const zan::geo::ScheduleStep& step, const std::string& name) {
+    for (const zan::GroupSpec& g : step.groups)
+        if (g.name == name) return g;
+    throw std::runtime_error("no group " + name);
+}
+
+constexpr const char* kUdaWells =
+    "WELSPECS\nP1 G1 1 1 1* OIL /\nP2 G1 2 2 1* OIL /\nI1 G1 3 3 1* WATER /\n/\n"
+    "UDQ\nDEFINE WUCAP 100 /\nDEFINE FUBHP 150 /\nDEFINE GUT 500 /\nASSIGN FUF 0.5 /\n/\n";
+
+// The control items that may name a user quantity (UDA) keep its name beside the number the run
+// fills in; the next control of the well given in numbers clears the names.
+TEST_F(UdqImport, ControlItemsKeepTheQuantitiesTheyName) {
+    const ScheduleModel m =
+        import(std::string(kUdaWells) +
+               "WCONPROD\nP1 OPEN ORAT WUCAP 2* FUF 1* FUBHP /\nP2 OPEN LRAT 3* 300 /\n/\n"
+               "WCONINJE\nI1 WATER OPEN RATE WUCAP 1* FUBHP /\n/\n"
+               "WELTARG\nP2 WRAT wucap /\nP2 BHP 120 /\n/\n"
+               "GCONPROD\nG1 ORAT GUT 2* FUF NONE /\n/\n"
+               "GCONINJE\nG1 WATER RATE GUT 1* FUF FUF /\n/\n"
+               "TSTEP\n1 /\n"
+               "WCONPROD\nP1 OPEN ORAT 200 /\n/\nWELTARG\nP2 WRAT 50 /\n/\n"
+               "TSTEP\n1 /\n");
+    ASSERT_EQ(m.steps.size(), 2u);
+    const zan::geo::ScheduleStep& first = m.steps[0];
+    const zan::geo::ScheduleWell& p1 = wellOf(first, "P1");
+    EXPECT_EQ(p1.uda.oilRate, "WUCAP");
+    EXPECT_EQ(p1.oilRate, zan::kUdaPending);
+    EXPECT_EQ(p1.uda.liquidRate, "FUF");
+    EXPECT_EQ(p1.uda.bhp, "FUBHP");
+    EXPECT_EQ(p1.uda.waterRate, "");
+    EXPECT_EQ(p1.waterRate, -1.0);
+    EXPECT_TRUE(p1.open);  // the pending number is no zero target
+    const zan::geo::ScheduleWell& p2 = wellOf(first, "P2");
+    EXPECT_EQ(p2.uda.waterRate, "WUCAP");  // WELTARG, written in lower case
+    EXPECT_EQ(p2.uda.bhp, "");
+    EXPECT_NEAR(p2.bhpLimit, 120e5, 1e-6);
+    const zan::geo::ScheduleWell& i1 = wellOf(first, "I1");
+    EXPECT_EQ(i1.uda.injectionRate, "WUCAP");
+    EXPECT_EQ(i1.uda.bhp, "FUBHP");
+    EXPECT_EQ(i1.injectionRate, zan::kUdaPending);
+    const zan::GroupSpec& g1 = groupOf(first, "G1");
+    EXPECT_EQ(g1.oilRateUda, "GUT");
+    EXPECT_EQ(g1.oilRate, zan::kUdaPending);
+    EXPECT_EQ(g1.liquidRateUda, "FUF");
+    EXPECT_EQ(g1.waterRateUda, "");
+    EXPECT_EQ(g1.waterInjection.surfaceRateUda, "GUT");
+    EXPECT_EQ(g1.waterInjection.reinjectionFractionUda, "FUF");
+    EXPECT_EQ(g1.waterInjection.voidageFractionUda, "FUF");
+    const zan::geo::ScheduleStep& second = m.steps[1];
+    EXPECT_EQ(wellOf(second, "P1").uda.oilRate, "");
+    EXPECT_NEAR(wellOf(second, "P1").oilRate, 200.0 / 86400.0, 1e-12);
+    EXPECT_EQ(wellOf(second, "P2").uda.waterRate, "");
+}
+
+// A quantity assigned at an earlier report step stays known: a later definition and a later
+// control may name it.
+TEST_F(UdqImport, QuantitiesAssignedAtEarlierStepsStayKnown) {
+    const ScheduleModel m = import(
+        "WELSPECS\nP1 G1 1 1 1* OIL /\n/\nUDQ\nASSIGN FUX 100 /\n/\nTSTEP\n1 /\n"
+        "UDQ\nDEFINE FUY FUX * 2 /\n/\nWCONPROD\nP1 OPEN ORAT FUX /\n/\nTSTEP\n1 /\n");
+    ASSERT_EQ(m.steps.size(), 2u);
+    EXPECT_EQ(m.steps[1].udq.definitions.size(), 1u);
+    EXPECT_TRUE(m.steps[1].udq.assignments.empty());  // made once, at the first step
+    EXPECT_EQ(wellOf(m.steps[1], "P1").uda.oilRate, "FUX");
+}
+
+TEST_F(UdqImport, ControlItemsRefuseQuantitiesOfAnotherKind) {
+    struct Case {
+        std::string records;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"WCONPROD\nP1 OPEN ORAT GUT /\n/\n",
+         "item 4 'GUT': a user quantity in place of this number must be a field quantity (FU*) or a well "
+         "quantity (WU*)"},
+        {"GCONPROD\nG1 ORAT WUCAP /\n/\n",
+         "item 3 'WUCAP': a user quantity in place of this number must be a field quantity (FU*) or a "
+         "group quantity (GU*)"},
+        {"WCONPROD\nP1 OPEN ORAT WUNONE /\n/\n",
+         "item 4 'WUNONE': user quantity WUNONE is not defined or assigned before"},
+        {"WCONPROD\nP1 OPEN ORAT 100 7* FUBHP /\n/\n",
+         "item 12 'FUBHP': a user quantity in place of a number (UDA) is not supported yet"},
+        {"WELTARG\nP1 VFP FUBHP /\n/\n",
+         "item 3 'FUBHP': a user quantity in place of a number (UDA) is not supported yet"},
+    };
+    for (const Case& c : cases) {
+        const std::string message =
+            zan::testing::errorOf([&] { import(std::string(kUdaWells) + c.records + "TSTEP\n1 /\n"); });
+        // The faulty record stands on line 18.
+        EXPECT_EQ(message.rfind(where(18) + ": ", 0), 0u) << message;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
 }
 
 }  // namespace schedule_udq_test

@@ -1,6 +1,7 @@
-// The run's user quantities at its summary rows: the row's rates in the deck's units, the schedule
-// entry in force at the row's time with the assignments of the entries begun before it, and nothing
-// evaluated at the row of the initial state.
+// The run's user quantities: evaluated at the end of a time step from the step's rates in the deck's
+// units, by the definitions of the schedule entry in force with the assignments of the entries begun
+// so far, nothing evaluated before the first step; and their values put into the controls that name
+// them (UDA) in SI units, the undefined value where a quantity has none.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/unit_factors.hpp"
 #include "core/units.hpp"
 #include "sim/udq_evaluation.hpp"
+#include "wells/well.hpp"
 
 namespace udq_evaluation_test {
 
@@ -47,13 +49,15 @@ TEST(UdqRun, RowsGiveTheQuantitiesOfTheEntryInForceInDeckUnits) {
     const std::vector<UdqColumn> columns = {{"FUOPR", ""}, {"WUWCT", "P1"}, {"WUWCT", "I1"}, {"WUA", "P1"},
                                             {"WUA", "P2"}, {"WUA", "I1"},   {"FUHALF", ""}};
     zan::UdqRun run;
+    const std::vector<std::string> wells = {"P1", "P2", "I1"};
     // The initial state: no time step has ended, every column undefined.
-    row.time = 0.0;
-    run.evaluate(c, {}, columns, row);
+    run.startEntry(c, 0, {}, {}, wells);
+    run.fillColumns(c, columns, row);
     EXPECT_EQ(row.udq, (std::vector<double>{-1, -1, -1, -1, -1, -1, -1}));
-    // Inside the first entry.
+    // The end of a step inside the first entry.
     row.time = 5 * zan::kSecondsPerDay;
-    run.evaluate(c, {}, columns, row);
+    run.evaluateStep(c, {}, row);
+    run.fillColumns(c, columns, row);
     ASSERT_EQ(row.udq.size(), columns.size());
     EXPECT_NEAR(row.udq[0], 800.0, 1e-9);
     EXPECT_NEAR(row.udq[1], 0.25, 1e-12);
@@ -62,12 +66,101 @@ TEST(UdqRun, RowsGiveTheQuantitiesOfTheEntryInForceInDeckUnits) {
     EXPECT_EQ(row.udq[4], -1.0);
     EXPECT_EQ(row.udq[6], -1.0);  // defined from the second entry on
     // The second entry adds its assignment to the first's and its definition.
+    run.startEntry(c, 1, {}, {}, wells);
     row.time = 15 * zan::kSecondsPerDay;
-    run.evaluate(c, {}, columns, row);
+    run.evaluateStep(c, {}, row);
+    run.fillColumns(c, columns, row);
     EXPECT_EQ(row.udq[3], 4.0);
     EXPECT_EQ(row.udq[4], 6.0);
     EXPECT_EQ(row.udq[5], -1.0);
     EXPECT_NEAR(row.udq[6], 400.0, 1e-9);
+}
+
+zan::WellConstraint named(zan::WellControlType kind, bool isMax, const std::string& uda) {
+    zan::WellConstraint k;
+    k.kind = kind;
+    k.isMax = isMax;
+    k.value = zan::kUdaPending;
+    k.uda = uda;
+    return k;
+}
+
+// A control that names a quantity takes its value of the last step in SI units: a well quantity
+// per well, a field quantity everywhere, a group quantity per group; before any step (and where the
+// quantity is undefined) the undefined value of the evaluation parameters, as Flow 2022.10 takes it
+// (a rate of 250 with UDQPARAM item 3 at 250). A negative rate holds the well at no flow; a group
+// target not above zero is none.
+TEST(UdqRun, ControlsNamingQuantitiesTakeTheLastStepsValuesInSi) {
+    using K = zan::WellControlType;
+    zan::CaseSpec c;
+    c.units = zan::unitSystemOfKind(zan::UnitSystem::Metric);
+    const double rate = c.units.liquidVolume / c.units.time;
+    zan::ReportStep entry;
+    entry.time = 10 * zan::kSecondsPerDay;
+    entry.udq.definitions = {define("WUCAP", "WOPR 'P1*' + 100"), define("FUBHP", "50 + TIME"),
+                             define("GULIM", "GOPR - 900")};
+    entry.udq.assignments = {{"FUNEG", "", -20.0}};
+    entry.udq.parameters.undefinedValue = 250.0;
+    c.schedule = {entry};
+
+    zan::WellSpec p1, p2;
+    p1.name = "P1";
+    p1.constraints = {named(K::Sto, true, "WUCAP"), named(K::Bhp, false, "FUBHP")};
+    p2.name = "P2";
+    p2.constraints = {named(K::Stl, true, "WUCAP"), named(K::Stw, true, "FUNEG")};
+    std::vector<zan::Well> wells(2);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const zan::WellSpec& spec = i == 0 ? p1 : p2;
+        wells[i].name = spec.name;
+        for (const zan::WellConstraint& k : spec.constraints)
+            wells[i].controls.push_back({k.kind, k.isMax, k.value, -1, 0});
+    }
+    zan::GroupSpec g;
+    g.name = "G1";
+    g.oilRate = zan::kUdaPending;
+    g.oilRateUda = "GULIM";
+    g.waterInjection.voidageFraction = zan::kUdaPending;
+    g.waterInjection.voidageFractionUda = "FUBHP";
+    std::vector<zan::GroupSpec> groups = {g};
+
+    zan::UdqRun run;
+    run.startEntry(c, 0, {p1, p2}, {"G1"}, {"P1", "P2"});
+    run.applyToControls(c, wells, groups);
+    EXPECT_NEAR(wells[0].controls[0].target, 250.0 * rate, 1e-12);  // nothing evaluated yet
+    EXPECT_NEAR(wells[0].controls[1].target, 250.0 * c.units.pressure, 1e-6);
+    EXPECT_EQ(wells[1].controls[1].target, 0.0);  // assigned -20 at the entry's start
+    EXPECT_NEAR(groups[0].oilRate, 250.0 * rate, 1e-12);
+
+    zan::TableRow row;
+    row.time = 2 * zan::kSecondsPerDay;
+    zan::TableWell w1, w2;
+    w1.name = "P1";
+    w1.open = true;
+    w1.qo = 300.0 * rate;
+    w2.name = "P2";
+    w2.open = true;
+    w2.qo = 500.0 * rate;
+    row.wells = {w1, w2};
+    zan::WellSums sums;
+    sums.add(w1, 1.0);
+    sums.add(w2, 1.0);
+    row.groups = {sums};
+    run.evaluateStep(c, {"G1"}, row);
+    run.applyToControls(c, wells, groups);
+    EXPECT_NEAR(wells[0].controls[0].target, 400.0 * rate, 1e-12);
+    EXPECT_NEAR(wells[0].controls[1].target, 52.0 * c.units.pressure, 1e-6);
+    EXPECT_NEAR(wells[1].controls[0].target, 250.0 * rate, 1e-12);  // WUCAP reads P1's set only
+    EXPECT_EQ(wells[1].controls[1].target, 0.0);
+    EXPECT_EQ(groups[0].oilRate, -1.0);  // 800 - 900: no target
+    EXPECT_NEAR(groups[0].waterInjection.voidageFraction, 52.0, 1e-12);
+    row.wells[1].qo = 700.0 * rate;
+    zan::WellSums more;
+    more.add(row.wells[0], 1.0);
+    more.add(row.wells[1], 1.0);
+    row.groups = {more};
+    run.evaluateStep(c, {"G1"}, row);
+    run.applyToControls(c, wells, groups);
+    EXPECT_NEAR(groups[0].oilRate, 100.0 * rate, 1e-12);
 }
 
 }  // namespace udq_evaluation_test

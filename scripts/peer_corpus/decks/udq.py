@@ -77,3 +77,71 @@ def _():
                                           for i in range(1, 5)) + "/")
     d.drop("SCHEDULE", "GCONPROD")
     return d
+
+
+def uda_deck(title, records, controls, field=(), wells=(), groups=(), extra=None):
+    """A user-quantity deck whose `controls` (keyword, data) name its quantities in place of numbers
+    (UDA) from the end of the first report step, when both programs have evaluated them once."""
+    d = udq_deck(title, records, field, wells, groups)
+    if extra:
+        extra(d)
+    d.add("SCHEDULE", "TSTEP", " %g /" % FIRST_STEP)
+    for keyword, data in controls:
+        d.add("SCHEDULE", keyword, data)
+    d.add("SCHEDULE", "TSTEP", " %d*%g /" % (d.steps, d.step))
+    d.add("SCHEDULE", "TSTEP*")
+    return d
+
+
+def own_rates(d):
+    """The producers on oil targets of their own, without the group target."""
+    d.set("SCHEDULE", "WCONPROD", "".join(" P%d OPEN ORAT %d 4* 1000 /\n" % (i, q)
+                                          for i, q in ((1, 500), (2, 400), (3, 400), (4, 400))) + "/")
+    d.drop("SCHEDULE", "GCONPROD")
+
+
+@case("uda_wconprod", "UDA in WCONPROD: an oil and a liquid target from another well's rate, a BHP limit "
+                      "below the field pressure")
+def _():
+    return uda_deck("user quantities in production controls",
+                    " DEFINE WUCAP (WOPR P1 - 100) * 0.9 /\n DEFINE FUBHP FPR - 60 /\n",
+                    [("WCONPROD", " P2 OPEN ORAT WUCAP 4* 1000 /\n P3 OPEN LRAT 3* WUCAP 1* 1000 /\n"
+                                  " P4 OPEN ORAT 600 4* FUBHP /\n/")],
+                    field=("FUBHP",), wells=("WUCAP",), extra=own_rates)
+
+
+@case("uda_wconinje", "UDA in WCONINJE: the injector's rate from the field's oil and water rates, its BHP "
+                      "limit rising with time")
+def _():
+    return uda_deck("user quantities in injection controls",
+                    " DEFINE FUINJ 1.3 * FOPR + FWPR /\n DEFINE FUIBHP 4250 + 2 * TIME /\n",
+                    [("WCONINJE", " I1 WATER OPEN RATE FUINJ 1* FUIBHP /\n/")],
+                    field=("FUINJ", "FUIBHP"))
+
+
+@case("uda_weltarg", "UDA in WELTARG: an oil target from the injection rate, a BHP limit rising with "
+                     "time and an injection rate from the water produced")
+def _():
+    return uda_deck("user quantities in WELTARG",
+                    " DEFINE FUQ 0.25 * FWIR /\n DEFINE FUBHP 3900 + TIME /\n DEFINE FUINJ 2400 - 0.5 * FWPR /\n",
+                    [("WELTARG", " P1 ORAT FUQ /\n P2 BHP FUBHP /\n I1 WRAT FUINJ /\n/")],
+                    field=("FUQ", "FUBHP", "FUINJ"), extra=own_rates)
+
+
+@case("uda_gconprod", "UDA in GCONPROD: a group's oil target from a group quantity, the other group's "
+                      "liquid target from the injection rate")
+def _():
+    return uda_deck("user quantities in group production targets",
+                    " DEFINE GUOIL 900 + 0 * GOPR /\n DEFINE FULIQ 0.45 * FWIR /\n",
+                    [("GCONPROD", " FIELD NONE /\n G1 ORAT GUOIL 3* NONE /\n G2 LRAT 3* FULIQ NONE /\n/")],
+                    field=("FULIQ",), groups=("GUOIL",))
+
+
+@case("uda_gconinje", "UDA in GCONINJE: the field's water injection rate from its oil and water production")
+def _():
+    def grup(d):
+        d.set("SCHEDULE", "WCONINJE", " I1 WATER OPEN GRUP 5000 1* 6000 /\n/")
+        d.insert_after("SCHEDULE", "GCONPROD", "GCONINJE", " FIELD WATER RATE 2000 /\n/")
+    return uda_deck("user quantities in group injection targets",
+                    " DEFINE FUINJ 1.3 * FOPR + FWPR /\n",
+                    [("GCONINJE", " FIELD WATER RATE FUINJ /\n/")], field=("FUINJ",), extra=grup)
