@@ -444,9 +444,10 @@ void GroupControls::groupRate(GroupAllocationModel& model, std::int32_t g, std::
         }
         entry.target = share / c.efficiency;
         if (trace)
-            std::printf("    shareProd %s: %s phase %d target %.6g -> well %.6g%s (counts %.6g, guide %.6g)\n",
-                        c.well->name.c_str(), groupName.c_str(), phase, target, entry.target,
-                        bound ? " bound" : "", c.rate, c.guide);
+            std::printf(
+                "    shareProd %s: %s phase %d target %.6g -> well %.6g%s (counts %.6g, guide %.6g)\n",
+                c.well->name.c_str(), groupName.c_str(), phase, target, entry.target, bound ? " bound" : "",
+                c.rate, c.guide);
         if (!bound && entry.target <= 0.0) c.well->zeroGroupTarget = true;
     };
     shareLevel(*this, wells, all, g, target, productionGroupGuides(*this, phase), write);

@@ -516,9 +516,9 @@ TEST(GroupAllocation, ZeroShareFlagsTheWellUntilTheNextAllocation) {
 TEST(GroupAllocation, WellsOnTheEntryKeepTheirShareWhenOthersFillTheTarget) {
     struct Case {
         const char* title;
-        double p2, p3;   // rates of P2 (own BHP, steerable) and P3 (not available for group control)
-        double t1, t2;   // FIELD's entry targets of P1 and P2
-        bool zero;       // P1 flagged at zero
+        double p2, p3;  // rates of P2 (own BHP, steerable) and P3 (not available for group control)
+        double t1, t2;  // FIELD's entry targets of P1 and P2
+        bool zero;      // P1 flagged at zero
     };
     const std::vector<Case> cases = {
         {"P2 fills the target", 150.0, 0.0, 50.0, 50.0, false},
