@@ -260,7 +260,13 @@ std::array<double, 4> Model<N>::wellPotential(const Well& well) const {
     // maximum of an injector.
     bool found = false;
     double limit = kStandardAtmosphere;
+    bool hasThp = false;
+    double thpLimit = 0.0;
     for (const WellControl& control : well.controls) {
+        if (control.group < 0 && control.type == WellControlType::Thp && control.target < kNoLimitThreshold) {
+            thpLimit = control.target;
+            hasThp = true;
+        }
         if (control.group >= 0 || control.type != WellControlType::Bhp || control.isMax != well.injector)
             continue;
         limit = control.target;
@@ -270,20 +276,47 @@ std::array<double, 4> Model<N>::wellPotential(const Well& well) const {
 
     const int nc = nComponents;
     std::vector<double> m(static_cast<std::size_t>(std::max(nc, 1)), 0.0);
-    double reservoir = 0.0;
-    std::array<double, 3> surface{};
-    WellValue rates[N];
-    for (const Perforation& perforation : well.perforations) {
-        // Evaluated away from the iterate: the remembered crossflow directions stay as they are.
-        perforationRates(well, perforation, limit, rates, true, nullptr);
-        for (int c = 0; c < nc; ++c) m[static_cast<std::size_t>(c)] += rates[c].value;
-        reservoir += perforationReservoirRates(well, perforation, limit).value;
-        addPerforationPhaseRates(well, perforation, rates, surface);
-    }
-    const auto phases = wellPhaseRates(well, m.data(), surface);
     const double s = well.injector ? 1.0 : -1.0;
-    return {std::max(0.0, phases[0]), std::max(0.0, phases[1]), std::max(0.0, phases[2]),
-            std::max(0.0, s * reservoir)};
+    const auto ratesAt = [&](double bhp) {
+        std::fill(m.begin(), m.end(), 0.0);
+        double reservoir = 0.0;
+        std::array<double, 3> surface{};
+        WellValue rates[N];
+        for (const Perforation& perforation : well.perforations) {
+            // Evaluated away from the iterate: the remembered crossflow directions stay as they are.
+            perforationRates(well, perforation, bhp, rates, true, nullptr);
+            for (int c = 0; c < nc; ++c) m[static_cast<std::size_t>(c)] += rates[c].value;
+            reservoir += perforationReservoirRates(well, perforation, bhp).value;
+            addPerforationPhaseRates(well, perforation, rates, surface);
+        }
+        const auto phases = wellPhaseRates(well, m.data(), surface);
+        return std::array<double, 4>{std::max(0.0, phases[0]), std::max(0.0, phases[1]),
+                                     std::max(0.0, phases[2]), std::max(0.0, s * reservoir)};
+    };
+    const std::array<double, 4> atLimit = ratesAt(limit);
+    if (!hasThp || !welldetail::wellVfpTable(well, vfpTables)) return atLimit;
+
+    // A THP limit met before the BHP limit sets the potential: the rates at the BHP whose rates meet
+    // the THP limit through the well's VFP table (the THP rises with the BHP for both kinds of well).
+    Well probe = well;
+    const auto thpAt = [&](double bhp, std::array<double, 4>& q) {
+        q = ratesAt(bhp);
+        probe.bhp = bhp;
+        return wellThp(probe, q[0], q[1], q[2]);
+    };
+    std::array<double, 4> q{};
+    const double thp = thpAt(limit, q);
+    if (well.injector ? thp <= thpLimit : thp >= thpLimit) return atLimit;
+    const auto [low, high] = perforatedPressureRange(well);
+    if (!(low <= high)) return atLimit;
+    double lo = well.injector ? std::min(low, limit) : limit;
+    double hi = well.injector ? limit : std::max(high, limit);
+    if (well.injector ? thpAt(lo, q) > thpLimit : thpAt(hi, q) < thpLimit) return {0.0, 0.0, 0.0, 0.0};
+    for (int i = 0; i < 60 && hi - lo > 1.0; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (thpAt(mid, q) < thpLimit ? lo : hi) = mid;
+    }
+    return ratesAt(well.injector ? lo : hi);
 }
 
 template <int N>

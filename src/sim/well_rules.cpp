@@ -272,6 +272,9 @@ void WellRules::retestRule(WellRulesHost& host, std::vector<Well>& wells, double
 }
 
 void WellRules::thpRule(WellRulesHost& host, std::vector<Well>& wells, double pressureUnit, double t) {
+    // A zero group share lasts until the next allocation: at a step's start a well is tested, and its
+    // potential taken for its guide rate, as one that flows (else it would keep a zero guide rate).
+    for (Well& w : wells) w.zeroGroupTarget = false;
     bool shut = false;
     for (Well& w : wells) {
         if (!w.open || w.vfpTable < 0) continue;

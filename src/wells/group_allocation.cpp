@@ -61,7 +61,8 @@ struct Member {
 
 // Totals of one sharing pass over a group's members.
 struct ShareTotals {
-    double fixed = 0.0;  // contributions the group cannot steer
+    double fixed = 0.0;      // contributions the group does not steer now
+    double unsteered = 0.0;  // of those, the members without an entry: the group can never steer them
     double guideTotal = 0.0;
     double controlledGuide = 0.0;
     int controlled = 0;  // members whose active control is this group's entry
@@ -69,24 +70,29 @@ struct ShareTotals {
 };
 
 // Remaining target and whether the group target binds: with a well on the group's entry the rest of
-// the target after the fixed rates is shared; otherwise the whole target is shared among all guide
-// rates, and only when the wells on their own controls exceed it.
+// the target after the fixed rates is shared among the members on the entry; otherwise the target
+// after the unsteered rates is shared among all guide rates, and only when the wells on their own
+// controls exceed it. When the members on their own controls already fill the target although some
+// are on the entry (an iterate's rates can), every member with an entry takes its guide-rate share:
+// the wells on the entry must not all fall to zero while the group's target is exceeded.
 struct ShareBasis {
     double remaining = 0.0;
     double guide = 0.0;
     bool binds = true;
+    bool all = false;  // every member with an entry shares; none rises to "its share plus the rest"
 };
 
 ShareBasis shareBasis(const ShareTotals& t, double target) {
     ShareBasis b;
-    if (t.controlled > 0) {
+    if (t.controlled > 0 && (target > t.fixed || t.fixed <= t.unsteered)) {
         b.remaining = std::max(0.0, target - t.fixed);
         b.guide = t.controlledGuide;
         b.binds = true;
     } else {
-        b.remaining = target;
+        b.remaining = std::max(0.0, target - t.unsteered);
         b.guide = t.guideTotal;
-        b.binds = !(t.fixed <= target * kBindTolerance);
+        b.binds = t.controlled > 0 || !(t.fixed <= target * kBindTolerance);
+        b.all = t.controlled > 0;
     }
     return b;
 }
@@ -231,6 +237,7 @@ void shareLevel(const GroupControls& gc, std::vector<Candidate>& wells,
     for (const Member& m : parts) {
         if (!m.entry) {
             t.fixed += m.contribution;
+            t.unsteered += m.contribution;
             continue;
         }
         ++t.entries;
@@ -249,15 +256,16 @@ void shareLevel(const GroupControls& gc, std::vector<Candidate>& wells,
         double share = kNoControlTarget;
         bool bound = false;
         if (b.binds) {
-            if (t.controlled > 0 && !m.controlled && b.guide > 0.0) {
+            if (t.controlled > 0 && !b.all && !m.controlled && b.guide > 0.0) {
                 // A member on its own control, or held by a lower group, may rise to its guide-rate share
                 // of what it makes now plus the unused rest of the target.
                 const double u = std::max(0.0, m.contribution + (target - t.fixed));
                 share = m.guide * u / (m.guide + b.guide);
                 bound = true;
             } else {
-                const int n = t.controlled > 0 ? t.controlled : t.entries;
+                const int n = t.controlled > 0 && !b.all ? t.controlled : t.entries;
                 share = b.guide > 0.0 ? m.guide * b.remaining / b.guide : b.remaining / std::max(1, n);
+                bound = b.all && !m.controlled;
             }
         }
         if (m.well >= 0) {
@@ -387,11 +395,11 @@ double GroupControls::pressureMaintenanceTarget(GroupAllocationModel& model, std
     return target;
 }
 
-// Rate for phase code `phase` of a producer held by a lower group's entry: the rate that entry holds
+// Rate for phase code `phase` of a producer held by another group's entry: the rate that entry holds
 // it to (its target, in the iterate's phase mix when it limits another rate), so that an iterate far
 // from the held rate does not move the rest of a higher target. An iterate without a usable mix
 // takes the mix of the well's potentials.
-double GroupControls::heldBelowRate(const Well& w, std::int32_t phase) const {
+double GroupControls::heldGroupRate(const Well& w, std::int32_t phase) const {
     const WellControl& c = w.controls[static_cast<std::size_t>(w.ctl)];
     const double rate = w.currentRate(phase);
     if (c.type == groupControlType(phase) || c.target >= kNoLimitThreshold) return rate;
@@ -415,19 +423,31 @@ void GroupControls::groupRate(GroupAllocationModel& model, std::int32_t g, std::
         c.entry = groupEntryIndex(w, g, phase);
         c.efficiency = efficiencyFactor(w, g);
         c.heldBelow = c.entry >= 0 && wellUnderGroupControl(w, g);
-        c.rate = c.heldBelow ? heldBelowRate(w, phase) : w.currentRate(phase);
+        // A well on another group's entry (below or above this one) counts at the rate that entry holds it
+        // to: an early iterate's rates of a well held by a higher target can alone exceed this target.
+        const bool heldElsewhere = w.ctl >= 0 && static_cast<std::size_t>(w.ctl) < w.controls.size() &&
+                                   w.controls[static_cast<std::size_t>(w.ctl)].group >= 0 &&
+                                   w.controls[static_cast<std::size_t>(w.ctl)].group != g;
+        c.rate = heldElsewhere ? heldGroupRate(w, phase) : w.currentRate(phase);
         if (c.entry >= 0) c.guide = guideRate(w, phase);
         wells.push_back(c);
     }
     std::vector<std::size_t> all(wells.size());
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
-    const auto write = [](Candidate& c, double share, bool bound) {
+    const bool trace = debug;
+    const std::string& groupName = groups[static_cast<std::size_t>(g)].name;
+    const auto write = [&](Candidate& c, double share, bool bound) {
         WellControl& entry = c.well->controls[static_cast<std::size_t>(c.entry)];
         if (share >= kNoLimitThreshold) {
             entry.target = kNoControlTarget;
             return;
         }
         entry.target = share / c.efficiency;
+        if (trace)
+            std::printf(
+                "    shareProd %s: %s phase %d target %.6g -> well %.6g%s (counts %.6g, guide %.6g)\n",
+                c.well->name.c_str(), groupName.c_str(), phase, target, entry.target, bound ? " bound" : "",
+                c.rate, c.guide);
         if (!bound && entry.target <= 0.0) c.well->zeroGroupTarget = true;
     };
     shareLevel(*this, wells, all, g, target, productionGroupGuides(*this, phase), write);

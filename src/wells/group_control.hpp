@@ -151,7 +151,7 @@ class GroupControls {
 
   private:
     double pressureMaintenanceTarget(GroupAllocationModel& model, std::int32_t g, std::int32_t p);
-    double heldBelowRate(const Well& well, std::int32_t phase) const;
+    double heldGroupRate(const Well& well, std::int32_t phase) const;
 };
 
 }  // namespace zan

@@ -349,6 +349,39 @@ TEST(WellControl, PotentialsAtTheLimitingBhp) {
     EXPECT_EQ(injection[0], 0.0);
 }
 
+// Table BHP 8 MPa + 2e8 Pa s/m3 times the oil rate + THP. A THP minimum that the BHP limit's rates fall
+// below sets the potential: the rates at the BHP whose rates meet it through the table (a gas injector's
+// tubing limited its guide rate in OPM Flow 2022.10, not its BHP limit). A limit below leaves the
+// BHP-limited potential; one the cells cannot reach gives none.
+TEST(WellControl, PotentialsStopAtATubingHeadLimitMetFirst) {
+    WellCase<2> c({producerSpec({constraint(WellControlType::Bhp, false, 1e6)})});
+    Model<2>& m = c.model();
+    Well& w = c.well(0);
+    m.vfpTables.push_back(
+        modeltest::vfpTable(false, 0, {1e-3, 5e-2}, {1e6, 5e6}, 1502.0,
+                            [](double q, double t, double, double) { return 8e6 + 2e8 * q + t; }));
+    w.vfpTable = 0;
+    const auto atBhp = m.wellPotential(w);
+    ASSERT_GT(atBhp[0], 0.0);
+    Well probe = w;
+    probe.bhp = 1e6;
+    const double thpAtLimit = m.wellThp(probe, atBhp[0], atBhp[1], atBhp[2]);
+
+    w.controls.push_back(control(WellControlType::Thp, false, thpAtLimit - 1e5));
+    EXPECT_EQ(m.wellPotential(w), atBhp);
+
+    const double limit = thpAtLimit + 2e6;
+    w.controls.back().target = limit;
+    const auto atThp = m.wellPotential(w);
+    EXPECT_GT(atThp[0], 0.0);
+    EXPECT_LT(atThp[0], atBhp[0]);
+    probe.bhp = m.bhpForRate(w, control(WellControlType::Sto, true, atThp[0]));
+    EXPECT_NEAR(m.wellThp(probe, atThp[0], atThp[1], atThp[2]), limit, 1e3);
+
+    w.controls.back().target = 1e9;
+    EXPECT_EQ(m.wellPotential(w), (std::array<double, 4>{0.0, 0.0, 0.0, 0.0}));
+}
+
 TEST(WellControl, AveragePressureAndFieldCompressibility) {
     WellCase<3> c({});
     Model<3>& m = c.model();

@@ -105,7 +105,9 @@ TEST(GroupAllocation, WellHeldByASubgroupCountsAgainstTheParentAndGetsItsLimit) 
         {"within FIELD's target: no limit", 10.0, false, kOpen, kOpen},
         {"above FIELD's target: guide-rate shares of all of it", 20.0, false, 50.0, 50.0},
         {"P2 takes the rest; P1's limit lies above its held rate", 20.0, true, 50.0, 80.0},
-        {"P1 alone exceeds FIELD's target: its limit lies below its held rate", 120.0, true, 50.0, 0.0},
+        // P1's held rate alone fills FIELD's target: both take their guide-rate shares of all of it (P2
+        // is not left at zero while P1 is on its way down to its limit).
+        {"P1 alone exceeds FIELD's target: its limit lies below its held rate", 120.0, true, 50.0, 50.0},
     };
     for (const Case& c : cases) {
         FakeModel model;
@@ -485,23 +487,87 @@ TEST(GroupAllocation, ZeroShareFlagsTheWellUntilTheNextAllocation) {
     e.groups[0].oilRate = 100.0;
     e.wells = {wellSpec("P1", "FIELD", 1.0), wellSpec("P2", "FIELD", 1.0), wellSpec("SHUT", "FIELD"),
                wellSpec("I1", "FIELD")};
+    e.wells[1].availableForGroupControl = false;  // P2's rate is one the group can never steer
     FakeModel model;
     model.wells = {producer("P1", 0.0), producer("P2", 150.0), producer("SHUT", 1000.0),
                    waterInjector("I1", 500)};
     model.wells[2].open = false;
     GroupControls gc;
     setUp(gc, e, model);
+    ASSERT_EQ(entryOf(model.wells[1], 0, 0), -1);
     holdOnGroup(model.wells[0], 0, 0);
     gc.allocate(model);
     // P2 alone exceeds the target: nothing is left for P1.
     EXPECT_DOUBLE_EQ(targetOf(model.wells[0], 0, 0), 0.0);
     EXPECT_TRUE(model.wells[0].zeroGroupTarget);
-    EXPECT_DOUBLE_EQ(targetOf(model.wells[1], 0, 0), 50.0);  // 1 x (150 - 50) / (1 + 1)
     EXPECT_FALSE(model.wells[1].zeroGroupTarget);
 
     model.wells[1].qo = 50.0;
     gc.allocate(model);
     EXPECT_DOUBLE_EQ(targetOf(model.wells[0], 0, 0), 50.0);
+    EXPECT_FALSE(model.wells[0].zeroGroupTarget);
+}
+
+// Wells the group can steer that fill its target on their own controls (an early iterate's rates can)
+// do not leave the wells on the group's entry at zero: every well with an entry takes its guide-rate
+// share of the target after the rates the group can never steer, the wells on their own controls as
+// a limit they switch to. The failing input: FIELD ORAT 100 over P1 on the entry and P2 on its own
+// BHP limit at 150 gave P1 a zero share, and a zero-share well neither flows nor switches.
+TEST(GroupAllocation, WellsOnTheEntryKeepTheirShareWhenOthersFillTheTarget) {
+    struct Case {
+        const char* title;
+        double p2, p3;  // rates of P2 (own BHP, steerable) and P3 (not available for group control)
+        double t1, t2;  // FIELD's entry targets of P1 and P2
+        bool zero;      // P1 flagged at zero
+    };
+    const std::vector<Case> cases = {
+        {"P2 fills the target", 150.0, 0.0, 50.0, 50.0, false},
+        {"P2 and P3 fill it: the rest after P3 is shared", 150.0, 40.0, 30.0, 30.0, false},
+        {"P2 leaves room: P1 takes the rest", 60.0, 0.0, 40.0, 50.0, false},
+        {"P3 alone fills it: nothing is left", 150.0, 120.0, 0.0, 0.0, true},
+    };
+    for (const Case& c : cases) {
+        ReportStep e;
+        e.groups = {group("FIELD")};
+        e.groups[0].productionMode = "ORAT";
+        e.groups[0].oilRate = 100.0;
+        e.wells = {wellSpec("P1", "FIELD", 1.0), wellSpec("P2", "FIELD", 1.0), wellSpec("P3", "FIELD", 1.0)};
+        e.wells[2].availableForGroupControl = false;
+        FakeModel model;
+        model.wells = {producer("P1", 0.0), producer("P2", c.p2), producer("P3", c.p3)};
+        GroupControls gc;
+        setUp(gc, e, model);
+        holdOnGroup(model.wells[0], 0, 0);
+        gc.allocate(model);
+        EXPECT_DOUBLE_EQ(targetOf(model.wells[0], 0, 0), c.t1) << c.title;
+        EXPECT_DOUBLE_EQ(targetOf(model.wells[1], 0, 0), c.t2) << c.title;
+        EXPECT_EQ(model.wells[0].zeroGroupTarget, c.zero) << c.title;
+        EXPECT_FALSE(model.wells[1].zeroGroupTarget) << c.title;
+    }
+}
+
+// A well on a higher group's entry counts in a lower group's target at the rate the higher entry holds
+// it to, not at the iterate's: P2 on FIELD's oil entry (30 less P1's 20: 10) with an iterate of 100 oil
+// and 300 water counts 40 of liquid against PLAT's liquid target of 100, not 400, and P1 on PLAT's entry
+// takes the rest. The failing input: counted at 400, P2 alone filled PLAT's target and P1 fell to zero.
+TEST(GroupAllocation, WellHeldAboveCountsAtItsHeldRate) {
+    ReportStep e;
+    e.groups = {group("FIELD"), group("PLAT")};
+    e.groups[0].productionMode = "ORAT";
+    e.groups[0].oilRate = 30.0;
+    e.groups[1].productionMode = "LRAT";
+    e.groups[1].liquidRate = 100.0;
+    e.wells = {wellSpec("P1", "PLAT", 1.0), wellSpec("P2", "PLAT", 1.0)};
+    FakeModel model;
+    model.wells = {producer("P1", 20.0), producer("P2", 100.0, 300.0)};
+    GroupControls gc;
+    setUp(gc, e, model);
+    holdOnGroup(model.wells[0], 1, kGroupLiquid);
+    Well& p2 = model.wells[1];
+    holdOnGroup(p2, 0, kGroupOil);
+    gc.allocate(model);
+    ASSERT_DOUBLE_EQ(targetOf(p2, 0, kGroupOil), 10.0);
+    EXPECT_DOUBLE_EQ(targetOf(model.wells[0], 1, kGroupLiquid), 60.0);  // 100 - 10 x 400 / 100
     EXPECT_FALSE(model.wells[0].zeroGroupTarget);
 }
 
