@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/action_spec.hpp"
 #include "core/case_spec.hpp"
 #include "core/trajectory_file.hpp"
 #include "core/udq_spec.hpp"
@@ -170,6 +171,7 @@ struct ScheduleStep {
     bool drsdtFreeOnly = false;
     std::vector<RegionDrsdt> regionDrsdt;  // DRSDTR, by PVT region; empty: drsdtMax everywhere
     UdqSpec udq;                           // the user quantities in force, with this step's assignments
+    std::vector<ActionSpec> actions;       // the actions defined so far (ACTIONX)
 };
 
 // One TUNING keyword: the items that have a native run control (SI; NaN or -1 when defaulted) and
@@ -318,6 +320,12 @@ class ScheduleImporter {
     // True for a name of a user quantity (FU*, GU*, WU*, CU*, SU*: letters, digits and _).
     static bool isUdqName(const std::string& word);
     UdqSpec udq;
+    // Actions (schedule_action.cpp): ACTIONX blocks, and the run's firings (firingsToApply) read
+    // in when the clock reaches their time.
+    void readActionx(const std::string& keyword);
+    void applyFirings(double t);
+    std::vector<ActionSpec> actions;
+    std::size_t nextFiring = 0;
 
     // Every record up to the empty one, handed to `handler`.
     template <class F>

@@ -67,8 +67,11 @@ void SimulatorBase::restoreRun() {
     const std::string subject = run_restart_detail::uncoveredState(*model);
     if (!subject.empty()) file.fail("restart is not supported with " + subject + "");
     // User quantities carry assigned and frozen values from step to step, which restart files do not hold.
-    for (const ReportStep& step : schedule)
+    for (const ReportStep& step : schedule) {
         if (!step.udq.empty()) file.fail("restart of a case with user quantities (UDQ) is not supported yet");
+        if (!step.actions.empty())
+            file.fail("restart of a case with schedule actions (ACTIONX) is not supported yet");
+    }
 
     if (file.getString("case.components") != run_restart_detail::componentText(*model))
         file.fail("the components of this deck differ from the restart file");

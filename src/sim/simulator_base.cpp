@@ -269,7 +269,11 @@ struct SimulatorBase::StepHost {
         sim.updateMineralPorosity();
     }
 
-    std::int32_t monitorResult(double t) { return sim.wellRules.monitors.empty() ? 0 : sim.checkMonitors(t); }
+    std::int32_t monitorResult(double t) {
+        const std::int32_t r = sim.wellRules.monitors.empty() ? 0 : sim.checkMonitors(t);
+        if (r != 1) sim.runActions(t);  // the schedule actions fired at this step's end
+        return r;
+    }
     void rebuildPattern() { sim.rebuildPattern(); }
 };
 
@@ -337,6 +341,7 @@ RunStats SimulatorBase::run() {
     bool stopped = false;     // by a termination request, before the schedule's end
     for (std::size_t entry = first; entry < schedule.size(); ++entry) {
         const ReportStep& e = schedule[entry];
+        actionEntry = entry;
         model->setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly, e.regionDrsdt});
         {
             const ProfileTimer timer("schedule_entry");

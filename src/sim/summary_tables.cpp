@@ -156,8 +156,19 @@ void SimulatorBase::writeSummaryRow(double t) {
 }
 
 void SimulatorBase::writeTableRows(double t) {
-    ModelBase& m = *model;
     TableRow row;
+    fillTableRow(t, row);
+    if (!outputs.tables.udqColumns().empty())
+        udq.evaluate(*caseSpec, outputs.tables.groups(), outputs.tables.udqColumns(), row);
+    outputs.writeSummaryRow(row, t);
+
+    for (const FluidComponent& c : model->fluidComponents()) row.componentNames.push_back(c.name);
+    row.componentMasses = model->componentMasses();
+    outputs.writeSideTables(row);
+}
+
+void SimulatorBase::fillTableRow(double t, TableRow& row) {
+    ModelBase& m = *model;
     row.time = t;
 
     // Field pressure: weighted by hydrocarbon pore volume, by pore volume without hydrocarbons.
@@ -218,13 +229,6 @@ void SimulatorBase::writeTableRows(double t) {
     }
     const TableOptions& columns = outputs.tables.options();
     if (columns.inPlace) addSurfaceVolumesInPlace(m, *caseSpec, columns.gasInPlace, row);
-    if (!outputs.tables.udqColumns().empty())
-        udq.evaluate(*caseSpec, outputs.tables.groups(), outputs.tables.udqColumns(), row);
-    outputs.writeSummaryRow(row, t);
-
-    for (const FluidComponent& c : m.fluidComponents()) row.componentNames.push_back(c.name);
-    row.componentMasses = m.componentMasses();
-    outputs.writeSideTables(row);
 }
 
 }  // namespace zan

@@ -1,0 +1,41 @@
+#pragma once
+// The schedule actions of a run: their conditions checked at the end of every time step from the
+// step's own values (in the deck's units, as the conditions are written), with the runs each has
+// left and its minimum wait, and the firings made so far.
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/action_spec.hpp"
+#include "core/udq_spec.hpp"
+#include "output/summary_tables.hpp"
+
+namespace zan {
+
+struct CaseSpec;
+
+class ActionRun {
+  public:
+    // Checks the actions of schedule entry `entry` at the end of the time step that ends at
+    // row.time, with the user quantities evaluated there; returns the firings made now, in the
+    // order the actions were defined. `groups` are the row's groups (row.groups in order).
+    std::vector<ActionFiring> evaluate(const CaseSpec& caseSpec, std::size_t entry,
+                                       const std::vector<std::string>& groups, const TableRow& row);
+    // Every firing of the run, in time order.
+    const std::vector<ActionFiring>& firings() const { return firings_; }
+
+  private:
+    std::vector<ActionFiring> firings_;
+    std::map<std::string, int> runs_;           // firings made, by action
+    std::map<std::string, double> lastFiring_;  // s, by action
+    UdqValues udq_;
+    std::size_t nextUdqEntry_ = 0;
+    std::unique_ptr<udq::RandomStream> random_;
+};
+
+// "action NAME fired at day D (YYYY-MM-DD)" and ": wells A, B" when well conditions took part.
+std::string actionFiringLine(const ActionFiring& firing, int startYear, int startMonth, int startDay);
+
+}  // namespace zan
