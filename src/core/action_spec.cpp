@@ -178,6 +178,15 @@ ActionResult evaluateActionCondition(const ActionCondition& c, const udq::Vector
         const udq::Value v = udq::evaluate(c.comparison, source, parameters, random);
         if (v.isScalar()) {
             result.holds = !v.defined.empty() && v.defined[0] != 0 && v.values[0] != 0.0;
+            // A well vector of one named well gives one value: that well matched when it holds.
+            const udq::Node& lhs = c.comparison.args[0];
+            if (lhs.kind == udq::NodeKind::vector && !lhs.selector.empty() &&
+                udq::categoryOf(lhs.name) == udq::Category::well) {
+                result.overWells = true;
+                if (result.holds)
+                    for (const udq::Entity& e : source.entities(udq::Category::well))
+                        if (udq::matchesPattern(lhs.selector[0], e.name)) result.wells.push_back(e.name);
+            }
             return result;
         }
         result.overWells = v.category == udq::Category::well;
