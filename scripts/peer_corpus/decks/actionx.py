@@ -1,0 +1,37 @@
+"""Schedule-action decks (ACTIONX) on the group five-spot: a field condition, a group condition and a
+condition over the producers that shuts the wells it matched ('?'), several times with a minimum wait,
+each against Flow at the same days of firing.
+"""
+from peer_corpus.deck import fine_steps
+from peer_corpus.decks.groups import group_deck
+from peer_corpus.registry import case
+
+
+def action_deck(title, action, gconprod=" FIELD ORAT 2000 3* NONE /\n/"):
+    """The group oil-target five-spot at 1-day report steps (a firing lands on a step end that both
+    programs take) with the ACTIONX block after the group controls."""
+    d = group_deck(title, gconprod)
+    d.insert_after("SCHEDULE", "GCONPROD", "ACTIONX", action.rstrip("\n"))
+    return fine_steps(d)
+
+
+@case("actionx_field", "ACTIONX on a field condition (FWCT): a producer shut and the field target cut, once")
+def _():
+    return action_deck("action on the field water cut",
+                       " A_FIELD 1 /\n FWCT > 0.25 /\n/\nWELOPEN\n P4 SHUT /\n/\n"
+                       "GCONPROD\n FIELD ORAT 1500 3* NONE /\n/\nENDACTIO")
+
+
+@case("actionx_group", "ACTIONX on a group condition (GWCT 'G1') AND a date (MONTH >= FEB), the group's "
+                       "producers on new limits")
+def _():
+    return action_deck("action on a group water cut",
+                       " A_GROUP 1 /\n GWCT 'G1' > 0.2 AND /\n MONTH >= FEB /\n/\n"
+                       "WCONPROD\n P1 OPEN GRUP 300 3* 1* 1000 /\n P2 OPEN GRUP 300 3* 1* 1000 /\n/\nENDACTIO")
+
+
+@case("actionx_wells", "ACTIONX over the producers (WWCT 'P*'): the wells that matched shut by '?', up to "
+                       "three runs 20 days apart")
+def _():
+    return action_deck("action on the water cuts of the producers",
+                       " A_WELLS 3 20 /\n WWCT 'P*' > 0.3 /\n/\nWELOPEN\n '?' SHUT /\n/\nENDACTIO")
