@@ -81,7 +81,8 @@ TEST_F(ActionImport, FaultsAreRefusedAtTheirLine) {
     };
     const int first = 1 + 5;  // the ACTIONX line, after the header lines of the file
     const std::vector<Case> cases = {
-        {"ACTIONX\n A2 /\n FOPR > 1 AND /\n WXYZ 'P*' > 0.5 /\n/\nWELOPEN\n P1 SHUT /\n/\nENDACTIO\nTSTEP\n1 /\n",
+        {"ACTIONX\n A2 /\n FOPR > 1 AND /\n WXYZ 'P*' > 0.5 /\n/\nWELOPEN\n P1 SHUT /\n/\nENDACTIO\nTSTEP\n1 "
+         "/\n",
          first + 3, "the vector WXYZ cannot be evaluated"},
         {"ACTIONX\n A3 /\n FOPR > 1 /\n/\nTSTEP\n 1 /\nENDACTIO\n", first + 4,
          "the keyword TSTEP inside an action is not supported yet"},
