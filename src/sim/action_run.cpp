@@ -46,7 +46,10 @@ void SimulatorBase::runActions(double t) {
         schedule[i] = std::move(again.schedule[i]);
         schedule[i].time = time;
     }
+    // At the entry's report time the next entry, read again, starts the next step; the report row
+    // keeps the rates of the step that ended.
     const ReportStep& e = schedule[actionEntry];
+    if (t >= e.time - 1e-6) return;
     model->setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly, e.regionDrsdt});
     applyScheduleEntry(e);
     outputs.trackWells(model->wells, model->grid, caseSpec->units);
