@@ -248,6 +248,11 @@ constexpr EclItem kActionxItems[] = {
     {"number of times the action may fire", 1.0},
     {"minimum time between firings", 0.0},
 };
+constexpr EclItem kWlistItems[] = {
+    {"well list name", kNone},
+    {"operation", kNone},
+    {"well names or patterns", kNone},
+};
 constexpr EclItem kGruptreeItems[] = {{"child group", kNone}, {"parent group", kNone, "FIELD"}};
 constexpr EclItem kWgrupconItems[] = {
     {"well name or pattern", kNone},
@@ -504,6 +509,7 @@ constexpr EclKeywordRow kEclKeywordRows[] = {
     // Schedule actions: ACTIONX reads its block up to ENDACTIO; a lone ENDACTIO is refused.
     importedRow("ACTIONX", EclShape::RecordList, byKeyword<&I::readActionx>, kActionxItems),
     importedRow("ENDACTIO", EclShape::NoData, kReadLoneEndactio),
+    importedRow("WLIST", EclShape::RecordList, eachRecord<&I::readWlist>, kWlistItems),
     dimensionsRow("UDADIMS"),
     dimensionsRow("GRIDOPTS"),
     dimensionsRow("MISCDIMS"),

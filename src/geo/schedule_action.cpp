@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -44,7 +45,89 @@ std::string firstWord(const std::string& line) {
     return line.substr(b, e == std::string::npos ? std::string::npos : e - b);
 }
 
+bool isWord(const ActionWord& w, const char* text) {
+    return !w.quoted && upper(w.text) == text;
+}
+
+// A condition record naming a well list ('*NAME') stands for one record per well of the list, joined
+// by OR inside parentheses (none holds for an empty list); each keeps the record's place.
+void expandWellLists(std::vector<std::vector<ActionWord>>& records, std::vector<std::string>& places,
+                     const std::map<std::string, std::vector<std::string>>& lists) {
+    std::vector<std::vector<ActionWord>> out;
+    std::vector<std::string> outPlaces;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        const std::vector<ActionWord>& words = records[r];
+        std::size_t at = words.size();
+        for (std::size_t k = 0; k < words.size() && at == words.size(); ++k)
+            if (lists.count(upper(words[k].text)) != 0) at = k;
+        if (at == words.size()) {
+            out.push_back(words);
+            outPlaces.push_back(places[r]);
+            continue;
+        }
+        std::size_t begin = 0, end = words.size();
+        while (begin < end && isWord(words[begin], "(")) ++begin;
+        if (end > begin && (isWord(words[end - 1], "AND") || isWord(words[end - 1], "OR"))) --end;
+        while (end > begin && isWord(words[end - 1], ")")) --end;
+        const std::vector<std::string>& wells = lists.at(upper(words[at].text));
+        const std::vector<std::string> names = wells.empty() ? std::vector<std::string>{""} : wells;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::vector<ActionWord> one;
+            if (i == 0) {
+                one.assign(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(begin));
+                one.push_back({"(", false});
+            }
+            if (wells.empty())
+                one.insert(one.end(), {{"0", false}, {">", false}, {"1", false}});
+            else
+                for (std::size_t k = begin; k < end; ++k)
+                    one.push_back(k == at ? ActionWord{names[i], true} : words[k]);
+            if (i + 1 < names.size()) {
+                one.push_back({"OR", false});
+            } else {
+                one.push_back({")", false});
+                one.insert(one.end(), words.begin() + static_cast<std::ptrdiff_t>(end), words.end());
+            }
+            out.push_back(std::move(one));
+            outPlaces.push_back(places[r]);
+        }
+    }
+    records = std::move(out);
+    places = std::move(outPlaces);
+}
+
 }  // namespace
+
+void ScheduleImporter::readWlist(const Record& items) {
+    static const EclKeywordRow& row = *findEclKeyword("WLIST", kEclSchedule);
+    const std::string name = upper(rowText(items, row, 1));
+    if (name.size() < 2 || name[0] != '*')
+        fail("WLIST: a well list name starts with '*', found " + quotedExcerpt(name));
+    const std::string operation = upper(rowText(items, row, 2));
+    std::vector<std::string> named;
+    for (std::size_t k = 2; k < items.size(); ++k)
+        if (given(items, k))
+            for (const std::string& w : matchWells(items[k].text, "WLIST")) named.push_back(w);
+    std::vector<std::string>& list = wellLists[name];
+    auto remove = [&](std::vector<std::string>& from) {
+        std::erase_if(from, [&](const std::string& w) {
+            return std::find(named.begin(), named.end(), w) != named.end();
+        });
+    };
+    if (operation == "NEW") {
+        list.clear();
+    } else if (operation == "MOV") {
+        for (auto& [other, wells] : wellLists)
+            if (other != name) remove(wells);
+    } else if (operation == "DEL") {
+        remove(list);
+        return;
+    } else if (operation != "ADD") {
+        fail("WLIST: operation NEW, ADD, MOV or DEL expected, found " + quotedExcerpt(operation));
+    }
+    for (const std::string& w : named)
+        if (std::find(list.begin(), list.end(), w) == list.end()) list.push_back(w);
+}
 
 void ScheduleImporter::readActionx(const std::string& keyword) {
     static const EclKeywordRow& row = *findEclKeyword("ACTIONX", kEclSchedule);
@@ -78,6 +161,7 @@ void ScheduleImporter::readActionx(const std::string& keyword) {
         records.push_back(std::move(words));
         places.push_back(place);
     }
+    expandWellLists(records, places, wellLists);
     try {
         action.condition = parseActionCondition(records);
     } catch (const udq::UdqError& e) {

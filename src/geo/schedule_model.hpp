@@ -326,6 +326,9 @@ class ScheduleImporter {
     void applyFirings(double t);
     std::vector<ActionSpec> actions;
     std::size_t nextFiring = 0;
+    // Well lists (WLIST): '*NAME' to its wells in list order; a pattern naming one stands for them.
+    void readWlist(const Record& items);
+    std::map<std::string, std::vector<std::string>> wellLists;
 
     // Every record up to the empty one, handed to `handler`.
     template <class F>

@@ -73,6 +73,27 @@ TEST_F(ActionImport, FiringsApplyTheKeywordsForTheMatchedWellsFromTheirTime) {
     EXPECT_NEAR(well(3, 1).oilRate * 86400.0, 70.0, 1e-9);
 }
 
+TEST_F(ActionImport, WellListsStandForTheirWellsInKeywordsAndConditions) {
+    const std::vector<zan::ActionFiring> firings = {{"A1", 15 * 86400.0, {"P2"}}};
+    const zan::ActionFiringsScope scope(firings);
+    const ScheduleModel m = import(kWells +
+                                   "WLIST\n '*PL' NEW P1 /\n '*PL' ADD P2 P1 /\n/\n"
+                                   "WELOPEN\n '*PL' SHUT /\n/\nTSTEP\n10 /\n"
+                                   "WLIST\n '*PL' DEL P1 /\n/\nWELOPEN\n '*PL' OPEN /\n/\n"
+                                   "ACTIONX\n A1 /\n FOPR > 1 AND /\n WWCT '*PL' > 0.5 /\n/\n"
+                                   "WELOPEN\n '?' SHUT /\n/\nENDACTIO\nTSTEP\n10 /\n");
+    ASSERT_EQ(m.steps.size(), 2u);
+    EXPECT_FALSE(m.steps[0].wells[0].open);
+    EXPECT_FALSE(m.steps[0].wells[1].open);
+    EXPECT_FALSE(m.steps[1].wells[0].open);  // deleted from the list: not reopened
+    EXPECT_FALSE(m.steps[1].wells[1].open);  // reopened by the list, shut by the firing
+    const zan::ActionCondition& c = m.steps[1].actions.at(0).condition;
+    ASSERT_EQ(c.kind, zan::ActionCondition::Kind::allOf);
+    ASSERT_EQ(c.parts.size(), 2u);
+    EXPECT_EQ(c.parts[1].kind, zan::ActionCondition::Kind::compare);
+    EXPECT_EQ(c.parts[1].text, "WWCT 'P2' > 0.5");  // the list holds P2 only when the action is read
+}
+
 TEST_F(ActionImport, FaultsAreRefusedAtTheirLine) {
     struct Case {
         std::string block;

@@ -35,3 +35,12 @@ def _():
 def _():
     return action_deck("action on the water cuts of the producers",
                        " A_WELLS 3 20 /\n WWCT 'P*' > 0.3 /\n/\nWELOPEN\n '?' SHUT /\n/\nENDACTIO")
+
+
+@case("actionx_wlist", "WLIST (NEW, ADD) and ACTIONX over a well list ('*OP'): the listed producers "
+                       "that matched shut by '?', two runs 10 days apart")
+def _():
+    d = action_deck("action on a well list",
+                    " A_LIST 2 10 /\n WWCT '*OP' > 0.3 /\n/\nWELOPEN\n '?' SHUT /\n/\nENDACTIO")
+    d.insert_after("SCHEDULE", "GCONPROD", "WLIST", " '*OP' NEW P1 P3 /\n '*OP' ADD P4 /\n/")
+    return d
