@@ -30,6 +30,13 @@ void SimulatorBase::runActions(double t) {
         std::printf(
             "%s\n",
             actionFiringLine(f, caseSpec->startYear, caseSpec->startMonth, caseSpec->startDay).c_str());
+    // The results file holds every firing's line so far.
+    if (outputs.sresOpen) {
+        std::string log;
+        for (const ActionFiring& f : actions.firings())
+            log += actionFiringLine(f, caseSpec->startYear, caseSpec->startMonth, caseSpec->startDay) + "\n";
+        outputs.sres.writeLog(log);
+    }
 
     CaseSpec again;
     {

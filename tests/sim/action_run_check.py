@@ -1,5 +1,6 @@
 """A run with a schedule action (the peer deck actionx_wells: shut the producers whose water cut passes
-0.3, at most three times, 20 days apart): every firing is a line of the log naming the wells it matched;
+0.3, at most three times, 20 days apart): every firing is a line of the log and of the results file
+naming the wells it matched;
 those wells produce up to the firing and nothing from the next report row on; the firings keep the
 limit and the wait; and a restart of the case is refused (exit code 2) without touching the base run.
 
@@ -45,6 +46,12 @@ def main():
                 failures.append("%s did not produce up to its firing at day %g" % (w, day))
             if after and any(float(r["WOR:" + w]) != 0.0 for r in after):
                 failures.append("%s still produces after its firing at day %g" % (w, day))
+    # The results file's "log" attribute holds the same lines (read with h5dump where it is installed).
+    if shutil.which("h5dump"):
+        dump = subprocess.run(["h5dump", "-a", "/log", base + ".sres.h5"], capture_output=True, text=True).stdout
+        for line in (l for l in run.stdout.splitlines() if LINE.match(l)):
+            if line not in dump:
+                failures.append("the results file's log lacks %r" % line)
     summary = open(base + "_summary.csv").read()
     restarts = sorted(f for f in os.listdir(work) if f.endswith(".rst"))
     if not restarts:
