@@ -1,5 +1,6 @@
 #include "sim/action_evaluation.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "core/case_spec.hpp"
+#include "core/number_text.hpp"
 #include "core/unit_factors.hpp"
 #include "core/units.hpp"
 
@@ -187,6 +189,53 @@ std::vector<ActionFiring> ActionRun::evaluate(const CaseSpec& caseSpec, std::siz
         firings_.push_back(fired.back());
     }
     return fired;
+}
+
+void ActionRun::restore(std::vector<ActionFiring> firings) {
+    firings_ = std::move(firings);
+    runs_.clear();
+    lastFiring_.clear();
+    for (const ActionFiring& f : firings_) {
+        ++runs_[f.action];
+        lastFiring_[f.action] = f.time;
+    }
+}
+
+std::string firingsText(const std::vector<ActionFiring>& firings) {
+    std::string text;
+    for (const ActionFiring& f : firings) {
+        char time[40];
+        std::snprintf(time, sizeof time, "%.17g", f.time);
+        text += f.action + "\t" + time + "\t";
+        for (std::size_t i = 0; i < f.wells.size(); ++i) text += (i == 0 ? "" : ",") + f.wells[i];
+        text += "\n";
+    }
+    return text;
+}
+
+std::vector<ActionFiring> firingsFromText(const std::string& text) {
+    std::vector<ActionFiring> out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t end = std::min(text.find('\n', pos), text.size());
+        const std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        const std::size_t a = line.find('\t');
+        const std::size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
+        if (b == std::string::npos || a == 0) throw std::runtime_error("a malformed action firing record");
+        ActionFiring f;
+        f.action = line.substr(0, a);
+        if (!parseFiniteNumber(line.substr(a + 1, b - a - 1), f.time) ||
+            (!out.empty() && f.time < out.back().time))
+            throw std::runtime_error("a malformed action firing time");
+        for (std::size_t w = b + 1; w < line.size();) {
+            const std::size_t comma = std::min(line.find(',', w), line.size());
+            f.wells.push_back(line.substr(w, comma - w));
+            w = comma + 1;
+        }
+        out.push_back(std::move(f));
+    }
+    return out;
 }
 
 std::string actionFiringLine(const ActionFiring& firing, int startYear, int startMonth, int startDay) {

@@ -25,6 +25,9 @@ class ActionRun {
                                        const std::vector<std::string>& groups, const TableRow& row);
     // Every firing of the run, in time order.
     const std::vector<ActionFiring>& firings() const { return firings_; }
+    // A resumed run: the firings of the run it continues, with the runs made and the last firing
+    // time of each action they give.
+    void restore(std::vector<ActionFiring> firings);
 
   private:
     std::vector<ActionFiring> firings_;
@@ -34,6 +37,11 @@ class ActionRun {
     std::size_t nextUdqEntry_ = 0;
     std::unique_ptr<udq::RandomStream> random_;
 };
+
+// The firings as restart text, one a line: the action, the time (s) and the wells, tab-separated
+// (the wells joined by commas); and back, throwing std::runtime_error on a malformed line.
+std::string firingsText(const std::vector<ActionFiring>& firings);
+std::vector<ActionFiring> firingsFromText(const std::string& text);
 
 // "action NAME fired at day D (YYYY-MM-DD)" and ": wells A, B" when well conditions took part.
 std::string actionFiringLine(const ActionFiring& firing, int startYear, int startMonth, int startDay);

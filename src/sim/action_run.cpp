@@ -38,21 +38,8 @@ void SimulatorBase::runActions(double t) {
         outputs.sres.writeLog(log);
     }
 
-    CaseSpec again;
-    {
-        const ActionFiringsScope scope(actions.firings());
-        again = deckread::readDeck(caseSpec->deckPath, developer.dataFolder);
-    }
-    if (again.schedule.size() < schedule.size())
-        throw std::runtime_error("ACTIONX: the schedule read again after a firing has fewer report steps");
-    for (std::size_t i = actionEntry; i < schedule.size(); ++i) {
-        if (std::fabs(again.schedule[i].time - schedule[i].time) > 1e-6 && i + 1 < schedule.size())
-            throw std::runtime_error(
-                "ACTIONX: the schedule read again after a firing has other report times");
-        const double time = schedule[i].time;  // the run's end may have been cut (--tend)
-        schedule[i] = std::move(again.schedule[i]);
-        schedule[i].time = time;
-    }
+    rereadSchedule(actionEntry);
+
     // At the entry's report time the next entry, read again, starts the next step; the report row
     // keeps the rates of the step that ended.
     const ReportStep& e = schedule[actionEntry];
@@ -60,6 +47,25 @@ void SimulatorBase::runActions(double t) {
     model->setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly, e.regionDrsdt});
     applyScheduleEntry(e);
     outputs.trackWells(model->wells, model->grid, caseSpec->units);
+}
+
+void SimulatorBase::rereadSchedule(std::size_t from) {
+    std::vector<ReportStep>& schedule = const_cast<std::vector<ReportStep>&>(caseSpec->schedule);
+    CaseSpec again;
+    {
+        const ActionFiringsScope scope(actions.firings());
+        again = deckread::readDeck(caseSpec->deckPath, developer.dataFolder);
+    }
+    if (again.schedule.size() < schedule.size())
+        throw std::runtime_error("ACTIONX: the schedule read again after a firing has fewer report steps");
+    for (std::size_t i = from; i < schedule.size(); ++i) {
+        if (std::fabs(again.schedule[i].time - schedule[i].time) > 1e-6 && i + 1 < schedule.size())
+            throw std::runtime_error(
+                "ACTIONX: the schedule read again after a firing has other report times");
+        const double time = schedule[i].time;  // the run's end may have been cut (--tend)
+        schedule[i] = std::move(again.schedule[i]);
+        schedule[i].time = time;
+    }
 }
 
 }  // namespace zan

@@ -307,6 +307,9 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     ActionRun actions;
     std::size_t actionEntry = 0;
     void runActions(double t);
+    // Reads the case again with the run's firings so far and takes over its report steps from
+    // entry `from` on (their times kept).
+    void rereadSchedule(std::size_t from);
 
     // The geomechanics coupling: the rock model, its reference pressures and strain, the counters.
     GeomechanicsCoupling coupling;

@@ -2,7 +2,8 @@
 0.3, at most three times, 20 days apart): every firing is a line of the log and of the results file
 naming the wells it matched;
 those wells produce up to the firing and nothing from the next report row on; the firings keep the
-limit and the wait; and a restart of the case is refused (exit code 2) without touching the base run.
+limit and the wait; and a run resumed from a restart file written between two firings fires on the
+same days and continues to the same rows.
 
   action_run_check.py ZANSIM WORK
 """
@@ -25,7 +26,7 @@ def main():
                    check=True, capture_output=True)
     deck = os.path.join(work, "ACTIONX_WELLS.DATA")
     base = os.path.join(work, "base")
-    run = subprocess.run([zansim, deck, "--out", base, "--write-restart", "100"], capture_output=True, text=True)
+    run = subprocess.run([zansim, deck, "--out", base, "--write-restart", "300", "--keep-restarts"], capture_output=True, text=True)
     if run.returncode != 0:
         print("base run failed:", run.stderr[-400:])
         return 1
@@ -52,19 +53,33 @@ def main():
         for line in (l for l in run.stdout.splitlines() if LINE.match(l)):
             if line not in dump:
                 failures.append("the results file's log lacks %r" % line)
-    summary = open(base + "_summary.csv").read()
+    # A restart between the first and the second firing continues to the same firings and rows.
     restarts = sorted(f for f in os.listdir(work) if f.endswith(".rst"))
-    if not restarts:
-        failures.append("the base run wrote no restart file")
+    between = [f for f in restarts if len(firings) >= 2 and firings[0][0] < 300 < firings[1][0]]
+    if not between:
+        failures.append("no restart file between the first two firings (%s)" % restarts)
     else:
-        rst = os.path.join(work, restarts[0])
-        resumed = subprocess.run([zansim, deck, "--out", base, "--restart", rst], capture_output=True, text=True)
-        expected = ("ERROR: restart file %s: restart of a case with schedule actions (ACTIONX) is not supported "
-                    "yet\n" % rst)
-        if resumed.returncode != 2 or not resumed.stderr.endswith(expected):
+        rst = os.path.join(work, between[0])
+        resumed = subprocess.run([zansim, deck, "--out", os.path.join(work, "resumed"), "--restart", rst],
+                                 capture_output=True, text=True)
+        if resumed.returncode != 0:
             failures.append("restart: exit %d, %r" % (resumed.returncode, resumed.stderr[-300:]))
-        if open(base + "_summary.csv").read() != summary:
-            failures.append("the refused restart changed the base run's summary")
+        else:
+            later = [l for l in run.stdout.splitlines() if LINE.match(l) and float(LINE.match(l).group(1)) > 300]
+            again = [l for l in resumed.stdout.splitlines() if LINE.match(l)]
+            if again != later:
+                failures.append("the resumed run fired %r, the base run %r after day 300" % (again, later))
+            with open(os.path.join(work, "resumed_summary.csv")) as f:
+                rows_again = {r["TIME_DAYS"]: r for r in csv.DictReader(f)}
+            for r in rows:
+                other = rows_again.get(r["TIME_DAYS"])
+                if float(r["TIME_DAYS"]) <= 300.5 or other is None:
+                    continue
+                for key in ("FOPR", "FWPR", "FOPT", "WOR:P2", "WOR:P4"):
+                    x, y = float(r[key]), float(other[key])
+                    if abs(x - y) > 1e-6 * max(1.0, abs(x)):
+                        failures.append("day %s %s: base %g, resumed %g" % (r["TIME_DAYS"], key, x, y))
+                        break
     for f in failures:
         print(f)
     print("action run: %d firings, %s" % (len(firings), "as expected" if not failures else "%d failures" % len(failures)))
