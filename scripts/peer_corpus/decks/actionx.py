@@ -44,3 +44,17 @@ def _():
                     " A_LIST 2 10 /\n WWCT '*OP' > 0.3 /\n/\nWELOPEN\n '?' SHUT /\n/\nENDACTIO")
     d.insert_after("SCHEDULE", "GCONPROD", "WLIST", " '*OP' NEW P1 P3 /\n '*OP' ADD P4 /\n/")
     return d
+
+
+@case("actionx_infill", "ACTIONX with WELSPECS, COMPDAT and WCONPROD: a shut infill producer's connections "
+                        "opened and the well put on production when the field oil rate falls below its target")
+def _():
+    d = action_deck("action opening an infill well",
+                    " A_INFILL 1 /\n FOPR < 1990 /\n/\nWELSPECS\n P5 G1 3 8 1* OIL /\n/\n"
+                    "COMPDAT\n P5 3 8 1 3 OPEN 2* 0.5 /\n/\nWCONPROD\n P5 OPEN ORAT 400 4* 1000 /\n/\nENDACTIO")
+    # Flow 2022.10 stops on a well that only an action defines: P5 is known, shut, from the start,
+    # its connections shut (Flow 2022.10 also stops when an action adds connections to a well).
+    d.insert_after("SCHEDULE", "WCONINJE", "WELSPECS", " P5 G1 3 8 1* OIL /\n/")
+    d.insert_after("SCHEDULE", "WELSPECS", "COMPDAT", " P5 3 8 1 3 SHUT 2* 0.5 /\n/")
+    d.insert_after("SCHEDULE", "COMPDAT", "WCONPROD", " P5 SHUT ORAT 400 4* 1000 /\n/")
+    return d
