@@ -48,7 +48,10 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # answer moves with the step length (a copy with its UDQ values as constants: at a 5-day limit Flow
 # steps 5 days where zansim takes about 2.7, and Flow's water produced by OPL01 at day 222 falls 20 %
 # short of the answer both programs give at 1 and at 0.25 days, within the limits of each other).
-STEPS = {"wecon_wtest/3D_WECON.DATA": 1.0, "udq_actionx/UDQ_WCONPROD.DATA": 1.0}
+# UDQ_ACTIONX: its action fires at the end of the first time step after 1 May 2019, which is 5 days
+# in Flow and 1.1 days in zansim at a 5-day limit; at 1 day both fire on 2 May for OPL01 and agree.
+STEPS = {"wecon_wtest/3D_WECON.DATA": 1.0, "udq_actionx/UDQ_WCONPROD.DATA": 1.0,
+         "udq_actionx/UDQ_ACTIONX.DATA": 1.0}
 DEFAULT_DECKS = os.path.join(ROOT, "..", "shared", "data", "decks", "opm-tests")
 
 

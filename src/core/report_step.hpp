@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/action_spec.hpp"
 #include "core/udq_spec.hpp"
 #include "core/well_spec.hpp"
 
@@ -49,6 +50,7 @@ struct ReportStep {
     std::vector<RegionDrsdt> regionDrsdt;  // *DRSDTR, by PVT region; empty: the *DRSDT limit everywhere
     std::vector<HeaterSpec> heaters;
     UdqSpec udq;  // the user quantities in force, with the assignments made at this step's start
+    std::vector<ActionSpec> actions;  // the schedule actions defined so far, checked at each step's end
 };
 
 }  // namespace zan

@@ -369,6 +369,7 @@ void importSchedule(Reader& r) {
         run.drsdtFreeGasOnly = step.drsdtFreeOnly;
         run.regionDrsdt = step.regionDrsdt;
         run.udq = step.udq;
+        run.actions = step.actions;
         ++count;
         if (t0 + step.time >= tEnd - 1e-6) {
             reportStep(r, tEnd);

@@ -262,6 +262,7 @@ void reportStep(Reader& reader, double time) {
     step.regionDrsdt = reader.runScratch.regionDrsdt;
     step.heaters = std::move(heaters);
     step.udq = run.udq;
+    step.actions = run.actions;
     run.udq.assignments.clear();
     for (UdqDefinition& d : run.udq.definitions)
         if (d.update == UdqUpdate::next) d.update = UdqUpdate::off;

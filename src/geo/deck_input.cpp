@@ -82,6 +82,15 @@ void DeckInput::open(const std::string& path) {
     frames_.push_back(std::move(frame));
 }
 
+void DeckInput::openText(const std::string& name, std::string text, std::int32_t firstLine) {
+    if (frames_.size() >= kMaxFiles) throw std::runtime_error("INCLUDE nested too deeply at " + name);
+    Frame frame;
+    frame.fileName = name;
+    frame.text = std::move(text);
+    frame.line = firstLine;
+    frames_.push_back(std::move(frame));
+}
+
 namespace {
 
 bool isBlank(char c) {

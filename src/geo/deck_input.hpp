@@ -46,6 +46,9 @@ class DeckInput {
     // files opened (at <path>)" or "input text exceeds 1073741824 bytes (at <path>)"; the stack is
     // then unchanged.
     void open(const std::string& path);
+    // Makes `text` the source of the next token, named `name` in places from line `firstLine` on
+    // (the keywords of a schedule action, read again when it fires).
+    void openText(const std::string& name, std::string text, std::int32_t firstLine);
 
     // The next token; pops used-up files on the way. Throws "<where>: unterminated string".
     DeckToken nextToken();

@@ -242,6 +242,17 @@ constexpr EclItem kUdqparamItems[] = {
     {"value of an undefined element", 0.0},
     {"relative tolerance of comparisons", 1e-4},
 };
+// Schedule actions: the ACTIONX header record.
+constexpr EclItem kActionxItems[] = {
+    {"action name", kNone},
+    {"number of times the action may fire", 1.0},
+    {"minimum time between firings", 0.0},
+};
+constexpr EclItem kWlistItems[] = {
+    {"well list name", kNone},
+    {"operation", kNone},
+    {"well names or patterns", kNone},
+};
 constexpr EclItem kGruptreeItems[] = {{"child group", kNone}, {"parent group", kNone, "FIELD"}};
 constexpr EclItem kWgrupconItems[] = {
     {"well name or pattern", kNone},
@@ -281,6 +292,9 @@ constexpr EclScheduleHandler kReadNupcol = [](I& im, const std::string& kw) {
     I::Record items;
     im.readRecord(kw, items);
     im.nupcol = im.rowInt(items, *findEclKeyword("NUPCOL", kEclSchedule), 1);
+};
+constexpr EclScheduleHandler kReadLoneEndactio = [](I& im, const std::string&) {
+    im.fail("ENDACTIO without ACTIONX");
 };
 template <bool history>
 void readInjectionControls(I& im, const std::string& kw) {
@@ -492,6 +506,10 @@ constexpr EclKeywordRow kEclKeywordRows[] = {
     {"UDQPARAM", kEclRunspec, EclShape::OneRecord, EclStatus::Translated, EclScheduleUse::None,
      "random seed, undefined value and comparison tolerance of the imported user quantities", kUdqparamItems},
     importedRow("UDQ", EclShape::RecordList, byKeyword<&I::readUdq>),
+    // Schedule actions: ACTIONX reads its block up to ENDACTIO; a lone ENDACTIO is refused.
+    importedRow("ACTIONX", EclShape::RecordList, byKeyword<&I::readActionx>, kActionxItems),
+    importedRow("ENDACTIO", EclShape::NoData, kReadLoneEndactio),
+    importedRow("WLIST", EclShape::RecordList, eachRecord<&I::readWlist>, kWlistItems),
     dimensionsRow("UDADIMS"),
     dimensionsRow("GRIDOPTS"),
     dimensionsRow("MISCDIMS"),

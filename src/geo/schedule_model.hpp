@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/action_spec.hpp"
 #include "core/case_spec.hpp"
 #include "core/trajectory_file.hpp"
 #include "core/udq_spec.hpp"
@@ -171,6 +172,7 @@ struct ScheduleStep {
     bool drsdtFreeOnly = false;
     std::vector<RegionDrsdt> regionDrsdt;  // DRSDTR, by PVT region; empty: drsdtMax everywhere
     UdqSpec udq;                           // the user quantities in force, with this step's assignments
+    std::vector<ActionSpec> actions;       // the actions defined so far (ACTIONX)
 };
 
 // One TUNING keyword: the items that have a native run control (SI; NaN or -1 when defaulted) and
@@ -323,6 +325,15 @@ class ScheduleImporter {
     std::string udaName(const Record& items, std::size_t index, char kind) const;
     UdqSpec udq;
     std::set<std::string> udqAssigned;  // every quantity an ASSIGN has named so far
+    // Actions (schedule_action.cpp): ACTIONX blocks, and the run's firings (firingsToApply) read
+    // in when the clock reaches their time.
+    void readActionx(const std::string& keyword);
+    void applyFirings(double t);
+    std::vector<ActionSpec> actions;
+    std::size_t nextFiring = 0;
+    // Well lists (WLIST): '*NAME' to its wells in list order; a pattern naming one stands for them.
+    void readWlist(const Record& items);
+    std::map<std::string, std::vector<std::string>> wellLists;
 
     // Every record up to the empty one, handed to `handler`.
     template <class F>

@@ -55,6 +55,8 @@ ScheduleWell& ScheduleImporter::findWell(const std::string& name) {
 
 std::vector<std::string> ScheduleImporter::matchWells(const std::string& pattern,
                                                       const std::string& keyword) {
+    if (const auto list = wellLists.find(upper(pattern)); list != wellLists.end())
+        return list->second;  // WLIST
     std::vector<std::string> names;
     for (const std::string& name : wellOrder)
         if (wellNameMatches(pattern, name)) names.push_back(name);

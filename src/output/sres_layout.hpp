@@ -33,6 +33,8 @@ inline constexpr const char* kRunAttribute = "run";
 inline constexpr const char* kRunning = "running";
 inline constexpr const char* kComplete = "complete";
 inline constexpr const char* kEndAttribute = "end";
+// The run's event lines (the schedule actions fired), one a line; absent when there were none.
+inline constexpr const char* kLogAttribute = "log";
 
 // The unit attribute of every cell array.
 inline constexpr const char* kUnitAttribute = "unit";

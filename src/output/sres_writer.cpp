@@ -1112,6 +1112,20 @@ void SresWriter::markComplete() {
     }
 }
 
+void SresWriter::writeLog(const std::string& text) {
+    if (path_.empty()) return;
+    beginWrite();
+    if (queue_)
+        enqueue(false, [this, text] { storeLog(text); });
+    else
+        storeLog(text);
+}
+
+void SresWriter::storeLog(const std::string& text) {
+    update(spaceFor(text.size() + 64, 1),
+           [&](hid_t f) { writeStringAttribute(f, sres::kLogAttribute, text); });
+}
+
 void SresWriter::storeComplete(double endDays) {
     update(spaceFor(64, 1), [&](hid_t f) {
         writeDoubleAttribute(f, sres::kEndAttribute, endDays);

@@ -165,6 +165,8 @@ class SresWriter {
     // call a run's file without the mark incomplete. Nothing without a file.
     // In background mode it also waits for every queued write and throws the first failure.
     void markComplete();
+    // Replaces the run's event lines (attribute "log" of the root) with `text`. Nothing without a file.
+    void writeLog(const std::string& text);
 
     // Off by default. On: the later writes of the stored file go to the writer thread (one thread,
     // chunks packed on it without the thread team). Off: waits for the queue and ends the thread,
@@ -219,6 +221,7 @@ class SresWriter {
                       const std::vector<std::string>& units, std::size_t columns,
                       const std::vector<double>& times, const std::vector<double>& rows);
     void storeComplete(double endDays);
+    void storeLog(const std::string& text);
 
     struct Queue;
     std::unique_ptr<Queue> queue_;  // the writer thread and its queue in background mode

@@ -67,8 +67,23 @@ void SimulatorBase::restoreRun() {
     const std::string subject = run_restart_detail::uncoveredState(*model);
     if (!subject.empty()) file.fail("restart is not supported with " + subject + "");
     // User quantities carry assigned and frozen values from step to step, which restart files do not hold.
-    for (const ReportStep& step : schedule)
+    for (const ReportStep& step : schedule) {
         if (!step.udq.empty()) file.fail("restart of a case with user quantities (UDQ) is not supported yet");
+    }
+    // Schedule actions: the firings of the writing run change this run's schedule from their times.
+    if (std::any_of(schedule.begin(), schedule.end(),
+                    [](const ReportStep& e) { return !e.actions.empty(); })) {
+        if (!file.has("act.firings"))
+            file.fail(
+                "restart of a case with schedule actions (ACTIONX) from a file without their firings is "
+                "not supported yet");
+        try {
+            actions.restore(firingsFromText(file.getString("act.firings")));
+        } catch (const std::runtime_error& e) {
+            file.fail(e.what());
+        }
+        if (!actions.firings().empty()) rereadSchedule(0);
+    }
 
     if (file.getString("case.components") != run_restart_detail::componentText(*model))
         file.fail("the components of this deck differ from the restart file");

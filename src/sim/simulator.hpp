@@ -26,6 +26,7 @@
 #include "output/report_arrays.hpp"
 #include "output/sres_writer.hpp"
 #include "output/summary_tables.hpp"
+#include "sim/action_evaluation.hpp"
 #include "sim/geomech_coupling.hpp"
 #include "sim/linear_solve_ladder.hpp"
 #include "sim/mineral_porosity.hpp"
@@ -241,6 +242,8 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     // (src/sim/summary_tables.cpp, schedule_entries.cpp).
     void udqStepEnd(double t);
     void udaRule(std::vector<Well>& wells);
+    // The values of a table row at time t (summary columns without the user quantities).
+    void fillTableRow(double t, TableRow& row);
     void writeCells(double t, std::size_t index);
     // Whether anything after the start of the run reads the grid's corner points.
     bool cornersNeededLater() const;
@@ -304,6 +307,16 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
 
     // The user quantities, evaluated at the end of each time step.
     UdqRun udq;
+
+    // The schedule actions, checked at the end of every time step of entry `actionEntry`
+    // (sim/action_run.cpp): a firing reads the schedule again with every firing so far and applies
+    // the current entry anew from the next time step.
+    ActionRun actions;
+    std::size_t actionEntry = 0;
+    void runActions(double t);
+    // Reads the case again with the run's firings so far and takes over its report steps from
+    // entry `from` on (their times kept).
+    void rereadSchedule(std::size_t from);
 
     // The geomechanics coupling: the rock model, its reference pressures and strain, the counters.
     GeomechanicsCoupling coupling;

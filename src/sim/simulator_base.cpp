@@ -180,6 +180,10 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
     if (!level.rsRef.empty()) appendRestartDoubles(buffer, "sim.rsRef", level.rsRef);
     if (!level.rvRef.empty()) appendRestartDoubles(buffer, "sim.rvRef", level.rvRef);
     hookModelWriteRestart(*model, buffer);
+    // The schedule actions: every firing so far, from which the resumed run rebuilds its schedule.
+    if (std::any_of(caseSpec->schedule.begin(), caseSpec->schedule.end(),
+                    [](const ReportStep& e) { return !e.actions.empty(); }))
+        appendRestartText(buffer, "act.firings", firingsText(actions.firings()));
 
     char number[32];
     std::snprintf(number, sizeof number, "_%04zu", stage + 1);
@@ -270,7 +274,11 @@ struct SimulatorBase::StepHost {
         sim.updateMineralPorosity();
     }
 
-    std::int32_t monitorResult(double t) { return sim.wellRules.monitors.empty() ? 0 : sim.checkMonitors(t); }
+    std::int32_t monitorResult(double t) {
+        const std::int32_t r = sim.wellRules.monitors.empty() ? 0 : sim.checkMonitors(t);
+        if (r != 1) sim.runActions(t);  // the schedule actions fired at this step's end
+        return r;
+    }
     void rebuildPattern() { sim.rebuildPattern(); }
 };
 
@@ -338,6 +346,7 @@ RunStats SimulatorBase::run() {
     bool stopped = false;     // by a termination request, before the schedule's end
     for (std::size_t entry = first; entry < schedule.size(); ++entry) {
         const ReportStep& e = schedule[entry];
+        actionEntry = entry;
         model->setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly, e.regionDrsdt});
         {
             const ProfileTimer timer("schedule_entry");

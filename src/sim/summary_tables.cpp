@@ -160,8 +160,8 @@ void SimulatorBase::writeSummaryRow(double t) {
 }
 
 TableRow SimulatorBase::wellTableRow(double t) {
-    ModelBase& m = *model;
     TableRow row;
+    ModelBase& m = *model;
     row.time = t;
 
     // Field pressure: weighted by hydrocarbon pore volume, by pore volume without hydrocarbons.
@@ -214,9 +214,9 @@ TableRow SimulatorBase::wellTableRow(double t) {
     return row;
 }
 
-void SimulatorBase::writeTableRows(double t) {
+void SimulatorBase::fillTableRow(double t, TableRow& row) {
     ModelBase& m = *model;
-    TableRow row = wellTableRow(t);
+    row = wellTableRow(t);
     if (m.layout().thermal) {
         row.heatLossRate = m.heatLoss().rate;
         row.heatLossTotal = heatLossCum;
@@ -228,11 +228,16 @@ void SimulatorBase::writeTableRows(double t) {
     }
     const TableOptions& columns = outputs.tables.options();
     if (columns.inPlace) addSurfaceVolumesInPlace(m, *caseSpec, columns.gasInPlace, row);
+}
+
+void SimulatorBase::writeTableRows(double t) {
+    TableRow row;
+    fillTableRow(t, row);
     if (!outputs.tables.udqColumns().empty()) udq.fillColumns(*caseSpec, outputs.tables.udqColumns(), row);
     outputs.writeSummaryRow(row, t);
 
-    for (const FluidComponent& c : m.fluidComponents()) row.componentNames.push_back(c.name);
-    row.componentMasses = m.componentMasses();
+    for (const FluidComponent& c : model->fluidComponents()) row.componentNames.push_back(c.name);
+    row.componentMasses = model->componentMasses();
     outputs.writeSideTables(row);
 }
 

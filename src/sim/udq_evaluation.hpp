@@ -38,6 +38,8 @@ class UdqRun {
     // of the evaluation parameters.
     void applyToControls(const CaseSpec& caseSpec, std::vector<Well>& wells,
                          std::vector<GroupSpec>& groups) const;
+    // The values of the last step's end (what the schedule actions' conditions read).
+    const UdqValues& values() const { return values_; }
 
   private:
     struct WellBinding {

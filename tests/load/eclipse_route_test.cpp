@@ -138,7 +138,7 @@ TEST_F(EclTranslateRoute, ErrorsOfTheTranslatedDeckNameTheSourceLineFirst) {
 
 TEST_F(EclTranslateRoute, UnsupportedKeywordsAreListedInReportOrder) {
     const std::string deck =
-        edited(edited(kDeck, "FIELD\n", "PVT-M\n"), "TSTEP\n", "ACTIONX\n 'A' 1 /\n/\nTSTEP\n");
+        edited(edited(kDeck, "FIELD\n", "PVT-M\n"), "TSTEP\n", "PYACTION\n 'A' 1 /\n/\nTSTEP\n");
     const std::string path = file("CASE.DATA", deck);
     // Each refusal names the keyword's line in the source deck and what to do about it.
     const auto at = [&](const std::string& keyword) {
@@ -152,9 +152,9 @@ TEST_F(EclTranslateRoute, UnsupportedKeywordsAreListedInReportOrder) {
         path +
         ": the ECLIPSE deck uses features that are not translated yet:\n  RUNSPEC PVT-M: " + at("PVT-M") +
         "the PVT-M unit system is not supported yet; write the deck in FIELD or METRIC units\n  SCHEDULE "
-        "ACTIONX: " +
-        at("ACTIONX") +
-        "the SCHEDULE keyword ACTIONX is not supported yet; remove it from the deck to run without it";
+        "PYACTION: " +
+        at("PYACTION") +
+        "the SCHEDULE keyword PYACTION is not supported yet; remove it from the deck to run without it";
     EXPECT_EQ(deckErrorOf([&] { readDeck(path); }), expected);
 
     const auto run =

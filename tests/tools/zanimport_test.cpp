@@ -101,12 +101,12 @@ TEST_F(Zanimport, StudyPathWithNoZanlInEitherOrder) {
 
 TEST_F(Zanimport, IncompleteTranslationWritesDeckAndReportButNoStudy) {
     file("ACT.DATA", zan::testing::edited(zan::testing::kSmallHistoryDeck, "TSTEP\n 10 /\nWCONHIST",
-                                          "ACTIONX\n 'A' /\n/\nTSTEP\n 10 /\nWCONHIST"));
+                                          "PYACTION\n 'A' /\n/\nTSTEP\n 10 /\nWCONHIST"));
     const ProgramRun r = zanimport({"ACT.DATA"});
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(r.out.substr(0, 35), "source format: ECLIPSE / OPM Flow\nA");
     EXPECT_NE(r.out.find("ACT.DATA -> ACT_zan.dat (report ACT_import.md)\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\n  UNSUPPORTED SCHEDULE ACTIONX: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n  UNSUPPORTED SCHEDULE PYACTION: "), std::string::npos) << r.out;
     const std::size_t tail =
         r.out.size() - std::string("  ZANL study not written (translation incomplete)\n").size();
     EXPECT_EQ(r.out.substr(tail), "  ZANL study not written (translation incomplete)\n");

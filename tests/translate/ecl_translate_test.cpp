@@ -696,7 +696,7 @@ TEST_F(EclTranslate, AForeignKeywordInEverySectionIsReported) {
     deck = edited(deck, "SOLUTION\n", "REGIONS\nFIPNUM\n 1 /\nMULTNUM\n 1 /\nSOLUTION\nFOOSOL\n");
     deck = edited(deck, "SCHEDULE\n",
                   "SUMMARY\nFOPR\nWBHP\n /\nSCHEDULE\nRPTSCHED\n /\nTUNING\n 1 30 /\n /\n 12 /\nDRSDT\n 0 /\n"
-                  "TSTEP\n 1 /\nDRSDT\n 0 /\nACTIONX\n 'A' /\n/\nFOOSCHED\n");
+                  "TSTEP\n 1 /\nDRSDT\n 0 /\nPYACTION\n 'A' /\n/\nFOOSCHED\n");
     const TranslationResult r = translate(deck);
     EXPECT_FALSE(r.complete);
     struct Row {
@@ -712,7 +712,7 @@ TEST_F(EclTranslate, AForeignKeywordInEverySectionIsReported) {
         {"REGIONS", "MULTNUM", "unsupported"},     {"SOLUTION", "FOOSOL", "unsupported"},
         {"SUMMARY", "SUMMARY", "ignored"},         {"SCHEDULE", "RPTSCHED", "ignored"},
         {"SCHEDULE", "TUNING", "translated"},      {"SCHEDULE", "DRSDT", "translated"},
-        {"SCHEDULE", "TSTEP", "translated"},       {"SCHEDULE", "ACTIONX", "unsupported"},
+        {"SCHEDULE", "TSTEP", "translated"},       {"SCHEDULE", "PYACTION", "unsupported"},
         {"SCHEDULE", "FOOSCHED", "unsupported"},
     };
     std::vector<std::string> got, want;
