@@ -1233,7 +1233,8 @@ void AmgHierarchy::build(CsrMatrix fine) {
             (!level.forwardPlan.empty() || !level.backwardPlan.empty()) && cycleTakesSweepSchedule(level);
         if (l > 0 && !planned && finiteZeros(level.A.values) > 0) compactStoredZeros(level.A);
     };
-    if (omp_get_max_threads() == 1 || omp_in_parallel()) {
+    // The jobs of small hierarchies are shorter than the team's wake-up.
+    if (teamFor(static_cast<std::int64_t>(entries), kEntriesSerialMax) == 1) {
         for (int job = 0; job < jobs; ++job) run(job);
     } else {
 #pragma omp parallel for schedule(dynamic, 1)
