@@ -14,6 +14,8 @@
 
 #include <omp.h>
 
+#include "core/thread_range.hpp"
+
 namespace zan {
 
 // Blocks of at least this many bytes are prepared; smaller ones are left to the vector.
@@ -37,7 +39,7 @@ inline void touchFreshPages(void* begin, std::size_t bytes) {
     volatile unsigned char* bytesOf = static_cast<volatile unsigned char*>(begin);
     const std::uintptr_t blockFirst = pageFirst / kTeamHugePageBytes * kTeamHugePageBytes;
     const std::int64_t blocks = static_cast<std::int64_t>((end - 1 - blockFirst) / kTeamHugePageBytes + 1);
-#pragma omp parallel for schedule(dynamic, 1) if (!omp_in_parallel() && blocks > 1)
+#pragma omp parallel for schedule(dynamic, 1) if (teamFor(blocks, 1) > 1)
     for (std::int64_t block = 0; block < blocks; ++block) {
         const std::uintptr_t blockBegin =
             blockFirst + static_cast<std::uintptr_t>(block) * kTeamHugePageBytes;

@@ -71,7 +71,8 @@ template <class Total>
 void parallelForTotals(int totals, std::size_t items, Total&& total) {
     std::string error;
     bool failed = false;
-#pragma omp parallel for schedule(dynamic, 1) if (items >= static_cast <std::size_t>(kModelParallelMinItems))
+    const int team = teamFor(static_cast<std::int64_t>(items), kModelParallelMinItems - 1);
+#pragma omp parallel for schedule(dynamic, 1) if (team > 1)
     for (int t = 0; t < totals; ++t) runLoopItem(total, t, error, failed);
     if (failed) throw std::runtime_error(error);
 }

@@ -65,7 +65,8 @@ void resizeOnTeam(TeamBuiltList<T>& list, std::size_t n) {
     const auto count = static_cast<std::int64_t>(n - built);
     // Below this many records the calling thread builds them: opening a team costs more.
     constexpr std::int64_t kSerialMax = 512;
-#pragma omp parallel for schedule(static) if (count >= kSerialMax)
+    const int team = teamFor(count, kSerialMax - 1);
+#pragma omp parallel for schedule(static) if (team > 1)
     for (std::int64_t k = 0; k < count; ++k) ::new (static_cast<void*>(first + k)) T();
 }
 

@@ -15,6 +15,7 @@
 #include "core/developer_options.hpp"
 #include "core/number_text.hpp"
 #include "core/platform.hpp"
+#include "core/thread_range.hpp"
 #include "core/units.hpp"
 #include "deck/run_section_import.hpp"
 #include "grid/build_grid.hpp"
@@ -242,6 +243,14 @@ int simulatorMain(int argc, char** argv) {
                     caseSpec.title.c_str(), grid.nx, grid.ny, grid.nz,
                     static_cast<int>(grid.activeCells.size()), grid.connections.size(),
                     grid.nonNeighbourCount);
+        // A model too small for the team's threads to gain runs on fewer (the same answers).
+        const int asked = omp_get_max_threads();
+        const int team = teamThreadsForCells(static_cast<std::int64_t>(grid.activeCells.size()), asked);
+        if (team < asked) {
+            omp_set_num_threads(team);
+            std::printf("threads: %d of the %d asked (one per %lld active cells at most)\n", team, asked,
+                        static_cast<long long>(kCellsPerTeamThread));
+        }
         options.run.releaseCorners = [&grid] { std::vector<CellCorners>().swap(grid.corners); };
         options.run.releaseSetUpArrays = [&caseSpec] { releaseSetUpGridArrays(caseSpec.grid); };
         options.run.releaseConnectionCentres = [&grid] { std::vector<Vec3>().swap(grid.connectionCentres); };

@@ -40,7 +40,7 @@ inline constexpr std::int64_t kSimParallelMinValues = 50000;
 // Below minItems items one call on the calling thread covers all of them.
 template <class Body>
 void forEachRange(std::int64_t n, Body&& body, std::int64_t minItems = kSimParallelMinItems) {
-    if (n < minItems || omp_in_parallel() || omp_get_max_threads() == 1) {
+    if (teamFor(n, minItems - 1) == 1) {
         body(std::int64_t{0}, n > 0 ? n : 0, 0);
         return;
     }

@@ -572,8 +572,8 @@ void buildSweepSchedule(AmgLevel& level, bool knownSymmetric, const AmgLevel* fi
                 if (best >= 0)
                     part[static_cast<std::size_t>(c)] = finerPart[static_cast<std::size_t>(r.colIdx[best])];
             }
-            // The two directions are independent: one thread each.
-#pragma omp parallel for schedule(static, 1) num_threads(2)
+            // The two directions are independent: one thread each (of the whole team).
+#pragma omp parallel for schedule(static, 1) if (teamFor(2, 1) > 1)
             for (int d = 0; d < 2; ++d)
                 buildSweepPlanByParts(n, a.rowPtr.data(), a.colIdx.data(), d == 1, threads, part,
                                       d == 1 ? level.backwardPlan : level.forwardPlan);
@@ -704,8 +704,7 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
     const std::int32_t* rp = a.rowPtr.data();
     const std::int32_t* ci = a.colIdx.data();
     const std::int64_t serialMax = teamSpins() ? kSetupEntriesSerialMaxSpinning : kEntriesSerialMax;
-    const int threads =
-        n < kGraphRowsMin || a.nonZeros() <= serialMax || omp_in_parallel() ? 1 : omp_get_max_threads();
+    const int threads = n < kGraphRowsMin ? 1 : teamFor(a.nonZeros(), serialMax);
     const auto width = static_cast<std::size_t>(n);
     CsrArray<std::int32_t> nbBegin;
     CsrArray<std::int32_t> nbEnd;
@@ -930,7 +929,7 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
             t[i] = kRoot;
             for (std::int32_t k = first; k < last; ++k) t[list[k]] = kJoined;
         }
-        const int numbering = n > passSerialMax && teamAvailable() ? omp_get_max_threads() : 1;
+        const int numbering = teamFor(n, passSerialMax);
         std::vector<std::int32_t> rootsBefore(static_cast<std::size_t>(numbering) + 1, 0);
         int parts = 1;
 #pragma omp parallel num_threads(numbering) if (numbering > 1)
@@ -1233,7 +1232,8 @@ void AmgHierarchy::build(CsrMatrix fine) {
             (!level.forwardPlan.empty() || !level.backwardPlan.empty()) && cycleTakesSweepSchedule(level);
         if (l > 0 && !planned && finiteZeros(level.A.values) > 0) compactStoredZeros(level.A);
     };
-    if (omp_get_max_threads() == 1 || omp_in_parallel()) {
+    // The jobs of small hierarchies are shorter than the team's wake-up.
+    if (teamFor(static_cast<std::int64_t>(entries), kEntriesSerialMax) == 1) {
         for (int job = 0; job < jobs; ++job) run(job);
     } else {
 #pragma omp parallel for schedule(dynamic, 1)

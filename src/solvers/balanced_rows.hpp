@@ -109,11 +109,11 @@ template <class Range, class Body>
 void balancedRanges(std::int32_t n, std::int32_t serialMax, Range&& rangeOf, Body&& body,
                     BalanceChunks chunks = {}) {
     if (n <= 0) return;
-    if (n <= serialMax || !teamAvailable()) {
+    const int team = teamFor(n, serialMax);
+    if (team == 1) {
         body(std::int32_t{0}, n);
         return;
     }
-    const int team = omp_get_max_threads();
     const std::unique_ptr<balanced::RangeSlot[]> slots(
         new balanced::RangeSlot[static_cast<std::size_t>(team)]);
     for (int t = 0; t < team; ++t) {

@@ -39,6 +39,11 @@ CprWeights cprWeightsFromSetting(const char* value, bool hasTemperature);
 // thread: 11.2 to 12.0 against 9.5 to 10.9 ms, bench_cpr_stage_two).
 inline constexpr std::int32_t kStageTwoInSweepsMinRows = 20000;
 
+// Block rows up to which the ILU factorisation of a set-up runs on the calling thread after the
+// multigrid, not on a thread of its own beside it: SPE1's 300 rows factorise in 0.05 ms, about what
+// a thread's start and join cost, and far less than waiting for it on a loaded machine.
+inline constexpr std::int32_t kIluOverlapRowsSerialMax = 2000;
+
 template <int N>
 class CprPreconditioner {
   public:

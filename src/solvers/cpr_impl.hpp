@@ -59,9 +59,9 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     // own cache for the parallel sweeps. The team keeps its size: a smaller team would make the
     // runtime end a worker and start a new one at the next full-size loop. Every factor and every
     // level is computed as it would be alone, so results stay the same.
-    const int teamThreads = omp_get_max_threads();
     const bool iluOnTeam = planBlockIlu0<N>(ilu, iluSchedule, a);
-    const bool overlapIlu = !iluOnTeam && teamThreads > 1 && !omp_in_parallel();
+    // A factorisation of few rows takes less time than starting and joining its thread.
+    const bool overlapIlu = !iluOnTeam && teamFor(n, kIluOverlapRowsSerialMax) > 1;
     if (overlapIlu) {
         iluThread_ = std::thread([this, &a] {
             try {

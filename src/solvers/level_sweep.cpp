@@ -191,9 +191,10 @@ void buildSweepPlans(std::int32_t rows, const std::int32_t* rowPtr, const std::i
     upper = SweepPlan{};
     std::vector<std::int64_t> planes[2];
     const double limit = 2.0 * sweepWork(rows, rowPtr) / static_cast<double>(std::max(threads, 1));
-    // The two directions' candidates, then every play on its own thread: each play runs to the
-    // limit, and the choice among the exact spans is the one a play after play would make.
-#pragma omp parallel for schedule(static, 1) num_threads(2)
+    // The two directions' candidates (on two threads of the team: a team of two would end the
+    // others), then every play on its own thread: each play runs to the limit, and the choice among
+    // the exact spans is the one a play after play would make.
+#pragma omp parallel for schedule(static, 1) if (teamFor(2, 1) > 1)
     for (int d = 0; d < 2; ++d) planes[d] = planeCandidates(rows, rowPtr, colIdx, d == 1, threads);
     std::vector<std::pair<int, std::size_t>> plays;
     for (int d = 0; d < 2; ++d)
@@ -256,7 +257,7 @@ void fillWaits(const std::int32_t* rowPtr, const std::int32_t* colIdx, const std
     std::vector<std::int32_t> position(static_cast<std::size_t>(n));
     std::vector<std::int32_t> runLast(static_cast<std::size_t>(n));
     const std::int32_t step = upper ? -1 : 1;
-    const bool team = threads > 1 && n > rowsSerialMax() && teamAvailable();
+    const bool team = threads > 1 && teamFor(n, rowsSerialMax()) > 1;
 #pragma omp parallel for schedule(static, 1) if (team)
     for (int t = 0; t < threads; ++t) {
         const std::int32_t size = plan.partStart[t + 1] - plan.partStart[t];
@@ -456,11 +457,11 @@ bool finishPlanPair(const std::int32_t* rowPtr, const std::int32_t* colIdx, cons
                     SweepPlan& lower, SweepPlan& upper) {
     upper = lower;
     upper.upper = true;
-    // Each direction's waits on the team, then the two plays, one thread each.
+    // Each direction's waits on the team, then the two plays, one thread each (of the whole team).
     fillWaits(rowPtr, colIdx, part, lower);
     fillWaits(rowPtr, colIdx, part, upper);
     bool completes[2] = {false, false};
-#pragma omp parallel for schedule(static, 1) num_threads(2)
+#pragma omp parallel for schedule(static, 1) if (teamFor(2, 1) > 1)
     for (int d = 0; d < 2; ++d) completes[d] = planCompletes(d == 1 ? upper : lower);
     if (completes[0] && completes[1]) return true;
     lower = SweepPlan{};
@@ -740,8 +741,8 @@ void chunkPlans(const std::int32_t* rowPtr, const std::int32_t* colIdx, std::int
     lower.chunkStart = start;
     upper.chunkStart = std::move(start);
     bool ordered[2] = {false, false};
-    // The two directions are independent: one thread each.
-#pragma omp parallel for schedule(static, 1) num_threads(2)
+    // The two directions are independent: one thread each (of the whole team).
+#pragma omp parallel for schedule(static, 1) if (teamFor(2, 1) > 1)
     for (int d = 0; d < 2; ++d) ordered[d] = orderChunks(rowPtr, colIdx, chunkOf, d == 1 ? upper : lower);
     if (ordered[0] && ordered[1]) return;
     clearChunks(lower);

@@ -69,29 +69,12 @@ inline void staticRowRange(std::int32_t n, int t, int T, std::int32_t& begin, st
     threadRange(n, t, T, begin, end);
 }
 
-// While one lives, the row loops that its thread starts run on that thread alone (the small levels
-// of the multigrid cycle), and the team size of later loops is left as it is. Scopes nest.
-inline thread_local int callingThreadScopes = 0;
-class CallingThreadScope {
-  public:
-    CallingThreadScope() { ++callingThreadScopes; }
-    ~CallingThreadScope() { --callingThreadScopes; }
-    CallingThreadScope(const CallingThreadScope&) = delete;
-    CallingThreadScope& operator=(const CallingThreadScope&) = delete;
-};
-
-// Whether a loop started here may share the team: more than one thread, not already inside a
-// parallel region, no CallingThreadScope on this thread.
-inline bool teamAvailable() {
-    return callingThreadScopes == 0 && omp_get_max_threads() > 1 && !omp_in_parallel();
-}
-
 // Calls body(begin, end) once per thread with that thread's contiguous row range; serial (one call
 // covering all rows) when n <= serialMax or when the team is not available (teamAvailable).
 template <class Body>
 void parallelRows(std::int32_t n, std::int32_t serialMax, Body&& body) {
     if (n <= 0) return;
-    if (n <= serialMax || !teamAvailable()) {
+    if (teamFor(n, serialMax) == 1) {
         body(std::int32_t{0}, n);
         return;
     }

@@ -939,7 +939,8 @@ constexpr std::size_t kSharedCountMin = std::size_t{1} << 20;
 }  // namespace
 
 std::int64_t finiteZeros(const double* values, std::size_t n) {
-    if (n <= kSharedCountMin || !teamAvailable()) return finiteZerosOf(values, n);
+    if (teamFor(static_cast<std::int64_t>(n), static_cast<std::int64_t>(kSharedCountMin)) == 1)
+        return finiteZerosOf(values, n);
     // Counts of contiguous parts, added up: the same count on any team.
     std::int64_t zeros = 0;
     bool finite = true;
@@ -1022,7 +1023,7 @@ CsrMatrix transpose(const CsrMatrix& a) {
     // Each thread scatters a contiguous block of A's rows; the entries of a column of A go first
     // those of the first block, then the next one's, so every row of the transpose comes out in
     // ascending order of A's rows, exactly as one pass over all rows puts them.
-    const int threads = nnz <= kEntriesSerialMax || omp_in_parallel() ? 1 : omp_get_max_threads();
+    const int threads = teamFor(nnz, kEntriesSerialMax);
     const auto width = static_cast<std::size_t>(t.rows);
     // cursor[b * width + c]: the next slot of block b's entries in column c; block b clears its own
     // counts, so that its thread touches their pages.

@@ -20,7 +20,7 @@ inline constexpr std::int32_t kTeamScanSerialMax = 100000;
 // int32 (v is then left partly summed); true otherwise.
 inline bool runningSums(std::int32_t* v, std::int32_t n) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-    if (n <= kTeamScanSerialMax || !teamAvailable()) {
+    if (teamFor(n, kTeamScanSerialMax) == 1) {
         std::int64_t total = v[0];
         for (std::int32_t i = 0; i < n; ++i) {
             total += v[i + 1];

@@ -238,4 +238,26 @@ TEST(ZansimProgram, BoundTeamSpreadsOverItsPlacesAfterTheRestart) {
     fs::remove_all(dir);
 }
 
+// A model of few cells runs on fewer threads than asked, and says so: waking a team of four for its
+// 100 cells made each Newton iteration slower than on one thread. The answer is the one-thread run's.
+TEST(ZansimProgram, SmallModelRunsOnFewerThreadsWithTheSameAnswer) {
+    const fs::path dir = fs::temp_directory_path() / ("zan_team_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string deck = std::string(ZAN_CASES_DIR) + "/blackoil/buckley_leverett/bl.dat";
+    std::string summaries[2];
+    const char* threads[2] = {"1", "4"};
+    for (int k = 0; k < 2; ++k) {
+        const std::string prefix = (dir / (std::string("bl") + threads[k])).string();
+        const auto r =
+            runProgram(ZANSIM_PROGRAM, {deck, "--out", prefix, "--threads", threads[k], "--tend", "30"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out.find("threads: 1 of the 4 asked") != std::string::npos, k == 1) << r.out;
+        std::ifstream in(prefix + "_summary.csv");
+        summaries[k].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_FALSE(summaries[0].empty());
+    EXPECT_EQ(summaries[0], summaries[1]);
+    fs::remove_all(dir);
+}
+
 }  // namespace
