@@ -60,8 +60,8 @@ double singlePhaseContent(const FluidModel<N>& fluid, int region, const AD<N>& p
     return single.rho[phase].value * single.x[phase][phase].value;
 }
 
-// The density of a black-oil wellbore column of mass fractions z at pressure p, as ECLIPSE and
-// OPM Flow take it for the heads. The mixture's dissolved gas and vaporised oil are its own ratios
+// The density of a black-oil wellbore column of mass fractions z at pressure p, as OPM Flow
+// takes it for the heads. The mixture's dissolved gas and vaporised oil are its own ratios
 // capped at the saturated ones at p, but its oil and gas fill the volumes of oil and gas at the
 // well's overall ratios (`wellOil` and `wellGas`, the well's net oil and gas mass rates), each capped
 // at saturation, and of saturated oil and gas when the well lacks either. So the column of a well

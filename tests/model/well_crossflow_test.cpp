@@ -111,7 +111,7 @@ TEST(WellCrossflow, MixtureStaysWhenFrozenOrWithoutInflow) {
 
 // The column above a back-flowing connection holds the well's net flow there: the top connection
 // takes gas out of the wellbore into its cell, so the column above it is the bottom inflow less that
-// gas (ECLIPSE's and OPM Flow's heads; counting the back-flow by its size made that column too light).
+// gas (OPM Flow's heads; counting the back-flow by its size made that column too light).
 // The column between the connections is the bottom inflow, as a black-oil column at the well's ratio.
 TEST(WellCrossflow, HeadAboveABackflowingConnectionHoldsTheNetFlow) {
     CrossflowCase x;

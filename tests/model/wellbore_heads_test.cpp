@@ -1,6 +1,6 @@
 // The wellbore column of a standard black-oil producer between two connections: the undersaturated
 // oil that the bottom connection produces fills the volume of oil at the well's overall gas ratio
-// (capped at saturation), as ECLIPSE and OPM Flow take it, not the volume of its own flash. When the
+// (capped at saturation), as OPM Flow takes it, not the volume of its own flash. When the
 // top connection brings free gas the column is that of saturated oil and so lighter than the flash;
 // when the bottom connection alone produces, the well's ratio is the column's and the flash holds.
 #include <gtest/gtest.h>
