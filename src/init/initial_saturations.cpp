@@ -165,7 +165,7 @@ InitialWaterRule CellSaturations::honourInitialWater(double z, double swat) {
     if (!scaled || pcowZero || std::isnan(swat)) return InitialWaterRule::Equilibrium;
     // On the water-oil contact pcow is 0 (not the rounding of the two columns there).
     const bool onContact = region.hasWoc && std::fabs(z - region.woc) <= kSliceOnContact;
-    const double pcow = onContact ? 0.0 : region.oilPressure(z) - region.waterPressure(z);
+    double pcow = onContact ? 0.0 : region.oilPressure(z) - region.waterPressure(z);
     if (pcow < 0.0) {
         swGiven = ep.swu();
         return InitialWaterRule::BelowContact;
@@ -174,6 +174,13 @@ InitialWaterRule CellSaturations::honourInitialWater(double z, double swat) {
     // that the connate water too holds the equilibrium's capillary pressure.
     const bool connate = swat <= ep.swl();
     if (connate) swat = ep.swl();
+    // Gas on the given water without oil: the water's capillary pressure is taken from the gas's
+    // column less pcog, the oil pressure such a cell holds.
+    if (gasOilPart() && !onContact) {
+        const double pg = region.gasPressure(z);
+        if (swat + gasCandidate(z, region.oilPressure(z), pg) > 1.0)
+            pcow = oilPressureWithoutOil(pg, swat) - region.waterPressure(z);
+    }
     // The cell's present curve at swat (PCW over the table's first pcow).
     const double pcAt =
         cw * curveValue(table.pcow, mapSaturation(swat, ep.swl(), ep.swu(), table.swConnate, table.swMax));
@@ -198,6 +205,28 @@ InitialWaterRule CellSaturations::honourInitialWater(double z, double swat) {
     return rule;
 }
 
+double CellSaturations::gasCandidate(double z, double po, double pg) const {
+    const bool aboveGoc = region.hasGoc && z < region.goc;  // oil at the gas-oil contact
+    if (pcogZero) {
+        if (!region.contactDatum && !aboveGoc) return 0.0;
+        return aboveGoc ? ep.sgu() : ep.sgl();
+    }
+    const double pcgo = pg - po;
+    if (!scaled) return inversePcog(table.pcog, pcgo);
+    double v = pcgo;
+    if (pcogLast != 0.0) v = ep.pcg() == 0.0 ? 0.0 : pcgo * pcogLast / ep.pcg();
+    const double s = inversePcog(table.pcog, v);
+    const double sgMin = table.sgFirst, sgMax = table.sgMax;
+    return std::fabs(sgMax - sgMin) < kNarrow
+               ? ep.sgl()
+               : ep.sgl() + (ep.sgu() - ep.sgl()) * (s - sgMin) / (sgMax - sgMin);
+}
+
+double CellSaturations::oilPressureWithoutOil(double pg, double sw) const {
+    return pg - cg * curveValue(table.pcog,
+                                mapSaturation(1.0 - sw, ep.sgl(), ep.sgu(), table.sgFirst, table.sgMax));
+}
+
 SaturationPoint CellSaturations::saturationsAt(double z) const {
     const double po = region.oilPressure(z);
     const double pw = region.waterPressure(z);
@@ -205,28 +234,12 @@ SaturationPoint CellSaturations::saturationsAt(double z) const {
     if (!gasOilPart()) return {sw, 0.0, po};
 
     const double pg = region.gasPressure(z);
-    const bool aboveGoc = region.hasGoc && z < region.goc;  // oil at the gas-oil contact
-    double g;
-    if (pcogZero) {
-        if (!region.contactDatum && !aboveGoc) return {sw, 0.0, po};
-        g = aboveGoc ? ep.sgu() : ep.sgl();
-    } else {
-        const double pcgo = pg - po;
-        if (scaled) {
-            double v = pcgo;
-            if (pcogLast != 0.0) v = ep.pcg() == 0.0 ? 0.0 : pcgo * pcogLast / ep.pcg();
-            const double s = inversePcog(table.pcog, v);
-            const double sgMin = table.sgFirst, sgMax = table.sgMax;
-            g = std::fabs(sgMax - sgMin) < kNarrow
-                    ? ep.sgl()
-                    : ep.sgl() + (ep.sgu() - ep.sgl()) * (s - sgMin) / (sgMax - sgMin);
-        } else {
-            g = inversePcog(table.pcog, pcgo);
-        }
-    }
-    // Gas meeting water without oil between them: both phase pressures must hold in the cell, unless
-    // *SWINIT fixed the water.
-    if (sw + g > 1.0) return std::isnan(swGiven) ? gasWaterSolve(pg, pw) : SaturationPoint{sw, 1.0 - sw, po};
+    const double g = gasCandidate(z, po, pg);
+    // Gas meeting water without oil between them: both phase pressures must hold in the cell; with
+    // *SWINIT fixing the water, the gas holds and the oil pressure is the gas's less pcog.
+    if (sw + g > 1.0)
+        return std::isnan(swGiven) ? gasWaterSolve(pg, pw)
+                                   : SaturationPoint{sw, 1.0 - sw, oilPressureWithoutOil(pg, sw)};
     return {sw, std::min(1.0 - sw, g), po};
 }
 

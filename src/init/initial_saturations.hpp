@@ -75,6 +75,8 @@ class CellSaturations {
   private:
     double waterSaturation(double z, double pcow) const;
     SaturationPoint gasWaterSolve(double pg, double pw) const;
+    double gasCandidate(double z, double po, double pg) const;  // Sg the gas-oil columns give at z
+    double oilPressureWithoutOil(double pg, double sw) const;   // pg - pcog(1 - Sw)
 
     const HydrostaticRegion& region;
     const SatTable& table;

@@ -2,7 +2,8 @@
 // Wellbore mixture densities and connection heads: the density of the fluid in each well (the
 // injected stream, or the inflow-weighted density of the produced phases), the hydrostatic head from
 // the reference depth to every connection of a standard well, integrated down the wellbore with the
-// density of the mixture that flows in each stretch, and the segment solve of multi-segment wells.
+// density of the net flow in each stretch (a black-oil column at the well's overall gas and oil
+// ratios), and the segment solve of multi-segment wells.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -31,6 +32,107 @@ double mobileDensity(const CellProps<N>& cell) noexcept {
         total += lambda;
     }
     return total > 0.0 ? weighted / total : cell.fluidDensity.value;
+}
+
+// Whether the fluid is a black-oil fluid with a gas phase: components "WATER", "OIL" and "GAS" first.
+template <int N>
+bool blackOilWithGas(const FluidModel<N>& fluid) {
+    const std::vector<FluidComponent>& list = fluid.components();
+    return fluid.hasPhase(kGasPhase) && list.size() >= 3 && list[0].name == "WATER" &&
+           list[1].name == "OIL" && list[2].name == "GAS";
+}
+
+// The stock-tank oil (or surface gas) per reservoir volume of the single oil (gas) phase of a
+// black-oil mixture of `ratio` gas per oil mass (oil per gas mass for the gas) at p; 0 when the
+// flash forms another phase.
+template <int N>
+double singlePhaseContent(const FluidModel<N>& fluid, int region, const AD<N>& p, const AD<N>& t,
+                          double ratio, bool gasPhase) {
+    const std::size_t phase = gasPhase ? kGasPhase : kOilPhase;
+    const std::size_t other = gasPhase ? kOilPhase : kGasPhase;
+    AD<N> y[N];
+    for (int c = 0; c < N; ++c) y[c] = AD<N>(0.0);
+    y[phase] = AD<N>(1.0 / (1.0 + ratio));
+    y[other] = AD<N>(ratio / (1.0 + ratio));
+    PhaseProps<N> single;
+    fluid.flash(region, p, y, t, single);
+    if (!single.present[phase] || single.present[other]) return 0.0;
+    return single.rho[phase].value * single.x[phase][phase].value;
+}
+
+// The density of a black-oil wellbore column of mass fractions z at pressure p, as OPM Flow
+// takes it for the heads. The mixture's dissolved gas and vaporised oil are its own ratios
+// capped at the saturated ones at p, but its oil and gas fill the volumes of oil and gas at the
+// well's overall ratios (`wellOil` and `wellGas`, the well's net oil and gas mass rates), each capped
+// at saturation, and of saturated oil and gas when the well lacks either. So the column of a well
+// whose gas comes from one layer is lighter than the flash of an undersaturated oil from another.
+// `mixture` is the flash of z at p, whose water it keeps; the saturated pair of phases is its own
+// when it has both, else that of a probe mixture. 0 when no saturated pair is found.
+template <int N>
+double columnDensity(const FluidModel<N>& fluid, int region, const AD<N>& p, const AD<N> z[N], const AD<N>& t,
+                     const PhaseProps<N>& mixture, double wellOil, double wellGas) {
+    constexpr std::size_t kOil = kOilPhase;  // the component indices equal the phase indices
+    constexpr std::size_t kGas = kGasPhase;
+    PhaseProps<N> probe;
+    const PhaseProps<N>* saturated = &mixture;
+    if (!(mixture.present[kOil] && mixture.present[kGas])) {
+        // Gas per oil mass of the probe: up while all the gas dissolves, down while all the oil
+        // vaporises, until both phases form.
+        AD<N> y[N];
+        for (int c = 0; c < N; ++c) y[c] = AD<N>(0.0);
+        double ratio = 1.0;
+        bool found = false;
+        for (int attempt = 0; attempt < 16 && !found; ++attempt) {
+            y[kOil] = AD<N>(1.0 / (1.0 + ratio));
+            y[kGas] = AD<N>(ratio / (1.0 + ratio));
+            fluid.flash(region, p, y, t, probe);
+            if (probe.present[kOil] && probe.present[kGas]) {
+                found = true;
+            } else {
+                ratio *= probe.present[kOil] ? 4.0 : 0.25;
+            }
+        }
+        if (!found) return 0.0;
+        saturated = &probe;
+    }
+    const double oilOil = saturated->x[kOil][kOil].value;  // stock-tank oil per mass of saturated oil
+    const double gasGas = saturated->x[kGas][kGas].value;  // surface gas per mass of saturated gas
+    if (!(oilOil > 0.0 && gasGas > 0.0)) return 0.0;
+    const double rsSat = saturated->x[kOil][kGas].value / oilOil;  // gas per oil mass
+    const double rvSat = saturated->x[kGas][kOil].value / gasGas;  // oil per gas mass
+
+    // Oil and gas per reservoir volume at the well's ratios (saturated at the cap).
+    const bool wellRatios = wellOil > 0.0 && wellGas > 0.0;
+    const double rsWell = wellRatios ? std::min(wellGas / wellOil, rsSat) : rsSat;
+    const double rvWell = wellRatios ? std::min(wellOil / wellGas, rvSat) : rvSat;
+    double oilContent = saturated->rho[kOil].value * oilOil;
+    double gasContent = saturated->rho[kGas].value * gasGas;
+    if (rsWell < rsSat) {
+        const double single = singlePhaseContent(fluid, region, p, t, rsWell, false);
+        if (single > 0.0) oilContent = single;
+    }
+    if (rvWell < rvSat) {
+        const double single = singlePhaseContent(fluid, region, p, t, rvWell, true);
+        if (single > 0.0) gasContent = single;
+    }
+    if (!(oilContent > 0.0 && gasContent > 0.0)) return 0.0;
+
+    // The mixture's split into oil and gas phases.
+    const double zo = z[kOil].value;
+    const double zg = z[kGas].value;
+    const double rs = zo > 0.0 ? std::min(zg / zo, rsSat) : 0.0;
+    const double rv = zg > 0.0 ? std::min(zo / zg, rvSat) : 0.0;
+    const double d = 1.0 - rs * rv;
+    if (!(d > 0.0)) return 0.0;
+    const double oil = std::max((zo - rv * zg) / d, 0.0);  // stock-tank oil in the oil phase
+    const double gas = std::max((zg - rs * zo) / d, 0.0);  // surface gas in the gas phase
+    double volume = oil / oilContent + gas / gasContent;
+    double mass = zo + zg;
+    if (mixture.present[kWaterPhase] && mixture.rho[kWaterPhase].value > 0.0) {
+        volume += mixture.beta[kWaterPhase].value / mixture.rho[kWaterPhase].value;
+        mass += mixture.beta[kWaterPhase].value;
+    }
+    return volume > 0.0 ? mass / volume : 0.0;
 }
 
 }  // namespace welldetail
@@ -109,90 +211,124 @@ void Model<N>::wellConnectionHeads(Well& well) {
         pressure[k] = well.bhp + welldetail::connectionHead(well, perforation, g);
     }
 
-    // The fluid in the wellbore above each connection (in depth order): what flows through the
-    // connections at it and below, each counted by its size whichever way it flows. A cross-flowing
-    // connection's fluid stays in the column as an inflow's does, rather than being taken off the
-    // flow from below, which would leave a gas-stripped and too heavy mixture above it.
-    std::vector<double> flow(n * ncs, 0.0);
-    std::vector<double> running(ncs, 0.0);
+    // Per stretch of wellbore above each connection (in depth order), two sums over the connections
+    // at it and below. The column that gives the heads holds their net flow towards the well head
+    // (production for a producer, injection for an injector), so a cross-flowing connection takes
+    // its share off the flow from below; a component whose net flow runs the other way counts as
+    // none. The mixture a back-flowing connection would carry into its cell counts every connection
+    // by the size of its rate whichever way it flows.
+    const double towardsHead = well.injector ? 1.0 : -1.0;  // production rates are negative
+    std::vector<double> column(n * ncs, 0.0);
+    std::vector<double> mixed(n * ncs, 0.0);
+    std::vector<double> net(ncs, 0.0);
+    std::vector<double> size(ncs, 0.0);
     bool flowing = false;
+    bool columnFlowing = false;
     for (std::size_t r = n; r-- > 0;) {
         const std::size_t k = order[r];
         for (std::size_t c = 0; c < ncs; ++c) {
-            running[c] += std::fabs(q[k * ncs + c]);
-            flow[r * ncs + c] = running[c];
-            if (flow[r * ncs + c] > 0.0) flowing = true;
+            net[c] += towardsHead * q[k * ncs + c];
+            size[c] += std::fabs(q[k * ncs + c]);
+            column[r * ncs + c] = std::max(net[c], 0.0);
+            mixed[r * ncs + c] = size[c];
+            if (mixed[r * ncs + c] > 0.0) flowing = true;
+            if (column[r * ncs + c] > 0.0) columnFlowing = true;
         }
     }
 
-    std::vector<double> density(n, 0.0);  // in depth order
-    std::vector<double> composition;
-    bool haveComposition = false;
-    Value z[N];
-    for (std::size_t r = 0; r < n; ++r) {
-        Perforation& perforation = well.perforations[order[r]];
-        const std::size_t a = static_cast<std::size_t>(perforation.cell);
-        const Props& cell = props[a];
-        const double sum = std::accumulate(flow.begin() + static_cast<std::ptrdiff_t>(r * ncs),
-                                           flow.begin() + static_cast<std::ptrdiff_t>((r + 1) * ncs), 0.0);
-        bool evaluate = true;
+    // Normalises the sums of stretch r into `composition`: false when nothing flows there; then the
+    // stretch holds the mixture above it (when there is one and something flows in the well), the
+    // injected stream in an injector, or else no mixture.
+    const auto fractions = [&](const std::vector<double>& sums, std::size_t r, bool anyFlow, bool& have,
+                               std::vector<double>& composition) {
+        const auto first = sums.begin() + static_cast<std::ptrdiff_t>(r * ncs);
+        const double sum = std::accumulate(first, first + static_cast<std::ptrdiff_t>(ncs), 0.0);
         if (sum > 0.0) {
-            composition.assign(flow.begin() + static_cast<std::ptrdiff_t>(r * ncs),
-                               flow.begin() + static_cast<std::ptrdiff_t>((r + 1) * ncs));
+            composition.assign(first, first + static_cast<std::ptrdiff_t>(ncs));
             for (double& v : composition) v /= sum;
-        } else if (haveComposition && flowing) {
+        } else if (have && anyFlow) {
             // Nothing flows at or below this connection: the segment holds the mixture above it.
         } else if (!well.injector || well.injection.empty()) {
-            evaluate = false;
+            return false;
         } else {
             composition.assign(ncs, 0.0);
             for (std::size_t c = 0; c < ncs && c < well.injection.size(); ++c)
                 composition[c] = well.injection[c];
         }
+        have = true;
+        return true;
+    };
 
+    // Density of a wellbore mixture at stretch r: its flash at the stretch's mean pressure, without
+    // the process chemicals (0 when that leaves nothing or no phase split); with `column` a black-oil
+    // mixture takes the volumes of oil and gas at the well's net ratios (`columnDensity`; the
+    // black-oil components' indices are the phases').
+    const bool blackOilColumn = welldetail::blackOilWithGas(*fluid);
+    const auto mixtureDensity = [&](const std::vector<double>& composition, std::size_t r, bool column) {
+        const Perforation& perforation = well.perforations[order[r]];
+        const std::size_t a = static_cast<std::size_t>(perforation.cell);
+        Value z[N];
+        double kept = 0.0;
+        for (int c = 0; c < N; ++c) {
+            const bool use = c < nc && !welldetail::processComponent(chem_, c);
+            z[c] = Value(use ? composition[static_cast<std::size_t>(c)] : 0.0);
+            kept += z[c].value;
+        }
+        if (!(kept > 0.0)) return 0.0;
+        for (int c = 0; c < N; ++c) z[c] = Value(z[c].value / kept);
+        const double previous = r == 0 ? well.bhp : pressure[order[r - 1]];
+        const Value segmentPressure(0.5 * (pressure[order[r]] + previous));
+        const int region = cells[a].pvtRegion;
+        PhaseProps<N> mixture;
+        bool steam = false;
+        Value t(layout().energy < 0 ? cells[a].temperature : props[a].temperature.value);
+        if (layout().energy >= 0 && well.injector && fluid->hasSteam()) {
+            steam = true;
+            t = Value(well.injTemperature);
+            if (well.steamQuality >= 0.0) {
+                const double h =
+                    std::isfinite(well.wellboreResult[0])
+                        ? well.wellboreResult[0]
+                        : fluid->injectionEnthalpy(region, well.injTemperature, well.steamQuality);
+                fluid->injectionProperties(region, segmentPressure, h, mixture);
+            } else {
+                fluid->flash(region, segmentPressure, z, t, mixture);
+            }
+        } else {
+            fluid->flash(region, segmentPressure, z, t, mixture);
+        }
+        if (column && blackOilColumn && !steam) {
+            const double rho =
+                welldetail::columnDensity(*fluid, region, segmentPressure, z, t, mixture,
+                                          std::max(net[kOilPhase], 0.0), std::max(net[kGasPhase], 0.0));
+            if (rho > 0.0) return rho;
+        }
+        double volume = 0.0;
+        for (std::size_t j = 0; j < 3; ++j)
+            if (mixture.present[j]) volume += mixture.beta[j].value / mixture.rho[j].value;
+        return volume > 0.0 ? 1.0 / volume : 0.0;
+    };
+
+    std::vector<double> density(n, 0.0);  // in depth order
+    std::vector<double> columnComposition;
+    std::vector<double> mixedComposition;
+    bool haveColumn = false;
+    bool haveMixed = false;
+    for (std::size_t r = 0; r < n; ++r) {
+        Perforation& perforation = well.perforations[order[r]];
+        const Props& cell = props[static_cast<std::size_t>(perforation.cell)];
         double rho = 0.0;
-        if (evaluate) {
-            haveComposition = true;
-            // The phase behaviour of the mixture without the process chemicals.
-            double kept = 0.0;
-            for (int c = 0; c < N; ++c) {
-                const bool use = c < nc && !welldetail::processComponent(chem_, c);
-                z[c] = Value(use ? composition[static_cast<std::size_t>(c)] : 0.0);
-                kept += z[c].value;
+        if (fractions(column, r, columnFlowing, haveColumn, columnComposition))
+            rho = mixtureDensity(columnComposition, r, true);
+        if (well.crossflow) {
+            if (fractions(mixed, r, flowing, haveMixed, mixedComposition)) {
+                perforation.backflow.assign(mixedComposition.begin(), mixedComposition.end());
+                perforation.backflowTotal = mixtureDensity(mixedComposition, r, false);
+            } else {
+                // No wellbore mixture at this connection: back-flow falls back to the cell's own phases.
+                perforation.backflow.clear();
+                perforation.backflowTotal = 0.0;
             }
-            if (kept > 0.0) {
-                for (int c = 0; c < N; ++c) z[c] = Value(z[c].value / kept);
-                const double previous = r == 0 ? well.bhp : pressure[order[r - 1]];
-                const Value segmentPressure(0.5 * (pressure[order[r]] + previous));
-                const int region = cells[a].pvtRegion;
-                PhaseProps<N> mixture;
-                if (layout().energy >= 0 && well.injector && fluid->hasSteam()) {
-                    if (well.steamQuality >= 0.0) {
-                        const double h =
-                            std::isfinite(well.wellboreResult[0])
-                                ? well.wellboreResult[0]
-                                : fluid->injectionEnthalpy(region, well.injTemperature, well.steamQuality);
-                        fluid->injectionProperties(region, segmentPressure, h, mixture);
-                    } else {
-                        fluid->flash(region, segmentPressure, z, Value(well.injTemperature), mixture);
-                    }
-                } else {
-                    const double t = layout().energy < 0 ? cells[a].temperature : cell.temperature.value;
-                    fluid->flash(region, segmentPressure, z, Value(t), mixture);
-                }
-                double volume = 0.0;
-                for (std::size_t j = 0; j < 3; ++j)
-                    if (mixture.present[j]) volume += mixture.beta[j].value / mixture.rho[j].value;
-                if (volume > 0.0) rho = 1.0 / volume;
-            }
-            if (well.crossflow) {
-                perforation.backflow.assign(composition.begin(), composition.end());
-                perforation.backflowTotal = rho;
-            }
-        } else if (well.crossflow) {
-            // No wellbore mixture at this connection: back-flow falls back to the cell's own phases.
-            perforation.backflow.clear();
-            perforation.backflowTotal = 0.0;
         }
         // A mixture without a usable phase split (or with nothing left after removing the process
         // chemicals) takes the cell's mobile density.

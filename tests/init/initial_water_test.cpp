@@ -238,4 +238,36 @@ TEST(InitialWater, UserInputStateWithTheScaledPcwKeepsTheScaledCurves) {
     EXPECT_TRUE(scaled);
 }
 
+// Gas on the given water with no room left for oil (a gas cap where *SWINIT exceeds 1 - SGU, pcog
+// zero): the cell holds the gas column's pressure, and the scaled water-oil capillary pressure at the
+// given saturation bridges the gas and water columns, so both phases start at rest. Before, the cell
+// kept the oil column's pressure, below the gas column's by the difference of their gradients.
+TEST(InitialWater, GasCapCellWithoutOilTakesTheGasColumn) {
+    CaseSpec c = equiltest::columnCase(10, testcase::threePhaseTable(kTablePcw, 0.0));
+    c.init.gocDepth = 1020.0;
+    c.init.wocDepth = 1040.0;
+    c.init.swatinit.assign(10, std::nan(""));
+    for (std::size_t g = 0; g < 4; ++g) c.init.swatinit[g] = 0.5;  // centres 1002.5 to 1017.5 m
+    const testcase::BuiltCells built = testcase::buildCells(c);
+    std::vector<EndPoints> endPoints = buildEndPoints(c, built.grid, built.cells);
+    const EquilProfile profile = equilibrate(c, built.grid, built.cells, true, &endPoints);
+    HandColumns hand;
+    hand.refDepth = c.init.refDepth;
+    hand.refPressure = c.init.refPressure;
+    hand.woc = c.init.wocDepth;
+    hand.goc = c.init.gocDepth;
+    ASSERT_EQ(profile.endPoints.size(), 10u);
+    for (std::size_t a = 0; a < 4; ++a) {
+        const double z = built.cells[a].depth;
+        const std::string where = "cell " + std::to_string(a + 1);
+        ASSERT_GT(hand.pg(z) - hand.po(z), 1e3) << where;
+        EXPECT_NEAR(profile.pressure[a], hand.pg(z), 2e-3) << where;
+        EXPECT_DOUBLE_EQ(profile.sw[a], 0.5) << where;
+        EXPECT_DOUBLE_EQ(profile.sg[a], 0.5) << where;
+        EXPECT_NEAR(profile.so[a], 0.0, 1e-15) << where;
+        EXPECT_NEAR(cellPc(c.satTables[0], profile.endPoints[a], 0.5), hand.pg(z) - hand.pw(z), 1e-3)
+            << where;
+    }
+}
+
 }  // namespace zan::initial_water_test

@@ -7,6 +7,7 @@
 // its wellbore's pressure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "model/well_crossflow_impl.hpp"
 #include "model/well_terms_fixture.hpp"
+#include "model/wellbore_heads_impl.hpp"
 
 namespace zan {
 namespace {
@@ -107,11 +109,11 @@ TEST(WellCrossflow, MixtureStaysWhenFrozenOrWithoutInflow) {
     }
 }
 
-// The wellbore above a back-flowing connection holds what passes through it as well as what comes
-// from below: the top connection takes gas out of the wellbore into its cell, and the column above it
-// is the bottom inflow plus that gas, not the inflow stripped of it (a heavier column that pushes
-// still more into the back-flowing layers). The column between the connections is the bottom inflow.
-TEST(WellCrossflow, HeadAboveABackflowingConnectionCountsItsFluid) {
+// The column above a back-flowing connection holds the well's net flow there: the top connection
+// takes gas out of the wellbore into its cell, so the column above it is the bottom inflow less that
+// gas (OPM Flow's heads; counting the back-flow by its size made that column too light).
+// The column between the connections is the bottom inflow, as a black-oil column at the well's ratio.
+TEST(WellCrossflow, HeadAboveABackflowingConnectionHoldsTheNetFlow) {
     CrossflowCase x;
     Model<3>& m = x.c.model();
     Well& w = x.c.well(0);
@@ -122,7 +124,7 @@ TEST(WellCrossflow, HeadAboveABackflowingConnectionCountsItsFluid) {
     const double g = m.options.gravity;
     const double p0 = w.bhp + w.perforations[0].dpHead;
     const double p1 = w.bhp + w.perforations[1].dpHead;
-    auto density = [&](const std::array<double, 3>& rates, double p, const Perforation& at) {
+    const auto flash = [&](const std::array<double, 3>& rates, double p, const Perforation& at) {
         double sum = 0.0;
         for (double v : rates) sum += v;
         AD<3> z[3];
@@ -130,19 +132,35 @@ TEST(WellCrossflow, HeadAboveABackflowingConnectionCountsItsFluid) {
         PhaseProps<3> s;
         const std::size_t cell = static_cast<std::size_t>(at.cell);
         m.fluid->flash(m.cells[cell].pvtRegion, AD<3>(p), z, AD<3>(m.cells[cell].temperature), s);
+        return s;
+    };
+    const auto density = [](const PhaseProps<3>& s) {
         double volume = 0.0;
         for (std::size_t j = 0; j < 3; ++j)
             if (s.present[j]) volume += s.beta[j].value / s.rho[j].value;
         return 1.0 / volume;
     };
     std::array<double, 3> above{};
+    std::array<double, 3> bySize{};
     std::array<double, 3> below{};
     for (std::size_t c = 0; c < 3; ++c) {
-        above[c] = std::fabs(q[0][c]) + std::fabs(q[1][c]);
-        below[c] = std::fabs(q[1][c]);
+        above[c] = std::max(-(q[0][c] + q[1][c]), 0.0);
+        bySize[c] = std::fabs(q[0][c]) + std::fabs(q[1][c]);
+        below[c] = -q[1][c];
     }
-    const double rhoAbove = density(above, 0.5 * (w.bhp + p0), w.perforations[0]);
-    const double rhoBelow = density(below, 0.5 * (p0 + p1), w.perforations[1]);
+    ASSERT_GT(above[1], 0.0);
+    // Above the top connection the column is the well's own stream: its flash density.
+    const double rhoAbove = density(flash(above, 0.5 * (w.bhp + p0), w.perforations[0]));
+    const double rhoBySize = density(flash(bySize, 0.5 * (w.bhp + p0), w.perforations[0]));
+    ASSERT_GT(rhoAbove, 1.01 * rhoBySize) << "the back-flowing gas taken off makes the column heavier";
+    const double p = 0.5 * (p0 + p1);
+    AD<3> z[3];
+    for (std::size_t c = 0; c < 3; ++c) z[c] = AD<3>(below[c] / (below[0] + below[1] + below[2]));
+    const std::size_t bottom = static_cast<std::size_t>(w.perforations[1].cell);
+    const double rhoBelow = welldetail::columnDensity(*m.fluid, m.cells[bottom].pvtRegion, AD<3>(p), z,
+                                                      AD<3>(m.cells[bottom].temperature),
+                                                      flash(below, p, w.perforations[1]), above[1], above[2]);
+    ASSERT_GT(rhoBelow, 0.0);
     m.wellConnectionHeads(w);
     EXPECT_NEAR(w.topDensity, rhoAbove, 1e-9 * rhoAbove);
     EXPECT_NEAR(w.perforations[0].dpHead, g * rhoAbove * 10.0, 1e-9 * g * rhoAbove * 10.0);

@@ -19,7 +19,7 @@ hold). A new kind is a new module here, named in KINDS.
 import importlib
 
 KINDS = ["oil_water", "initialisation", "black_oil", "wells", "segments_vfp", "groups", "grid", "co2_storage",
-         "compositional", "eor", "eor_ecl", "restarts", "regions_tables", "switches", "swatinit", "well_limits", "group_rules", "aquifers", "scaling_kr", "rock_compaction", "segment_devices", "diffusion", "crossflow", "udq", "group_limits", "actionx"]
+         "compositional", "eor", "eor_ecl", "restarts", "regions_tables", "switches", "swatinit", "well_limits", "group_rules", "aquifers", "scaling_kr", "rock_compaction", "segment_devices", "diffusion", "crossflow", "udq", "group_limits", "actionx", "given_water_gas"]
 
 for _kind in KINDS:
     importlib.import_module("peer_corpus.decks." + _kind)
