@@ -285,16 +285,19 @@ class Model final : public ModelBase {
     // Connection heads (pressure at the connection minus the BHP) that the segments of a multi-segment
     // well imply at its current heads and BHP, 0 for a connection on no segment. Evaluates every
     // segment on the way: flows, mixture, pressure and its drops to the outlet.
-    std::vector<double> mswSegmentSystem(Well& well) const;
+    // `extraInflow` (kg/s per connection and component, production positive) adds to the inflows.
+    std::vector<double> mswSegmentSystem(Well& well, const std::vector<double>* extraInflow = nullptr) const;
     // Newton iteration of the connection heads of a multi-segment well (at most twelve updates);
     // `full` also refreshes the heads from the cell centres to the connection points.
     void solveMultisegmentWell(Well& well, bool full);
-    // Sensitivities of the connection heads of a multi-segment well from the assembly's perforation
-    // rates: m (n x n, row by row) with dh = m (v dBHP + g dx), the rows g (cell derivatives of each
-    // connection's rate sum) and v (their BHP derivatives).
+    // Sensitivities of a multi-segment well at its solved state from the assembly's perforation rates
+    // (n connections of N entries): rateByCell (n N x n N, row by row) the total derivative of each
+    // connection's rate entry by each perforated cell's unknowns, rateByBhp (n N) by the BHP, through
+    // the heads and the back-flow mixtures that follow the inflows; headByCell (n x n N) and headByBhp
+    // (n) those of the heads.
     void mswWellEquations(const Well& well, const std::vector<std::array<WellValue, N>>& rates,
-                          std::vector<double>& m, std::vector<std::array<double, N>>& g,
-                          std::vector<double>& v) const;
+                          std::vector<double>& rateByCell, std::vector<double>& rateByBhp,
+                          std::vector<double>& headByCell, std::vector<double>& headByBhp) const;
 
     // ---- fluid and evaluated cell properties, for the N-free orchestration --------------------------
 

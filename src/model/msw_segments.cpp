@@ -216,4 +216,19 @@ std::vector<double> headSensitivities(const std::vector<double>& coupling, const
     return out;
 }
 
+bool solveSquare(const std::vector<double>& a, std::size_t m, std::vector<double>& b, std::size_t columns) {
+    if (a.size() != m * m || b.size() != m * columns) return false;
+    const auto n = static_cast<Eigen::Index>(m);
+    const auto k = static_cast<Eigen::Index>(columns);
+    Eigen::MatrixXd matrix(n, n), rhs(n, k), x;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        for (Eigen::Index j = 0; j < n; ++j) matrix(i, j) = a[static_cast<std::size_t>(i * n + j)];
+        for (Eigen::Index j = 0; j < k; ++j) rhs(i, j) = b[static_cast<std::size_t>(i * k + j)];
+    }
+    if (!solveChecked(matrix, rhs, x)) return false;
+    for (Eigen::Index i = 0; i < n; ++i)
+        for (Eigen::Index j = 0; j < k; ++j) b[static_cast<std::size_t>(i * k + j)] = x(i, j);
+    return true;
+}
+
 }  // namespace zan

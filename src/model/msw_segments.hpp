@@ -4,6 +4,7 @@
 // coupling of two connections through the segments their paths share, and the linear solves of the
 // connection heads and their sensitivities.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -73,5 +74,9 @@ double solveHeadUpdate(const std::vector<double>& a, const std::vector<double>& 
 // Head sensitivities M = (I - C diag(v))^-1 C, row by row; all zero when the system is singular or
 // gives non-finite values, so that the heads then count as fixed.
 std::vector<double> headSensitivities(const std::vector<double>& coupling, const std::vector<double>& v);
+
+// Solves a x = b for the m x m matrix `a` and the m x `columns` right-hand sides `b` (both row by
+// row), x in place of b; false (b unspecified) when a pivot vanishes or a value is not finite.
+bool solveSquare(const std::vector<double>& a, std::size_t m, std::vector<double>& b, std::size_t columns);
 
 }  // namespace zan

@@ -81,48 +81,127 @@ inline double signedFriction(const WellSegment& s, double rho, double w, double 
 // Evaluations of the segment system in one head solve, the halved steps included.
 constexpr int kHeadPasses = 16;
 
-// Response S = (I - J)^-1 J (n x n, row by row) of the connection heads of `well` to a common move of
-// its connection pressures, J = dH/dh the derivative of the heads its segment evaluation implies by
-// central differences in each connection's head, each from the well's own segment state. False (s left
-// empty) when I - J is singular or the evaluation not finite.
-template <class ModelT>
-bool headResponse(const ModelT& model, const Well& well, std::vector<double>& s) {
+// Total sensitivities of the connection rates and heads of a multi-segment well at its solved state.
+// Each connection's rate (N entries, into the reservoir) moves with its own cell (D, the rates' cell
+// derivatives), with its wellbore pressure BHP + h (v, their BHP derivatives) and, while it flows back
+// with its segment's mixture b (density times mass fraction), with that mixture (s = rate / b). The
+// heads h and the mixtures follow every connection's inflow through the segment evaluation: R = dh/d
+// inflow and X = db/d inflow by central differences in each connection's inflow of each component, each
+// from the well's own state. With inflow = -rate:
+//   (I + V R + S X) dq = D dx + v dBHP,   dh = -R dq,
+// solved for the columns of the cells' unknowns and of the BHP. Rows and columns of dq are connection k
+// times N plus entry c; rateByCell is n N x n N (dq_kc / dx_lm), rateByBhp n N, headByCell n x n N and
+// headByBhp n. False when the system is singular or an evaluation is not finite.
+template <int N, class ModelT, class Rates>
+bool wellResponse(const ModelT& model, const Well& well, const Rates& rates, int nc, bool frozen,
+                  std::vector<double>& rateByCell, std::vector<double>& rateByBhp,
+                  std::vector<double>& headByCell, std::vector<double>& headByBhp) {
+    constexpr std::size_t nn = static_cast<std::size_t>(N);
     const std::size_t n = well.perforations.size();
-    s.clear();
-    Well probe = well;
-    const double eps = 1e-7 * std::max(std::fabs(well.bhp), 1e5);
-    std::vector<double> jacobian(n * n, 0.0), a(n * n, 0.0), response(n * n, 0.0);
+    const std::size_t ncs = static_cast<std::size_t>(nc);
+    const std::size_t m = n * nn;
+    if (rates.size() < n || ncs > nn) return false;
+    double scale = 0.0;
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t c = 0; c < ncs; ++c) scale += std::fabs(rates[k][c].value);
+    const double delta = 1e-6 * std::max(scale, 1e-3);  // kg/s
     std::vector<bool> on(n);
     for (std::size_t j = 0; j < n; ++j) on[j] = onSegment(well, well.perforations[j]);
-    for (std::size_t j = 0; j < n; ++j) {
-        if (!on[j]) continue;
-        std::vector<double> side[2];
-        for (int k = 0; k < 2; ++k) {
-            probe.segments = well.segments;
-            probe.perforations[j].dpHead = well.perforations[j].dpHead + (k == 0 ? eps : -eps);
-            side[k] = model.mswSegmentSystem(probe);
+    // The mixture slope s of each connection that flows back with its segment's mixture, 0 for others.
+    auto mixtureOf = [ncs](const Perforation& perforation, std::size_t c) {
+        return perforation.backflow.size() >= ncs ? perforation.backflowTotal * perforation.backflow[c] : 0.0;
+    };
+    std::vector<double> slope(n, 0.0);
+    for (std::size_t k = 0; k < n && well.crossflow && !well.injector; ++k) {
+        const Perforation& perforation = well.perforations[k];
+        if (!(perforation.backflowTotal > 0.0 && perforation.backflow.size() >= ncs)) continue;
+        double sumRate = 0.0, sumMixture = 0.0;
+        for (std::size_t c = 0; c < ncs; ++c) {
+            sumRate += rates[k][c].value;
+            sumMixture += mixtureOf(perforation, c);
         }
-        probe.perforations[j].dpHead = well.perforations[j].dpHead;
-        for (std::size_t i = 0; i < n; ++i)
-            if (on[i]) jacobian[i * n + j] = (side[0][i] - side[1][i]) / (2.0 * eps);
+        const bool back = frozen && perforation.flowSign != 0 ? perforation.flowSign < 0 : sumRate > 0.0;
+        if (back && sumMixture > 0.0) slope[k] = sumRate / sumMixture;
     }
-    for (std::size_t i = 0; i < n * n; ++i) a[i] = (i % (n + 1) == 0 ? 1.0 : 0.0) - jacobian[i];
-    const std::vector<bool> all(n, true);
-    std::vector<double> y(n), column(n);
-    for (std::size_t j = 0; j < n; ++j) {
-        for (std::size_t i = 0; i < n; ++i) y[i] = jacobian[i * n + j];
-        std::fill(column.begin(), column.end(), 0.0);
-        if (!std::isfinite(solveHeadUpdate(a, y, all, column))) return false;
-        for (std::size_t i = 0; i < n; ++i) response[i * n + j] = column[i];
+    // R (n x m) and X (m x m), by the inflow of each component at each connection.
+    std::vector<double> r(n * m, 0.0), x(m * m, 0.0), extra(n * ncs, 0.0);
+    std::vector<double> mixed[3] = {std::vector<double>(m, 0.0), std::vector<double>(m, 0.0),
+                                    std::vector<double>(m, 0.0)};
+    Well probe = well;
+    // The evaluation at the well's own state, for one-sided differences where a step crosses a turn.
+    const std::vector<double> base = model.mswSegmentSystem(probe, &extra);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t e = 0; e < ncs; ++e) mixed[2][i * nn + e] = mixtureOf(probe.perforations[i], e);
+    // A step that turns a segment's flow or stops a connection changes the mixture at once: the
+    // difference on that side is the jump over the step. Where the two sides disagree the smaller slope
+    // is the one that stays on the state's side.
+    auto slopeOf = [delta](double up, double at, double down) {
+        const double forward = (up - at) / delta;
+        const double backward = (at - down) / delta;
+        if (std::fabs(forward - backward) <= 0.1 * std::max(std::fabs(forward), std::fabs(backward)))
+            return (up - down) / (2.0 * delta);
+        return std::fabs(forward) < std::fabs(backward) ? forward : backward;
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!on[k]) continue;
+        for (std::size_t c = 0; c < ncs; ++c) {
+            std::vector<double> side[2];
+            for (int t = 0; t < 2; ++t) {
+                probe.segments = well.segments;
+                probe.perforations = well.perforations;
+                extra[k * ncs + c] = t == 0 ? delta : -delta;
+                side[t] = model.mswSegmentSystem(probe, &extra);
+                for (std::size_t i = 0; i < n; ++i)
+                    for (std::size_t e = 0; e < ncs; ++e)
+                        mixed[t][i * nn + e] = mixtureOf(probe.perforations[i], e);
+            }
+            extra[k * ncs + c] = 0.0;
+            const std::size_t column = k * nn + c;
+            for (std::size_t i = 0; i < n; ++i) {
+                if (on[i]) r[i * m + column] = slopeOf(side[0][i], base[i], side[1][i]);
+                if (slope[i] == 0.0) continue;
+                for (std::size_t e = 0; e < ncs; ++e) {
+                    const std::size_t ie = i * nn + e;
+                    x[ie * m + column] = slopeOf(mixed[0][ie], mixed[2][ie], mixed[1][ie]);
+                }
+            }
+        }
     }
-    s = std::move(response);
+    // A = I + V R + S X, with the right-hand sides D (one column per cell unknown) and v.
+    std::vector<double> a(m * m, 0.0), b(m * (m + 1), 0.0);
+    for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t c = 0; c < nn; ++c) {
+            const std::size_t row = k * nn + c;
+            const double v = rates[k][c].d[N];
+            const double s = c < ncs ? slope[k] : 0.0;
+            a[row * m + row] += 1.0;
+            for (std::size_t q = 0; q < m; ++q) a[row * m + q] += v * r[k * m + q] + s * x[row * m + q];
+            for (std::size_t e = 0; e < nn; ++e) b[row * (m + 1) + k * nn + e] = rates[k][c].d[e];
+            b[row * (m + 1) + m] = v;
+        }
+    if (!solveSquare(a, m, b, m + 1)) return false;
+    rateByCell.assign(m * m, 0.0);
+    rateByBhp.assign(m, 0.0);
+    for (std::size_t row = 0; row < m; ++row) {
+        for (std::size_t q = 0; q < m; ++q) rateByCell[row * m + q] = b[row * (m + 1) + q];
+        rateByBhp[row] = b[row * (m + 1) + m];
+    }
+    headByCell.assign(n * m, 0.0);
+    headByBhp.assign(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t q = 0; q < m; ++q) {
+            const double rq = r[i * m + q];
+            if (rq == 0.0) continue;
+            for (std::size_t l = 0; l < m; ++l) headByCell[i * m + l] -= rq * rateByCell[q * m + l];
+            headByBhp[i] -= rq * rateByBhp[q];
+        }
     return true;
 }
 
 }  // namespace welldetail
 
 template <int N>
-std::vector<double> Model<N>::mswSegmentSystem(Well& well) const {
+std::vector<double> Model<N>::mswSegmentSystem(Well& well, const std::vector<double>* extraInflow) const {
     const std::size_t nPerf = well.perforations.size();
     std::vector<double> heads(nPerf, 0.0);
     const std::size_t ns = well.segments.size();
@@ -141,6 +220,12 @@ std::vector<double> Model<N>::mswSegmentSystem(Well& well) const {
         const std::size_t s = static_cast<std::size_t>(perforation.seg);
         for (std::size_t c = 0; c < ncs; ++c) inflow[s * ncs + c] -= rates[c].value;
     }
+    if (extraInflow != nullptr && extraInflow->size() >= nPerf * ncs)
+        for (std::size_t k = 0; k < nPerf; ++k)
+            if (welldetail::onSegment(well, well.perforations[k]))
+                for (std::size_t c = 0; c < ncs; ++c)
+                    inflow[static_cast<std::size_t>(well.perforations[k].seg) * ncs + c] +=
+                        (*extraInflow)[k * ncs + c];
 
     // 2. Flows accumulated from the far ends towards the top; 3. the upstream mixture of each segment.
     const std::vector<std::size_t> topDown = welldetail::segmentsTopDown(well);
@@ -450,26 +535,43 @@ void Model<N>::solveMultisegmentWell(Well& well, bool full) {
 
 template <int N>
 void Model<N>::mswWellEquations(const Well& well, const std::vector<std::array<WellValue, N>>& rates,
-                                std::vector<double>& m, std::vector<std::array<double, N>>& g,
-                                std::vector<double>& v) const {
+                                std::vector<double>& rateByCell, std::vector<double>& rateByBhp,
+                                std::vector<double>& headByCell, std::vector<double>& headByBhp) const {
+    // The heads and the back-flow mixtures respond to the inflows through the whole segment
+    // evaluation; the friction and acceleration couplings stand in only when that cannot be solved.
+    if (welldetail::wellResponse<N>(*this, well, rates, nComponents, freezeUpwind, rateByCell, rateByBhp,
+                                    headByCell, headByBhp))
+        return;
+    constexpr std::size_t nn = static_cast<std::size_t>(N);
     const std::size_t n = well.perforations.size();
-    const int nc = nComponents;
-    g.assign(n, std::array<double, N>{});
-    v.assign(n, 0.0);
+    const std::size_t m = n * nn;
+    std::vector<std::array<double, N>> g(n, std::array<double, N>{});
+    std::vector<double> v(n, 0.0);
     for (std::size_t k = 0; k < n && k < rates.size(); ++k)
-        for (int c = 0; c < nc; ++c) {
+        for (int c = 0; c < nComponents; ++c) {
             const WellValue& q = rates[k][static_cast<std::size_t>(c)];
-            for (int x = 0; x < N; ++x) g[k][static_cast<std::size_t>(x)] += q.d[static_cast<std::size_t>(x)];
+            for (std::size_t x = 0; x < nn; ++x) g[k][x] += q.d[x];
             v[k] += q.d[N];
         }
-    m = headSensitivities(welldetail::connectionCouplings(well), v);
-    // The heads respond to the connection pressures through the whole segment evaluation: the drops
-    // and also the mixture densities that follow the inflows, which the friction couplings leave out.
-    // With the response S = (I - J)^-1 J of J = dH/dh by differences, dh = S (dBHP + dx-terms / v).
-    std::vector<double> s;
-    if (!welldetail::headResponse(*this, well, s)) return;
+    const std::vector<double> coupling = headSensitivities(welldetail::connectionCouplings(well), v);
+    headByCell.assign(n * m, 0.0);
+    headByBhp.assign(n, 0.0);
     for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t k = 0; k < n; ++k) m[i * n + k] = v[k] != 0.0 ? s[i * n + k] / v[k] : 0.0;
+        for (std::size_t k = 0; k < n; ++k) {
+            headByBhp[i] += coupling[i * n + k] * v[k];
+            for (std::size_t x = 0; x < nn; ++x)
+                headByCell[i * m + k * nn + x] = coupling[i * n + k] * g[k][x];
+        }
+    rateByCell.assign(m * m, 0.0);
+    rateByBhp.assign(m, 0.0);
+    for (std::size_t k = 0; k < n && k < rates.size(); ++k)
+        for (std::size_t c = 0; c < nn; ++c) {
+            const std::size_t row = k * nn + c;
+            const double vc = rates[k][c].d[N];
+            for (std::size_t x = 0; x < nn; ++x) rateByCell[row * m + k * nn + x] = rates[k][c].d[x];
+            for (std::size_t q = 0; q < m; ++q) rateByCell[row * m + q] += vc * headByCell[k * m + q];
+            rateByBhp[row] = vc * (1.0 + headByBhp[k]);
+        }
 }
 
 }  // namespace zan

@@ -425,9 +425,8 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
     };
     std::vector<std::array<WellValue, N>> perforationRate;
     std::vector<std::array<double, N>> sensitivity;
-    // Head sensitivities of a multi-segment well: coupling m, cell rows g, BHP terms v and dh/dBHP.
-    std::vector<double> headM, headV, headBhp;
-    std::vector<std::array<double, N>> headG;
+    // Total sensitivities of a multi-segment well's rates and heads (Model::mswWellEquations).
+    std::vector<double> rateByCell, rateByBhp, headByCell, headByBhp;
 
     for (std::size_t w = 0; w < wells.size(); ++w) {
         Well& well = wells[w];
@@ -493,41 +492,61 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
             }
         }
 
-        // Multi-segment well: the heads move with the BHP and the perforated cells.
+        // Multi-segment well: the rates move with the BHP and every perforated cell through the heads and
+        // the back-flow mixtures; the cells' own derivatives are in the diagonal blocks already.
         const bool segmented = !well.segments.empty();
-        headBhp.assign(nPerf, 0.0);
+        const std::size_t width = nPerf * N;
         if (segmented) {
-            mswWellEquations(well, perforationRate, headM, headG, headV);
+            mswWellEquations(well, perforationRate, rateByCell, rateByBhp, headByCell, headByBhp);
             for (std::size_t i = 0; i < nPerf; ++i) {
-                for (std::size_t k = 0; k < nPerf; ++k) headBhp[i] += headM[i * nPerf + k] * headV[k];
                 const std::int32_t a = well.perforations[i].cell;
-                for (std::size_t k = 0; k < nPerf; ++k) {
-                    const double mik = headM[i * nPerf + k];
-                    if (mik == 0.0) continue;
-                    double* block = blockAt(a, well.perforations[k].cell);
-                    for (int e = 0; e < N; ++e) {
-                        const double scale = on * perforationRate[i][static_cast<std::size_t>(e)].d[N] * mik;
-                        for (int m = 0; m < N; ++m)
-                            block[e * N + m] -= scale * headG[k][static_cast<std::size_t>(m)];
-                    }
+                for (std::size_t l = 0; l < nPerf; ++l) {
+                    std::array<double, N * N> extra{};
+                    bool any = false;
+                    for (std::size_t e = 0; e < N; ++e)
+                        for (std::size_t m = 0; m < N; ++m) {
+                            double t = rateByCell[(i * N + e) * width + l * N + m];
+                            if (l == i) t -= perforationRate[i][e].d[m];
+                            extra[e * N + m] = t;
+                            any = any || t != 0.0;
+                        }
+                    if (!any) continue;
+                    double* block = blockAt(a, well.perforations[l].cell);
+                    for (std::size_t em = 0; em < N * N; ++em) block[em] -= on * extra[em];
                 }
-                for (int e = 0; e < N; ++e)
-                    equation.cellBhp[i * N + static_cast<std::size_t>(e)] =
-                        -on * perforationRate[i][static_cast<std::size_t>(e)].d[N] * (1.0 + headBhp[i]);
+                for (std::size_t e = 0; e < N; ++e) equation.cellBhp[i * N + e] = -on * rateByBhp[i * N + e];
             }
         }
-        // Moves the head terms of a control quantity whose BHP derivative at perforation i is d into
-        // the well row (sign +1 adds, -1 subtracts) and returns d dh_i/dBHP.
-        auto headTerms = [&](std::size_t i, double d, double sign) {
-            if (!segmented || d == 0.0) return 0.0;
-            for (std::size_t k = 0; k < nPerf; ++k) {
-                const double mik = headM[i * nPerf + k];
-                if (mik == 0.0) continue;
-                for (int m = 0; m < N; ++m)
-                    equation.wellCell[k * N + static_cast<std::size_t>(m)] +=
-                        sign * d * mik * headG[k][static_cast<std::size_t>(m)];
+        // Adds sign times the cell derivatives of the control quantity of type t at perforation i of a
+        // multi-segment well (its rates and, for a reservoir-volume control, its reservoir rate) to the
+        // well row, through the total rate and head sensitivities, and returns its BHP derivative.
+        auto segmentedTerms = [&](std::size_t i, WellControlType t, const WellValue& reservoir, double sign) {
+            const Perforation* at = &well.perforations[i];
+            std::array<WellValue, N> seeded;
+            for (std::size_t c = 0; c < N; ++c) seeded[c] = WellValue(perforationRate[i][c].value);
+            double byBhp = 0.0;
+            for (std::size_t e = 0; e < N; ++e) {
+                seeded[e].d[N] = 1.0;
+                const double byRate =
+                    controlEquationTermAd(well, t, seeded.data(), WellValue(reservoir.value), at).d[N];
+                seeded[e].d[N] = 0.0;
+                if (byRate == 0.0) continue;
+                const double* row = &rateByCell[(i * N + e) * width];
+                for (std::size_t lm = 0; lm < width; ++lm) equation.wellCell[lm] += sign * byRate * row[lm];
+                byBhp += byRate * rateByBhp[i * N + e];
             }
-            return d * headBhp[i];
+            WellValue unit(reservoir.value);
+            unit.d[N] = 1.0;
+            const double byReservoir = controlEquationTermAd(well, t, seeded.data(), unit, at).d[N];
+            if (byReservoir != 0.0) {
+                const double dp = reservoir.d[N];
+                for (std::size_t m = 0; m < N; ++m)
+                    equation.wellCell[i * N + m] += sign * byReservoir * reservoir.d[m];
+                for (std::size_t lm = 0; lm < width; ++lm)
+                    equation.wellCell[lm] += sign * byReservoir * dp * headByCell[i * width + lm];
+                byBhp += byReservoir * dp * (1.0 + headByBhp[i]);
+            }
+            return byBhp;
         };
 
         // The control equation.
@@ -554,25 +573,29 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
                 table->interpolateBhp(v.flow, target, v.waterFraction, v.gasFraction, well.alq);
             const auto chain = welldetail::vfpRateChain(*table, b, v.flow, v.fractionsFixed, o, w, g);
             double sumD = 0.0;
-            double sumHead = 0.0;
             for (std::size_t i = 0; i < nPerf; ++i) {
-                for (int m = 0; m < N; ++m) {
-                    double d = 0.0;
+                if (segmented) {
+                    static constexpr WellControlType kPhase[3] = {WellControlType::Sto, WellControlType::Stw,
+                                                                  WellControlType::Stg};
                     for (std::size_t x = 0; x < 3; ++x)
-                        d += chain[x] * phase[i][x].d[static_cast<std::size_t>(m)];
-                    equation.wellCell[i * N + static_cast<std::size_t>(m)] -= d;
+                        if (chain[x] != 0.0)
+                            sumD += chain[x] * segmentedTerms(i, kPhase[x], WellValue(0.0), -chain[x]);
+                } else {
+                    for (int m = 0; m < N; ++m) {
+                        double d = 0.0;
+                        for (std::size_t x = 0; x < 3; ++x)
+                            d += chain[x] * phase[i][x].d[static_cast<std::size_t>(m)];
+                        equation.wellCell[i * N + static_cast<std::size_t>(m)] -= d;
+                    }
+                    for (std::size_t x = 0; x < 3; ++x) sumD += chain[x] * phase[i][x].d[N];
                 }
-                double di = 0.0;
-                for (std::size_t x = 0; x < 3; ++x) di += chain[x] * phase[i][x].d[N];
-                sumD += di;
-                sumHead += headTerms(i, di, -1.0);
                 if (velocityCoupling) {
                     const auto s = componentToPhaseRates(well, sensitivity[i].data(), &well.perforations[i]);
                     const double e = -(chain[0] * s[0] + chain[1] * s[1] + chain[2] * s[2]);
                     if (e != 0.0) appendPressureTerms(well.perforations[i].cell, e, equation.pressureTerms);
                 }
             }
-            equation.diagonal = 1.0 - sumD - sumHead;
+            equation.diagonal = 1.0 - sumD;
             equation.residual = bhp - (b[0] + welldetail::vfpDatumHead(well, *table, options.gravity));
         } else {
             double sumD = 0.0;
@@ -584,11 +607,14 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
                                                 : WellValue(0.0);
                 const WellValue quantity =
                     controlEquationTermAd(well, type, perforationRate[i].data(), reservoir, &perforation);
-                for (int m = 0; m < N; ++m)
-                    equation.wellCell[i * N + static_cast<std::size_t>(m)] +=
-                        quantity.d[static_cast<std::size_t>(m)];
-                sumD += quantity.d[N];
-                sumD += headTerms(i, quantity.d[N], 1.0);
+                if (segmented) {
+                    sumD += segmentedTerms(i, type, reservoir, 1.0);
+                } else {
+                    for (int m = 0; m < N; ++m)
+                        equation.wellCell[i * N + static_cast<std::size_t>(m)] +=
+                            quantity.d[static_cast<std::size_t>(m)];
+                    sumD += quantity.d[N];
+                }
                 sumQ += quantity.value;
                 if (velocityCoupling) {
                     const double e =

@@ -1,7 +1,9 @@
 // Multi-segment wells in the cell model: a one-segment well against the standard well, hydrostatic
 // heads without flow, the friction drop along a horizontal well against the hand sum for uniform
 // inflow (production and injection), head sensitivities against finite differences of the segment
-// evaluation (with the mixture densities that follow the inflows), and a failed head solve.
+// evaluation (with the mixture densities that follow the inflows), every well entry of the assembled
+// Jacobian against differences of assemblies that solve the heads again (saturation columns and a
+// back-flowing layer included), and a failed head solve.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -16,6 +18,7 @@
 
 #include "core/well_spec.hpp"
 #include "model/assembly_states.hpp"
+#include "model/block_position.hpp"
 #include "model/model_fixture.hpp"
 #include "model/well_terms_fixture.hpp"
 #include "solvers/block_system.hpp"
@@ -288,10 +291,9 @@ TEST(MswWells, HeadSensitivitiesAreFiniteDifferencesOfTheSegmentSystem) {
     struct Row {
         const char* name;
         bool column;
-        double cellTolerance;  // of the largest cell response: the cells' rate sums stand for the
-                               // inflow, whose make-up also moves with the cell's pressure
+        double cellTolerance;  // of the largest cell response
     };
-    const Row rows[] = {{"branched producer", false, 1e-6}, {"oil over water column", true, 1e-4}};
+    const Row rows[] = {{"branched producer", false, 1e-6}, {"oil over water column", true, 1e-6}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         BranchedCase branched;
@@ -303,9 +305,8 @@ TEST(MswWells, HeadSensitivitiesAreFiniteDifferencesOfTheSegmentSystem) {
         std::vector<std::array<WellValue, 2>> rates(n);
         for (std::size_t i = 0; i < n; ++i)
             m.perforationRates(base, base.perforations[i], base.bhp, rates[i].data(), true, nullptr);
-        std::vector<double> sens, v;
-        std::vector<std::array<double, 2>> g;
-        m.mswWellEquations(base, rates, sens, g, v);
+        std::vector<double> rateByCell, rateByBhp, byCellTerms, byBhpTerms;
+        m.mswWellEquations(base, rates, rateByCell, rateByBhp, byCellTerms, byBhpTerms);
 
         auto system = [&](auto edit) {
             Well w = base;
@@ -351,15 +352,12 @@ TEST(MswWells, HeadSensitivitiesAreFiniteDifferencesOfTheSegmentSystem) {
         const double cellScale = byCell.cwiseAbs().maxCoeff();
         ASSERT_GT(bhpScale, 1e-5);  // the heads do move with the rates
         for (std::size_t i = 0; i < n; ++i) {
-            double fromM = 0.0;
-            for (std::size_t k = 0; k < n; ++k) {
-                fromM += sens[i * n + k] * v[k];
-                EXPECT_NEAR(sens[i * n + k] * g[k][0],
+            for (std::size_t k = 0; k < n; ++k)
+                EXPECT_NEAR(byCellTerms[i * n * 2 + k * 2],
                             byCell(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(k)),
                             row.cellTolerance * cellScale)
                     << i << "," << k;
-            }
-            EXPECT_NEAR(fromM, byBhp(static_cast<Eigen::Index>(i)), 1e-6 * bhpScale) << i;
+            EXPECT_NEAR(byBhpTerms[i], byBhp(static_cast<Eigen::Index>(i)), 1e-6 * bhpScale) << i;
         }
     }
 }
@@ -432,6 +430,171 @@ TEST(MswWells, WellRowsFollowTheResolvedHeads) {
         // The head terms make up about a percent of the row; the differences see the re-solved heads
         // only to within their tolerance.
         for (std::size_t k = 0; k < n; ++k) EXPECT_NEAR(e.wellCell[k * 2], byCell[k], 1e-4 * scale) << k;
+    }
+}
+
+// Central differences of assemblies against the assembled well terms of the model's first well: its
+// row (cell columns and diagonal), the cells' BHP column and the blocks of the perforated cells' rows
+// in the perforated cells' columns. Each assembly starts from the same well state and solves the
+// heads again, so the differences hold every way a cell or the BHP moves the heads and the mixtures.
+// Each entry within `tolerance` of the largest entry of its column.
+template <int N>
+void expectWellTermsFollowDifferences(Model<N>& m, BlockPattern<N>& pattern, double tolerance) {
+    m.setWellElimination(false);
+    Well& well = m.wells.front();
+    const Well saved = well;
+    std::vector<double> r;
+    m.assemble(kDt, pattern, r);
+    const WellEquation e = m.wellEquations().front();
+    const std::vector<double> values = pattern.values;
+    const std::size_t n = well.perforations.size();
+    struct Side {
+        std::vector<double> cells;
+        double well = 0.0;
+    };
+    auto assembled = [&](double bhp) {
+        Side s;
+        well = saved;
+        well.bhp = bhp;
+        m.assemble(kDt, pattern, s.cells);
+        s.well = m.wellEquations().front().residual;
+        return s;
+    };
+    // Differences of the perforated cells' rows between two assemblies, and the largest of them.
+    auto cellRows = [&](const Side& up, const Side& down, double h, double& scale) {
+        std::vector<double> fd(n * N);
+        scale = 0.0;
+        for (std::size_t i = 0; i < n; ++i)
+            for (int q = 0; q < N; ++q) {
+                const std::size_t at = static_cast<std::size_t>(well.perforations[i].cell) * N + q;
+                fd[i * N + q] = (up.cells[at] - down.cells[at]) / (2.0 * h);
+                scale = std::max(scale, std::fabs(fd[i * N + q]));
+            }
+        return fd;
+    };
+    // The BHP column.
+    {
+        const double h = 100.0;
+        const Side up = assembled(saved.bhp + h), down = assembled(saved.bhp - h);
+        const double diagonal = (up.well - down.well) / (2.0 * h);
+        EXPECT_NEAR(e.diagonal, diagonal, tolerance * std::fabs(diagonal)) << "diagonal";
+        double scale = 0.0;
+        const std::vector<double> fd = cellRows(up, down, h, scale);
+        for (std::size_t k = 0; k < n * N; ++k)
+            EXPECT_NEAR(e.cellBhp[k], fd[k], tolerance * scale) << "cellBhp " << k;
+    }
+    // The columns of each perforated cell's unknowns.
+    std::vector<double> wellRow(n * N);
+    for (std::size_t k = 0; k < n; ++k)
+        for (int x = 0; x < N; ++x) {
+            const std::size_t at = static_cast<std::size_t>(well.perforations[k].cell) * N + x;
+            const double v = m.primaryVariables()[at];
+            const double h = x == 0 ? 100.0 : 1e-5;
+            m.setUnknown(at, v + h);
+            const Side up = assembled(saved.bhp);
+            m.setUnknown(at, v - h);
+            const Side down = assembled(saved.bhp);
+            m.setUnknown(at, v);
+            wellRow[k * N + x] = (up.well - down.well) / (2.0 * h);
+            double scale = 0.0;
+            const std::vector<double> fd = cellRows(up, down, h, scale);
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::int32_t position =
+                    blockPosition(pattern, well.perforations[i].cell, well.perforations[k].cell);
+                ASSERT_GE(position, 0);
+                const double* block = values.data() + static_cast<std::size_t>(position) * N * N;
+                for (int q = 0; q < N; ++q)
+                    EXPECT_NEAR(block[q * N + x], fd[i * N + q], tolerance * scale)
+                        << "block of connections " << i << ", " << k << " eq " << q << " unknown " << x;
+            }
+        }
+    for (int x = 0; x < N; ++x) {
+        double scale = 0.0;
+        for (std::size_t k = 0; k < n; ++k) scale = std::max(scale, std::fabs(wellRow[k * N + x]));
+        for (std::size_t k = 0; k < n; ++k)
+            EXPECT_NEAR(e.wellCell[k * N + x], wellRow[k * N + x], tolerance * scale)
+                << "well row, connection " << k << " unknown " << x;
+    }
+    well = saved;
+}
+
+// A vertical black-oil producer through three layers, one segment each: gas-rich on top, a depleted
+// layer in the middle that takes in the wellbore's mixture, and oil below.
+struct CrossflowColumnCase {
+    BlockModel<3> b{1, 1, 3, 10.0, true};
+    BlockPattern<3> pattern;
+    Model<3>& model() { return *b.model; }
+    Well& well() { return model().wells.front(); }
+
+    explicit CrossflowColumnCase(WellConstraint target) {
+        const std::array<std::array<double, 3>, 3> cells = {
+            {{250.0e5, 0.21, 0.55}, {249.6e5, 0.27, 0.12}, {252.0e5, 0.22, 0.07}}};
+        std::vector<double> x;
+        for (const auto& c : cells) x.insert(x.end(), c.begin(), c.end());
+        model().setCellState(std::move(x), std::vector<std::uint8_t>(3, 0));
+        WellSpec w = wellThrough(false, {{{0, 0, 1}, {0, 1, 2}, {0, 2, 3}}}, target);
+        w.fullyMixedCrossflow = true;
+        for (int k = 0; k < 3; ++k) w.segments.push_back(segment(k + 1, k, 10.0 * k, 2005.0 + 10.0 * k, 0.1));
+        std::vector<std::string> warnings;
+        buildWells(model().wells, b.spec, model().layout(), {w}, b.grid, model().cells, warnings);
+        model().buildPattern(pattern);
+        model().saveTimeLevel();
+        model().updateCellProperties();
+        well().bhp = 249.7e5;
+        well().density = 500.0;
+        for (Perforation& p : well().perforations) p.wi = 2e-11;
+        for (int k = 0; k < 3; ++k) model().updateWellboreDensities();
+    }
+};
+
+TEST(MswWells, WellTermsFollowDifferencesOfAssembliesThatSolveTheHeadsAgain) {
+    struct Row {
+        const char* name;
+        int kind;  // 0 branched producer, 1 oil over water, 2 black oil with a back-flowing layer
+        WellConstraint target;
+    };
+    const Row rows[] = {
+        {"branched producer, liquid rate", 0, control(WellControlType::Stl, 2e-3)},
+        {"oil over water, liquid rate", 1, control(WellControlType::Stl, 2e-3)},
+        {"oil over water, BHP", 1, control(WellControlType::Bhp, 249.0e5)},
+        {"back-flowing layer, oil rate", 2, control(WellControlType::Sto, 1e-3)},
+        {"back-flowing layer, reservoir voidage", 2, control(WellControlType::Bhf, 5e-3)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.kind == 2) {
+            CrossflowColumnCase c(row.target);
+            Well& w = c.well();
+            if (row.target.kind == WellControlType::Bhf) {
+                w.historyVoidageRates = {0.0, 1e-3, 0.1};
+                w.voidageFactors = {1.02, 1.3, 0.005};
+            }
+            // The middle layer takes in, the others produce.
+            Model<3>::WellValue q[3];
+            for (std::size_t k = 0; k < 3; ++k) {
+                c.model().perforationRates(w, w.perforations[k], w.bhp, q, true, nullptr);
+                const double total = q[0].value + q[1].value + q[2].value;
+                EXPECT_EQ(total > 0.0, k == 1) << k << " " << total;
+            }
+            // The differences see the segment flashes at the pressures of the evaluation before.
+            expectWellTermsFollowDifferences(c.model(), c.pattern, 2e-3);
+            continue;
+        }
+        if (row.kind == 0) {
+            BranchedCase c;
+            // Water above its connate saturation, so that the saturation columns are smooth.
+            c.setCells(250.37e5, 2.11e5, 0.2, 0.0);
+            c.model().updateCellProperties();
+            for (int k = 0; k < 3; ++k) c.model().updateWellboreDensities();
+            c.well().controls = {WellControl{row.target.kind, false, row.target.value, -1, 0}};
+            c.well().ctl = 0;
+            expectWellTermsFollowDifferences(c.model(), c.pattern, 1e-4);
+            continue;
+        }
+        ColumnCase c(0.9e5, 249.0e5, 0.3);
+        c.well().controls = {WellControl{row.target.kind, false, row.target.value, -1, 0}};
+        c.well().ctl = 0;
+        expectWellTermsFollowDifferences(c.model(), c.pattern, 5e-4);
     }
 }
 

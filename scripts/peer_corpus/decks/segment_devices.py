@@ -5,6 +5,7 @@ tubing and its connections.
 The valve and spiral ICD decks are in METRIC units: Flow 2022.10 takes a FIELD deck's WSEGVALV
 areas (items 4, 8 and 10, ft2) as m2, which makes its valve drop some 116 times too small.
 """
+from peer_corpus.deck import fine_steps
 from peer_corpus.decks.bases import bo_base
 from peer_corpus.decks.oil_water import metric
 from peer_corpus.registry import build, case
@@ -72,7 +73,9 @@ def _():
         " %d 10 2 %d %d %d /\n" % (i, i - 2, 30 * (i - 3), 30 * (i - 3) + 15) for i in range(4, 11)) + "/")
     d.insert_after("SCHEDULE", "COMPSEGS", "WSEGSICD", " P1 9 12 0.003 30 1000.25 1.45 3* 2 /\n"
                    " P1 13 15 0.002 45 1100 1.2 3* 2 /\n/")
-    return d
+    # The rate falls off its target after day 60: FOPR at day 80 at 5-, 1- and 0.5-day limits is 177.4,
+    # 165.7 and 164.2 in Flow and 167.2, 165.5 and 164.2 in zansim.
+    return fine_steps(d)
 
 
 def device_deck_bo(title):
