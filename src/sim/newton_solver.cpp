@@ -68,6 +68,7 @@ NewtonResult NewtonSolver::solve(NewtonSystem& system, const NewtonSettings& s, 
 
     const std::int32_t maxIt = s.maxIterations;
     if (maxIt < 0) return {NewtonVerdict::NoIterations, 0};
+    if (s.solveWells) system.solveWells();
 
     const bool groupsActive = system.groupControlsActive();
     // Allocation follows only the first iterations of a step. At a converged iterate it runs once more:
@@ -229,6 +230,7 @@ NewtonResult NewtonSolver::solve(NewtonSystem& system, const NewtonSettings& s, 
 
         if (groupsActive && (k < system.allocationIterations() || switched)) system.allocateGroupTargets();
         switched = system.switchControls(false);
+        if (s.solveWells) system.solveWells();
 
         if (s.verbose >= 3) {
             std::printf("        dp %.3e Pa dz %.3e omega %.2f%s |", dp, dz, omega,
