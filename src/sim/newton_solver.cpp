@@ -182,7 +182,14 @@ NewtonResult NewtonSolver::solve(NewtonSystem& system, const NewtonSettings& s, 
                 fallback.iteration = -1;
                 continue;
             }
-            if (system.checksConvergedControls() && k < maxIt && system.switchControls(true)) {
+            if (system.checksConvergedControls() && system.switchControls(true)) {
+                // A well beyond a limit of its own at the last iteration: the step is not accepted.
+                if (k == maxIt) {
+                    if (s.verbose >= 2)
+                        std::printf("      control switch on the converged iterate at the last iteration (it %d)\n",
+                                    k);
+                    return failed(k, NewtonVerdict::IterationLimit);
+                }
                 if (s.verbose >= 2)
                     std::printf("      control switch on the converged iterate (it %d): iterating on\n", k);
                 if (groupsActive) system.allocateGroupTargets();
