@@ -423,6 +423,12 @@ TEST(NewtonUpdate, ConvergenceMeasuresOfProcessEquationsAndWells) {
     EXPECT_NEAR(measures.wellResidual, 0.05, 1e-15);
     Access::wellEquations(m)[2].active = true;  // a zero target uses the 1e-12 floor
     EXPECT_NEAR(m.convergenceMeasures(residual, dt, 0.01).wellResidual, 1e12, 1.0);
+    // A well rate scale of 0.1 m3/s: rates below it are measured against it, as absolute rates.
+    m.options.wellRateScale = 0.1;
+    EXPECT_NEAR(m.convergenceMeasures(residual, dt, 0.01).wellResidual, 10.0, 1e-12);
+    Access::wellEquations(m)[0].residual = 0.0;
+    Access::wellEquations(m)[2].active = false;
+    EXPECT_NEAR(m.convergenceMeasures(residual, dt, 0.01).wellResidual, 1e-3, 1e-15);
 }
 
 TEST(NewtonUpdate, MeasuresOfAModelWithoutCellsAndOfEmptyPores) {
