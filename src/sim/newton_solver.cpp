@@ -186,8 +186,9 @@ NewtonResult NewtonSolver::solve(NewtonSystem& system, const NewtonSettings& s, 
                 // A well beyond a limit of its own at the last iteration: the step is not accepted.
                 if (k == maxIt) {
                     if (s.verbose >= 2)
-                        std::printf("      control switch on the converged iterate at the last iteration (it %d)\n",
-                                    k);
+                        std::printf(
+                            "      control switch on the converged iterate at the last iteration (it %d)\n",
+                            k);
                     return failed(k, NewtonVerdict::IterationLimit);
                 }
                 if (s.verbose >= 2)
