@@ -25,7 +25,7 @@ struct ModelOptions {
     double dzMax = 0.2;                      // mass-fraction change limit
     double wellTolerance = 1e-6;             // well-residual tolerance of the Newton driver
     // Smallest rate a rate control's residual is measured against (m3/s or kg/s): below it the well
-    // tolerance is an absolute rate, wellTolerance times this.
+    // tolerance is an absolute rate, wellTolerance times this, but at most 1000 times that of the target.
     double wellRateScale = 1e-12;
     bool chop = true;                             // cut updates back at phase changes (fluids without states)
     double chopOvershoot = 0.05;                  // fraction by which the phase-change chop steps past it
