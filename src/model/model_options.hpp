@@ -18,12 +18,15 @@ struct ModelOptions {
     double gravity = kStandardGravity;                    // m/s2
     PorosityModel porosityModel = PorosityModel::Linear;  // *PORMODEL
     RockCompaction rockCompaction;                        // *ROCKTAB multipliers by PVT region
-    std::int32_t upwindFreezeIteration = 6;       // Newton iteration from which upwind directions stay fixed
-    double dpRel = 0.3;                           // pressure change limit as a fraction of max(1e5 Pa, |p|)
-    double dpMax = 1e8;                           // absolute pressure change cap, Pa
-    double dsMax = 0.2;                           // saturation change limit
-    double dzMax = 0.2;                           // mass-fraction change limit
-    double wellTolerance = 1e-6;                  // well-residual tolerance of the Newton driver
+    std::int32_t upwindFreezeIteration = 6;  // Newton iteration from which upwind directions stay fixed
+    double dpRel = 0.3;                      // pressure change limit as a fraction of max(1e5 Pa, |p|)
+    double dpMax = 1e8;                      // absolute pressure change cap, Pa
+    double dsMax = 0.2;                      // saturation change limit
+    double dzMax = 0.2;                      // mass-fraction change limit
+    double wellTolerance = 1e-6;             // well-residual tolerance of the Newton driver
+    // Smallest rate a rate control's residual is measured against (m3/s or kg/s): below it the well
+    // tolerance is an absolute rate, wellTolerance times this, but at most 1000 times that of the target.
+    double wellRateScale = 1e-12;
     bool chop = true;                             // cut updates back at phase changes (fluids without states)
     double chopOvershoot = 0.05;                  // fraction by which the phase-change chop steps past it
     std::array<double, 3> diffusion{};            // molecular diffusion of water, oil, gas, m2/s (0 = none)

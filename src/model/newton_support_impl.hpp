@@ -240,7 +240,8 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
         m.materialBalance = std::max(m.materialBalance, s.process > 0.0 ? 1000.0 * balance : balance);
     }
 
-    // Well equations: BHP controls are scaled by 1e5 Pa, rate controls by their target.
+    // Well equations: BHP controls are scaled by 1e5 Pa, rate controls by their target or, above it, by
+    // the options' well rate scale up to 1000 times the target.
     const std::size_t nWells = std::min(wells.size(), wellEquations_.size());
     for (std::size_t w = 0; w < nWells; ++w) {
         const WellEquation& equation = wellEquations_[w];
@@ -249,7 +250,10 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
         double scale = 1e5;
         if (well.ctl >= 0 && static_cast<std::size_t>(well.ctl) < well.controls.size()) {
             const WellControl& control = well.controls[static_cast<std::size_t>(well.ctl)];
-            if (control.type != WellControlType::Bhp) scale = std::max(1e-12, std::fabs(control.target));
+            // A rate below the scale is held to an absolute rate, never looser than 1e-3 of it.
+            const double target = std::fabs(control.target);
+            if (control.type != WellControlType::Bhp)
+                scale = std::max(1e-12, std::min(std::max(options.wellRateScale, target), 1000.0 * target));
         }
         m.wellResidual = std::max(m.wellResidual, std::fabs(equation.residual) / scale);
     }

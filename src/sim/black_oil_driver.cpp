@@ -59,6 +59,7 @@ ModelOptions baseModelOptions(const CaseSpec& caseSpec, const DeveloperOptions& 
     o.dzMax = 0.2;
     o.dsMax = 0.2;
     o.wellTolerance = 1e-6;
+    o.wellRateScale = 0.1;
     o.chop = !developer.driver.noChop;
     o.chopOvershoot = 0.05;
     o.diffusion = {0.0, 0.0, 0.0};

@@ -41,6 +41,41 @@ double activeGroupTarget(const Well& w) {
     return c.group >= 0 && c.target < kNoLimitThreshold ? c.target : -1.0;
 }
 
+// An open single-segment well on a rate control with a non-zero target: the Newton loop sets its
+// bottom-hole pressure to meet the target at the current cells.
+bool solvedForItsRate(const Well& w) {
+    if (!w.open || !w.segments.empty() || w.ctl < 0 || static_cast<std::size_t>(w.ctl) >= w.controls.size())
+        return false;
+    const WellControl& c = w.controls[static_cast<std::size_t>(w.ctl)];
+    return c.type != WellControlType::Bhp && c.type != WellControlType::Thp && c.target < kNoLimitThreshold &&
+           c.target != 0.0;
+}
+
+// The bottom-hole pressure within every BHP limit of the well (at most it for an injector, at least
+// it for a producer).
+double withinBhpLimits(const Well& w, double bhp) {
+    for (const WellControl& limit : w.controls) {
+        if (limit.type != WellControlType::Bhp || limit.target >= kNoLimitThreshold) continue;
+        bhp = w.injector ? std::min(bhp, limit.target) : std::max(bhp, limit.target);
+    }
+    return bhp;
+}
+
+// Whether every open connection of the well flows the well's way at BHP `bhp`: the cell's pressure
+// above the wellbore's at the connection for a producer, below it for an injector. The rate the
+// well solve meets lets connections flow back, the assembled well equation does not: a BHP at which
+// some connection would flow back is left to the Newton update.
+bool flowsOneWay(const Well& w, const std::vector<double>& unknowns, std::size_t stride, double bhp,
+                 double gravity) {
+    for (const Perforation& p : w.perforations) {
+        if (!p.open) continue;
+        const double head = w.headsValid ? p.dpHead : (p.depth - w.refDepth) * w.density * gravity;
+        const double drawdown = unknowns[static_cast<std::size_t>(p.cell) * stride] - (bhp + head);
+        if (w.injector ? !(drawdown < 0.0) : !(drawdown > 0.0)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // The driver as the Newton solver sees it: the model's iterate, assembly and well controls, the
@@ -107,6 +142,21 @@ struct SimulatorBase::NewtonHost final : NewtonSystem {
     std::vector<std::string> equationNames() const override { return sim.model->layout().components; }
     bool solveLinear() override { return sim.linearSolve(); }
     void applyUpdate(double& dp, double& dz) override { sim.model->applyUpdate(sim.update, dp, dz); }
+    void solveWells() override {
+        ModelBase& m = *sim.model;
+        if (std::none_of(m.wells.begin(), m.wells.end(), solvedForItsRate)) return;
+        const ProfileTimer timer("newton.wells");
+        // The cells at this iterate; the next assembly keeps these evaluations.
+        m.updateCellProperties();
+        const std::size_t stride = static_cast<std::size_t>(m.layout().n);
+        for (Well& w : m.wells) {
+            if (!solvedForItsRate(w)) continue;
+            const double solved = m.bhpForRate(w, w.controls[static_cast<std::size_t>(w.ctl)]);
+            if (!std::isfinite(solved)) continue;
+            const double bhp = withinBhpLimits(w, solved);
+            if (flowsOneWay(w, m.primaryVariables(), stride, bhp, m.options.gravity)) w.bhp = bhp;
+        }
+    }
     void refreshProperties() override { sim.model->updateCellProperties(); }
     void acceptIterate(std::int32_t k) override {
         sim.stats.newtonIterations += k;
@@ -181,6 +231,7 @@ NewtonSettings SimulatorBase::newtonSettings() const {
     s.largeModel = static_cast<std::int64_t>(model->layout().n) * model->grid.activeCount() > 200000;
     s.backtracking = {cs.backtracking, options.btMax, options.btFactor};
     s.earlyCut = options.earlycut;
+    s.solveWells = true;
     s.verbose = verbose;
     return s;
 }

@@ -68,6 +68,7 @@ NewtonResult NewtonSolver::solve(NewtonSystem& system, const NewtonSettings& s, 
 
     const std::int32_t maxIt = s.maxIterations;
     if (maxIt < 0) return {NewtonVerdict::NoIterations, 0};
+    if (s.solveWells) system.solveWells();
 
     const bool groupsActive = system.groupControlsActive();
     // Allocation follows only the first iterations of a step. At a converged iterate it runs once more:
@@ -181,7 +182,15 @@ NewtonResult NewtonSolver::solve(NewtonSystem& system, const NewtonSettings& s, 
                 fallback.iteration = -1;
                 continue;
             }
-            if (system.checksConvergedControls() && k < maxIt && system.switchControls(true)) {
+            if (system.checksConvergedControls() && system.switchControls(true)) {
+                // A well beyond a limit of its own at the last iteration: the step is not accepted.
+                if (k == maxIt) {
+                    if (s.verbose >= 2)
+                        std::printf(
+                            "      control switch on the converged iterate at the last iteration (it %d)\n",
+                            k);
+                    return failed(k, NewtonVerdict::IterationLimit);
+                }
                 if (s.verbose >= 2)
                     std::printf("      control switch on the converged iterate (it %d): iterating on\n", k);
                 if (groupsActive) system.allocateGroupTargets();
@@ -229,6 +238,7 @@ NewtonResult NewtonSolver::solve(NewtonSystem& system, const NewtonSettings& s, 
 
         if (groupsActive && (k < system.allocationIterations() || switched)) system.allocateGroupTargets();
         switched = system.switchControls(false);
+        if (s.solveWells) system.solveWells();
 
         if (s.verbose >= 3) {
             std::printf("        dp %.3e Pa dz %.3e omega %.2f%s |", dp, dz, omega,

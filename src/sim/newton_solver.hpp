@@ -26,6 +26,7 @@ struct NewtonSettings {
     bool largeModel = false;     // more than 200000 cell unknowns
     BacktrackLimits backtracking;
     std::int32_t earlyCut = 0;  // iterations without CNV progress that end the solve; 0 never
+    bool solveWells = false;    // the wells on rate controls meet their targets before each assembly
     std::int32_t verbose = 1;
 };
 
@@ -51,6 +52,10 @@ class NewtonSystem : public IterateHost {
     virtual bool solveLinear() = 0;
     // Applies `update` to the cells and the wells; `dp` and `dz` receive the largest changes.
     virtual void applyUpdate(double& dp, double& dz) = 0;
+    // Sets the bottom-hole pressure of each well on a rate control to the one that meets its target
+    // at the current cells (the cells unchanged), so that the next assembly starts from met well
+    // equations rather than from the linearised well update.
+    virtual void solveWells() {}
     // The cell properties at the current iterate (after a fallback iterate was restored).
     virtual void refreshProperties() = 0;
     // The iterate of iteration k is the step's answer: the properties, the step changes, the counts.

@@ -423,6 +423,15 @@ TEST(NewtonUpdate, ConvergenceMeasuresOfProcessEquationsAndWells) {
     EXPECT_NEAR(measures.wellResidual, 0.05, 1e-15);
     Access::wellEquations(m)[2].active = true;  // a zero target uses the 1e-12 floor
     EXPECT_NEAR(m.convergenceMeasures(residual, dt, 0.01).wellResidual, 1e12, 1.0);
+    // A well rate scale of 0.1 m3/s: a rate below it is measured against it, as an absolute rate, up
+    // to 1000 times its target; a zero target keeps the 1e-12 floor.
+    m.options.wellRateScale = 0.1;
+    EXPECT_NEAR(m.convergenceMeasures(residual, dt, 0.01).wellResidual, 1e12, 1.0);
+    Access::wellEquations(m)[0].residual = 0.0;
+    Access::wellEquations(m)[2].active = false;
+    EXPECT_NEAR(m.convergenceMeasures(residual, dt, 0.01).wellResidual, 1e-3, 1e-15);  // 1e-4 / 0.1
+    m.wells[1].controls[0].target = 2e-6;                                              // 1e-4 / (1000 x 2e-6)
+    EXPECT_NEAR(m.convergenceMeasures(residual, dt, 0.01).wellResidual, 0.05, 1e-15);
 }
 
 TEST(NewtonUpdate, MeasuresOfAModelWithoutCellsAndOfEmptyPores) {

@@ -598,9 +598,12 @@ TEST_F(PvtRegionDensityRun, InPlaceAndWellRatesUseTheCellsRegion) {
         const auto start = firstTableRow(massText);
         const auto end = zan::testing::lastTableRow(massText);
         EXPECT_NEAR(summary.at("FOPT"), 500.0, 1e-3);
-        EXPECT_NEAR((start.at("M_OIL") - end.at("M_OIL")) / summary.at("FOPT"), row.rhoOil, 1e-3);
+        // Within 1e-5 of the density: the run's mass balance, each step's within the Newton
+        // tolerance of the mass in place (the two regions' densities differ by 6 %).
+        EXPECT_NEAR((start.at("M_OIL") - end.at("M_OIL")) / summary.at("FOPT"), row.rhoOil,
+                    1e-5 * row.rhoOil);
         EXPECT_NEAR((end.at("M_WATER") - start.at("M_WATER")) / (summary.at("FWIT") - summary.at("FWPT")),
-                    row.rhoWater, 1e-3);
+                    row.rhoWater, 1e-5 * row.rhoWater);
     }
 }
 

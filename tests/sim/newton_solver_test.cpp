@@ -201,6 +201,9 @@ TEST(NewtonSolver, ScriptedNewtonSystemsEndWithTheirVerdicts) {
          NewtonVerdict::IterationLimit, 1, 2, 1, -1, kAny, 3.0 - 0.5 * 200.0 * (5.0 / 6.0), 0},
         {"controlSwitchIteratesOn", {.convergedSwitches = 1}, settingsOf(12, false, 4, 0), false,
          NewtonVerdict::Converged, 5, 6, 0, -1, kAny, 2.0, 0},
+        // Converged at NEWTONCYC with a well beyond a limit: the step fails rather than keep it.
+        {"controlSwitchAtTheLastIteration", {.convergedSwitches = 1}, settingsOf(4, false, 4, 0), false,
+         NewtonVerdict::IterationLimit, 4, 5, 0, -1, kAny, kAny, 0},
         {"settledTargetsKept", {.throwAtAssembly = 5, .targetsMoveRounds = 1}, settingsOf(12, false, 4, 0), true,
          NewtonVerdict::SettledIterateKept, 5, 6, 0, -1, kAny, kAny, 3},
     };

@@ -509,6 +509,68 @@ TEST(NewtonIteration, BacktrackHalvesTheWellPressureStepFromTheSnapshot) {
     }
 }
 
+// The Newton loop sets each well on a rate control to the bottom-hole pressure that meets its target at
+// the current cells before it assembles, within the well's BHP limit; a BHP-controlled well keeps its
+// pressure. NEWTONCYC 0 stops the solve after the first assembly, so the wells are seen as the loop
+// left them for it.
+TEST(NewtonIteration, RateControlledWellsMeetTheirTargetsBeforeTheAssembly) {
+    struct Case {
+        const char* what;
+        double limitAbove;  // the producer's BHP limit above the BHP of its target, Pa; < 0 none
+        bool backflow;      // the first connection's cell drops below the BHP of the target
+    };
+    const std::vector<Case> cases = {{"target met", -1.0, false},
+                                     {"held at the BHP limit", 10e5, false},
+                                     {"a connection would flow back: the BHP is kept", -1.0, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const double target = 0.002;
+        modeltest::WellCase<3> c(
+            {modeltest::producerSpec({modeltest::constraint(WellControlType::Sto, true, target)}),
+             modeltest::injectorSpec({modeltest::constraint(WellControlType::Bhp, true, 400e5)})});
+        Model<3>& m = c.model();
+        Well& producer = m.wells[0];
+        const double startBhp = producer.bhp;
+        const double injectorBhp = m.wells[1].bhp;
+        if (k.backflow) {
+            // 3 MPa below the other connection's cell: that connection alone meets the target at a
+            // BHP above this cell's pressure.
+            const auto cell = [&](std::size_t i) {
+                return static_cast<std::size_t>(producer.perforations[i].cell);
+            };
+            m.setUnknown(cell(0) * 3, m.primaryVariables()[cell(1) * 3] - 3e6);
+            m.updateCellProperties();
+        }
+        const double met = m.bhpForRate(producer, producer.controls[0]);
+        ASSERT_TRUE(std::isfinite(met));
+        ASSERT_GT(std::fabs(met - startBhp), 1e5);
+        if (k.limitAbove > 0.0) {
+            WellControl limit = producer.controls[0];
+            limit.type = WellControlType::Bhp;
+            limit.target = met + k.limitAbove;
+            producer.controls.push_back(limit);
+        }
+        c.f.spec.maxNewtonIterations = 0;
+        RunOptions run;
+        run.verbose = 0;
+        SimulatorProbe<3> sim(m, c.f.spec, run);
+        m.buildPattern(sim.pattern);
+        EXPECT_FALSE(sim.newton(0.0, 86400.0));
+        ASSERT_EQ(sim.stats.newtonIterationsTotal, 1);
+        ASSERT_EQ(producer.ctl, 0);
+        if (k.backflow) {
+            EXPECT_EQ(producer.bhp, startBhp);
+        } else if (k.limitAbove > 0.0) {
+            EXPECT_DOUBLE_EQ(producer.bhp, met + k.limitAbove);
+        } else {
+            // The step start refreshes the wellbore heads: the BHP that meets the target moves a little.
+            EXPECT_NEAR(producer.bhp, met, 1e4);
+            EXPECT_NEAR(m.controlledRate(producer, 0, producer.bhp), target, 1e-6 * target);
+        }
+        EXPECT_EQ(m.wells[1].bhp, injectorBhp);
+    }
+}
+
 // ---- parallel loop bodies --------------------------------------------------------------------------
 
 TEST(NewtonLoopBodies, ContiguousRangesCoverEveryItemOnce) {
