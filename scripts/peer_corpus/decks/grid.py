@@ -141,12 +141,15 @@ def _():
     return d
 
 
+# The water reaches P1 near day 300, where 5-day steps are far from either program's converged answer:
+# FWPT at day 325 is 17546 in Flow and 17176 in zansim at 5-day steps, 14206 and 14212 at 1-day and
+# 13784 and 13785 at 0.5-day ones.
 @case("edit_multpv_porv", "MULTPV over the top layer, then PORV on a box: the given pore volumes replace")
 def _():
     d = ow_base("MULTPV, then PORV")
     d.add("EDIT", "MULTPV", " 100*1.2 200*1 /")
     porv_box(d)
-    return d
+    return fine_steps(d)
 
 
 @case("edit_porv_multiply", "EQUALS PORV on a box, then MULTIPLY PORV over the top layer")
