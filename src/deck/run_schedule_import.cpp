@@ -369,6 +369,7 @@ void importSchedule(Reader& r) {
         run.drsdtFreeGasOnly = step.drsdtFreeOnly;
         run.regionDrsdt = step.regionDrsdt;
         run.udq = step.udq;
+        for (const UdqAssignment& a : step.udq.assignments) run.udqAssigned.insert(a.name);
         ++count;
         if (t0 + step.time >= tEnd - 1e-6) {
             reportStep(r, tEnd);

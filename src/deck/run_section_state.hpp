@@ -39,6 +39,7 @@ struct RunScratch {
     bool drsdtFreeGasOnly = false;         // *DRSDT ... *FREE
     std::vector<RegionDrsdt> regionDrsdt;  // *DRSDTR, by PVT region; *DRSDT clears it
     UdqSpec udq;                           // user quantities; the assignments go to the next step only
+    std::set<std::string> udqAssigned;     // every quantity an assignment has named so far
     std::set<std::string> resvReplaced;    // imported RESV history producers warned of their LRAT stand-in
 
     // Heater input: per-block arrays by keyword, and one flag byte per block.
