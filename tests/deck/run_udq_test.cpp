@@ -80,7 +80,7 @@ std::string summaryValue(const std::string& csv, const std::string& column, cons
     const auto fields = [](const std::string& line) {
         std::vector<std::string> out;
         std::size_t start = 0;
-        for (std::size_t comma = line.find(','); ; comma = line.find(',', start)) {
+        for (std::size_t comma = line.find(',');; comma = line.find(',', start)) {
             out.push_back(line.substr(start, comma - start));
             if (comma == std::string::npos) return out;
             start = comma + 1;
@@ -157,7 +157,8 @@ DATES
 /
 )");
     const std::string perforations =
-        "*GEOMETRY *K 0.25 0.249 1.0 0.0\n*PERF *GEO 'P1'\n 1 1 1 1.0\n 1 1 2 1.0\n 1 1 3 1.0\n*PERF *GEO 'I1'\n 2 2 1 1.0\n 2 2 2 1.0\n 2 2 3 "
+        "*GEOMETRY *K 0.25 0.249 1.0 0.0\n*PERF *GEO 'P1'\n 1 1 1 1.0\n 1 1 2 1.0\n 1 1 3 1.0\n*PERF *GEO "
+        "'I1'\n 2 2 1 1.0\n 2 2 2 1.0\n 2 2 3 "
         "1.0\n";
     auto native = readRun(
         "*DATE 2000 1 1\n"
@@ -204,7 +205,8 @@ TEST(RunUdq, LaterNumbersReplaceQuantities) {
         "*WELL 'P1'\n*PRODUCER 'P1'\n*OPERATE *MAX *STO FUA\n*OPERATE *MAX *STO 100\n"
         "*WELL 'P2'\n*PRODUCER 'P2'\n*OPERATE *MAX *STL FUA\n*ALTER 'P2'\n 50\n"
         "*GCONP 'G' *TARGET *STO GUB\n*GCONP 'G' *TARGET *NONE\n"
-        "*GCONI 'H' *TARGET *STW FUA *RECYCLE *WATER GUB\n*GCONI 'H2' *TARGET *STG FUA\n*GCONI 'H2' *TARGET *STG 30\n");
+        "*GCONI 'H' *TARGET *STW FUA *RECYCLE *WATER GUB\n*GCONI 'H2' *TARGET *STG FUA\n*GCONI 'H2' *TARGET "
+        "*STG 30\n");
     const auto& wells = r->runScratch.wells;
     const zan::UnitSystem field = zan::unitSystemOfKind(zan::UnitSystem::Field);
     const double rate = field.liquidVolume / field.time;
@@ -240,9 +242,11 @@ TEST(RunUdq, RefusalsAreLocated) {
         {"*UDQ *ASSIGN FUX 1\n  *DEFINE FUY 'FXYZ + 1'\n",
          "case.dat:2: *UDQ *DEFINE FUY: vector 'FXYZ' is not supported yet"},
         {"*UDQ *DEFINE FUX 'WOPR + 1'\n",
-         "case.dat:1: *UDQ *DEFINE FUX: the expression gives a set of another kind than FUX (a field quantity "
+         "case.dat:1: *UDQ *DEFINE FUX: the expression gives a set of another kind than FUX (a field "
+         "quantity "
          "takes a scalar: use SUM, MAX, AVEA, ...)"},
-        {"*UDQ *DEFINE FUX 'FUY + 1'\n", "case.dat:1: *UDQ *DEFINE FUX: FUY is not defined or assigned before"},
+        {"*UDQ *DEFINE FUX 'FUY + 1'\n",
+         "case.dat:1: *UDQ *DEFINE FUX: FUY is not defined or assigned before"},
         {"*UDQ *UPDATE FUX *ON\n", "case.dat:1: *UDQ *UPDATE FUX: no DEFINE of FUX before"},
         {"*UDQ *DEFINE FUX 'FOPR'\n*UDQ *UPDATE FUX *LATER\n",
          "case.dat:2: *UDQ *UPDATE FUX: expected ON, OFF or NEXT, found 'LATER'"},
@@ -260,9 +264,11 @@ TEST(RunUdq, RefusalsAreLocated) {
         {"*UDQ *ASSIGN WUX 1\n*GCONP 'G' *MAX *STO WUX\n",
          "case.dat:2: *GCONP *STO 'WUX': a user quantity in place of this number must be a field quantity "
          "(FU*) or a group quantity (GU*)"},
-        {"*GCONP 'G' *MAX *STO FUNONE\n", "case.dat:1: *GCONP *STO: user quantity FUNONE is not defined or "
-                                          "assigned before"},
-        {"*WELL 'P1'\n*PRODUCER 'P1'\n*OPERATE *MAX *STO 'P1'\n", "case.dat:3: *OPERATE: expected a number, found 'P1'"},
+        {"*GCONP 'G' *MAX *STO FUNONE\n",
+         "case.dat:1: *GCONP *STO: user quantity FUNONE is not defined or "
+         "assigned before"},
+        {"*WELL 'P1'\n*PRODUCER 'P1'\n*OPERATE *MAX *STO 'P1'\n",
+         "case.dat:3: *OPERATE: expected a number, found 'P1'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);
