@@ -65,8 +65,11 @@ void readOperation(Reader& r, const std::string& operation) {
     const auto refuse = [&](const std::string& message) { failAt(r, at, message); };
     const std::string name = quantityName(r, r.cursor);
     if (name.empty()) refuse(what + " expects a quantity's name (FU*, GU*, WU*)");
+    if (!geo::ScheduleImporter::isUdqName(name))
+        refuse(what + " " + quotedExcerpt(name) +
+               ": a quantity's name is FU*, GU* or WU* of 3 to 8 letters, digits and _");
     ++r.cursor;
-    std::string record = operation + " " + name;
+    std::string record = operation + " " + quoted(name);
     const auto word = [&](const char* expected) {
         if (r.atEnd() || r.atKeyword()) refuse(what + " " + name + " expects " + expected);
         const Token t = r.next();

@@ -252,6 +252,9 @@ TEST(RunUdq, RefusalsAreLocated) {
          "case.dat:2: *UDQ *UPDATE FUX: expected ON, OFF or NEXT, found 'LATER'"},
         {"*UDQ *ASSIGN FUX 'P1' 3\n", "case.dat:1: *UDQ *ASSIGN FUX: expected a value"},
         {"*UDQ *ASSIGN FUX\n*DATE 2000 1 1\n", "case.dat:1: *UDQ *ASSIGN FUX expects a number"},
+        {"*UDQ *DEFINE 'FU X' 'FOPR'\n",
+         "case.dat:1: *UDQ *DEFINE 'FU X': a quantity's name is FU*, GU* or WU* of 3 to 8 letters, digits "
+         "and _"},
         {"*UDQ *DEFINE CUX 'FOPR'\n",
          "case.dat:1: *UDQ *DEFINE CUX: connection and segment quantities are not supported yet"},
         {"*WELL 'P1'\n*PRODUCER 'P1'\n*OPERATE *MAX *STO FUNONE\n",
