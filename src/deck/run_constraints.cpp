@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "core/number_text.hpp"
+#include "core/udq_spec.hpp"
 #include "core/units.hpp"
 #include "core/well_spec.hpp"
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
 #include "deck/run_control_keywords.hpp"
+#include "deck/run_udq.hpp"
 #include "deck/run_wells.hpp"
 #include "deck/value_ranges.hpp"
 
@@ -61,19 +63,22 @@ std::string_view limitRange(WellControlType kind) {
     return kind == WellControlType::Mass ? "OPERATE MASS" : "OPERATE rate";
 }
 
-// Sets the limit of the same kind and direction, or appends one.
-void setConstraint(WellSpec& well, WellControlType kind, bool isMax, double value) {
+// Sets the limit of the same kind and direction, or appends one; `uda` names the user quantity in
+// place of the number (empty: the number stands).
+void setConstraint(WellSpec& well, WellControlType kind, bool isMax, double value, const std::string& uda) {
     for (WellConstraint& c : well.constraints) {
         if (c.kind == kind && c.isMax == isMax) {
             c.value = value;
             c.index = -1;
+            c.uda = uda;
             return;
         }
     }
-    well.constraints.push_back(WellConstraint{kind, isMax, value, -1});
+    well.constraints.push_back(WellConstraint{kind, isMax, value, -1, uda});
 }
 
-// *OPERATE [*MAX | *MIN] type value [actions]
+// *OPERATE [*MAX | *MIN] type value | quantity [actions]: a user quantity (FU*, WU*) in place of
+// the number gives the limit its value, in the deck's units, before every time step.
 void readOperate(Reader& r, const std::string& keyword) {
     bool isMax = false;
     bool directionGiven = true;
@@ -101,9 +106,12 @@ void readOperate(Reader& r, const std::string& keyword) {
     for (const WellSpec* well : currentWellSpecs(r)) target = target || well->constraints.empty();
     if (target) requireRatePhase(r, r.cursor - 1, kind, "*OPERATE *" + type);
     const std::uint64_t valueAt = r.cursor;
+    const std::string uda = readUda(r, 'W', "*OPERATE *" + type);
+    if (!uda.empty() && kind == WellControlType::Mass)
+        failAt(r, valueAt, "*OPERATE *MASS: a user quantity in place of the number is not supported yet");
     const double factor = rateUnitFactor(r, kind);
-    const double value = r.readNumber() * factor;
-    checkValueRange(r, limitRange(kind), value, factor, valueAt);
+    const double value = uda.empty() ? r.readNumber() * factor : kUdaPending;
+    if (uda.empty()) checkValueRange(r, limitRange(kind), value, factor, valueAt);
     const std::int32_t valueLine = previousTokenLine(r);
     while (onLine(r, valueLine) &&
            (r.peekIs("CONT") || r.peekIs("SHUTIN") || r.peekIs("STOP") || r.peekIs("REPEAT"))) {
@@ -112,7 +120,7 @@ void readOperate(Reader& r, const std::string& keyword) {
         ++r.cursor;
     }
     for (WellSpec* well : requireCurrentWells(r, keyword)) {
-        setConstraint(*well, kind, isMax, value);
+        setConstraint(*well, kind, isMax, value, uda);
         // A maximum rate of 0 shuts the well, any other maximum rate opens it.
         if (isMax && !isPressureKind(kind)) well->open = value != 0.0;
     }
@@ -162,6 +170,7 @@ void readAlter(Reader& r, const std::string&) {
         checkValueRange(r, limitRange(primary.kind), values[n] * factor, factor,
                         valueTokenIndex(r, first, n));
         primary.value = values[n] * factor;
+        primary.uda.clear();  // the new number stands instead of a user quantity
         well.open = values[n] != 0.0;
     }
 }

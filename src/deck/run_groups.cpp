@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "core/number_text.hpp"
+#include "core/udq_spec.hpp"
 #include "core/well_spec.hpp"
 #include "deck/reader.hpp"
 #include "deck/run_control_keywords.hpp"
+#include "deck/run_udq.hpp"
 #include "deck/run_wells.hpp"
 
 namespace zan::deckread {
@@ -95,7 +97,8 @@ bool isGroupAction(const Reader& r) {
 }
 
 // Whether a *MAX or *TARGET item starts under the cursor. *TARGET opens an item only with NONE or
-// with a type and a number after it; otherwise it is the next keyword of the section.
+// with a type and a number (or a user quantity's name) after it; otherwise it is the next keyword of
+// the section.
 bool atControlItem(const Reader& r) {
     if (r.peekIs("MAX")) return true;
     if (!r.peekIs("TARGET")) return false;
@@ -104,7 +107,7 @@ bool atControlItem(const Reader& r) {
         const Token& t = r.tokens[after];
         if (!t.quoted && (t.text == "NONE" || t.text == "*NONE")) return true;
     }
-    return r.isNumberAt(r.cursor + 2);
+    return r.isNumberAt(r.cursor + 2) || knownQuantityAt(r, r.cursor + 2);
 }
 
 // One *MAX / *TARGET item of *GCONP or *GCONI, the cursor on the *MAX or *TARGET.
@@ -118,6 +121,7 @@ void readControlItem(Reader& r, const std::string& keyword, const std::vector<st
             if (production) {
                 g.productionMode = "NONE";
                 g.oilRate = g.waterRate = g.gasRate = g.liquidRate = g.reservoirRate = -1.0;
+                g.oilRateUda = g.waterRateUda = g.gasRateUda = g.liquidRateUda = g.reservoirRateUda = "";
             } else {
                 g.waterInjection = GroupInjectionSpec{};
                 g.gasInjection = GroupInjectionSpec{};
@@ -130,7 +134,9 @@ void readControlItem(Reader& r, const std::string& keyword, const std::vector<st
         --r.cursor;
         r.fail("*" + keyword + ": constraint type " + type + " not supported (STO STW STG STL)");
     }
-    const double value = r.readNumber() * rateUnitFactor(r, kind);
+    // A user quantity (FU*, GU*) in place of the number gives the target its value before every step.
+    const std::string uda = readUda(r, 'G', "*" + keyword + " *" + type);
+    const double value = uda.empty() ? r.readNumber() * rateUnitFactor(r, kind) : kUdaPending;
     const std::int32_t line = previousTokenLine(r);
     while (onLine(r, line) && isGroupAction(r)) {
         const std::string action = keywordOf(r.tokens[r.cursor]);
@@ -145,12 +151,15 @@ void readControlItem(Reader& r, const std::string& keyword, const std::vector<st
         if (production) {
             static const char* const kModes[] = {"", "ORAT", "WRAT", "GRAT", "LRAT"};
             double* rates[] = {nullptr, &g.oilRate, &g.waterRate, &g.gasRate, &g.liquidRate};
+            std::string* udas[] = {nullptr, &g.oilRateUda, &g.waterRateUda, &g.gasRateUda, &g.liquidRateUda};
             const auto slot = static_cast<std::size_t>(kind);  // STO 1 ... STL 4
             *rates[slot] = value;
+            *udas[slot] = uda;
             if (g.productionMode == "NONE") g.productionMode = kModes[slot];
         } else {
             GroupInjectionSpec& part = kind == WellControlType::Stw ? g.waterInjection : g.gasInjection;
             part.surfaceRate = value;
+            part.surfaceRateUda = uda;
             if (part.mode == "NONE") part.mode = "RATE";
         }
     }
@@ -177,11 +186,13 @@ bool readInjectionItem(Reader& r, const std::vector<std::string>& names) {
             return true;
         }
         const std::string phase = r.readWord();
-        const double fraction = r.readNumber();
+        const std::string uda = readUda(r, 'G', "*RECYCLE *" + phase);
+        const double fraction = uda.empty() ? r.readNumber() : kUdaPending;
         for (const std::string& name : names) {
             GroupInjectionSpec& part = injectionPart(findOrAddGroup(r, name), phase != "WATER");
             part.mode = "REIN";
             part.reinjectionFraction = fraction;
+            part.reinjectionFractionUda = uda;
         }
         return true;
     }

@@ -370,6 +370,7 @@ void importSchedule(Reader& r) {
         run.regionDrsdt = step.regionDrsdt;
         run.udq = step.udq;
         run.actions = step.actions;
+        for (const UdqAssignment& a : step.udq.assignments) run.udqAssigned.insert(a.name);
         ++count;
         if (t0 + step.time >= tEnd - 1e-6) {
             reportStep(r, tEnd);

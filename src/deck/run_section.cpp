@@ -11,6 +11,7 @@
 #include "deck/reader.hpp"
 #include "deck/run_control_keywords.hpp"
 #include "deck/run_section_import.hpp"
+#include "deck/run_udq.hpp"
 #include "deck/run_wells.hpp"
 #include "deck/section_tables.hpp"
 
@@ -149,7 +150,8 @@ const KeywordTable& wellKeywords() {
 
 const std::vector<const KeywordTable*>& runTables() {
     static const std::vector<const KeywordTable*> tables{&runTimeKeywords(), &wellKeywords(),
-                                                         &scheduleImportKeywords(), &runControlKeywords()};
+                                                         &scheduleImportKeywords(), &runControlKeywords(),
+                                                         &udqKeywords()};
     return tables;
 }
 

@@ -40,6 +40,7 @@ struct RunScratch {
     std::vector<RegionDrsdt> regionDrsdt;  // *DRSDTR, by PVT region; *DRSDT clears it
     UdqSpec udq;                           // user quantities; the assignments go to the next step only
     std::vector<ActionSpec> actions;       // schedule actions (imported ACTIONX)
+    std::set<std::string> udqAssigned;     // every quantity an assignment has named so far
     std::set<std::string> resvReplaced;    // imported RESV history producers warned of their LRAT stand-in
 
     // Heater input: per-block arrays by keyword, and one flag byte per block.
