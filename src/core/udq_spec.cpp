@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/number_text.hpp"
+#include "core/unit_factors.hpp"
 
 namespace zan {
 
@@ -167,6 +168,21 @@ bool UdqValues::find(std::string_view name, const udq::Entity& entity, double& o
 double UdqValues::output(std::string_view name, const udq::Entity& entity, double undefinedValue) const {
     double v = 0.0;
     return find(name, entity, v) ? v : undefinedValue;
+}
+
+UnitSystem udqUnits(const UnitSystem& deck, const UdqSpec& spec) {
+    UnitSystem u = deck;
+    if (!spec.eclipseUnits) return u;
+    if (u.kind == UnitSystem::Field) u.gasVolume *= 1000.0;
+    if (u.kind == UnitSystem::Lab) {
+        u.time = kSecondsPerHour;
+        u.pressure = kStandardAtmosphere;
+    }
+    return u;
+}
+
+double udqTimeUnit(const UnitSystem& units) {
+    return units.kind == UnitSystem::Lab && units.time == kSecondsPerHour ? kSecondsPerHour : kSecondsPerDay;
 }
 
 }  // namespace zan

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/udq_expression.hpp"
+#include "core/units.hpp"
 
 namespace zan {
 
@@ -33,11 +34,21 @@ struct UdqSpec {
     std::vector<UdqAssignment> assignments;  // made at the start of this step, in deck order
     std::map<std::string, std::string> units;
     udq::EvaluationParameters parameters;
+    // The quantities are written in an ECLIPSE schedule's units (FIELD gas in Mscf, LAB in hours and
+    // atm), not the native deck's.
+    bool eclipseUnits = false;
 
     bool empty() const { return definitions.empty() && assignments.empty(); }
     // Every quantity named by a definition or an assignment of this step, in first-seen order.
     std::vector<std::string> names() const;
 };
+
+// The units the quantities of `spec` read the run's vectors in and write the controls they name in:
+// the deck's, except that an ECLIPSE schedule's FIELD gas volumes are thousands of standard cubic
+// feet and its LAB times and pressures hours and atmospheres, as ECLIPSE and Flow write them.
+UnitSystem udqUnits(const UnitSystem& deck, const UdqSpec& spec);
+// Seconds of the TIME vector in those units: hours in an ECLIPSE LAB schedule, days otherwise.
+double udqTimeUnit(const UnitSystem& units);
 
 // The number an imported control item holds while a user quantity stands in its place (UDA): the
 // run puts the quantity's value there before the wells are solved.

@@ -85,6 +85,7 @@ bool knownQuantity(const UdqSpec& udq, const std::set<std::string>& assigned, co
 }  // namespace
 
 void ScheduleImporter::readUdq(const std::string& keyword) {
+    udq.eclipseUnits = true;  // the expressions read the run's vectors in ECLIPSE's units
     const std::string keywordPlace = input.lastPlace();
     input.readLine();  // the rest of the keyword's line
     std::string record;

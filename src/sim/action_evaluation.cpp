@@ -51,9 +51,9 @@ Date dateAt(int startYear, int startMonth, int startDay, double t) {
 // quantities evaluated there.
 class StepSource : public udq::VectorSource {
   public:
-    StepSource(const CaseSpec& caseSpec, const std::vector<std::string>& groups, const TableRow& row,
-               const UdqValues& udq)
-        : caseSpec_(caseSpec), units_(caseSpec.units), groups_(groups), row_(row), udq_(udq) {
+    StepSource(const CaseSpec& caseSpec, const UnitSystem& units, const std::vector<std::string>& groups,
+               const TableRow& row, const UdqValues& udq)
+        : caseSpec_(caseSpec), units_(units), groups_(groups), row_(row), udq_(udq) {
         for (const TableWell& w : row.wells) field_.add(w, w.efficiency);
         field_.addTotals(row.fieldTotalsBefore);
     }
@@ -75,7 +75,7 @@ class StepSource : public udq::VectorSource {
             return true;
         }
         if (vector == "TIME") {
-            out = row_.time / kSecondsPerDay;
+            out = row_.time / udqTimeUnit(units_);
             return true;
         }
         if (vector == "FPR") {
@@ -145,7 +145,7 @@ class StepSource : public udq::VectorSource {
     }
 
     const CaseSpec& caseSpec_;
-    const UnitSystem& units_;
+    const UnitSystem units_;
     const std::vector<std::string>& groups_;
     const TableRow& row_;
     const UdqValues& udq_;
@@ -162,7 +162,7 @@ std::vector<ActionFiring> ActionRun::evaluate(const CaseSpec& caseSpec, std::siz
     if (entry >= schedule.size() || schedule[entry].actions.empty()) return fired;
     const ReportStep& step = schedule[entry];
     if (!random_) random_ = std::make_unique<udq::RandomStream>(step.udq.parameters.seed);
-    const StepSource source(caseSpec, groups, row, quantities);
+    const StepSource source(caseSpec, udqUnits(caseSpec.units, step.udq), groups, row, quantities);
     for (const ActionSpec& a : step.actions) {
         int& runs = runs_[a.name];
         if (runs >= a.runs) continue;

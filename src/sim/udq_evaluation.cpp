@@ -17,8 +17,8 @@ namespace {
 // The summary row's field, group and well vectors in the deck's units.
 class RowSource : public udq::VectorSource {
   public:
-    RowSource(const CaseSpec& caseSpec, const std::vector<std::string>& groups, const TableRow& row)
-        : units_(caseSpec.units), groups_(groups), row_(row) {
+    RowSource(const UnitSystem& units, const std::vector<std::string>& groups, const TableRow& row)
+        : units_(units), groups_(groups), row_(row) {
         for (const TableWell& w : row.wells) field_.add(w, w.efficiency);
         field_.addTotals(row.fieldTotalsBefore);
     }
@@ -34,7 +34,7 @@ class RowSource : public udq::VectorSource {
 
     bool value(std::string_view vector, const udq::Entity& entity, double& out) const override {
         if (vector == "TIME") {
-            out = row_.time / kSecondsPerDay;
+            out = row_.time / udqTimeUnit(units_);
             return true;
         }
         if (vector == "FPR") {
@@ -104,7 +104,7 @@ class RowSource : public udq::VectorSource {
         return true;
     }
 
-    const UnitSystem& units_;
+    const UnitSystem units_;
     const std::vector<std::string>& groups_;
     const TableRow& row_;
     WellSums field_;
@@ -134,7 +134,7 @@ void UdqRun::startEntry(const CaseSpec& caseSpec, std::size_t entry, const std::
         row.wells.back().name = name;
     }
     row.groups.resize(groups.size());
-    const RowSource source(caseSpec, groups, row);
+    const RowSource source(udqUnits(caseSpec.units, schedule[entry].udq), groups, row);
     try {
         for (; nextEntry_ <= entry; ++nextEntry_) values_.startStep(schedule[nextEntry_].udq, source);
     } catch (const udq::UdqError& e) {
@@ -152,7 +152,7 @@ void UdqRun::evaluateStep(const CaseSpec& caseSpec, const std::vector<std::strin
     const std::vector<ReportStep>& schedule = caseSpec.schedule;
     if (current_ >= schedule.size()) return;
     if (!random_) random_ = std::make_unique<udq::RandomStream>(schedule[current_].udq.parameters.seed);
-    const RowSource source(caseSpec, groups, row);
+    const RowSource source(udqUnits(caseSpec.units, schedule[current_].udq), groups, row);
     stepEnded_ = true;
     try {
         values_.evaluate(schedule[current_].udq, source, *random_);
@@ -186,7 +186,9 @@ double UdqRun::valueOf(const CaseSpec& caseSpec, const std::string& quantity,
 
 void UdqRun::applyToControls(const CaseSpec& caseSpec, std::vector<Well>& wells,
                              std::vector<GroupSpec>& groups) const {
-    const UnitSystem& u = caseSpec.units;
+    const std::vector<ReportStep>& schedule = caseSpec.schedule;
+    if (schedule.empty()) return;
+    const UnitSystem u = udqUnits(caseSpec.units, schedule[std::min(current_, schedule.size() - 1)].udq);
     const double liquidRate = u.liquidVolume / u.time, gasRate = u.gasVolume / u.time;
     for (const WellBinding& b : bindings_) {
         for (Well& w : wells) {

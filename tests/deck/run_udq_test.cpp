@@ -186,6 +186,9 @@ DATES
     for (std::size_t n = 0; n < a.size(); ++n) {
         SCOPED_TRACE("step " + std::to_string(n));
         run_udq_test::expectSameRecords(a[n], b[n]);
+        // The native quantities read the native deck's units, the imported ones ECLIPSE's.
+        EXPECT_FALSE(a[n].udq.eclipseUnits);
+        EXPECT_TRUE(b[n].udq.eclipseUnits);
     }
     // The quantities stand where the numbers stood, and the later number replaces the quantity.
     EXPECT_EQ(run_udq_test::wellOf(a[0], "P1").constraints.front().uda, "WULIM");

@@ -182,6 +182,7 @@ TEST_F(UdqImport, QuantitiesAssignedAtEarlierStepsStayKnown) {
         "UDQ\nDEFINE FUY FUX * 2 /\n/\nWCONPROD\nP1 OPEN ORAT FUX /\n/\nTSTEP\n1 /\n");
     ASSERT_EQ(m.steps.size(), 2u);
     EXPECT_EQ(m.steps[1].udq.definitions.size(), 1u);
+    EXPECT_TRUE(m.steps[1].udq.eclipseUnits);
     EXPECT_TRUE(m.steps[1].udq.assignments.empty());  // made once, at the first step
     EXPECT_EQ(wellOf(m.steps[1], "P1").uda.oilRate, "FUX");
 }

@@ -163,4 +163,65 @@ TEST(UdqRun, ControlsNamingQuantitiesTakeTheLastStepsValuesInSi) {
     EXPECT_NEAR(groups[0].oilRate, 100.0 * rate, 1e-12);
 }
 
+// The quantities of an imported ECLIPSE schedule read and write gas in Mscf in a FIELD deck, and
+// times and pressures in hours and atmospheres in a LAB deck, as ECLIPSE and Flow write them; a
+// native deck's quantities keep its own units (scf).
+TEST(UdqRun, EclipseQuantitiesReadAndWriteEclipseUnits) {
+    using K = zan::WellControlType;
+    struct Case {
+        const char* what;
+        std::int32_t kind;
+        bool eclipse;
+        double gas;       // m3 of the quantity's gas volume unit
+        double pressure;  // Pa of its pressure unit
+        double hours;     // TIME at 48 hours
+    };
+    const Case cases[] = {
+        {"FIELD ECLIPSE", zan::UnitSystem::Field, true, 1000.0 * zan::kCubicMetresPerCubicFoot,
+         zan::kPascalsPerPsi, 2.0},
+        {"FIELD native", zan::UnitSystem::Field, false, zan::kCubicMetresPerCubicFoot, zan::kPascalsPerPsi,
+         2.0},
+        {"LAB ECLIPSE", zan::UnitSystem::Lab, true, 1e-6, 101325.0, 48.0},
+        {"METRIC ECLIPSE", zan::UnitSystem::Metric, true, 1.0, 1e5, 2.0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        zan::CaseSpec c;
+        c.units = zan::unitSystemOfKind(k.kind);
+        zan::ReportStep entry;
+        entry.time = 10 * zan::kSecondsPerDay;
+        entry.udq.definitions = {define("FUGAS", "FGPR"), define("FUP", "FPR"), define("FUT", "TIME")};
+        entry.udq.assignments = {{"FUTARGET", "", 3000.0}};
+        entry.udq.eclipseUnits = k.eclipse;
+        c.schedule = {entry};
+        zan::WellSpec g1;
+        g1.name = "G1";
+        g1.constraints = {named(K::Stg, true, "FUTARGET")};
+        std::vector<zan::Well> wells(1);
+        wells[0].name = "G1";
+        wells[0].controls.push_back({K::Stg, true, zan::kUdaPending, -1, 0});
+        std::vector<zan::GroupSpec> groups;
+
+        zan::UdqRun run;
+        run.startEntry(c, 0, {g1}, {}, {"G1"});
+        zan::TableRow row;
+        row.time = 2 * zan::kSecondsPerDay;
+        row.fieldPressure = 2e7;
+        zan::TableWell w;
+        w.name = "G1";
+        w.open = true;
+        w.qg = 0.5;  // m3/s
+        row.wells = {w};
+        run.evaluateStep(c, {}, row);
+        const std::vector<UdqColumn> columns = {{"FUGAS", ""}, {"FUP", ""}, {"FUT", ""}};
+        run.fillColumns(c, columns, row);
+        const double time = k.kind == zan::UnitSystem::Lab && k.eclipse ? 3600.0 : c.units.time;
+        EXPECT_NEAR(row.udq[0] / (0.5 * time / k.gas), 1.0, 1e-12);
+        EXPECT_NEAR(row.udq[1] / (2e7 / k.pressure), 1.0, 1e-12);
+        EXPECT_NEAR(row.udq[2], k.hours, 1e-12);
+        run.applyToControls(c, wells, groups);
+        EXPECT_NEAR(wells[0].controls[0].target / (3000.0 * k.gas / time), 1.0, 1e-12);
+    }
+}
+
 }  // namespace udq_evaluation_test
