@@ -1,7 +1,8 @@
 // History producers held at the reservoir voidage of their observed rates (WCONHIST RESV), as OPM Flow
 // holds them: at the start of each time step the field's average pressure, Rs and Rv give the factors
 // that count the well's own surface rates, and its target is the voidage of the observed rates at
-// that pressure with Rs and Rv no larger than the observed gas-oil and oil-gas ratios.
+// that pressure with Rs and Rv no larger than the observed gas-oil and oil-gas ratios. Group voidage
+// replacement counts its producers by the same field factors.
 #include <array>
 #include <cmath>
 #include <limits>
