@@ -1,7 +1,8 @@
 // History producers held at the reservoir voidage of their observed rates (WCONHIST RESV), as OPM Flow
 // holds them: at the start of each time step the field's average pressure, Rs and Rv give the factors
 // that count the well's own surface rates, and its target is the voidage of the observed rates at
-// that pressure with Rs and Rv no larger than the observed gas-oil and oil-gas ratios.
+// that pressure with Rs and Rv no larger than the observed gas-oil and oil-gas ratios. Group voidage
+// replacement counts its producers by the same field factors.
 #include <array>
 #include <cmath>
 #include <limits>
@@ -28,7 +29,9 @@ void SimulatorBase::historyVoidageRule() {
     ModelBase& m = *model;
     bool any = false;
     for (const Well& w : m.wells) any = any || w.historyVoidageRates[0] >= 0.0;
-    if (!any) return;
+    // Group voidage replacement counts its producers at the same field factors.
+    const bool groups = wellRules.groupControls.replacesVoidage();
+    if (!any && !groups) return;
     // The field's factors first, then each history producer's with its observed ratios as caps.
     constexpr double kNoCap = std::numeric_limits<double>::infinity();
     std::vector<std::array<double, 2>> caps = {{kNoCap, kNoCap}};
@@ -38,6 +41,7 @@ void SimulatorBase::historyVoidageRule() {
             caps.push_back({q[1] > 0.0 ? q[2] / q[1] : kNoCap, q[2] > 0.0 ? q[1] / q[2] : kNoCap});
     }
     const std::vector<std::array<double, 3>> factors = m.averageVoidageFactors(caps);
+    if (groups) wellRules.groupControls.voidageFactors = finite(factors[0]);
     std::size_t next = 1;
     for (Well& w : m.wells) {
         const std::array<double, 3>& q = w.historyVoidageRates;

@@ -330,10 +330,13 @@ void GroupControls::allocate(GroupAllocationModel& model) {
                     // A producer that takes nothing out of the reservoir (at an iterate it may even
                     // flow back into it) adds nothing to reinject.
                     const double rate =
-                        rein ? std::max(0.0, p == 0 ? w.qw : w.qg) : model.wellPhaseRates(w, pAvg);
+                        rein ? std::max(0.0, p == 0 ? w.qw : w.qg) : producedVoidage(model, w);
                     sum += efficiencyFactor(w, s) * heldRateScale(w) * rate;
                 }
-                const double target = fraction * sum;
+                // The group's injection of the other phase replaces part of the voidage.
+                const double other = rein ? 0.0 : otherPhaseInjection(model, g, p);
+                double target = fraction * sum - other;
+                if (!rein && target < 0.0) target = 0.0;
                 if (debug)
                     std::printf("    %s %s: source %s, %s %.6g m3/s -> target %.6g m3/s\n", part.mode.c_str(),
                                 group.name.c_str(), s >= 0 ? groups[s].name.c_str() : "(none)",
@@ -347,6 +350,29 @@ void GroupControls::allocate(GroupAllocationModel& model) {
         }
     }
     firstAllocation = false;
+}
+
+// Reservoir volume rate (m3/s) of a producer's stream: its surface rates at the field's average
+// conditions when they are set for the step, else the stream flashed at the average pressure.
+double GroupControls::producedVoidage(GroupAllocationModel& model, const Well& w) const {
+    if (voidageFactors[0] < 0.0) return model.wellPhaseRates(w, pAvg);
+    return voidageFactors[0] * std::max(0.0, w.qw) + voidageFactors[1] * std::max(0.0, w.qo) +
+           voidageFactors[2] * std::max(0.0, w.qg);
+}
+
+// Reservoir volume rate (m3/s) that group g's open injectors of the phase other than p inject at the
+// iterate: it fills part of the voidage the injectors of phase p, the ones steered, replace.
+double GroupControls::otherPhaseInjection(GroupAllocationModel& model, std::int32_t g, std::int32_t p) const {
+    double injected = 0.0;
+    for (const Well& w : model.allocationWells()) {
+        if (!w.open || !w.injector || !isInGroup(w.name, g)) continue;
+        const std::int32_t q = groupInjectionPhase(w.injection);
+        if (q < 0 || q == p) continue;
+        const std::int32_t code = q == 0 ? kGroupWaterInjection : kGroupGasInjection;
+        injected +=
+            w.currentRate(code) * model.groupWeightedRate(w, pAvg, q == 0 ? 0 : 2) * efficiencyFactor(w, g);
+    }
+    return injected;
 }
 
 // Injection (reservoir m3/s) that replaces the group's net voidage and lifts the average pressure to
@@ -368,20 +394,10 @@ double GroupControls::pressureMaintenanceTarget(GroupAllocationModel& model, std
         pmaintPressure[key] = pTarget;
     }
 
-    double voidage = 0.0;
-    for (const Well& w : model.allocationWells()) {
-        if (!w.open || !isInGroup(w.name, g)) continue;
-        const double e = efficiencyFactor(w, g);
-        if (!w.injector) {
-            voidage += model.wellPhaseRates(w, pAvg) * heldRateScale(w) * e;
-            continue;
-        }
-        // Injection of the other phase offsets the voidage; injectors of this phase are the ones steered.
-        const std::int32_t q = groupInjectionPhase(w.injection);
-        if (q < 0 || q == p) continue;
-        const std::int32_t code = q == 0 ? kGroupWaterInjection : kGroupGasInjection;
-        voidage -= w.currentRate(code) * model.groupWeightedRate(w, pAvg, q == 0 ? 0 : 2) * e;
-    }
+    double voidage = -otherPhaseInjection(model, g, p);
+    for (const Well& w : model.allocationWells())
+        if (w.open && !w.injector && isInGroup(w.name, g))
+            voidage += model.wellPhaseRates(w, pAvg) * heldRateScale(w) * efficiencyFactor(w, g);
     const double dt = stepLength > 0.0 ? stepLength : kDefaultStep;
     const double compressibility = model.groupVolumeTotals();
     double target = (pTarget - pAvg) * compressibility / dt + voidage;

@@ -82,6 +82,12 @@ bool GroupControls::active() const {
     });
 }
 
+bool GroupControls::replacesVoidage() const {
+    return std::any_of(groups.begin(), groups.end(), [](const GroupSpec& g) {
+        return g.waterInjection.mode == "VREP" || g.gasInjection.mode == "VREP";
+    });
+}
+
 std::int32_t GroupControls::parentIndex(std::int32_t g) const {
     if (g < 0 || static_cast<std::size_t>(g) >= groups.size()) return -1;
     const std::string& parent = groups[g].parent;

@@ -3,6 +3,7 @@
 // say about group membership, and the allocation state kept between Newton iterations and time steps.
 // The time-stepping driver owns one `GroupControls`; `assign` replaces it at every schedule entry and
 // `allocate` (group_allocation.cpp) writes the wells' shares of the group targets.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -65,6 +66,10 @@ class GroupControls {
     bool debug = false;                              // trace lines of potentials and shares
     double pAvg = 0.0;                               // Pa, average reservoir pressure of the last allocation
     double stepStart = 0.0;                          // s, the start of the time step being solved
+    // Reservoir volume per surface volume of produced water, oil and gas at the field's average
+    // pressure, Rs and Rv, set at the start of each time step for voidage replacement (first < 0:
+    // not set; the producers' streams are then flashed at the average pressure).
+    std::array<double, 3> voidageFactors{-1.0, -1.0, -1.0};
 
     // The guide-rate formula of the root group, and the guide rates it gave in its phase at its last
     // calculation (at `formulaTime`, -1 before the first), with the groups' summed potentials, and
@@ -86,6 +91,9 @@ class GroupControls {
     // True when some group sets a production constraint, or has a water or gas injection mode other
     // than "NONE".
     bool active() const;
+
+    // True when some group replaces voidage ("VREP" injection).
+    bool replacesVoidage() const;
 
     // True when the well lies in group g or below it; a well without a definition lies in "FIELD".
     bool isInGroup(const std::string& well, std::int32_t g) const;
@@ -151,6 +159,8 @@ class GroupControls {
 
   private:
     double pressureMaintenanceTarget(GroupAllocationModel& model, std::int32_t g, std::int32_t p);
+    double otherPhaseInjection(GroupAllocationModel& model, std::int32_t g, std::int32_t p) const;
+    double producedVoidage(GroupAllocationModel& model, const Well& well) const;
     double heldGroupRate(const Well& well, std::int32_t phase) const;
 };
 

@@ -4,6 +4,7 @@
 // wells that break a target that starts to bind, and the allocation traces.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -739,6 +740,82 @@ TEST(GroupAllocation, VoidageAndReinjectionCountProducersAtTheRatesTheyAreHeldTo
         gc.allocate(model);
         const double rest = std::string(c.mode) == "REIN" ? 4 * 1 + 6.0 : (4 * 13.2 + 30) / 1.1;
         EXPECT_NEAR(targetOf(model.get("I1"), 0, 10), rest, 1e-12) << c.mode;
+    }
+}
+
+// INJ replaces FIELD's voidage with water: P1 makes 2 reservoir m3/s. The gas injector G1 injects
+// 4 surface m3/s at 0.25 reservoir m3 each (1 reservoir m3/s); I1 and I2 inject water at 2 reservoir
+// m3 per surface m3. Gas injected by INJ itself fills part of the voidage; gas of another group does
+// not, nor does a shut gas injector.
+TEST(GroupAllocation, VoidageReplacementTakesOffTheGroupsOtherPhaseInjection) {
+    struct Case {
+        const char* title;
+        const char* gasGroup;
+        double gas;  // G1's surface rate
+        bool gasOpen;
+        double target;  // expected entry target of I1 and I2, surface m3/s
+    };
+    const std::vector<Case> cases = {
+        {"gas of the group", "INJ", 4.0, true, (2.0 - 1.0) / 2 / 2.0},
+        {"gas of another group", "GASG", 4.0, true, 2.0 / 2 / 2.0},
+        {"a shut gas injector", "INJ", 4.0, false, 2.0 / 2 / 2.0},
+        {"more gas than voidage", "INJ", 12.0, true, 0.0},
+    };
+    for (const Case& c : cases) {
+        ReportStep e;
+        e.groups = {group("FIELD"), group("INJ"), group("GASG")};
+        e.groups[1].waterInjection.mode = "VREP";
+        e.groups[1].waterInjection.voidageFraction = 1.0;
+        e.groups[1].waterInjection.voidageGroup = "FIELD";
+        e.wells = {wellSpec("P1", "FIELD"), wellSpec("G1", c.gasGroup), wellSpec("I1", "INJ"),
+                   wellSpec("I2", "INJ")};
+        FakeModel model;
+        model.wells = {producer("P1", 1.0), gasInjector("G1", c.gas), waterInjector("I1", 5.0),
+                       waterInjector("I2", 5.0)};
+        model.wells[1].open = c.gasOpen;
+        model.reservoirRate = {{"P1", 2.0}};
+        model.volumeFactor = {{"G1", 0.25}, {"I1", 2.0}, {"I2", 2.0}};
+        GroupControls gc;
+        setUp(gc, e, model);
+        gc.allocate(model);
+        for (int i : {2, 3}) {
+            EXPECT_NEAR(targetOf(model.wells[i], 1, 10), c.target, 1e-12) << c.title;
+            EXPECT_EQ(model.wells[i].zeroGroupTarget, c.target == 0.0) << c.title;
+        }
+    }
+}
+
+// FIELD replaces its voidage by I1 (1 reservoir m3 per surface m3). P1 makes 2 water, 10 oil and 30
+// gas (surface m3/s); its stream flashed at the average pressure is 7 reservoir m3/s. With the
+// step's field factors (1.02 per water, 1.1 per oil net of its gas, 0.005 per gas) it counts
+// 1.02 x 2 + 1.1 x 10 + 0.005 x 30; a phase flowing back into the reservoir counts for nothing.
+TEST(GroupAllocation, VoidageReplacementCountsProducersAtTheFieldFactors) {
+    struct Case {
+        const char* title;
+        std::array<double, 3> factors;
+        double gas;
+        double target;  // I1's entry target
+    };
+    const std::vector<Case> cases = {
+        {"the stream flashed at the average pressure", {-1.0, -1.0, -1.0}, 30.0, 7.0},
+        {"surface rates at the field factors", {1.02, 1.1, 0.005}, 30.0, 1.02 * 2 + 1.1 * 10 + 0.005 * 30},
+        {"gas flowing back", {1.02, 1.1, 0.005}, -3.0, 1.02 * 2 + 1.1 * 10},
+    };
+    for (const Case& c : cases) {
+        ReportStep e;
+        e.groups = {group("FIELD")};
+        e.groups[0].waterInjection.mode = "VREP";
+        e.groups[0].waterInjection.voidageFraction = 1.0;
+        e.wells = {wellSpec("P1", "FIELD"), wellSpec("I1", "FIELD")};
+        FakeModel model;
+        model.wells = {producer("P1", 10.0, 2.0, c.gas), waterInjector("I1", 50.0)};
+        model.reservoirRate = {{"P1", 7.0}};
+        GroupControls gc;
+        setUp(gc, e, model);
+        EXPECT_TRUE(gc.replacesVoidage());
+        gc.voidageFactors = c.factors;
+        gc.allocate(model);
+        EXPECT_NEAR(targetOf(model.wells[1], 0, 10), c.target, 1e-12) << c.title;
     }
 }
 

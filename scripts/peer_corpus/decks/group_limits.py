@@ -1,8 +1,10 @@
 """Group targets over wells that reach limits of their own or of another group: a sub-group's liquid
 target under a FIELD oil target, and group producers and gas injectors with THP limits, whose
-potentials (the guide rates) the tubing limits.
+potentials (the guide rates) the tubing limits; voidage replacement by water where the group injects
+gas too.
 """
 from peer_corpus.deck import FIRST_STEP, fine_steps
+from peer_corpus.decks.bases import bo_base
 from peer_corpus.decks.groups import five_spot, group_deck
 from peer_corpus.decks.segments_vfp import VFPI_GAS, vfp_deck
 from peer_corpus.registry import build, case
@@ -47,4 +49,17 @@ def _():
     d.add("SCHEDULE", "TSTEP*", "TSTEP\n %g /" % FIRST_STEP)
     d.add("SCHEDULE", "WCONINJE", " I1 GAS OPEN GRUP 1* 1* 6000 1500 3 /\n I2 GAS OPEN GRUP 1* 1* 6000 1500 3 /\n/")
     d.add("SCHEDULE", "TSTEP*", "TSTEP\n %d*%g /" % (d.steps, d.step))
+    return d
+
+
+@case("group_inj_vrep_gas", "GCONINJE WATER VREP of FIELD's voidage with a gas injector on its own rate in the "
+      "same group: the group's gas fills part of the voidage the water replaces")
+def _():
+    d = bo_base("voidage replacement with gas injected")
+    d.set("SCHEDULE", "WELSPECS", " P1 G1 10 10 1* OIL /\n I1 GI 1 1 1* WATER /\n I2 GI 1 10 1* GAS /\n/")
+    d.insert_after("SCHEDULE", "WELSPECS", "GRUPTREE", " G1 FIELD /\n GI FIELD /\n/")
+    d.set("SCHEDULE", "COMPDAT", " P1 10 10 1 3 OPEN 2* 0.5 /\n I1 1 1 3 3 OPEN 2* 0.5 /\n"
+          " I2 1 10 1 1 OPEN 2* 0.5 /\n/")
+    d.set("SCHEDULE", "WCONINJE", " I1 WATER OPEN GRUP 1* 1* 8000 /\n I2 GAS OPEN RATE 500 1* 8000 /\n/")
+    d.insert_after("SCHEDULE", "WCONINJE", "GCONINJE", " GI WATER VREP 3* 1.0 4* FIELD /\n/")
     return d
