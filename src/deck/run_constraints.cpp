@@ -151,7 +151,7 @@ void readTarget(Reader& r, const std::string&) {
                 break;
             }
         }
-        list.insert(list.begin(), WellConstraint{kind, isMax, values[n] * factor, -1});
+        list.insert(list.begin(), WellConstraint{kind, isMax, values[n] * factor, -1, {}});
         well.open = values[n] > 0.0 || kind == WellControlType::Bhp;
     }
 }
