@@ -82,6 +82,14 @@ bool injectorInjects(const Model<N>& model, const Well& well, double bhp) {
     return false;
 }
 
+// Whether some open connection of a cross-flowing injector produces into its wellbore at BHP `bhp`.
+template <int N>
+bool injectorTakesIn(const Model<N>& model, const Well& well, double bhp) {
+    for (const Perforation& perforation : well.perforations)
+        if (perforation.open && model.injectorConnectionProduces(well, perforation, bhp)) return true;
+    return false;
+}
+
 }  // namespace welldetail
 
 template <int N>
@@ -331,11 +339,11 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
 
     if (well.injector) {
         const WellValue dp = welldetail::bhpValue<N>(bhp, head) - p;
-        // A cross-flowing standard injector: a connection whose cell pressure lies above the wellbore's
+        // A cross-flowing injector: a connection whose cell pressure lies above the wellbore's
         // produces the cell's phases into the wellbore (the direction latched while frozen), as long
         // as some connection of the well injects; a wellbore below every cell is blocked as one
         // without crossflow. A latched direction the pressures contradict carries nothing.
-        const bool mayCrossflow = blockBackflow && well.crossflow && well.segments.empty();
+        const bool mayCrossflow = blockBackflow && well.crossflow;
         bool produces = false;
         if (mayCrossflow) {
             produces = injectorConnectionProduces(well, perforation, bhp);
@@ -368,10 +376,18 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
         const WellValue massRate =
             volumeRate * welldetail::lift<N>(injectedStreamDensity(well, perforation.cell));
         std::vector<WellValue> mixture;
-        if (crossflowing) injectorWellboreStream(well, bhp, mixture);
+        if (crossflowing && well.segments.empty()) injectorWellboreStream(well, bhp, mixture);
+        // A multi-segment injector into which some connection produces injects its segment's mixture
+        // (density times mass fraction, from the segment evaluation) at the injection law's volume rate.
+        const bool segmentMixture = crossflowing && !well.segments.empty() &&
+                                    perforation.backflow.size() >= static_cast<std::size_t>(nc) &&
+                                    perforation.backflowTotal > 0.0 &&
+                                    welldetail::injectorTakesIn(*this, well, bhp);
         for (int c = 0; c < nc; ++c) {
             const std::size_t cc = static_cast<std::size_t>(c);
-            if (!mixture.empty()) {
+            if (segmentMixture) {
+                rates[c] = volumeRate * (perforation.backflowTotal * perforation.backflow[cc]);
+            } else if (!mixture.empty()) {
                 rates[c] = mixture[cc] * massRate;
             } else if (cc < well.injection.size()) {
                 rates[c] = well.injection[cc] * massRate;
