@@ -114,7 +114,7 @@ bool wellResponse(const ModelT& model, const Well& well, const Rates& rates, int
     std::vector<double> slope(n, 0.0);
     // An injector's connections carry their segment's mixture only while some connection produces.
     const bool mixes =
-        well.crossflow && (!well.injector || welldetail::injectorTakesIn(model, well, well.bhp));
+        well.crossflow && (!well.injector || welldetail::injectorHasConnection(model, well, well.bhp, true));
     for (std::size_t k = 0; k < n && mixes; ++k) {
         const Perforation& perforation = well.perforations[k];
         if (!(perforation.backflowTotal > 0.0 && perforation.backflow.size() >= ncs)) continue;

@@ -74,19 +74,13 @@ inline std::size_t perforatedCell(const Well& well, const Perforation& perforati
     return static_cast<std::size_t>(perforation.cell);
 }
 
-// Whether some open connection of a cross-flowing injector injects at BHP `bhp`.
+// Whether some open connection of a cross-flowing injector produces into its wellbore (`producing`)
+// or injects at BHP `bhp`.
 template <int N>
-bool injectorInjects(const Model<N>& model, const Well& well, double bhp) {
+bool injectorHasConnection(const Model<N>& model, const Well& well, double bhp, bool producing) {
     for (const Perforation& perforation : well.perforations)
-        if (perforation.open && !model.injectorConnectionProduces(well, perforation, bhp)) return true;
-    return false;
-}
-
-// Whether some open connection of a cross-flowing injector produces into its wellbore at BHP `bhp`.
-template <int N>
-bool injectorTakesIn(const Model<N>& model, const Well& well, double bhp) {
-    for (const Perforation& perforation : well.perforations)
-        if (perforation.open && model.injectorConnectionProduces(well, perforation, bhp)) return true;
+        if (perforation.open && model.injectorConnectionProduces(well, perforation, bhp) == producing)
+            return true;
     return false;
 }
 
@@ -350,7 +344,7 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
             if (!(freezeUpwind && perforation.flowSign != 0) && crossflowState != nullptr)
                 *crossflowState = produces ? -1 : 1;
         }
-        const bool crossflowing = mayCrossflow && welldetail::injectorInjects(*this, well, bhp);
+        const bool crossflowing = mayCrossflow && welldetail::injectorHasConnection(*this, well, bhp, false);
         if (crossflowing && produces) {
             produceCellPhases(p - welldetail::bhpValue<N>(bhp, head), true);
             return;
@@ -382,7 +376,7 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
         const bool segmentMixture = crossflowing && !well.segments.empty() &&
                                     perforation.backflow.size() >= static_cast<std::size_t>(nc) &&
                                     perforation.backflowTotal > 0.0 &&
-                                    welldetail::injectorTakesIn(*this, well, bhp);
+                                    welldetail::injectorHasConnection(*this, well, bhp, true);
         for (int c = 0; c < nc; ++c) {
             const std::size_t cc = static_cast<std::size_t>(c);
             if (segmentMixture) {
