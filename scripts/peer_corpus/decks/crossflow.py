@@ -53,6 +53,9 @@ def segmented_injector(d):
     return d
 
 
+# At 1-day steps like the standard decks (P1's switch to its BHP limit). Flow writes an injector's
+# produced phases as negative injection rates (CWIR) and no oil rates, so the connection vectors
+# show the direction of the top connection's flow only.
 @case("msw_injector_crossflow", "WELSPECS item 10 defaulted on a multi-segment injector (WELSEGS, COMPSEGS): "
       "the high layer's fluid flows into its segment, mixes with the water and enters the low layers")
 def _():
