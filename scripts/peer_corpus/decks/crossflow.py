@@ -60,3 +60,12 @@ def segmented_injector(d):
       "the high layer's fluid flows into its segment, mixes with the water and enters the low layers")
 def _():
     return fine_steps(segmented_injector(two_pressure_layers("a multi-segment injector with crossflow", "1*")))
+
+
+@case("msw_injector_crossflow_up", "WELSPECS item 10 defaulted on a multi-segment injector at 50 stb/d whose "
+      "high-pressure layer lies below: its fluid rises through the segments into the upper layers")
+def _():
+    d = segmented_injector(two_pressure_layers("a multi-segment injector fed from below", "1*"))
+    d.set("REGIONS", "EQLNUM", " 200*2 100*1 /")
+    d.set("SCHEDULE", "WCONINJE", " I1 WATER OPEN RATE 50 1* 6000 /\n/")
+    return fine_steps(d)
