@@ -112,7 +112,10 @@ bool wellResponse(const ModelT& model, const Well& well, const Rates& rates, int
         return perforation.backflow.size() >= ncs ? perforation.backflowTotal * perforation.backflow[c] : 0.0;
     };
     std::vector<double> slope(n, 0.0);
-    for (std::size_t k = 0; k < n && well.crossflow && !well.injector; ++k) {
+    // An injector's connections carry their segment's mixture only while some connection produces.
+    const bool mixes =
+        well.crossflow && (!well.injector || welldetail::injectorHasConnection(model, well, well.bhp, true));
+    for (std::size_t k = 0; k < n && mixes; ++k) {
         const Perforation& perforation = well.perforations[k];
         if (!(perforation.backflowTotal > 0.0 && perforation.backflow.size() >= ncs)) continue;
         double sumRate = 0.0, sumMixture = 0.0;
@@ -120,7 +123,8 @@ bool wellResponse(const ModelT& model, const Well& well, const Rates& rates, int
             sumRate += rates[k][c].value;
             sumMixture += mixtureOf(perforation, c);
         }
-        const bool back = frozen && perforation.flowSign != 0 ? perforation.flowSign < 0 : sumRate > 0.0;
+        const bool held = frozen && perforation.flowSign != 0 && !well.injector;
+        const bool back = held ? perforation.flowSign < 0 : sumRate > 0.0;
         if (back && sumMixture > 0.0) slope[k] = sumRate / sumMixture;
     }
     // R (n x m) and X (m x m), by the inflow of each component at each connection.
@@ -270,6 +274,13 @@ std::vector<double> Model<N>::mswSegmentSystem(Well& well, const std::vector<dou
             if (total[j] < 0.0 && outlet && outlet->mixture.size() >= ncs)
                 q[c] += -total[j] * outlet->mixture[c];
             sum += q[c];
+        }
+        // The top segment of an injector that takes fluid in mixes it with the injected stream.
+        if (sum > 0.0 && total[j] < 0.0 && !outlet && well.injector && well.crossflow) {
+            for (std::size_t c = 0; c < ncs && c < well.injection.size(); ++c) {
+                q[c] += -total[j] * well.injection[c];
+                sum += -total[j] * well.injection[c];
+            }
         }
         for (std::size_t c = 0; c < ncs; ++c) {
             if (sum > 0.0) {

@@ -74,11 +74,13 @@ inline std::size_t perforatedCell(const Well& well, const Perforation& perforati
     return static_cast<std::size_t>(perforation.cell);
 }
 
-// Whether some open connection of a cross-flowing injector injects at BHP `bhp`.
+// Whether some open connection of a cross-flowing injector produces into its wellbore (`producing`)
+// or injects at BHP `bhp`.
 template <int N>
-bool injectorInjects(const Model<N>& model, const Well& well, double bhp) {
+bool injectorHasConnection(const Model<N>& model, const Well& well, double bhp, bool producing) {
     for (const Perforation& perforation : well.perforations)
-        if (perforation.open && !model.injectorConnectionProduces(well, perforation, bhp)) return true;
+        if (perforation.open && model.injectorConnectionProduces(well, perforation, bhp) == producing)
+            return true;
     return false;
 }
 
@@ -331,18 +333,18 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
 
     if (well.injector) {
         const WellValue dp = welldetail::bhpValue<N>(bhp, head) - p;
-        // A cross-flowing standard injector: a connection whose cell pressure lies above the wellbore's
+        // A cross-flowing injector: a connection whose cell pressure lies above the wellbore's
         // produces the cell's phases into the wellbore (the direction latched while frozen), as long
         // as some connection of the well injects; a wellbore below every cell is blocked as one
         // without crossflow. A latched direction the pressures contradict carries nothing.
-        const bool mayCrossflow = blockBackflow && well.crossflow && well.segments.empty();
+        const bool mayCrossflow = blockBackflow && well.crossflow;
         bool produces = false;
         if (mayCrossflow) {
             produces = injectorConnectionProduces(well, perforation, bhp);
             if (!(freezeUpwind && perforation.flowSign != 0) && crossflowState != nullptr)
                 *crossflowState = produces ? -1 : 1;
         }
-        const bool crossflowing = mayCrossflow && welldetail::injectorInjects(*this, well, bhp);
+        const bool crossflowing = mayCrossflow && welldetail::injectorHasConnection(*this, well, bhp, false);
         if (crossflowing && produces) {
             produceCellPhases(p - welldetail::bhpValue<N>(bhp, head), true);
             return;
@@ -368,10 +370,18 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
         const WellValue massRate =
             volumeRate * welldetail::lift<N>(injectedStreamDensity(well, perforation.cell));
         std::vector<WellValue> mixture;
-        if (crossflowing) injectorWellboreStream(well, bhp, mixture);
+        if (crossflowing && well.segments.empty()) injectorWellboreStream(well, bhp, mixture);
+        // A multi-segment injector into which some connection produces injects its segment's mixture
+        // (density times mass fraction, from the segment evaluation) at the injection law's volume rate.
+        const bool segmentMixture = crossflowing && !well.segments.empty() &&
+                                    perforation.backflow.size() >= static_cast<std::size_t>(nc) &&
+                                    perforation.backflowTotal > 0.0 &&
+                                    welldetail::injectorHasConnection(*this, well, bhp, true);
         for (int c = 0; c < nc; ++c) {
             const std::size_t cc = static_cast<std::size_t>(c);
-            if (!mixture.empty()) {
+            if (segmentMixture) {
+                rates[c] = volumeRate * (perforation.backflowTotal * perforation.backflow[cc]);
+            } else if (!mixture.empty()) {
                 rates[c] = mixture[cc] * massRate;
             } else if (cc < well.injection.size()) {
                 rates[c] = well.injection[cc] * massRate;

@@ -526,13 +526,17 @@ struct CrossflowColumnCase {
     Model<3>& model() { return *b.model; }
     Well& well() { return model().wells.front(); }
 
-    explicit CrossflowColumnCase(WellConstraint target) {
+    // A water injector instead: its top layer lies above the wellbore and produces into it, the
+    // layers below take the water mixed with that inflow.
+    explicit CrossflowColumnCase(WellConstraint target, bool injector = false) {
         const std::array<std::array<double, 3>, 3> cells = {
             {{250.0e5, 0.21, 0.55}, {249.6e5, 0.27, 0.12}, {252.0e5, 0.22, 0.07}}};
+        const std::array<std::array<double, 3>, 3> injectorCells = {
+            {{252.5e5, 0.21, 0.55}, {249.6e5, 0.27, 0.12}, {249.9e5, 0.22, 0.07}}};
         std::vector<double> x;
-        for (const auto& c : cells) x.insert(x.end(), c.begin(), c.end());
+        for (const auto& c : injector ? injectorCells : cells) x.insert(x.end(), c.begin(), c.end());
         model().setCellState(std::move(x), std::vector<std::uint8_t>(3, 0));
-        WellSpec w = wellThrough(false, {{{0, 0, 1}, {0, 1, 2}, {0, 2, 3}}}, target);
+        WellSpec w = wellThrough(injector, {{{0, 0, 1}, {0, 1, 2}, {0, 2, 3}}}, target);
         w.fullyMixedCrossflow = true;
         for (int k = 0; k < 3; ++k) w.segments.push_back(segment(k + 1, k, 10.0 * k, 2005.0 + 10.0 * k, 0.1));
         std::vector<std::string> warnings;
@@ -540,7 +544,7 @@ struct CrossflowColumnCase {
         model().buildPattern(pattern);
         model().saveTimeLevel();
         model().updateCellProperties();
-        well().bhp = 249.7e5;
+        well().bhp = injector ? 250.2e5 : 249.7e5;
         well().density = 500.0;
         for (Perforation& p : well().perforations) p.wi = 2e-11;
         for (int k = 0; k < 3; ++k) model().updateWellboreDensities();
@@ -559,9 +563,26 @@ TEST(MswWells, WellTermsFollowDifferencesOfAssembliesThatSolveTheHeadsAgain) {
         {"oil over water, BHP", 1, control(WellControlType::Bhp, 249.0e5)},
         {"back-flowing layer, oil rate", 2, control(WellControlType::Sto, 1e-3)},
         {"back-flowing layer, reservoir voidage", 2, control(WellControlType::Bhf, 5e-3)},
+        {"injector with a producing layer, water rate", 3, control(WellControlType::Stw, 1e-3)},
+        {"injector with a producing layer, BHP", 3, control(WellControlType::Bhp, 250.2e5)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        if (row.kind == 3) {
+            CrossflowColumnCase c(row.target, true);
+            Well& w = c.well();
+            // The gas-rich top layer produces into the wellbore; the others take in water that carries
+            // its gas.
+            Model<3>::WellValue q[3];
+            for (std::size_t k = 0; k < 3; ++k) {
+                c.model().perforationRates(w, w.perforations[k], w.bhp, q, true, nullptr);
+                const double total = q[0].value + q[1].value + q[2].value;
+                EXPECT_EQ(total > 0.0, k > 0) << k << " " << total;
+                if (k > 0) EXPECT_GT(q[2].value, 0.0) << "gas into layer " << k;
+            }
+            expectWellTermsFollowDifferences(c.model(), c.pattern, 2e-3);
+            continue;
+        }
         if (row.kind == 2) {
             CrossflowColumnCase c(row.target);
             Well& w = c.well();

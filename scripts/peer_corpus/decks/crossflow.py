@@ -36,3 +36,36 @@ def _():
 @case("injector_no_crossflow", "WELSPECS item 10 NO: the same injector without crossflow")
 def _():
     return fine_steps(two_pressure_layers("an injector without crossflow", "NO"))
+
+
+def segmented_injector(d):
+    """I1 as a vertical multi-segment well: a top segment at 8000 ft and one segment at each
+    connection's centre (8010, 8035 and 8062.5 ft)."""
+    d.insert_after("RUNSPEC", "WELLDIMS", "WSEGDIMS", " 1 6 1 /")
+    d.set("SCHEDULE", "WELSPECS", d.get("SCHEDULE", "WELSPECS").replace(" I1 G1 1 1 1*", " I1 G1 1 1 8000"))
+    d.insert_after("SCHEDULE", "COMPDAT", "WELSEGS",
+                   " I1 8000 0.0 1* INC HFA HO /\n 2 2 1 1 10 10 0.3 1E-4 /\n 3 3 1 2 25 25 0.3 1E-4 /\n"
+                   " 4 4 1 3 27.5 27.5 0.3 1E-4 /\n/")
+    d.insert_after("SCHEDULE", "WELSEGS", "COMPSEGS", " I1 /\n 1 1 1 1 0 20 /\n 1 1 2 1 20 50 /\n 1 1 3 1 50 75 /\n/")
+    connections = "".join(" I1 1 1 %d /\n" % k for k in (1, 2, 3)) + "/"
+    for vector in ("CWIR", "CWPR", "COPR"):
+        d.add("SUMMARY", vector, connections)
+    return d
+
+
+# At 1-day steps like the standard decks (P1's switch to its BHP limit). Flow writes an injector's
+# produced phases as negative injection rates (CWIR) and no oil rates, so the connection vectors
+# show the direction of the top connection's flow only.
+@case("msw_injector_crossflow", "WELSPECS item 10 defaulted on a multi-segment injector (WELSEGS, COMPSEGS): "
+      "the high layer's fluid flows into its segment, mixes with the water and enters the low layers")
+def _():
+    return fine_steps(segmented_injector(two_pressure_layers("a multi-segment injector with crossflow", "1*")))
+
+
+@case("msw_injector_crossflow_up", "WELSPECS item 10 defaulted on a multi-segment injector at 50 stb/d whose "
+      "high-pressure layer lies below: its fluid rises through the segments into the upper layers")
+def _():
+    d = segmented_injector(two_pressure_layers("a multi-segment injector fed from below", "1*"))
+    d.set("REGIONS", "EQLNUM", " 200*2 100*1 /")
+    d.set("SCHEDULE", "WCONINJE", " I1 WATER OPEN RATE 50 1* 6000 /\n/")
+    return fine_steps(d)
