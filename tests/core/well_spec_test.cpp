@@ -58,7 +58,7 @@ WellSpec injector() {
     p.fromTrajectory = true;
     p.trajectoryInterval = {1000.0, 1012.5};
     w.perforations = {p, p};
-    w.constraints = {{WellControlType::Stw, true, 1e-3, -1}, {WellControlType::Bhp, true, 3e7, -1}};
+    w.constraints = {{WellControlType::Stw, true, 1e-3, -1, {}}, {WellControlType::Bhp, true, 3e7, -1, {}}};
     w.monitors.push_back({1, "WCUT", 0.95, 2});
     w.injectedPhases = {1.0, 0.0, 0.0};
     w.injectedFluid = "WATER";
