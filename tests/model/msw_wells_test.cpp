@@ -578,7 +578,9 @@ TEST(MswWells, WellTermsFollowDifferencesOfAssembliesThatSolveTheHeadsAgain) {
                 c.model().perforationRates(w, w.perforations[k], w.bhp, q, true, nullptr);
                 const double total = q[0].value + q[1].value + q[2].value;
                 EXPECT_EQ(total > 0.0, k > 0) << k << " " << total;
-                if (k > 0) EXPECT_GT(q[2].value, 0.0) << "gas into layer " << k;
+                if (k > 0) {
+                    EXPECT_GT(q[2].value, 0.0) << "gas into layer " << k;
+                }
             }
             expectWellTermsFollowDifferences(c.model(), c.pattern, 2e-3);
             continue;
