@@ -18,8 +18,10 @@ void takeIterate(const IterateHost& host, Iterate& it, std::int32_t k) {
     it.heads.clear();
     it.segments.clear();
     it.headChange.clear();
+    it.zeroGroupTarget.clear();
     for (const Well& w : host.iterateWells()) {
         it.control.push_back(w.ctl);
+        it.zeroGroupTarget.push_back(w.zeroGroupTarget ? 1 : 0);
         it.bhp.push_back(w.bhp);
         std::vector<double>& heads = it.heads.emplace_back();
         for (const Perforation& p : w.perforations) heads.push_back(p.dpHead);
@@ -38,6 +40,7 @@ void restoreIterate(IterateHost& host, const Iterate& it) {
         Well& well = wells[w];
         well.ctl = it.control[w];
         well.bhp = it.bhp[w];
+        if (w < it.zeroGroupTarget.size()) well.zeroGroupTarget = it.zeroGroupTarget[w] != 0;
         if (w >= it.heads.size() || it.heads[w].size() != well.perforations.size() ||
             it.segments[w].size() != well.segments.size())
             continue;

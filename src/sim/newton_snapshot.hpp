@@ -35,6 +35,8 @@ struct Iterate {
     std::vector<std::vector<double>> heads;
     std::vector<std::vector<WellSegment>> segments;
     std::vector<double> headChange;
+    // Per well: whether a zero group share held it shut at the iterate (its cells saw no flow).
+    std::vector<std::uint8_t> zeroGroupTarget;
     std::int32_t iteration = -1;
     bool valid = false;
 };

@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/profile.hpp"
@@ -171,10 +172,14 @@ NewtonResult NewtonSolver::solve(NewtonSystem& system, const NewtonSettings& s, 
             }
             // Group targets first: the converged control check then compares the wells with the
             // targets of this iterate, not of an early one.
-            if (groupsActive && decision == Decision::Accept && k < maxIt && settleRounds < kSettleRounds &&
-                system.groupTargetsMoved()) {
+            // The converged iterate is copied before the allocation: the controls, BHPs and zero-share
+            // flags it gives the wells do not belong to the cells that converged.
+            Iterate converged;
+            if (groupsActive && decision == Decision::Accept && k < maxIt && settleRounds < kSettleRounds)
+                takeIterate(system, converged, k);
+            if (converged.valid && system.groupTargetsMoved()) {
                 ++settleRounds;
-                takeIterate(system, settled, k);
+                settled = std::move(converged);
                 if (s.verbose >= 2)
                     std::printf("      group targets moved on the converged iterate (it %d): iterating on\n",
                                 k);

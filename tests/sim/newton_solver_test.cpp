@@ -91,7 +91,16 @@ class ScriptedNewtonSystem final : public newtontest::StoredIterate<NewtonSystem
     void allocateGroupTargets() override { ++allocations; }
     bool groupTargetsMoved() override {
         ++allocations;
-        return movesMade++ < script.targetsMoveRounds;
+        const bool moved = movesMade++ < script.targetsMoveRounds;
+        // A well that breaks a moved target switches to its group entry at a new BHP, as the control
+        // switch does; a well a zero share held shut gets a positive share and flows again.
+        if (moved)
+            for (Well& w : wells) {
+                w.ctl = 1;
+                w.bhp += 1e5;
+                w.zeroGroupTarget = false;
+            }
+        return moved;
     }
 
     void diagnose(std::int32_t, double) override {}
@@ -255,13 +264,21 @@ TEST(NewtonSolver, ConvergedControlCheckSeesTheTargetsOfThatIterate) {
 }
 
 // The settled iterate the step keeps is the converged one the group targets moved at, not the one the
-// failed assembly after it saw.
+// failed assembly after it saw; its wells keep the controls, BHPs and zero-share flags of the cells
+// that converged, not those the moved targets gave them, or the step's well rates (and the totals
+// from them) would not be the flows the cells took (a water injector held shut by a zero voidage
+// share reported 503 stb/d its cells never got).
 TEST(NewtonSolver, FailedIterationsAfterMovedTargetsKeepTheSettledIterate) {
     Script script;
     script.targetsMoveRounds = 1;
     script.throwAtAssembly = 5;
     ScriptedNewtonSystem system(script);
     system.groups = true;
+    Well well;
+    well.ctl = 0;
+    well.bhp = 2.0e7;
+    well.zeroGroupTarget = true;
+    system.wells = {well};
     NewtonSolver solver;
     const NewtonResult result = solver.solve(system, settingsOf(12, false, 4, 0), 86400.0);
     ASSERT_EQ(result.verdict, NewtonVerdict::SettledIterateKept);
@@ -269,6 +286,9 @@ TEST(NewtonSolver, FailedIterationsAfterMovedTargetsKeepTheSettledIterate) {
     // Iteration 4 converged and the targets moved; iteration 5 iterated on from it and failed.
     EXPECT_EQ(system.x[0], system.assembledAt[4]);
     EXPECT_LT(std::fabs(system.x[0] * system.x[0] - 4.0), 1e-8);
+    EXPECT_EQ(system.wells[0].ctl, 0);
+    EXPECT_EQ(system.wells[0].bhp, 2.0e7);
+    EXPECT_TRUE(system.wells[0].zeroGroupTarget);
 }
 
 // The damping: per-equation CNV values that oscillate (5, 24.4, 5.25 after the backtracked overshoot)
