@@ -331,7 +331,10 @@ void GroupControls::allocate(GroupAllocationModel& model) {
                     // flow back into it) adds nothing to reinject.
                     const double rate =
                         rein ? std::max(0.0, p == 0 ? w.qw : w.qg) : producedVoidage(model, w);
-                    sum += efficiencyFactor(w, s) * heldRateScale(w) * rate;
+                    // An early iterate may push a producer's fluid back into the reservoir: one held to
+                    // a rate target then counts at that target, not at nothing.
+                    sum += efficiencyFactor(w, s) *
+                           (rate > 0.0 ? heldRateScale(w) * rate : heldPotentialStream(model, w, rein, p));
                 }
                 // The group's injection of the other phase replaces part of the voidage.
                 const double other = rein ? 0.0 : otherPhaseInjection(model, g, p);
@@ -350,6 +353,29 @@ void GroupControls::allocate(GroupAllocationModel& model) {
         }
     }
     firstAllocation = false;
+}
+
+double GroupControls::heldPotentialStream(GroupAllocationModel& model, const Well& w, bool reinjection,
+                                          std::int32_t p) const {
+    if (w.ctl < 0 || static_cast<std::size_t>(w.ctl) >= w.controls.size()) return 0.0;
+    const WellControl& c = w.controls[static_cast<std::size_t>(w.ctl)];
+    if (!(c.target > 0.0) || c.target >= kNoLimitThreshold) return 0.0;
+    const auto pot = potentials.find(w.name);
+    if (pot == potentials.end()) return 0.0;
+    Well held = w;
+    held.qo = pot->second.oil;
+    held.qw = pot->second.water;
+    held.qg = pot->second.gas;
+    held.qres = pot->second.reservoir;
+    double value = 0.0;
+    if (!iterateControlValue(held, c, value) || !(value > 0.0)) return 0.0;
+    const double f = c.target / value;
+    held.qo *= f;
+    held.qw *= f;
+    held.qg *= f;
+    held.qres *= f;
+    if (reinjection) return std::max(0.0, p == 0 ? held.qw : held.qg);
+    return producedVoidage(model, held);
 }
 
 // Reservoir volume rate (m3/s) of a producer's stream: its surface rates at the field's average

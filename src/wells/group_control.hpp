@@ -161,6 +161,11 @@ class GroupControls {
     double pressureMaintenanceTarget(GroupAllocationModel& model, std::int32_t g, std::int32_t p);
     double otherPhaseInjection(GroupAllocationModel& model, std::int32_t g, std::int32_t p) const;
     double producedVoidage(GroupAllocationModel& model, const Well& well) const;
+    // The stream (reservoir m3/s, or the surface rate of phase p for reinjection) of a producer whose
+    // iterate takes nothing out although its rate control holds it to a positive target: its
+    // potentials' stream at that target; 0 without such a control or potentials.
+    double heldPotentialStream(GroupAllocationModel& model, const Well& well, bool reinjection,
+                               std::int32_t p) const;
     double heldGroupRate(const Well& well, std::int32_t phase) const;
 };
 

@@ -819,6 +819,47 @@ TEST(GroupAllocation, VoidageReplacementCountsProducersAtTheFieldFactors) {
     }
 }
 
+// An early Newton iterate may push a producer's fluid back into the reservoir. P1, held to 4 surface
+// m3/s of oil by its own control, then counts at its potentials' stream (8 oil, 2 water, 40 gas) scaled
+// to that target (4 oil, 1 water, 20 gas) at the field factors, not at nothing; without a rate control
+// or potentials it still counts for nothing.
+TEST(GroupAllocation, VoidageOfAProducerFlowingBackIsItsHeldStream) {
+    struct Case {
+        const char* title;
+        bool control;
+        bool potentials;
+        double target;  // I1's entry target
+    };
+    const std::vector<Case> cases = {
+        {"held to its oil target", true, true, 1.02 * 1 + 1.1 * 4 + 0.005 * 20},
+        {"without potentials", true, false, 0.0},
+        {"on its BHP", false, true, 0.0},
+    };
+    for (const Case& c : cases) {
+        ReportStep e;
+        e.groups = {group("FIELD")};
+        e.groups[0].waterInjection.mode = "VREP";
+        e.groups[0].waterInjection.voidageFraction = 1.0;
+        e.wells = {wellSpec("P1", "FIELD"), wellSpec("I1", "FIELD")};
+        FakeModel model;
+        model.wells = {producer("P1", -3.0, -1.0, -10.0), waterInjector("I1", 50.0)};
+        if (c.control) {
+            WellControl oil;
+            oil.type = WellControlType::Sto;
+            oil.isMax = true;
+            oil.target = 4.0;
+            model.get("P1").controls.push_back(oil);
+        }
+        GroupControls gc;
+        setUp(gc, e, model);
+        gc.voidageFactors = {1.02, 1.1, 0.005};
+        if (c.potentials) gc.potentials["P1"] = {8.0, 2.0, 40.0, 0.0};
+        if (c.control) model.get("P1").ctl = static_cast<std::int32_t>(model.get("P1").controls.size()) - 1;
+        gc.allocate(model);
+        EXPECT_NEAR(targetOf(model.wells[1], 0, 10), c.target, 1e-12) << c.title;
+    }
+}
+
 // Water pressure maintenance in FIELD: P1 makes 2 reservoir m3/s, the gas injector G1 offsets
 // 4 x 0.25 of it, so the net voidage is 1; C = 0.0864 m3/Pa, and 1e6 Pa in one day needs 1 m3/s.
 // The water injectors inject 5 surface m3/s each at 2 reservoir m3 per surface m3.
