@@ -241,13 +241,7 @@ void ScheduleImporter::applyFirings(double t) {
         pendingToken.reset();
         input.openText(a->place + ": ACTIONX " + a->name + day + ", keyword line", std::move(text), 1);
         for (;;) {
-            DeckToken tok;
-            if (pendingToken) {
-                tok = std::move(*pendingToken);
-                pendingToken.reset();
-            } else {
-                tok = input.nextToken();
-            }
+            DeckToken tok = takeToken();
             if (tok.endOfInput) break;
             if (tok.quoted || tok.slash || !tok.lineStart) continue;
             const std::string kw = upper(tok.text);

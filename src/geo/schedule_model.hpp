@@ -369,6 +369,8 @@ class ScheduleImporter {
     // A token the scan looked at after a word it does not know, to tell a keyword (alone on its
     // line) from the first word of a data line (a well name under WELPI or WINJMULT).
     std::optional<DeckToken> pendingToken;
+    // The token put back (pendingToken), else the input's next.
+    DeckToken takeToken();
     std::map<std::string, std::string> pathAliases;
     std::map<std::string, std::vector<TrajectoryPoint>> trajectoryPoints;
     bool vfpOnly = false;

@@ -216,19 +216,20 @@ void ScheduleImporter::readInclude() {
     }
 }
 
+DeckToken ScheduleImporter::takeToken() {
+    if (!pendingToken) return input.nextToken();
+    DeckToken tok = std::move(*pendingToken);
+    pendingToken.reset();
+    return tok;
+}
+
 ScheduleModel ScheduleImporter::readDeck() {
     input.open(deckPath);
     // RESTART without SKIPREST: the wells come from the restart file (ecl_restart_schedule.cpp).
     std::optional<ScheduleRestart> restart;
     bool restartWells = false;
     for (;;) {
-        DeckToken tok;
-        if (pendingToken) {
-            tok = std::move(*pendingToken);
-            pendingToken.reset();
-        } else {
-            tok = input.nextToken();
-        }
+        DeckToken tok = takeToken();
         if (tok.endOfInput) break;
         if (tok.quoted || tok.slash || !tok.lineStart) continue;
         const std::string kw = upper(tok.text);

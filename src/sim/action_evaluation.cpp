@@ -11,6 +11,7 @@
 #include "core/number_text.hpp"
 #include "core/unit_factors.hpp"
 #include "core/units.hpp"
+#include "sim/udq_evaluation.hpp"
 
 namespace zan {
 
@@ -47,109 +48,36 @@ Date dateAt(int startYear, int startMonth, int startDay, double t) {
     return civilFromDays(daysFromCivil(startYear, startMonth, startDay) + days);
 }
 
-// The step end's field, group and well vectors in the deck's units, the date, and the user
-// quantities evaluated there.
-class StepSource : public udq::VectorSource {
+// The step end's field, group and well vectors (those of the user quantities), the date, the counts
+// of flowing wells, and the user quantities evaluated there.
+class StepSource : public UdqRowSource {
   public:
     StepSource(const CaseSpec& caseSpec, const UnitSystem& units, const std::vector<std::string>& groups,
                const TableRow& row, const UdqValues& udq)
-        : caseSpec_(caseSpec), units_(units), groups_(groups), row_(row), udq_(udq) {
-        for (const TableWell& w : row.wells) field_.add(w, w.efficiency);
-        field_.addTotals(row.fieldTotalsBefore);
-    }
-
-    std::vector<udq::Entity> entities(udq::Category category) const override {
-        std::vector<udq::Entity> out;
-        if (category == udq::Category::well)
-            for (const TableWell& w : row_.wells) out.push_back({w.name, {}});
-        if (category == udq::Category::group)
-            for (const std::string& g : groups_) out.push_back({g, {}});
-        return out;
-    }
+        : UdqRowSource(units, groups, row), caseSpec_(caseSpec), udq_(udq) {}
 
     bool value(std::string_view vector, const udq::Entity& entity, double& out) const override {
         if (vector.size() > 1 && vector[1] == 'U') return udq_.find(vector, entity, out);
         if (vector == "DAY" || vector == "MONTH" || vector == "YEAR") {
-            const Date d = dateAt(caseSpec_.startYear, caseSpec_.startMonth, caseSpec_.startDay, row_.time);
+            const Date d = dateAt(caseSpec_.startYear, caseSpec_.startMonth, caseSpec_.startDay, row().time);
             out = static_cast<double>(vector == "DAY" ? d.day : vector == "MONTH" ? d.month : d.year);
-            return true;
-        }
-        if (vector == "TIME") {
-            out = row_.time / udqTimeUnit(units_);
-            return true;
-        }
-        if (vector == "FPR") {
-            out = row_.fieldPressure / units_.pressure;
             return true;
         }
         if (vector == "FMWPR" || vector == "FMWIN") {
             // The producers (injectors) that flow: open, with a connection open to flow through.
             out = 0.0;
-            for (const TableWell& w : row_.wells)
+            for (const TableWell& w : row().wells)
                 if (w.open && w.injector == (vector == "FMWIN") &&
                     std::fabs(w.qo) + std::fabs(w.qw) + std::fabs(w.qg) > 0.0)
                     out += 1.0;
             return true;
         }
-        if (vector.size() != 4) return false;
-        if (vector[0] == 'F') return fromSums(field_, vector.substr(1), out);
-        if (vector[0] == 'W') {
-            for (const TableWell& w : row_.wells) {
-                if (w.name != entity.name) continue;
-                if (vector == "WBHP") {
-                    out = w.open ? w.bhp / units_.pressure : 0.0;
-                    return true;
-                }
-                WellSums sums;
-                sums.add(w, w.onTime);
-                return fromSums(sums, vector.substr(1), out);
-            }
-            return false;
-        }
-        if (vector[0] == 'G')
-            for (std::size_t g = 0; g < groups_.size() && g < row_.groups.size(); ++g)
-                if (groups_[g] == entity.name && row_.groups[g])
-                    return fromSums(*row_.groups[g], vector.substr(1), out);
-        return false;
+        return UdqRowSource::value(vector, entity, out);
     }
 
   private:
-    // The rates and totals of a set of wells by the last three letters of a vector name.
-    bool fromSums(const WellSums& s, std::string_view tail, double& out) const {
-        const double T = units_.time, L = units_.liquidVolume, G = units_.gasVolume;
-        const struct {
-            std::string_view tail;
-            double value;
-        } table[] = {
-            {"OPR", s.producedOilRate * T / L},   {"WPR", s.producedWaterRate * T / L},
-            {"GPR", s.producedGasRate * T / G},   {"LPR", (s.producedOilRate + s.producedWaterRate) * T / L},
-            {"OPT", s.producedOil / L},           {"WPT", s.producedWater / L},
-            {"GPT", s.producedGas / G},           {"LPT", (s.producedOil + s.producedWater) / L},
-            {"WIR", s.injectedWaterRate * T / L}, {"GIR", s.injectedGasRate * T / G},
-            {"WIT", s.injectedWater / L},         {"GIT", s.injectedGas / G}};
-        for (const auto& e : table)
-            if (e.tail == tail) {
-                out = e.value;
-                return true;
-            }
-        const double liquid = s.producedOilRate + s.producedWaterRate;
-        if (tail == "WCT") {
-            out = liquid > 0.0 ? s.producedWaterRate / liquid : 0.0;
-            return true;
-        }
-        if (tail == "GOR") {
-            out = s.producedOilRate > 0.0 ? (s.producedGasRate / G) / (s.producedOilRate / L) : 0.0;
-            return true;
-        }
-        return false;
-    }
-
     const CaseSpec& caseSpec_;
-    const UnitSystem units_;
-    const std::vector<std::string>& groups_;
-    const TableRow& row_;
     const UdqValues& udq_;
-    WellSums field_;
 };
 
 }  // namespace

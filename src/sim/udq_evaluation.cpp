@@ -12,105 +12,91 @@
 
 namespace zan {
 
-namespace {
+UdqRowSource::UdqRowSource(const UnitSystem& units, const std::vector<std::string>& groups,
+                           const TableRow& row)
+    : units_(units), groups_(groups), row_(row) {
+    for (const TableWell& w : row.wells) field_.add(w, w.efficiency);
+    field_.addTotals(row.fieldTotalsBefore);
+}
 
-// The summary row's field, group and well vectors in the deck's units.
-class RowSource : public udq::VectorSource {
-  public:
-    RowSource(const UnitSystem& units, const std::vector<std::string>& groups, const TableRow& row)
-        : units_(units), groups_(groups), row_(row) {
-        for (const TableWell& w : row.wells) field_.add(w, w.efficiency);
-        field_.addTotals(row.fieldTotalsBefore);
-    }
+std::vector<udq::Entity> UdqRowSource::entities(udq::Category category) const {
+    std::vector<udq::Entity> out;
+    if (category == udq::Category::well)
+        for (const TableWell& w : row_.wells) out.push_back({w.name, {}});
+    if (category == udq::Category::group)
+        for (const std::string& g : groups_) out.push_back({g, {}});
+    return out;
+}
 
-    std::vector<udq::Entity> entities(udq::Category category) const override {
-        std::vector<udq::Entity> out;
-        if (category == udq::Category::well)
-            for (const TableWell& w : row_.wells) out.push_back({w.name, {}});
-        if (category == udq::Category::group)
-            for (const std::string& g : groups_) out.push_back({g, {}});
-        return out;
-    }
-
-    bool value(std::string_view vector, const udq::Entity& entity, double& out) const override {
-        if (vector == "TIME") {
-            out = row_.time / udqTimeUnit(units_);
-            return true;
-        }
-        if (vector == "FPR") {
-            out = row_.fieldPressure / units_.pressure;
-            return true;
-        }
-        if (vector.size() != 4) return false;
-        if (vector[0] == 'F') return fromSums(field_, vector.substr(1), out);
-        if (vector[0] == 'W') {
-            const TableWell* w = nullptr;
-            for (const TableWell& x : row_.wells)
-                if (x.name == entity.name) w = &x;
-            if (w == nullptr) return false;
-            if (vector == "WBHP") {
-                out = w->open ? w->bhp / units_.pressure : 0.0;
-                return true;
-            }
-            WellSums sums;
-            sums.add(*w, w->onTime);
-            return fromSums(sums, vector.substr(1), out);
-        }
-        if (vector[0] == 'G') {
-            for (std::size_t g = 0; g < groups_.size() && g < row_.groups.size(); ++g)
-                if (groups_[g] == entity.name && row_.groups[g])
-                    return fromSums(*row_.groups[g], vector.substr(1), out);
-            return false;
-        }
-        return false;
-    }
-
-  private:
-    // The rates and totals of a set of wells by the last three letters of a vector name.
-    bool fromSums(const WellSums& s, std::string_view tail, double& out) const {
-        const double T = units_.time, L = units_.liquidVolume, G = units_.gasVolume;
-        if (tail == "OPR")
-            out = s.producedOilRate * T / L;
-        else if (tail == "WPR")
-            out = s.producedWaterRate * T / L;
-        else if (tail == "GPR")
-            out = s.producedGasRate * T / G;
-        else if (tail == "LPR")
-            out = (s.producedOilRate + s.producedWaterRate) * T / L;
-        else if (tail == "OPT")
-            out = s.producedOil / L;
-        else if (tail == "WPT")
-            out = s.producedWater / L;
-        else if (tail == "GPT")
-            out = s.producedGas / G;
-        else if (tail == "LPT")
-            out = (s.producedOil + s.producedWater) / L;
-        else if (tail == "WIR")
-            out = s.injectedWaterRate * T / L;
-        else if (tail == "GIR")
-            out = s.injectedGasRate * T / G;
-        else if (tail == "WIT")
-            out = s.injectedWater / L;
-        else if (tail == "GIT")
-            out = s.injectedGas / G;
-        else if (tail == "WCT") {
-            const double liquid = s.producedOilRate + s.producedWaterRate;
-            out = liquid > 0.0 ? s.producedWaterRate / liquid : 0.0;
-        } else if (tail == "GOR") {
-            out = s.producedOilRate > 0.0 ? (s.producedGasRate / G) / (s.producedOilRate / L) : 0.0;
-        } else {
-            return false;
-        }
+bool UdqRowSource::value(std::string_view vector, const udq::Entity& entity, double& out) const {
+    if (vector == "TIME") {
+        out = row_.time / udqTimeUnit(units_);
         return true;
     }
+    if (vector == "FPR") {
+        out = row_.fieldPressure / units_.pressure;
+        return true;
+    }
+    if (vector.size() != 4) return false;
+    if (vector[0] == 'F') return fromSums(field_, vector.substr(1), out);
+    if (vector[0] == 'W') {
+        const TableWell* w = nullptr;
+        for (const TableWell& x : row_.wells)
+            if (x.name == entity.name) w = &x;
+        if (w == nullptr) return false;
+        if (vector == "WBHP") {
+            out = w->open ? w->bhp / units_.pressure : 0.0;
+            return true;
+        }
+        WellSums sums;
+        sums.add(*w, w->onTime);
+        return fromSums(sums, vector.substr(1), out);
+    }
+    if (vector[0] == 'G') {
+        for (std::size_t g = 0; g < groups_.size() && g < row_.groups.size(); ++g)
+            if (groups_[g] == entity.name && row_.groups[g])
+                return fromSums(*row_.groups[g], vector.substr(1), out);
+        return false;
+    }
+    return false;
+}
 
-    const UnitSystem units_;
-    const std::vector<std::string>& groups_;
-    const TableRow& row_;
-    WellSums field_;
-};
-
-}  // namespace
+bool UdqRowSource::fromSums(const WellSums& s, std::string_view tail, double& out) const {
+    const double T = units_.time, L = units_.liquidVolume, G = units_.gasVolume;
+    if (tail == "OPR")
+        out = s.producedOilRate * T / L;
+    else if (tail == "WPR")
+        out = s.producedWaterRate * T / L;
+    else if (tail == "GPR")
+        out = s.producedGasRate * T / G;
+    else if (tail == "LPR")
+        out = (s.producedOilRate + s.producedWaterRate) * T / L;
+    else if (tail == "OPT")
+        out = s.producedOil / L;
+    else if (tail == "WPT")
+        out = s.producedWater / L;
+    else if (tail == "GPT")
+        out = s.producedGas / G;
+    else if (tail == "LPT")
+        out = (s.producedOil + s.producedWater) / L;
+    else if (tail == "WIR")
+        out = s.injectedWaterRate * T / L;
+    else if (tail == "GIR")
+        out = s.injectedGasRate * T / G;
+    else if (tail == "WIT")
+        out = s.injectedWater / L;
+    else if (tail == "GIT")
+        out = s.injectedGas / G;
+    else if (tail == "WCT") {
+        const double liquid = s.producedOilRate + s.producedWaterRate;
+        out = liquid > 0.0 ? s.producedWaterRate / liquid : 0.0;
+    } else if (tail == "GOR") {
+        out = s.producedOilRate > 0.0 ? (s.producedGasRate / G) / (s.producedOilRate / L) : 0.0;
+    } else {
+        return false;
+    }
+    return true;
+}
 
 bool UdqRun::used(const CaseSpec& caseSpec) {
     if (used_ < 0) {
@@ -134,7 +120,7 @@ void UdqRun::startEntry(const CaseSpec& caseSpec, std::size_t entry, const std::
         row.wells.back().name = name;
     }
     row.groups.resize(groups.size());
-    const RowSource source(udqUnits(caseSpec.units, schedule[entry].udq), groups, row);
+    const UdqRowSource source(udqUnits(caseSpec.units, schedule[entry].udq), groups, row);
     try {
         for (; nextEntry_ <= entry; ++nextEntry_) values_.startStep(schedule[nextEntry_].udq, source);
     } catch (const udq::UdqError& e) {
@@ -152,7 +138,7 @@ void UdqRun::evaluateStep(const CaseSpec& caseSpec, const std::vector<std::strin
     const std::vector<ReportStep>& schedule = caseSpec.schedule;
     if (current_ >= schedule.size()) return;
     if (!random_) random_ = std::make_unique<udq::RandomStream>(schedule[current_].udq.parameters.seed);
-    const RowSource source(udqUnits(caseSpec.units, schedule[current_].udq), groups, row);
+    const UdqRowSource source(udqUnits(caseSpec.units, schedule[current_].udq), groups, row);
     stepEnded_ = true;
     try {
         values_.evaluate(schedule[current_].udq, source, *random_);

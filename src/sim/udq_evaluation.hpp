@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/udq_spec.hpp"
+#include "core/units.hpp"
 #include "core/well_spec.hpp"
 #include "output/summary_tables.hpp"
 
@@ -16,6 +18,27 @@ namespace zan {
 
 struct CaseSpec;
 struct Well;
+
+// The field, group and well vectors of a summary row in the units of the user quantities (TIME,
+// FPR, WBHP and the rates, totals, water cuts and gas-oil ratios of udqRunVector).
+class UdqRowSource : public udq::VectorSource {
+  public:
+    UdqRowSource(const UnitSystem& units, const std::vector<std::string>& groups, const TableRow& row);
+    std::vector<udq::Entity> entities(udq::Category category) const override;
+    bool value(std::string_view vector, const udq::Entity& entity, double& out) const override;
+
+  protected:
+    const TableRow& row() const { return row_; }
+
+  private:
+    // The rates and totals of a set of wells by the last three letters of a vector name.
+    bool fromSums(const WellSums& s, std::string_view tail, double& out) const;
+
+    const UnitSystem units_;
+    const std::vector<std::string>& groups_;
+    const TableRow& row_;
+    WellSums field_;
+};
 
 class UdqRun {
   public:
