@@ -20,6 +20,9 @@ class ModelBase;
 namespace chem {
 struct GeochemRuntime;
 }
+namespace parallel {
+struct RankDomain;
+}
 
 struct RunContext {
     const CaseSpec& caseSpec;
@@ -28,6 +31,9 @@ struct RunContext {
     const RunOptions& options;
     UnknownLayout layout;
     std::shared_ptr<chem::GeochemRuntime> geochemistry;  // empty without *GEOCHEM
+    // The rank's part of a run spread over ranks (the grid and cells above are its local ones);
+    // null on a run of one rank.
+    const parallel::RankDomain* domain = nullptr;
 };
 
 // Runs the case and returns the exit code, 0 after a completed run; throws std::runtime_error with

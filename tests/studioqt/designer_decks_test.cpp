@@ -385,9 +385,7 @@ class DesignerDecksTest : public QObject {
 
         BuilderWindow w(nullptr);
         w.quiet = true;
-        w.show();
-        w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w, kWaitMs));
+        QVERIFY(showActive(w));
         QVERIFY2(w.importDeckFile(path), qPrintable(w.lastOpenError));
         settle();
         QVERIFY(!w.changed);

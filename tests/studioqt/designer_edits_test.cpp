@@ -55,13 +55,6 @@ QLineEdit* lineEditWithTip(QWidget* window, const QString& tooltip) {
     return nullptr;
 }
 
-// The window shown and made active, as a person's window is.
-bool showActive(QMainWindow& window) {
-    window.show();
-    window.activateWindow();
-    return QTest::qWaitForWindowActive(&window, kWaitMs);
-}
-
 // The title field of the Case Setup page shown and `text` typed over its text; the field keeps
 // the focus. Null when there is no such field.
 QLineEdit* typeTitle(BuilderWindow& w, const QString& text) {

@@ -64,6 +64,21 @@ inline bool waitForPaint(QWidget* widget) {
     return painted;
 }
 
+// Shows `window` and makes it the active window of the display. The windows of other tests share
+// the display and take the focus at any time, and a display without a window manager may drop an
+// activation asked for before the window maps, so the request is repeated until it holds.
+inline bool showActive(QWidget& window) {
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window, kWaitMs)) return false;
+    const QDeadlineTimer deadline(kWaitMs);
+    while (!deadline.hasExpired()) {
+        window.raise();
+        window.activateWindow();
+        if (QTest::qWaitForWindowActive(&window, 1000)) return true;
+    }
+    return false;
+}
+
 // Delivers the events already posted (work a window queued for later, deferred deletes), so that
 // what a call queued is done; no timer is waited for.
 inline void deliverPostedEvents() {
