@@ -8,6 +8,11 @@
 
 #include "parallel/ghost_exchange.hpp"
 
+namespace zan {
+struct Grid;
+struct CellStatic;
+}  // namespace zan
+
 namespace zan::parallel {
 
 struct RankDomain {
@@ -21,6 +26,10 @@ struct RankDomain {
     GhostExchange exchange;                  // own cells then ghosts, as the local numbering
     std::vector<std::string> wells;          // the names of the wells this rank holds
     std::string partitionLine;               // as partitionLine prints it
+    // On rank 0, the whole grid and its cell records, which the output files describe; null on the
+    // other ranks.
+    const Grid* wholeGrid = nullptr;
+    const std::vector<CellStatic>* wholeCells = nullptr;
 
     std::int32_t ghosts() const { return static_cast<std::int32_t>(localToWhole.size()) - owned; }
 };
