@@ -209,7 +209,8 @@ int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, std::vector<CellSt
     UnknownLayout layout = chooseLayout(caseSpec, geochemUnknowns);
     if (runtime) nameGeochemComponents(*runtime, layout);
     const RunDriver run = familyTraits(layout.family).driver(layout.n);
-    RunContext context{caseSpec, grid, std::move(cells), options, std::move(layout), std::move(runtime), nullptr};
+    RunContext context{caseSpec,           grid,   std::move(cells), options, std::move(layout),
+                       std::move(runtime), nullptr};
     return run(context);
 }
 

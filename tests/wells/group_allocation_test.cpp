@@ -785,6 +785,16 @@ TEST(GroupAllocation, VoidageReplacementTakesOffTheGroupsOtherPhaseInjection) {
     }
 }
 
+// FIELD replacing its voidage by I1, with P1 its producer.
+ReportStep fieldVoidageEntry() {
+    ReportStep e;
+    e.groups = {group("FIELD")};
+    e.groups[0].waterInjection.mode = "VREP";
+    e.groups[0].waterInjection.voidageFraction = 1.0;
+    e.wells = {wellSpec("P1", "FIELD"), wellSpec("I1", "FIELD")};
+    return e;
+}
+
 // FIELD replaces its voidage by I1 (1 reservoir m3 per surface m3). P1 makes 2 water, 10 oil and 30
 // gas (surface m3/s); its stream flashed at the average pressure is 7 reservoir m3/s. With the
 // step's field factors (1.02 per water, 1.1 per oil net of its gas, 0.005 per gas) it counts
@@ -802,11 +812,7 @@ TEST(GroupAllocation, VoidageReplacementCountsProducersAtTheFieldFactors) {
         {"gas flowing back", {1.02, 1.1, 0.005}, -3.0, 1.02 * 2 + 1.1 * 10},
     };
     for (const Case& c : cases) {
-        ReportStep e;
-        e.groups = {group("FIELD")};
-        e.groups[0].waterInjection.mode = "VREP";
-        e.groups[0].waterInjection.voidageFraction = 1.0;
-        e.wells = {wellSpec("P1", "FIELD"), wellSpec("I1", "FIELD")};
+        const ReportStep e = fieldVoidageEntry();
         FakeModel model;
         model.wells = {producer("P1", 10.0, 2.0, c.gas), waterInjector("I1", 50.0)};
         model.reservoirRate = {{"P1", 7.0}};
@@ -836,11 +842,7 @@ TEST(GroupAllocation, VoidageOfAProducerFlowingBackIsItsHeldStream) {
         {"on its BHP", false, true, 0.0},
     };
     for (const Case& c : cases) {
-        ReportStep e;
-        e.groups = {group("FIELD")};
-        e.groups[0].waterInjection.mode = "VREP";
-        e.groups[0].waterInjection.voidageFraction = 1.0;
-        e.wells = {wellSpec("P1", "FIELD"), wellSpec("I1", "FIELD")};
+        const ReportStep e = fieldVoidageEntry();
         FakeModel model;
         model.wells = {producer("P1", -3.0, -1.0, -10.0), waterInjector("I1", 50.0)};
         if (c.control) {
