@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/action_spec.hpp"
 #include "core/deck_error.hpp"
 #include "core/fluid_spec.hpp"
 #include "core/number_text.hpp"
@@ -331,7 +332,12 @@ void importSchedule(Reader& r) {
     const geo::CornerProvider corners = [&r]() -> const std::vector<CellCorners>& { return gridCorners(r); };
     const GridSpec& g = r.caseSpec.grid;
     geo::ScheduleModel schedule;
+    // The import applies the firings of its own actions; those of this deck's *ACTION are read here.
+    std::vector<ActionFiring> imported = firingsToApply();
+    std::erase_if(imported,
+                  [&](const ActionFiring& f) { return r.runScratch.actionBodies.count(f.action) != 0; });
     try {
+        const ActionFiringsScope scope(imported);
         schedule = geo::readEclipseSchedule(path, g.ni, g.nj, g.nk, corners, &view);
     } catch (const DeckError&) {
         throw;
