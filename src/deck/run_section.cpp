@@ -150,9 +150,9 @@ const KeywordTable& wellKeywords() {
 }  // namespace
 
 const std::vector<const KeywordTable*>& runTables() {
-    static const std::vector<const KeywordTable*> tables{&runTimeKeywords(), &wellKeywords(),
-                                                         &scheduleImportKeywords(), &runControlKeywords(),
-                                                         &udqKeywords(), &actionKeywords()};
+    static const std::vector<const KeywordTable*> tables{
+        &runTimeKeywords(),    &wellKeywords(), &scheduleImportKeywords(),
+        &runControlKeywords(), &udqKeywords(),  &actionKeywords()};
     return tables;
 }
 
