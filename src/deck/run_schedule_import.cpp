@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/action_spec.hpp"
 #include "core/deck_error.hpp"
 #include "core/fluid_spec.hpp"
 #include "core/number_text.hpp"
@@ -309,6 +308,9 @@ void convertImportedSchedule(Reader& r, const geo::ScheduleWell& in) {
 
 void importSchedule(Reader& r) {
     if (r.caseSpec.grid.ni == 0) r.fail("*SCHEDULE *IMPORT needs the grid");
+    // The imported steps take the import's wells, so a native firing inside them would not last.
+    if (!r.runScratch.actionBodies.empty())
+        r.fail("*SCHEDULE *IMPORT after *ACTION is not supported yet (write the *ACTION after it)");
     const Token fileToken = r.next();
     const std::string path = resolvePath(r, fileToken);
     std::string historyPath;
@@ -332,12 +334,7 @@ void importSchedule(Reader& r) {
     const geo::CornerProvider corners = [&r]() -> const std::vector<CellCorners>& { return gridCorners(r); };
     const GridSpec& g = r.caseSpec.grid;
     geo::ScheduleModel schedule;
-    // The import applies the firings of its own actions; those of this deck's *ACTION are read here.
-    std::vector<ActionFiring> imported = firingsToApply();
-    std::erase_if(imported,
-                  [&](const ActionFiring& f) { return r.runScratch.actionBodies.count(f.action) != 0; });
     try {
-        const ActionFiringsScope scope(imported);
         schedule = geo::readEclipseSchedule(path, g.ni, g.nj, g.nk, corners, &view);
     } catch (const DeckError&) {
         throw;

@@ -218,6 +218,42 @@ TEST(RunAction, FiringKeepsTheCurrentWells) {
     EXPECT_NEAR(wells.at("P2").constraints.front().value, 7 * rate, 1e-9);
 }
 
+// At a firing, '?' stands for the wells it matched and a well list's name for the list's wells; the one
+// value of *ALTER '?' v stands for each well; a keyword naming wells that are none is left out.
+TEST(RunAction, PlaceholdersStandForTheirWells) {
+    struct Case {
+        const char* keywords;
+        std::vector<std::string> matched;
+        std::vector<bool> open;  // P1 P2 P3 after the firing
+        double p1Rate;           // stb/d, P1's first constraint
+    };
+    const Case cases[] = {
+        {"*SHUTIN '?'\n", {"P1", "P3"}, {false, true, false}, 100},
+        {"*SHUTIN '?'\n*ALTER 'P1'\n 40\n", {}, {true, true, true}, 40},
+        {"*SHUTIN '*L'\n", {}, {false, false, true}, 100},
+        {"*ALTER '?'\n 250\n", {"P1", "P2"}, {true, true, true}, 250},
+        {"*TARGET *STO '?'\n 60\n", {"P2", "P1"}, {true, true, true}, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keywords);
+        const std::vector<zan::ActionFiring> firings{{"A", 5 * zan::kSecondsPerDay, c.matched}};
+        const zan::ActionFiringsScope scope(firings);
+        auto r = zan::testing::readRun(
+            std::string("*DATE 2000 1 1\n*WELL 'P1'\n*WELL 'P2'\n*WELL 'P3'\n*PRODUCER 'P1' 'P2' 'P3'\n"
+                        "*OPERATE *MAX *STO 100\n*WLIST '*L' *NEW 'P1' 'P2'\n*ACTION A *WHEN 'FOPR > 1'\n") +
+            c.keywords + "*END-ACTION\n*DATE 2000 1 11\n");
+        const auto& wells = r->runScratch.wells;
+        for (std::size_t w = 0; w < 3; ++w)
+            EXPECT_EQ(wells.at("P" + std::to_string(w + 1)).open, c.open[w]) << "P" << w + 1;
+        const zan::UnitSystem field = zan::unitSystemOfKind(zan::UnitSystem::Field);
+        const double rate = field.liquidVolume / field.time;
+        for (const std::string& w : c.matched)
+            if (std::string(c.keywords).find("*SHUTIN") == std::string::npos)
+                EXPECT_NEAR(wells.at(w).constraints.front().value, c.p1Rate * rate, 1e-9) << w;
+        EXPECT_NEAR(wells.at("P1").constraints.front().value, c.p1Rate * rate, 1e-9);
+    }
+}
+
 // What the import refuses in a condition is refused natively at its *WHEN row; the form's own
 // mistakes at their token.
 TEST(RunAction, RefusalsAreLocated) {
@@ -260,6 +296,8 @@ TEST(RunAction, RefusalsAreLocated) {
         {"*WELL 'P1'\n*WLIST 'L' *NEW 'P1'\n",
          "case.dat:2: *WLIST: a well list name starts with '*', found 'L'"},
         {"*WELL 'P1'\n*WLIST *NEW 'P1'\n", "case.dat:2: *WLIST expects the list's name in quotes ('*NAME')"},
+        {"*ACTION A *WHEN 'FOPR > 1'\n*END-ACTION\n*SCHEDULE *IMPORT 'x.data'\n",
+         "case.dat:3: *SCHEDULE *IMPORT after *ACTION is not supported yet (write the *ACTION after it)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);
