@@ -379,3 +379,61 @@ DATES
     ASSERT_FALSE(imported.empty());
     EXPECT_EQ(native, imported);
 }
+
+// A native action that fires twice (runs 2, 20 days apart): a run resumed from the restart written
+// between the firings fires the second time on the same day and continues to the same rows.
+TEST_F(RunActionImportTwin, RestartBetweenTwoFiringsContinuesToTheSameRows) {
+    std::string spe1 = zan::testing::readText(std::string(ZAN_SOURCE_DIR) + "/examples/spe1/spe1.dat");
+    spe1 = spe1.substr(0, spe1.find("\n*RUN") + 1);
+    file("wells.data", R"(RUNSPEC
+FIELD
+START
+1 JAN 2015 /
+SCHEDULE
+DRSDT
+0 /
+WELSPECS
+'PROD' 'G' 10 10 8400 'OIL' /
+'INJ' 'G' 1 1 8335 'GAS' /
+/
+COMPDAT
+'PROD' 10 10 3 3 'OPEN' 2* 0.5 /
+'INJ' 1 1 1 1 'OPEN' 2* 0.5 /
+/
+WCONPROD
+'PROD' 'OPEN' 'ORAT' 20000 4* 1000 /
+/
+WCONINJE
+'INJ' 'GAS' 'OPEN' 'RATE' 100000 1* 9014 /
+/
+DATES
+1 FEB 2015 /
+/
+)");
+    file("native.dat", spe1 +
+                           "*RUN\n*DATE 2015 1 1\n*SCHEDULE *IMPORT 'wells.data'\n"
+                           "*ACTION 'CUT' *RUNS 2 *WAIT 20 *WHEN 'FOPT > 2500000'\n"
+                           "*ALTER 'PROD'\n 8000\n*END-ACTION\n"
+                           "*DATE 2015 3 1\n*DATE 2015 4 1\n*DATE 2015 5 1\n*DATE 2015 5 20\n*DATE 2015 6 1\n"
+                           "*DATE 2015 7 1\n*STOP\n");
+    const std::string base = (folder_ / "base").string();
+    const auto run = zan::testing::runProgram(
+        ZANSIM_PROGRAM, {"native.dat", "--out", base, "--write-restart", "1", "--keep-restarts"}, folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    ASSERT_NE(run.out.find("action CUT fired at day 130 (2015-05-11)\n"), std::string::npos) << run.out;
+    ASSERT_NE(run.out.find("action CUT fired at day 151 (2015-06-01)\n"), std::string::npos) << run.out;
+    // Report 5 is 20 May (day 139), between the firings.
+    const auto resumed = zan::testing::runProgram(
+        ZANSIM_PROGRAM,
+        {"native.dat", "--out", (folder_ / "resumed").string(), "--restart", base + "_0005.rst"}, folder_);
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.out << resumed.err;
+    EXPECT_NE(resumed.out.find("at t = 139 d"), std::string::npos) << resumed.out;
+    EXPECT_EQ(resumed.out.find("fired at day 130"), std::string::npos) << resumed.out;
+    EXPECT_NE(resumed.out.find("action CUT fired at day 151 (2015-06-01)\n"), std::string::npos)
+        << resumed.out;
+    const std::string all = zan::testing::readText(base + "_summary.csv");
+    const std::string again = zan::testing::readText((folder_ / "resumed_summary.csv").string());
+    const std::size_t from = all.find("\n151,");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(again.find(all.substr(from)), std::string::npos) << again;
+}
