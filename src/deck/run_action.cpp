@@ -116,6 +116,8 @@ std::vector<std::string> conditionRecords(const std::string& row) {
     failAt(r, at, lead + ": " + text);
 }
 
+void replay(Reader& r, std::uint64_t begin, std::uint64_t end, const ActionFiring& firing);
+
 // *ACTION name [*RUNS n] [*WAIT t] *WHEN 'condition' ... keywords ... *END-ACTION
 void readAction(Reader& r, const std::string&) {
     const std::uint64_t at = keywordIndex(r);
@@ -189,6 +191,7 @@ void readAction(Reader& r, const std::string&) {
         }
         const std::string keyword = keywordOf(r.tokens.view(r.cursor));
         if (keyword == "END-ACTION") break;
+        if (keyword == "WHEN") r.fail(lead + ": the *WHEN rows stand before the action's keywords");
         if (keyword == "ACTION" || keyword == "TIME" || keyword == "DATE" || keyword == "STOP" ||
             keyword == "RUN")
             r.fail(lead + ": *END-ACTION expected before *" + keyword);
@@ -197,8 +200,19 @@ void readAction(Reader& r, const std::string&) {
         action.keywords.push_back({keyword, placeOf(r, r.cursor), {""}});
         ++r.cursor;
     }
-    r.runScratch.actionBodies[name] = {begin, r.cursor};
-    ++r.cursor;  // *END-ACTION
+    const std::uint64_t end = r.cursor++;  // past *END-ACTION
+    // The keywords are read once now, on a copy of the run's state, so that a mistake in them is
+    // refused at its line here and not when the action fires ('?' stands for no well here).
+    {
+        const RunScratch run = r.runScratch;
+        const RunControlsScratch controls = r.runControls;
+        const std::size_t warnings = r.caseSpec.warnings.size();
+        replay(r, begin, end, ActionFiring{});
+        r.runScratch = run;
+        r.runControls = controls;
+        r.caseSpec.warnings.resize(warnings);
+    }
+    r.runScratch.actionBodies[name] = {begin, end};
 
     std::vector<ActionSpec>& actions = r.runScratch.actions;
     std::erase_if(actions, [&](const ActionSpec& a) { return a.name == name; });
@@ -254,7 +268,8 @@ const std::vector<std::string>* wellsFor(const Reader& r, std::uint64_t index,
     return list == r.runScratch.wellLists.end() ? nullptr : &list->second;
 }
 
-// Reads the keywords of tokens [begin, end) again, '?' and well lists replaced by their wells (a
+// Reads the keywords of tokens [begin, end) again (for `firing`, or as the check at the definition
+// when its action is empty), '?' and well lists replaced by their wells (a
 // keyword naming them is left out when they are none), copied after the deck's last token so that
 // each keeps its place in the deck; the cursor and the current wells are left as they were.
 void replay(Reader& r, std::uint64_t begin, std::uint64_t end, const ActionFiring& firing) {
@@ -298,12 +313,15 @@ void replay(Reader& r, std::uint64_t begin, std::uint64_t end, const ActionFirin
     r.cursor = mark;
     try {
         while (!r.atEnd()) {
+            if (keywordOf(r.tokens.view(r.cursor)).empty())
+                r.fail("unexpected token " + quotedExcerpt(std::string(r.tokens.view(r.cursor).raw)));
             const Token keyword = r.next();
             r.readSectionKeyword(kRunSection, keywordOf(keyword));
         }
     } catch (const std::runtime_error& e) {
         r.tokens.truncate(mark);
         r.cursor = saved;
+        if (firing.action.empty()) throw;  // the check at the definition
         char day[64];
         std::snprintf(day, sizeof day, " (action %s fired at day %.10g)", firing.action.c_str(),
                       firing.time / kSecondsPerDay);

@@ -276,6 +276,14 @@ TEST(RunAction, RefusalsAreLocated) {
         {"*ACTION A *WHEN 'FOPR > 1'\n*ACTION B *WHEN 'FOPR > 2'\n*END-ACTION\n",
          "case.dat:2: *ACTION A: *END-ACTION expected before *ACTION"},
         {"*ACTION A\n*SHUTIN 'P1'\n*END-ACTION\n", "case.dat:2: *ACTION A expects *WHEN 'condition'"},
+        {"*WELL 'P1'\n*ACTION A *WHEN 'FOPR > 1'\n*SHUTIN 'P1'\n*WHEN 'FWCT > 1'\n*END-ACTION\n",
+         "case.dat:4: *ACTION A: the *WHEN rows stand before the action's keywords"},
+        // The keywords are read at the definition; '?' stands for no well there.
+        {"*WELL 'P1'\n*ACTION A *WHEN 'FOPR > 1'\n*SHUTIN '?'\n*SHUTIN 'P9'\n*END-ACTION\n",
+         "case.dat:4: *SHUTIN: unknown well 'P9'"},
+        {"*WELL 'P1'\n*PRODUCER 'P1'\n*OPERATE *MAX *STO 5\n*ACTION A *WHEN 'FOPR > 1'\n*ALTER 'P1'\n 10 20\n"
+         "*END-ACTION\n",
+         "case.dat:6: unexpected token '20'"},
         {"*ACTION A *WHEN FOPR\n", "case.dat:1: *ACTION A *WHEN expects the condition in quotes"},
         {"*ACTION A *WHEN 'FOPR > 1' 'P1'\n*END-ACTION\n",
          "case.dat:1: *ACTION A: data before the first keyword"},
