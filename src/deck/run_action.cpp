@@ -101,14 +101,12 @@ std::vector<std::string> conditionRecords(const std::string& row) {
             line = line * 10 + static_cast<std::size_t>(text[end++] - '0');
         if (text.compare(end, 2, ": ") == 0) text.erase(0, end + 2);
     }
-    for (const char* keyword : {"ACTIONX ", "WLIST: ", "WLIST "}) {
-        const std::size_t at = text.find(keyword);
-        if (at != 0) continue;
-        text.erase(0, std::string(keyword).size());
-        const std::size_t colon = text.find(": ");
-        if (std::string(keyword) == "ACTIONX " && colon != std::string::npos) text.erase(0, colon + 2);
-        break;
-    }
+    // "ACTIONX NAME: " and "WLIST: " give way to the native keyword's lead.
+    const std::string actionx = "ACTIONX ", wlist = "WLIST: ";
+    if (text.compare(0, actionx.size(), actionx) == 0 && text.find(": ") != std::string::npos)
+        text.erase(0, text.find(": ") + 2);
+    else if (text.compare(0, wlist.size(), wlist) == 0)
+        text.erase(0, wlist.size());
     const std::string condition = "ACTIONX condition";  // the condition reader's own lead
     if (text.compare(0, condition.size(), condition) == 0) text.erase(0, std::string("ACTIONX ").size());
     const std::uint64_t at =
@@ -124,6 +122,7 @@ void readAction(Reader& r, const std::string&) {
     if (r.atEnd() || r.atKeyword()) r.fail("*ACTION expects the action's name");
     const Token nameToken = r.next();
     const std::string name = upperText(nameToken.quoted ? nameToken.raw : nameToken.text);
+    if (name.empty()) failAt(r, at + 1, "*ACTION expects the action's name");
     for (const char c : name)
         if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '_' && c != '-' && c != '.')
             failAt(r, at + 1,

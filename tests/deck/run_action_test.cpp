@@ -292,6 +292,7 @@ TEST(RunAction, RefusalsAreLocated) {
         {"*ACTION A *WAIT -2 *WHEN 'FOPR > 1'\n*END-ACTION\n",
          "case.dat:1: *ACTION A: the minimum wait must be >= 0"},
         {"*ACTION\n*WHEN 'FOPR > 1'\n", "case.dat:2: *ACTION expects the action's name"},
+        {"*ACTION '' *WHEN 'FOPR > 1'\n", "case.dat:1: *ACTION expects the action's name"},
         {"*ACTION 'A B' *WHEN 'FOPR > 1'\n",
          "case.dat:1: *ACTION 'A B': a name of letters, digits, _, - and . expected"},
         {"*WHEN 'FOPR > 1'\n", "case.dat:1: *WHEN outside *ACTION ... *END-ACTION"},
