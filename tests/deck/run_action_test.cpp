@@ -12,6 +12,7 @@
 #include "core/units.hpp"
 #include "deck/reader_fixture.hpp"
 #include "deck/run_controls_fixture.hpp"
+#include "deck/summary_fixture.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_folder.hpp"
 
@@ -387,6 +388,19 @@ DATES
     const std::string native = zan::testing::readText((folder_ / "native_summary.csv").string());
     ASSERT_FALSE(imported.empty());
     EXPECT_EQ(native, imported);
+    // The firing's day (130) reports the cut rate at the end of its interval (day 151).
+    EXPECT_EQ(zan::testing::summaryValue(imported, "FOPR", "151"), "8000");
+
+    // The same schedule imported a month after the deck's start: the ACTIONX fires earlier (the wells
+    // produce from the start), and its keywords still act from the next time step, not a month late.
+    file("offset.dat", spe1 + "*RUN\n*DATE 2014 12 1\n*SCHEDULE *IMPORT 'action.data'\n*STOP\n");
+    const auto run = zan::testing::runProgram(
+        ZANSIM_PROGRAM, {"offset.dat", "--out", (folder_ / "offset").string()}, folder_);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("action CUT fired at day 127 (2015-04-07)"), std::string::npos) << run.out;
+    const std::string offset = zan::testing::readText((folder_ / "offset_summary.csv").string());
+    EXPECT_EQ(zan::testing::summaryValue(offset, "FOPR", "151"), "8000");
+    EXPECT_EQ(zan::testing::summaryValue(offset, "FOPR", "121"), "20000");
 }
 
 // A native action that fires twice (runs 2, 20 days apart): a run resumed from the restart written
