@@ -63,7 +63,7 @@ constexpr LoopKeyword kLoopKeywordTable[] = {
     {{"ZWEL", nullptr}, LoopRole::SkipLine},
     {{"XDR", nullptr}, LoopRole::SkipLine},
     {{"SRFORMAT", nullptr}, LoopRole::SkipLine},
-    {startsLine({"STOP", nullptr, "none", "", "End of the schedule.", "*STOP\n", 173}), LoopRole::Stop},
+    {startsLine({"STOP", nullptr, "none", "", "End of the schedule.", "*STOP\n", 175}), LoopRole::Stop},
     {{"INCLUDE", nullptr}, LoopRole::Include},
 };
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/action_spec.hpp"
 #include "core/deck_error.hpp"
 #include "core/fluid_spec.hpp"
 #include "core/number_text.hpp"
@@ -308,6 +309,9 @@ void convertImportedSchedule(Reader& r, const geo::ScheduleWell& in) {
 
 void importSchedule(Reader& r) {
     if (r.caseSpec.grid.ni == 0) r.fail("*SCHEDULE *IMPORT needs the grid");
+    // The imported steps take the import's wells, so a native firing inside them would not last.
+    if (!r.runScratch.actionBodies.empty())
+        r.fail("*SCHEDULE *IMPORT after *ACTION is not supported yet (write the *ACTION after it)");
     const Token fileToken = r.next();
     const std::string path = resolvePath(r, fileToken);
     std::string historyPath;
@@ -331,20 +335,26 @@ void importSchedule(Reader& r) {
     const geo::CornerProvider corners = [&r]() -> const std::vector<CellCorners>& { return gridCorners(r); };
     const GridSpec& g = r.caseSpec.grid;
     geo::ScheduleModel schedule;
-    try {
-        schedule = geo::readEclipseSchedule(path, g.ni, g.nj, g.nk, corners, &view);
-    } catch (const DeckError&) {
-        throw;
-    } catch (const std::exception& e) {
-        r.fail(std::string("*SCHEDULE *IMPORT: ") + e.what());
-    }
-    for (const std::string& note : schedule.notes) r.warn("*SCHEDULE *IMPORT: " + note);
-    applyTuning(r, schedule.tunings);
-    for (VfpTable& t : schedule.vfpTables) storeVfpTable(r.caseSpec.vfpTables, std::move(t));
+    // The import applies the run's firings (action_spec.hpp) on its own clock, which starts at the
+    // imported START: placed later than this deck's start, it is read again with the firings' times
+    // moved onto its clock.
+    std::vector<ActionFiring> importFirings = firingsToApply();
+    const auto readImport = [&] {
+        const ActionFiringsScope scope(importFirings);
+        try {
+            schedule = geo::readEclipseSchedule(path, g.ni, g.nj, g.nk, corners, &view);
+        } catch (const DeckError&) {
+            throw;
+        } catch (const std::exception& e) {
+            r.fail(std::string("*SCHEDULE *IMPORT: ") + e.what());
+        }
+    };
+    readImport();
 
     RunScratch& run = r.runScratch;
     double t0 = 0.0;
-    if (!run.scheduleStarted || run.datesUsed) {
+    const bool undated = run.scheduleStarted && !run.datesUsed;
+    if (!undated) {
         if (schedule.startYear == 0) r.fail("*SCHEDULE *IMPORT: the deck has no START date");
         const auto start = std::make_tuple(schedule.startYear, schedule.startMonth, schedule.startDay);
         if (run.scheduleStarted &&
@@ -353,9 +363,17 @@ void importSchedule(Reader& r) {
         t0 = r.dateToTime(schedule.startYear, schedule.startMonth, schedule.startDay);
     } else {
         t0 = run.lastReportTime;
+    }
+    if (!importFirings.empty() && t0 != 0.0) {
+        for (ActionFiring& f : importFirings) f.time -= t0;
+        readImport();
+    }
+    for (const std::string& note : schedule.notes) r.warn("*SCHEDULE *IMPORT: " + note);
+    applyTuning(r, schedule.tunings);
+    for (VfpTable& t : schedule.vfpTables) storeVfpTable(r.caseSpec.vfpTables, std::move(t));
+    if (undated)
         r.warn(
             "*SCHEDULE *IMPORT after *TIME without dates: the imported START is placed at the current time");
-    }
     if (t0 < -1e-6) r.fail("*SCHEDULE *IMPORT: the imported START is before this deck's start date");
     const double tEnd = untilYear != 0 ? r.dateToTime(untilYear, untilMonth, untilDay) : 1e300;
 

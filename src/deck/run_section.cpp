@@ -9,6 +9,7 @@
 #include "core/number_text.hpp"
 #include "deck/keyword_table.hpp"
 #include "deck/reader.hpp"
+#include "deck/run_action.hpp"
 #include "deck/run_control_keywords.hpp"
 #include "deck/run_section_import.hpp"
 #include "deck/run_udq.hpp"
@@ -149,9 +150,9 @@ const KeywordTable& wellKeywords() {
 }  // namespace
 
 const std::vector<const KeywordTable*>& runTables() {
-    static const std::vector<const KeywordTable*> tables{&runTimeKeywords(), &wellKeywords(),
-                                                         &scheduleImportKeywords(), &runControlKeywords(),
-                                                         &udqKeywords()};
+    static const std::vector<const KeywordTable*> tables{
+        &runTimeKeywords(),    &wellKeywords(), &scheduleImportKeywords(),
+        &runControlKeywords(), &udqKeywords(),  &actionKeywords()};
     return tables;
 }
 

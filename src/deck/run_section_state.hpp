@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/trajectory_file.hpp"
@@ -40,8 +41,13 @@ struct RunScratch {
     std::vector<RegionDrsdt> regionDrsdt;  // *DRSDTR, by PVT region; *DRSDT clears it
     UdqSpec udq;                           // user quantities; the assignments go to the next step only
     std::vector<ActionSpec> actions;       // schedule actions (imported ACTIONX)
-    std::set<std::string> udqAssigned;     // every quantity an assignment has named so far
-    std::set<std::string> resvReplaced;    // imported RESV history producers warned of their LRAT stand-in
+    // Native actions (*ACTION): the token range of each one's keywords, by name; the well lists of
+    // *WLIST; the next of the run's firings to apply.
+    std::map<std::string, std::pair<std::uint64_t, std::uint64_t>> actionBodies;
+    std::map<std::string, std::vector<std::string>> wellLists;
+    std::size_t nextFiring = 0;
+    std::set<std::string> udqAssigned;   // every quantity an assignment has named so far
+    std::set<std::string> resvReplaced;  // imported RESV history producers warned of their LRAT stand-in
 
     // Heater input: per-block arrays by keyword, and one flag byte per block.
     std::map<std::string, std::vector<double>> heaterArrays;

@@ -10,6 +10,7 @@
 
 #include "deck/keyword_table.hpp"
 #include "deck/reader.hpp"
+#include "deck/run_action.hpp"
 #include "deck/run_wells.hpp"
 
 namespace zan::deckread {
@@ -244,6 +245,7 @@ void reportStep(Reader& reader, double time) {
     std::vector<ReportStep>& schedule = reader.caseSpec.schedule;
     if (time < run.lastReportTime - 1e-6) reader.fail("*TIME/*DATE goes backwards");
     if (time <= run.lastReportTime + 1e-9 && !schedule.empty()) return;
+    applyActionFirings(reader, time);  // the run's firings of *ACTION made up to this report time
 
     // The heater scan may fail; the schedule is left as it was then.
     std::vector<HeaterSpec> heaters = scanHeaters(reader);

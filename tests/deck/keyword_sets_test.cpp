@@ -20,11 +20,11 @@ using zan::deckread::knownKeywords;
 using zan::deckread::sectionDataKeywords;
 
 TEST(KeywordSets, SizesAndSingleInstance) {
-    // 447 names of the handler tables, 25 more of the keyword loop (*GRID and *MODEL have handlers
+    // 451 names of the handler tables, 25 more of the keyword loop (*GRID and *MODEL have handlers
     // too) and 229 option words.
-    EXPECT_EQ(knownKeywords().size(), 708u);
-    // 446 listed names plus DTFAILGROW, which the numerical section reads.
-    EXPECT_EQ(sectionDataKeywords().size(), 449u);
+    EXPECT_EQ(knownKeywords().size(), 712u);
+    // 450 listed names plus DTFAILGROW, which the numerical section reads.
+    EXPECT_EQ(sectionDataKeywords().size(), 453u);
     EXPECT_EQ(zan::deckread::loopKeywords().size(), 27u);
     EXPECT_EQ(&knownKeywords(), &knownKeywords());
     EXPECT_EQ(&sectionDataKeywords(), &sectionDataKeywords());

@@ -11,6 +11,7 @@
 #include "core/units.hpp"
 #include "deck/reader_fixture.hpp"
 #include "deck/run_controls_fixture.hpp"
+#include "deck/summary_fixture.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_folder.hpp"
 
@@ -73,26 +74,6 @@ void expectSameRecords(const ReportStep& a, const ReportStep& b) {
     EXPECT_EQ(ga.liquidRate, gb.liquidRate);
     EXPECT_EQ(ga.waterInjection.surfaceRateUda, gb.waterInjection.surfaceRateUda);
     EXPECT_EQ(ga.waterInjection.surfaceRate, gb.waterInjection.surfaceRate);
-}
-
-// The text of `column` in the row of a summary (CSV, a header line first) whose first field is `time`.
-std::string summaryValue(const std::string& csv, const std::string& column, const std::string& time) {
-    const auto fields = [](const std::string& line) {
-        std::vector<std::string> out;
-        std::size_t start = 0;
-        for (std::size_t comma = line.find(',');; comma = line.find(',', start)) {
-            out.push_back(line.substr(start, comma - start));
-            if (comma == std::string::npos) return out;
-            start = comma + 1;
-        }
-    };
-    const std::vector<std::string> header = fields(csv.substr(0, csv.find('\n')));
-    const std::size_t at = csv.find("\n" + time + ",");
-    if (at == std::string::npos) return "no row";
-    const std::vector<std::string> row = fields(csv.substr(at + 1, csv.find('\n', at + 1) - at - 1));
-    for (std::size_t n = 0; n < header.size() && n < row.size(); ++n)
-        if (header[n] == column) return row[n];
-    return "no column";
 }
 
 }  // namespace run_udq_test
@@ -352,5 +333,5 @@ DATES
     ASSERT_FALSE(imported.empty());
     EXPECT_EQ(native, imported);
     // The end of February (day 59) reports the assigned 15000 stb/d.
-    EXPECT_EQ(run_udq_test::summaryValue(native, "FOPR", "59"), "15000");
+    EXPECT_EQ(zan::testing::summaryValue(native, "FOPR", "59"), "15000");
 }

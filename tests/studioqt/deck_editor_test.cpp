@@ -307,27 +307,27 @@ class DeckEditorTest : public QObject {
     void catalogue() {
         const std::vector<studio::KeywordInfo>& all = studio::keywordCatalogue();
         QCOMPARE(&all, &studio::keywordCatalogue());
-        QCOMPARE(studio::fixedKeywordCount(), 173);
+        QCOMPARE(studio::fixedKeywordCount(), 175);
         const char* sections[] = {"GRID", "MODEL", "ROCKFLUID", "INITIAL", "NUMERICAL", "RUN"};
         for (int i = 0; i < 6; ++i) {
             QCOMPARE(QString(all[i].name), QString(sections[i]));
             QCOMPARE(QString(all[i].section), QString("section"));
         }
         std::set<std::string> fixed;
-        for (int i = 0; i < 173; ++i) {
+        for (int i = 0; i < 175; ++i) {
             QVERIFY2(fixed.insert(all[i].name).second, all[i].name);
             QVERIFY(QString(all[i].example).endsWith('\n'));
         }
         const std::set<std::string>& reader = zan::deckread::knownKeywords();
         std::size_t added = 0;
         for (const std::string& name : reader) added += fixed.count(name) == 0;
-        QCOMPARE(all.size(), 173 + added);
-        qInfo("catalogue: %zu entries (173 fixed, %zu from the reader's %zu names)", all.size(), added,
+        QCOMPARE(all.size(), 175 + added);
+        qInfo("catalogue: %zu entries (175 fixed, %zu from the reader's %zu names)", all.size(), added,
               reader.size());
-        QCOMPARE(QString(all[172].name), QString("STOP"));
+        QCOMPARE(QString(all[174].name), QString("STOP"));
         if (added > 0) {
-            QCOMPARE(QString(all[173].section), QString("other"));
-            QCOMPARE(QString(all[173].example), QString("*%1 ").arg(all[173].name));
+            QCOMPARE(QString(all[175].section), QString("other"));
+            QCOMPARE(QString(all[175].example), QString("*%1 ").arg(all[175].name));
         }
         int permi = 0;
         for (const auto& k : all) permi += QString(k.name) == "PERMI";
