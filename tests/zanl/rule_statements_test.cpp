@@ -108,9 +108,9 @@ TEST(zanlRules, EachRuleFormWritesItsNativeRows) {
         // User quantities: defined once, named in conditions on both sides, a native keyword as an action.
         {"quantity FUWCTMAX = 0.7 + 0.1\n"
          "quantity WUOPR2 = WOPR * 2\n"
-         "rule r5 when FUWCTMAX < field water cut and WUOPR2 > 10 wait 5 days: set *WPIMULT '?' 0.5\n",
+         "rule r5 when FUWCTMAX < field water cut and WUOPR2 > 10 wait 5 days: set *ALTER '?' 50\n",
          {"*UDQ *DEFINE FUWCTMAX '0.7 + 0.1'", "*UDQ *DEFINE WUOPR2 'WOPR * 2'", "*ACTION R5 *WAIT 5",
-          "*WHEN 'FUWCTMAX < FWCT AND'", "*WHEN 'WUOPR2 > 10'", "  *WPIMULT '?' 0.5", "*END-ACTION"}},
+          "*WHEN 'FUWCTMAX < FWCT AND'", "*WHEN 'WUOPR2 > 10'", "  *ALTER '?' 50", "*END-ACTION"}},
         // Two rules ranking by the same series share one quantity.
         {"rule a when field water cut > 0.8 shut the well with the highest water cut\n"
          "rule b when field water cut > 0.9 shut the well with the highest water cut\n",
@@ -212,11 +212,11 @@ TEST_F(zanlRuleDecks, FromDeckGivesRulesBackAndKeepsTheRestInPlace) {
         {"quantity WUOPR2 = WOPR * 2\n"
          "rule r5 when any well gas-oil ratio >= 2 and WUOPR2 > well P2 oil rate: shut the matched wells, "
          "open "
-         "well I1, set *WPIMULT '?' 0.5\n",
+         "well I1, set *ALTER '?' 50\n",
          {"quantity WUOPR2 = WOPR * 2",
           "rule R5 when any well gas-oil ratio >= 2 and WUOPR2 > well P2 oil rate: shut the matched wells, "
           "open "
-          "well I1, set *WPIMULT '?' 0.5"}},
+          "well I1, set *ALTER '?' 50"}},
         // A well the study does not state stays native with the action that names it.
         {"native wells\n*WELL 'P9'\nend native\nrule r6 when well P1 water cut > 0.5 shut well P1\n"
          "on day 10: native\n*ACTION R7\n*WHEN 'FWCT > 0.9'\n*SHUTIN 'P9'\n*END-ACTION\nend native\n",
