@@ -274,7 +274,13 @@ std::string RuleReader::action() {
             if (k <= p_) from += tokens_[k].size();
         }
         p_ = words_.size();
-        return rstrip(line_.text.substr(from));
+        const std::string native = rstrip(line_.text.substr(from));
+        // The block's own rows would end or split it.
+        for (const char* word : {kActionWords.begin, kActionWords.when, kActionWords.end})
+            if (upper(native).find(word) != std::string::npos)
+                line_.fail(std::string("a rule's native action cannot hold ") + word +
+                           " (the rule writes its action block itself)");
+        return native;
     }
     if (at("set")) {
         ++p_;
