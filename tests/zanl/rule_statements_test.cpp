@@ -156,6 +156,8 @@ TEST(zanlRules, AStatementTheRuleCannotReadIsALocatedError) {
         {"rule r1 when field water cut > 0.8 set P5 oil rate 5", "a well is expected"},
         {"rule r-1 when field water cut > 0.8 shut well P1",
          "a rule's name holds letters, digits and '_' only"},
+        {"rule r1 when field water cut > 0.8 set *SHUTIN 'P1' *END-ACTION",
+         "a rule's native action cannot hold *END-ACTION"},
         {"rule r1 when FUX > 1 shut well P1", "a condition is expected"},  // FUX is not defined
         {"quantity OPR2 = FOPR * 2", "'OPR2' is not a quantity's name"},
         {"quantity FUX FOPR", "quantity NAME = EXPRESSION"},
