@@ -43,8 +43,10 @@ void splitAtActionRows(ImportStatement st, std::vector<ImportStatement>& out) {
         const bool last = i == st.values.size();
         if (!last) {
             const ImportToken& t = st.values[i];
-            const int before = i == from ? st.line : st.values[i - 1].line;
-            if (t.line == before || !actionRow(t)) continue;
+            // Values before the first statement (no keyword) may begin with a row.
+            const bool lineStart =
+                i == from ? st.keyword.empty() || t.line != st.line : t.line != st.values[i - 1].line;
+            if (!lineStart || !actionRow(t)) continue;
         }
         ImportStatement piece;
         piece.keyword = st.keyword;
@@ -53,7 +55,7 @@ void splitAtActionRows(ImportStatement st, std::vector<ImportStatement>& out) {
         piece.end = last ? st.end : static_cast<std::size_t>(st.values[i].offset);
         piece.section = st.section;
         piece.values.append(st.values, from, i);
-        out.push_back(std::move(piece));
+        if (!piece.keyword.empty() || !piece.values.empty()) out.push_back(std::move(piece));
         if (last) return;
         const ImportToken& row = st.values[i];
         st.keyword = zan::deckread::keywordOf(row);

@@ -95,4 +95,32 @@ TEST(DesignerScheduleRules, RowsTheFormsWouldLoseKeepTheScheduleAsText) {
     EXPECT_NE(error.find("Schedule period 1 rules"), std::string::npos) << error;
 }
 
+TEST(DesignerScheduleRules, ValidationNamesRowsThatDoNotBelongInThePeriodsRules) {
+    struct Case {
+        std::string rules;
+        std::string issue;  // empty: none about the rules
+    };
+    const std::vector<Case> cases = {
+        {kFirstRules + kLaterRules, ""},
+        {"*TIME 50\n", "period 1, user quantities and actions: *TIME stands outside an action block"},
+        {"*UDQ *DEFINE FUX 'FOPR'\n*SHUTIN 'PROD'\n",
+         "period 1, user quantities and actions: *SHUTIN stands outside an action block"},
+        {"*ACTION A\n*WHEN 'FWCT > 0.5'\n  *SHUTIN 'PROD'\n",
+         "period 1, user quantities and actions: an action block without its closing row"},
+        {"*UDQ *DEFINE FUX 'FOPR\n", "period 1, user quantities and actions: "},  // an unterminated quote
+    };
+    for (const Case& c : cases) {
+        BuilderModel m;
+        m.schedule.periods[0].rules = c.rules;
+        std::string found;
+        for (const BuilderModel::Issue& issue : m.validate())
+            if (issue.section == 6 && issue.message.find("user quantities") != std::string::npos)
+                found = issue.message;
+        if (c.issue.empty())
+            EXPECT_EQ(found, "") << c.rules;
+        else
+            EXPECT_EQ(found.rfind(c.issue, 0), 0u) << c.rules << "\n" << found;
+    }
+}
+
 }  // namespace schedule_rules_test
