@@ -110,7 +110,7 @@ class RuleReader {
     std::string wellName();
     // The left (or right) side of a comparison: a series of the field, a group or a well, or a
     // quantity; empty when none stands at the cursor.
-    std::string subject(const RuleSeries*& read);
+    std::string subject(const RuleSeries*& read, bool left);
     Comparison comparison();
     std::string limit(const RuleSeries* series);
     // The wells an action names: "'W'", or "'?'" for the rule's chosen or matched wells.
@@ -153,7 +153,7 @@ std::string RuleReader::limit(const RuleSeries* series) {
     if (atEnd()) line_.fail("a limit is expected after the comparison");
     // A series or a quantity on the right compares two values of the run.
     const RuleSeries* other = nullptr;
-    const std::string right = subject(other);
+    const std::string right = subject(other, false);
     if (!right.empty()) return right;
     const std::string quantity = series != nullptr ? series->quantity : "";
     const auto [value, next] = tr_.readPlainValue(line_, tokens_, p_, quantity, "a rule's limit");
@@ -161,7 +161,7 @@ std::string RuleReader::limit(const RuleSeries* series) {
     return numberText(value.number);
 }
 
-std::string RuleReader::subject(const RuleSeries*& read) {
+std::string RuleReader::subject(const RuleSeries*& read, bool left) {
     if (at("field")) {
         ++p_;
         read = &series("field");
@@ -190,15 +190,17 @@ std::string RuleReader::subject(const RuleSeries*& read) {
     }
     if (!atEnd() && isUserQuantityName(upper(tokens_[p_])) && tr_.quantities.count(upper(tokens_[p_]))) {
         const std::string name = upper(tokens_[p_++]);
-        conditionOverWells_ = conditionOverWells_ || name[0] == 'W';
-        return name;
+        // A well quantity on the left reads over the wells: ECLIPSE and Flow want the well set named.
+        if (name[0] != 'W' || !left) return name;
+        conditionOverWells_ = true;
+        return name + " '*'";
     }
     return {};
 }
 
 RuleReader::Comparison RuleReader::comparison() {
     const RuleSeries* read = nullptr;
-    const std::string subject = this->subject(read);
+    const std::string subject = this->subject(read, true);
     if (subject.empty())
         line_.fail(
             "a condition is expected (field SERIES | group G SERIES | well W SERIES | any well SERIES | "
@@ -369,7 +371,7 @@ Strings RuleReader::read() {
             condition.back().text += ")";
         }
         condition.back().join = "AND";
-        condition.push_back(Comparison{choice_ + " = 1", ""});
+        condition.push_back(Comparison{choice_ + " '*' = 1", ""});
     }
     std::string head = std::string(kActionWords.begin) + " " + name;
     if (!runs.empty()) head += std::string(" ") + kActionWords.runs + " " + runs;

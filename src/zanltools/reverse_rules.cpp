@@ -50,8 +50,12 @@ std::string sideText(const Strings& words, std::size_t& at, const RuleContext& c
     }
     if (isUserQuantityName(w)) {
         if (!context.quantities.count(w)) return {};
-        overWells = overWells || w[0] == 'W';
         ++at;
+        // A well quantity on the left names its well set, '*', as a rule writes it; bare on the right.
+        if (w[0] != 'W' || !left) return w;
+        if (at >= words.size() || words[at] != "'*'") return {};
+        ++at;
+        overWells = true;
         return w;
     }
     if (w.size() < 2 || (w[0] != 'F' && w[0] != 'G' && w[0] != 'W')) return {};
@@ -112,8 +116,8 @@ std::optional<std::string> reverseRule(const std::vector<KeywordRecord>& records
     if (rows.empty()) return std::nullopt;
     std::string choice;
     bool overWells = false;
-    if (rows.size() >= 2 && rows.back().size() == 3 && rows.back()[1] == "=" && rows.back()[2] == "1" &&
-        rows[rows.size() - 2].back() == "AND") {
+    if (rows.size() >= 2 && rows.back().size() == 4 && rows.back()[1] == "'*'" && rows.back()[2] == "=" &&
+        rows.back()[3] == "1" && !rows[rows.size() - 2].empty() && rows[rows.size() - 2].back() == "AND") {
         const std::string& name = rows.back()[0];
         for (const RuleSeries& s : ruleSeries())
             for (const bool highest : {true, false}) {

@@ -19,7 +19,7 @@ const std::string kFirstRules =
     "*UDQ *DEFINE WUHIWCT 'SORTD(WWCT)'\n"
     "*ACTION WCUT *RUNS 2 *WAIT 30\n"
     "*WHEN 'FWCT > 0.8 AND'\n"
-    "*WHEN 'WUHIWCT = 1'\n"
+    "*WHEN \"WUHIWCT '*' = 1\"\n"
     "  *SHUTIN '?'   ** the worst producer\n"
     "*END-ACTION\n";
 const std::string kLaterRules =

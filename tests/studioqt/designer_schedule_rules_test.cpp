@@ -21,7 +21,7 @@ const std::string kFirstRules =
     "*UDQ *DEFINE WUHIWCT 'SORTD(WWCT)'\n"
     "*ACTION WCUT *RUNS 2 *WAIT 30\n"
     "*WHEN 'FWCT > 0.8 AND'\n"
-    "*WHEN 'WUHIWCT = 1'\n"
+    "*WHEN \"WUHIWCT '*' = 1\"\n"
     "  *SHUTIN '?'\n"
     "*END-ACTION\n";
 const std::string kLaterRules = "*UDQ *DEFINE FUX 'FOPR + 1'\n";

@@ -62,9 +62,9 @@ TEST(zanlRules, TheWellWithTheHighestWaterCutIsRankedByAQuantityAndMatchedByTheC
     const StudyTranslation t = translate(study(
         "rule water_cut_limit: when field water cut > 0.8, at most 2 times, wait 30 days: shut the well "
         "with the highest water cut\n"));
-    EXPECT_EQ(ruleRows(t.deck),
-              (Strings{"*UDQ *DEFINE WUHIWCT 'SORTD(WWCT)'", "*ACTION WATER_CUT_LIMIT *RUNS 2 *WAIT 30",
-                       "*WHEN 'FWCT > 0.8 AND'", "*WHEN 'WUHIWCT = 1'", "  *SHUTIN '?'", "*END-ACTION"}));
+    EXPECT_EQ(ruleRows(t.deck), (Strings{"*UDQ *DEFINE WUHIWCT 'SORTD(WWCT)'",
+                                         "*ACTION WATER_CUT_LIMIT *RUNS 2 *WAIT 30", "*WHEN 'FWCT > 0.8 AND'",
+                                         "*WHEN \"WUHIWCT '*' = 1\"", "  *SHUTIN '?'", "*END-ACTION"}));
     // The rows come after the wells and before the first report time, and name the rule's line.
     const Strings lines = zan::zanl::splitLines(t.deck);
     std::size_t action = 0, lastPerf = 0, firstTime = 0;
@@ -104,19 +104,19 @@ TEST(zanlRules, EachRuleFormWritesItsNativeRows) {
          "oil "
          "rate\n",
          {"*UDQ *DEFINE WULOOPR 'SORTA(WOPR)'", "*ACTION R4", "*WHEN '(FWCT > 0.8 OR'",
-          "*WHEN \"GWPR 'FIELD' > 300) AND\"", "*WHEN 'WULOOPR = 1'", "  *SHUTIN '?'", "*END-ACTION"}},
+          "*WHEN \"GWPR 'FIELD' > 300) AND\"", "*WHEN \"WULOOPR '*' = 1\"", "  *SHUTIN '?'", "*END-ACTION"}},
         // User quantities: defined once, named in conditions on both sides, a native keyword as an action.
         {"quantity FUWCTMAX = 0.7 + 0.1\n"
          "quantity WUOPR2 = WOPR * 2\n"
          "rule r5 when FUWCTMAX < field water cut and WUOPR2 > 10 wait 5 days: set *ALTER '?' 50\n",
          {"*UDQ *DEFINE FUWCTMAX '0.7 + 0.1'", "*UDQ *DEFINE WUOPR2 'WOPR * 2'", "*ACTION R5 *WAIT 5",
-          "*WHEN 'FUWCTMAX < FWCT AND'", "*WHEN 'WUOPR2 > 10'", "  *ALTER '?' 50", "*END-ACTION"}},
+          "*WHEN 'FUWCTMAX < FWCT AND'", "*WHEN \"WUOPR2 '*' > 10\"", "  *ALTER '?' 50", "*END-ACTION"}},
         // Two rules ranking by the same series share one quantity.
         {"rule a when field water cut > 0.8 shut the well with the highest water cut\n"
          "rule b when field water cut > 0.9 shut the well with the highest water cut\n",
-         {"*UDQ *DEFINE WUHIWCT 'SORTD(WWCT)'", "*ACTION A", "*WHEN 'FWCT > 0.8 AND'", "*WHEN 'WUHIWCT = 1'",
-          "  *SHUTIN '?'", "*END-ACTION", "*ACTION B", "*WHEN 'FWCT > 0.9 AND'", "*WHEN 'WUHIWCT = 1'",
-          "  *SHUTIN '?'", "*END-ACTION"}},
+         {"*UDQ *DEFINE WUHIWCT 'SORTD(WWCT)'", "*ACTION A", "*WHEN 'FWCT > 0.8 AND'",
+          "*WHEN \"WUHIWCT '*' = 1\"", "  *SHUTIN '?'", "*END-ACTION", "*ACTION B", "*WHEN 'FWCT > 0.9 AND'",
+          "*WHEN \"WUHIWCT '*' = 1\"", "  *SHUTIN '?'", "*END-ACTION"}},
         {"quantity WUX = WOPR 'P1' * 2\n", {"*UDQ *DEFINE WUX \"WOPR 'P1' * 2\""}},
     };
     for (const Case& c : cases) EXPECT_EQ(ruleRows(translate(study(c.plan)).deck), c.rows) << c.plan;
