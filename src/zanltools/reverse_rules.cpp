@@ -102,7 +102,7 @@ std::optional<std::string> reverseRule(const std::vector<KeywordRecord>& records
         double v = 0.0;
         if (h + 1 >= head.size() || !tryParseFloat(head[h + 1], v)) return std::nullopt;
         if (upper(head[h]) == kActionWords.runs && allDigits(head[h + 1]) && v >= 1.0)
-            options += " at most " + numberText(v) + " times";
+            options += v == 1.0 ? std::string(" at most once") : " at most " + numberText(v) + " times";
         else if (upper(head[h]) == kActionWords.wait && v >= 0.0)
             options += " wait " + (context.unitSystem == "lab" ? quantityText("lab", v, "time")
                                                                : numberText(v) + " days");

@@ -204,13 +204,11 @@ TEST_F(zanlRuleDecks, FromDeckGivesRulesBackAndKeepsTheRestInPlace) {
           "rule WATER_CUT_LIMIT when field water cut > 0.8 at most 2 times wait 30 days: shut the well with "
           "the "
           "highest water cut"}},
-        {"rule r4 when field water cut > 0.8 or group FIELD water rate > 300: shut the well with the lowest "
-         "oil "
-         "rate, set P1 oil rate 50\n",
+        {"rule r4 when field water cut > 0.8 or group FIELD water rate > 300 at most once: "
+         "shut the well with the lowest oil rate, set P1 oil rate 50\n",
          {"quantity WULOOPR = SORTA(WOPR)",
-          "rule R4 when field water cut > 0.8 or group FIELD water rate > 300: shut the well with the lowest "
-          "oil "
-          "rate, set well P1 oil rate 50"}},
+          "rule R4 when field water cut > 0.8 or group FIELD water rate > 300 at most once: "
+          "shut the well with the lowest oil rate, set well P1 oil rate 50"}},
         {"quantity WUOPR2 = WOPR * 2\n"
          "rule r5 when any well gas-oil ratio >= 2 and WUOPR2 > well P2 oil rate: shut the matched wells, "
          "open "
