@@ -121,6 +121,10 @@ namespace {
 struct TypedCells {
     std::vector<std::string>& cells;
 };
+// A kept deck text: written only when there is some.
+struct KeptText {
+    std::string& text;
+};
 
 // A number the model may leave unset, with the value that stands for "unset" in the JSON. A value
 // at or below -1e29 marks an unset -1e30 field, as the deck writer has always tested it.
@@ -248,6 +252,7 @@ void visitFields(BuilderModel::Period& p, V& v) {
     v("dtwell", Unset{p.dtwell, -1.0});
     v("ctl", p.ctl);
     v("typed", TypedCells{p.typed});
+    v("rules", KeptText{p.rules});
 }
 
 // Array inputs that also accept a plain number (a constant) are marked.
@@ -310,6 +315,9 @@ struct Writer {
     void operator()(const char* key, OrNumber a) { (*this)(key, a.spec); }
     void operator()(const char* key, TypedCells t) {
         if (!t.cells.empty()) out[key] = t.cells;
+    }
+    void operator()(const char* key, KeptText t) {
+        if (!t.text.empty()) out[key] = t.text;
     }
     template <class T>
     void operator()(const char* key, Unset<T> u) {
@@ -397,6 +405,9 @@ struct Reader {
     }
     void operator()(const char* key, TypedCells t) {
         if (const json* v = find(key)) t.cells = v->get<std::vector<std::string>>();
+    }
+    void operator()(const char* key, KeptText t) {
+        if (const json* v = find(key)) t.text = v->get<std::string>();
     }
     void operator()(const char* key, std::array<std::string, 7>& out) {
         const json* v = find(key);
@@ -615,6 +626,7 @@ void BuilderModel::normalizeTexts() {
     for (std::string& t : extra) normalizeText(t);
     for (std::string& t : raw) normalizeText(t);
     for (SatRegion& r : rockFluid.sat) normalizeText(r.extra);
+    for (Period& p : schedule.periods) normalizeText(p.rules);
 }
 
 std::string trimTrailingBlanks(const std::string& text) {

@@ -370,6 +370,9 @@ struct BuilderModel {
         // The three cells (end, reports, first step) as typed when one of them is not a number
         // there; empty for a period that was read. Kept so that the period is shown and reported.
         std::vector<std::string> typed = {};
+        // The period's user quantities and actions (*UDQ statements and action blocks) as the deck
+        // wrote them: written after the period's well statements, before its first report time.
+        std::string rules = {};
         bool operator==(const Period&) const = default;
     };
 

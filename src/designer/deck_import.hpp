@@ -52,6 +52,10 @@ struct ScheduleEntry {
     std::string perfMode;
     std::vector<PerfCell> cells;
     bool representable = true;
+    // A *UDQ statement or a statement of an action block (from its opening row to its closing row):
+    // kept as the deck wrote it (`kept`, when the scan was given the deck's text), in order.
+    bool rule = false;
+    std::string kept;
 };
 
 struct ScheduleBlock {
@@ -69,8 +73,14 @@ struct ScheduleScan {
     bool representable = true;
 };
 
-// Reads the statements of a Wells & Schedule section into blocks of entries per well.
-ScheduleScan scanSchedule(const std::vector<ImportStatement>& statements);
+// Reads the statements of a Wells & Schedule section into blocks of entries per well. `text`, when
+// given, is the text the statements' offsets point into: the rule entries keep their text from it.
+ScheduleScan scanSchedule(const std::vector<ImportStatement>& statements, const std::string* text = nullptr);
+
+// The schedule's rule statements (keywords in upper case, without the star): *UDQ and the opening
+// row of an action block open one; the closing row of an action block closes the block.
+bool opensRuleStatement(const std::string& keyword);
+bool closesActionBlock(const std::string& keyword);
 
 // The scan as a text that two schedules with the same meaning share byte for byte.
 std::string canonicalScheduleText(const ScheduleScan& scan, bool omitStartDate);

@@ -527,6 +527,8 @@ std::string wellsAndSchedule(const BuilderModel::Schedule& schedule, const Build
             for (std::size_t w = 0; w < m.schedule.wells.size(); ++w)
                 controlChanges(o, m.schedule.wells[w], m.schedule.periods[p - 1].ctl[w], period.ctl[w]);
         }
+        // The period's user quantities and actions, as the deck wrote them.
+        if (!period.rules.empty()) o += period.rules.back() == '\n' ? period.rules : period.rules + "\n";
         // A period whose end was typed as no number is written as typed, for the reader to stop at.
         double typedEnd = 0;
         if (period.typed.size() == 3 && !parseNumber(period.typed[0], typedEnd)) {

@@ -336,12 +336,14 @@ bool runImport(const std::string& source, const std::string& path, BuilderModel&
         }
     }
     for (int s = 0; s < 7; ++s) m.extra[s] = kept[s];
-    const ScheduleScan scan = scanSchedule([&] {
-        std::vector<ImportStatement> run;
-        run.reserve(lists[6].size());
-        for (const ImportStatement* st : lists[6]) run.push_back(*st);
-        return run;
-    }());
+    const ScheduleScan scan = scanSchedule(
+        [&] {
+            std::vector<ImportStatement> run;
+            run.reserve(lists[6].size());
+            for (const ImportStatement* st : lists[6]) run.push_back(*st);
+            return run;
+        }(),
+        &text);
     std::string reason;
     bool inForms = applySchedule(m, scan, reason);
     if (!inForms) {

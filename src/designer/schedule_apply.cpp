@@ -18,6 +18,7 @@ struct Operate {
 struct Candidate {
     double tEnd = 0;
     OptionalNumber dtwell;
+    std::string rules;
     bool empty = true;
     std::vector<BuilderModel::WellControl> ctl;
 };
@@ -238,6 +239,10 @@ bool applySchedule(BuilderModel& m, const ScheduleScan& scan, std::string& reaso
         Candidate cand;
         bool wellSeen = false;
         for (const ScheduleEntry& e : block.entries) {
+            if (e.rule) {
+                cand.rules += e.kept;
+                continue;
+            }
             if (e.kind == 1 || e.kind == 2) {
                 auto it = index.find(e.well);
                 if (it == index.end()) {
@@ -283,6 +288,7 @@ bool applySchedule(BuilderModel& m, const ScheduleScan& scan, std::string& reaso
         period.tEnd = candidates[s + g - 1].tEnd;
         period.reports = static_cast<int>(g);
         period.dtwell = candidates[s].dtwell;
+        period.rules = candidates[s].rules;
         period.ctl = candidates[s].ctl;
         m.schedule.periods.push_back(std::move(period));
         start = candidates[s + g - 1].tEnd;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -7,6 +8,7 @@
 #include "deck/keyword_rows.hpp"
 #include "deck/keyword_sets.hpp"
 #include "designer/deck_import.hpp"
+#include "zanl/rules.hpp"
 
 namespace studio {
 
@@ -53,10 +55,30 @@ bool perfIndex(const ImportToken& t, double& lo, double& hi) {
 class Scanner {
   public:
     ScheduleScan scan;
+    const std::string* text = nullptr;
+    bool inAction = false;  // inside an action block
 
     void statement(const ImportStatement& st);
 
   private:
+    // A *UDQ statement or a statement of an action block, with its text: from its line's start (or
+    // its own start after another statement on that line) to its last non-blank character.
+    void rule(const ImportStatement& st) {
+        ScheduleEntry e;
+        e.keyword = st.keyword;
+        e.values = st.values;
+        e.text = canonicalStatementText(st, 0, 0, 0);
+        e.rule = true;
+        if (text != nullptr && st.start <= st.end && st.end <= text->size()) {
+            std::size_t from = st.start;
+            while (from > 0 && ((*text)[from - 1] == ' ' || (*text)[from - 1] == '\t')) --from;
+            if (from > 0 && (*text)[from - 1] != '\n') from = st.start;
+            std::size_t to = st.end;
+            while (to > st.start && std::isspace(static_cast<unsigned char>((*text)[to - 1])) != 0) --to;
+            e.kept = text->substr(from, to - from) + "\n";
+        }
+        entries().push_back(std::move(e));
+    }
     std::vector<std::string> current_;
     std::map<int, std::string> numbers_;
     ImportTokens geometry_;
@@ -90,6 +112,16 @@ void Scanner::statement(const ImportStatement& st) {
     const std::string& k = st.keyword;
     const auto& v = st.values;
     double x = 0;
+    // An action block ends at its closing row: a report time inside one is a block the forms
+    // cannot hold.
+    if (inAction && (k == "TIME" || k == "STOP")) {
+        scan.representable = false;
+        inAction = false;
+    }
+    if (inAction || opensRuleStatement(k)) {
+        inAction = (inAction || k != "UDQ") && !closesActionBlock(k);  // *UDQ is one statement
+        return rule(st);
+    }
     if (zan::deckread::sectionOpenedBy(k) == zan::deckread::kRunSection || k == "STOP") return;
     if (k == "TIME") {
         scan.blocks.back().endText = canonicalStatementText(st, 0, 0, 0);
@@ -277,9 +309,19 @@ void Scanner::perf(const ImportStatement& st) {
 
 }  // namespace
 
-ScheduleScan scanSchedule(const std::vector<ImportStatement>& statements) {
+bool opensRuleStatement(const std::string& keyword) {
+    return keyword == "UDQ" || keyword == zan::zanl::kActionWords.begin + 1;
+}
+
+bool closesActionBlock(const std::string& keyword) {
+    return keyword == zan::zanl::kActionWords.end + 1;
+}
+
+ScheduleScan scanSchedule(const std::vector<ImportStatement>& statements, const std::string* text) {
     Scanner s;
+    s.text = text;
     for (const ImportStatement& st : statements) s.statement(st);
+    if (s.inAction) s.scan.representable = false;  // an action block without its closing row
     for (const ScheduleBlock& b : s.scan.blocks)
         for (const ScheduleEntry& e : b.entries)
             if (!e.representable) s.scan.representable = false;
@@ -298,7 +340,10 @@ std::string canonicalScheduleText(const ScheduleScan& scan, bool omitStartDate) 
         std::vector<std::string> generals;
         std::map<std::string, std::vector<const ScheduleEntry*>> byWell;
         for (const ScheduleEntry& e : block.entries) {
-            if (e.kind == 0)
+            // User quantities and actions in the order they stand: the order is their meaning.
+            if (e.rule)
+                out += "  RULE " + e.text + "\n";
+            else if (e.kind == 0)
                 generals.push_back(e.text);
             else
                 byWell[e.well].push_back(&e);

@@ -9,6 +9,7 @@
 
 #include "deck/keyword_rows.hpp"
 #include "deck/keyword_sets.hpp"
+#include "zanl/rules.hpp"
 
 namespace studio {
 
@@ -23,6 +24,46 @@ bool isDigit(char c) {
 
 // A repeat count above this stays one value as written: expanding it would only exhaust memory.
 constexpr double kMaxRepeat = 1e8;
+
+// The rows of an action block (its opening row, condition rows and closing row), statements of their
+// own at the start of a line even where the reader's keyword list does not name them.
+bool actionRow(const ImportToken& t) {
+    if (t.quoted) return false;
+    const std::string name = zan::deckread::keywordOf(t);
+    for (const char* word :
+         {zan::zanl::kActionWords.begin, zan::zanl::kActionWords.when, zan::zanl::kActionWords.end})
+        if (name == word + 1) return true;
+    return false;
+}
+
+// Splits a statement at each action-block row that starts a line among its values.
+void splitAtActionRows(ImportStatement st, std::vector<ImportStatement>& out) {
+    std::size_t from = 0;  // the values of `st` from here on are the current piece's
+    for (std::size_t i = 0; i <= st.values.size(); ++i) {
+        const bool last = i == st.values.size();
+        if (!last) {
+            const ImportToken& t = st.values[i];
+            // Values before the first statement (no keyword) may begin with a row.
+            const bool lineStart =
+                i == from ? st.keyword.empty() || t.line != st.line : t.line != st.values[i - 1].line;
+            if (!lineStart || !actionRow(t)) continue;
+        }
+        ImportStatement piece;
+        piece.keyword = st.keyword;
+        piece.line = st.line;
+        piece.start = st.start;
+        piece.end = last ? st.end : static_cast<std::size_t>(st.values[i].offset);
+        piece.section = st.section;
+        piece.values.append(st.values, from, i);
+        if (!piece.keyword.empty() || !piece.values.empty()) out.push_back(std::move(piece));
+        if (last) return;
+        const ImportToken& row = st.values[i];
+        st.keyword = zan::deckread::keywordOf(row);
+        st.line = row.line;
+        st.start = static_cast<std::size_t>(row.offset);
+        from = i + 1;
+    }
+}
 
 }  // namespace
 
@@ -82,7 +123,7 @@ std::vector<ImportStatement> importStatements(const zan::deckread::StatementStre
                 st.values.push_back(t);
             }
         }
-        out.push_back(std::move(st));
+        splitAtActionRows(std::move(st), out);
     }
     return out;
 }

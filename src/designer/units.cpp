@@ -619,6 +619,12 @@ bool BuilderModel::convertUnits(const std::string& target, std::vector<std::stri
         const std::string list = unconvertedKeywords(context, m.rockFluid.sat[r].extra);
         if (!list.empty()) unconverted.push_back("Rock-fluid region " + std::to_string(r + 1) + ": " + list);
     }
+    // The conditions and expressions of user quantities and actions hold the deck's units.
+    for (std::size_t p = 0; p < m.schedule.periods.size(); ++p) {
+        const std::string list = unconvertedKeywords(context, m.schedule.periods[p].rules);
+        if (!list.empty())
+            unconverted.push_back("Schedule period " + std::to_string(p + 1) + " rules: " + list);
+    }
     std::string failedNames;
     for (const std::string& name : context.failed) failedNames += (failedNames.empty() ? "*" : ", *") + name;
     if (!unconverted.empty() || !failedNames.empty()) {

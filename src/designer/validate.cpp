@@ -5,6 +5,7 @@
 
 #include "core/number_text.hpp"
 #include "designer/builder_model.hpp"
+#include "designer/deck_import.hpp"
 #include "designer/statements.hpp"
 
 namespace studio {
@@ -218,6 +219,30 @@ std::vector<BuilderModel::Issue> BuilderModel::validate() const {
         if (!(schedule.periods[p].tEnd > before))
             add(6, "period " + std::to_string(p + 1) + " ends at day " + num(schedule.periods[p].tEnd) +
                        ", not after " + (p == 0 ? std::string("the start") : "day " + num(before)));
+    }
+    // A period's user quantities and actions: *UDQ statements and whole action blocks only (a report
+    // time or a well keyword outside a block belongs to the forms).
+    for (std::size_t p = 0; raw[6].empty() && p < schedule.periods.size(); ++p) {
+        const std::string& rules = schedule.periods[p].rules;
+        if (rules.find_first_not_of(" \t\n") == std::string::npos) continue;
+        const std::string where = "period " + std::to_string(p + 1) + ", user quantities and actions: ";
+        try {
+            std::size_t end = 0;
+            const ScheduleScan scan = scanSchedule(splitStatements(rules, end));
+            std::string outside;
+            for (const ScheduleBlock& block : scan.blocks)
+                for (const ScheduleEntry& e : block.entries)
+                    if (!e.rule && outside.empty()) outside = e.keyword.empty() ? "text" : "*" + e.keyword;
+            if (scan.blocks.size() > 1) outside = "*TIME";
+            if (!outside.empty())
+                add(6,
+                    where + outside +
+                        " stands outside an action block (only *UDQ statements and action blocks go here)");
+            else if (!scan.representable)
+                add(6, where + "an action block without its closing row");
+        } catch (const std::exception& e) {
+            add(6, where + e.what());
+        }
     }
     // The controls table of each period: a cell typed as no value there, and a change that the
     // schedule cannot make after the wells are defined (the deck would run the earlier value).

@@ -6,15 +6,18 @@
 #include <utility>
 #include <vector>
 
+#include <QFont>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTableWidgetItem>
 #include <QVBoxLayout>
 
 #include "studioqt/designer_cells.hpp"
 #include "studioqt/designer_window.hpp"
+#include "studioqt/highlighters.hpp"
 #include "studioqt/number_list.hpp"
 
 namespace studio {
@@ -73,6 +76,29 @@ QLayout* SchedulePage::build() {
         hintLabel("Each period may change a well's control (type, target, BHP limit), open / shut "
                   "it, and change the injection temperature, steam quality, injected "
                   "concentrations or water composition. Empty cells: not set / unchanged."));
+    rulesCaption = new QLabel;
+    rulesCaption->setProperty("zanValueLabel", true);  // names the period
+    layout->addWidget(rulesCaption);
+    rules = new QPlainTextEdit;
+    rules->setMinimumHeight(120);
+    rules->setFont(QFont("Consolas", 9));
+    rules->setPlaceholderText("*UDQ *DEFINE ... / *ACTION ... *END-ACTION (none in this period)");
+    new DeckHighlighter(rules->document());
+    QObject::connect(rules, &QPlainTextEdit::textChanged, &w, [this] {
+        if (w.loading || current >= static_cast<int>(w.model.schedule.periods.size())) return;
+        // The highlighter re-colours the box after a refill and Qt reports that as a change: only
+        // text that differs from the model's is an edit.
+        std::string& kept = w.model.schedule.periods[static_cast<std::size_t>(current)].rules;
+        std::string text = rules->toPlainText().toStdString();
+        if (!text.empty() && text.back() != '\n') text += '\n';
+        if (text == kept) return;
+        kept = std::move(text);
+        w.markChanged();
+    });
+    layout->addWidget(rules);
+    layout->addWidget(hintLabel(
+        "User quantities and actions: written as typed after the period's well statements, before its "
+        "report times; the run evaluates them at each time step. Values are in the deck's units."));
     return layout;
 }
 
@@ -111,6 +137,15 @@ void SchedulePage::loadControls() {
     const bool wasLoading = w.loading;
     w.loading = true;
     controls->setValues(rows);
+    const bool inPeriod = current < static_cast<int>(w.model.schedule.periods.size());
+    rulesCaption->setText(
+        inPeriod ? QString("<b>User quantities and actions in period %1</b> (native keyword text)")
+                       .arg(current + 1)
+                 : QString("<b>User quantities and actions</b> (no period)"));
+    rules->setEnabled(inPeriod);
+    rules->setPlainText(
+        inPeriod ? QString::fromStdString(w.model.schedule.periods[static_cast<std::size_t>(current)].rules)
+                 : QString());
     w.loading = wasLoading;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The Model Designer's Schedule page: the start date, the table of periods and the well controls of
-// the chosen period.
+// The Model Designer's Schedule page: the start date, the table of periods, and the well controls
+// and the user quantities and actions (native text) of the chosen period.
 class QLabel;
 class QLayout;
+class QPlainTextEdit;
 
 namespace studio {
 
@@ -24,6 +25,8 @@ class SchedulePage {
     GridTable* periods = nullptr;
     QLabel* controlCaption = nullptr;
     GridTable* controls = nullptr;
+    QLabel* rulesCaption = nullptr;
+    QPlainTextEdit* rules = nullptr;  // the period's *UDQ statements and action blocks
 
   private:
     BuilderWindow& w;

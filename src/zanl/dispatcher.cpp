@@ -400,6 +400,8 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         return requireEnd(line, t, next);
     }
     if (w0 == "on" && at(words, 1, "day")) return planEvent(line, t, words);
+    if (w0 == "rule") return rule(line, t, words);
+    if (w0 == "quantity") return quantity(line, t);
     if (w0 == "observed" || w0 == "match" || w0 == "forecast" || w0 == "steps" || w0 == "simulations" ||
         w0 == "seed" || w0 == "run")
         return matchSection(line, t, words);

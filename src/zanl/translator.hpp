@@ -171,6 +171,11 @@ class Translator {
     // The statements that gave the run length, the report interval and the report times.
     std::optional<SourceLine> runLine, reportEveryLine, reportTimesLine;
     std::vector<Event> events;
+    // The user quantities defined so far (upper-case name -> expression) and the rules' names. Their
+    // native rows (*UDQ *DEFINE, action blocks) are well items, in statement order before the first
+    // report time: a rule follows the wells it names.
+    std::map<std::string, std::string> quantities;
+    std::set<std::string> ruleNames;
     std::string section = "io";
     std::optional<ValueTable> pvtTable;
     std::optional<ValueTable> liveOilTable;
@@ -237,6 +242,8 @@ class Translator {
     void geomech(const SourceLine& line, const Strings& tokens, const Strings& words);
     void well(const SourceLine& line, const Strings& tokens, const Strings& words);
     void planEvent(const SourceLine& line, const Strings& tokens, const Strings& words);
+    void rule(const SourceLine& line, const Strings& tokens, const Strings& words);
+    void quantity(const SourceLine& line, const Strings& tokens);
     void matchSection(const SourceLine& line, const Strings& tokens, const Strings& words);
 
   private:

@@ -264,11 +264,21 @@ ReversedRun reverseRun(const ReverseState& state, std::vector<KeywordRecord> rec
     static const std::set<std::string> wellKeywords = {"*INJECTOR", "*PRODUCER", "*INCOMP",  "*OPERATE",
                                                        "*GEOMETRY", "*PERF",     "*WPOLYMER"};
     std::set<std::string> reversedWells;
+    detail::RuleContext rules;
+    rules.unitSystem = state.unitSystem;
     while (at < records.size()) {
         const std::string k = recordKeyword(records[at]);
         if (k == "*TIME" || k == "*STOP") break;
         if (k != "*WELL") {
-            append(result.wellLines, keepNative("wells", {records[at]}, "  "));
+            rules.wells = reversedWells;
+            if (const auto rule = detail::reverseRule(records, at, rules)) {
+                result.wellLines.push_back(*rule);
+                continue;
+            }
+            if (const auto quantity = detail::reverseQuantity(records[at], rules))
+                result.wellLines.push_back(*quantity);
+            else
+                append(result.wellLines, keepNative("wells", {records[at]}, "  "));
             ++at;
             continue;
         }
