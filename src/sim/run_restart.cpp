@@ -66,10 +66,12 @@ void SimulatorBase::restoreRun() {
 
     const std::string subject = run_restart_detail::uncoveredState(*model);
     if (!subject.empty()) file.fail("restart is not supported with " + subject + "");
-    // User quantities carry assigned and frozen values from step to step, which restart files do not hold.
-    for (const ReportStep& step : schedule) {
-        if (!step.udq.empty()) file.fail("restart of a case with user quantities (UDQ) is not supported yet");
-    }
+    // User quantities carry assigned and frozen values from step to step: a file without them is refused
+    // before anything is restored.
+    const bool userQuantities = udq.used(*caseSpec);
+    if (userQuantities && !file.has("udq.layout"))
+        file.fail("restart of a case with user quantities (UDQ) from a file without their values is not "
+                  "supported yet");
     // Schedule actions: the firings of the writing run change this run's schedule from their times.
     if (std::any_of(schedule.begin(), schedule.end(),
                     [](const ReportStep& e) { return !e.actions.empty(); })) {
@@ -114,6 +116,8 @@ void SimulatorBase::restoreRun() {
     const ReportStep& e = schedule[entry];
     m.setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly, e.regionDrsdt});
     applyScheduleEntry(e);
+    // The entry's start applied its assignments to fresh values: the writing run's replace them.
+    if (userQuantities) udq.readRestart(file);
     // The wells of the restart entry are those the writing run would have refused.
     const std::string wellSubject = run_restart_detail::uncoveredState(*model);
     if (!wellSubject.empty()) file.fail("restart is not supported with " + wellSubject + "");

@@ -12,6 +12,7 @@
 #include "core/udq_spec.hpp"
 #include "core/units.hpp"
 #include "core/well_spec.hpp"
+#include "output/restart_file.hpp"
 #include "output/summary_tables.hpp"
 
 namespace zan {
@@ -63,6 +64,13 @@ class UdqRun {
                          std::vector<GroupSpec>& groups) const;
     // The values of the last step's end (what the schedule actions' conditions read).
     const UdqValues& values() const { return values_; }
+
+    // The restart records "udq.layout", "udq.values" and "udq.run": the values, the definitions
+    // due once, the schedule entries begun and the random generator's position.
+    void writeRestart(RestartBuffer& buffer) const;
+    // Restores them after the restart entry has been started; a file without them or with a damaged
+    // record is refused through the file's `fail`.
+    void readRestart(const RestartFile& file);
 
   private:
     struct WellBinding {

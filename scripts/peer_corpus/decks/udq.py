@@ -79,6 +79,36 @@ def _():
     return d
 
 
+@case("udq_group_field", "UDQ DEFINE over the whole group tree: FIELD is a group of GOPR's set (SUM, a "
+                         "group quantity of FIELD, GOPR 'FIELD')")
+def _():
+    d = udq_deck("user quantities over the group tree",
+                 " DEFINE GUOPR2 GOPR * 2 /\n DEFINE FUSUMG SUM(GOPR) /\n DEFINE FUFLD GOPR 'FIELD' /\n"
+                 " DEFINE FUNG SUM(GOPR * 0 + 1) /\n",
+                 field=("FUSUMG", "FUFLD", "FUNG"))
+    d.add("SUMMARY", "GUOPR2", " 'FIELD' 'G1' 'G2' /")
+    return d
+
+
+@case("udq_action_wells", "ACTIONX over a well quantity (WUWCT2, twice the water cut): the producers that "
+                     "matched shut by '?', up to three runs 20 days apart")
+def _():
+    d = udq_deck("user quantities in an action", " DEFINE WUWCT2 2 * WWCT 'P*' /\n", wells=("WUWCT2",))
+    d.insert_after("SCHEDULE", "UDQ", "ACTIONX",
+                   " A_UDQ 3 20 /\n WUWCT2 'P*' > 0.6 /\n/\nWELOPEN\n '?' SHUT /\n/\nENDACTIO")
+    return d
+
+
+# Flow 2022.10 stops on any connection or segment vector in a user quantity ("Keyword category
+# 'Connection' (e.g., summary keyword COPR) is not supported"; a single element does not parse), and
+# zansim's runs carry no connection rates to evaluate them from: both refuse the deck.
+@case("udq_connection", "UDQ DEFINE over a connection vector (SUM(COPR 'P1'))",
+      no_peer="Flow 2022.10 stops on a connection vector in a user quantity",
+      refused="UDQ DEFINE FUCOPR: vector 'COPR' is not supported yet")
+def _():
+    return udq_deck("user quantities over connections", " DEFINE FUCOPR SUM(COPR 'P1') /\n", field=("FUCOPR",))
+
+
 def uda_deck(title, records, controls, field=(), wells=(), groups=(), extra=None):
     """A user-quantity deck whose `controls` (keyword, data) name its quantities in place of numbers
     (UDA) from the end of the first report step, when both programs have evaluated them once."""
