@@ -194,7 +194,7 @@ class LayoutReader {
         return n;
     }
     std::string name() {
-        const std::size_t n = count(text_.size());
+        const std::size_t n = count(std::size_t{999999999999});
         if (pos_ >= text_.size() || text_[pos_] != ':' || text_.size() - pos_ - 1 < n) fail("a name");
         std::string out = text_.substr(pos_ + 1, n);
         pos_ += n + 1;
@@ -252,7 +252,8 @@ void UdqValues::save(std::string& layout, std::vector<double>& numbers) const {
 void UdqValues::restore(const std::string& layout, const std::vector<double>& numbers) {
     LayoutReader in(layout);
     in.word("udq");
-    if (in.count(1) != 1) throw std::runtime_error("the user quantities' restart record has another version");
+    if (in.count(999) != 1)
+        throw std::runtime_error("the user quantities' restart record has another version");
     in.word("due");
     std::vector<std::string> due(in.count(layout.size()));
     for (std::string& d : due) d = in.name();
@@ -282,8 +283,9 @@ void UdqValues::restore(const std::string& layout, const std::vector<double>& nu
     }
     in.end();
     if (next != numbers.size())
-        throw std::runtime_error("the user quantities' restart record holds " + std::to_string(numbers.size()) +
-                                 " values for " + std::to_string(next) + " elements");
+        throw std::runtime_error("the user quantities' restart record holds " +
+                                 std::to_string(numbers.size()) + " values for " + std::to_string(next) +
+                                 " elements");
     values_ = std::move(values);
     dueOnce_ = std::move(due);
 }

@@ -70,8 +70,9 @@ void SimulatorBase::restoreRun() {
     // before anything is restored.
     const bool userQuantities = udq.used(*caseSpec);
     if (userQuantities && !file.has("udq.layout"))
-        file.fail("restart of a case with user quantities (UDQ) from a file without their values is not "
-                  "supported yet");
+        file.fail(
+            "restart of a case with user quantities (UDQ) from a file without their values is not "
+            "supported yet");
     // Schedule actions: the firings of the writing run change this run's schedule from their times.
     if (std::any_of(schedule.begin(), schedule.end(),
                     [](const ReportStep& e) { return !e.actions.empty(); })) {

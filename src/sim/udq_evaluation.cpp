@@ -234,8 +234,9 @@ void UdqRun::writeRestart(RestartBuffer& buffer) const {
 
 void UdqRun::readRestart(const RestartFile& file) {
     if (!file.has("udq.layout") || !file.has("udq.values") || !file.has("udq.run"))
-        file.fail("restart of a case with user quantities (UDQ) from a file without their values is not "
-                  "supported yet");
+        file.fail(
+            "restart of a case with user quantities (UDQ) from a file without their values is not "
+            "supported yet");
     const std::vector<std::uint64_t> run = file.getWords("udq.run", kRestartInts);
     if (run.size() != 5 || run[0] > (std::uint64_t{1} << 31) || run[1] > (std::uint64_t{1} << 31) ||
         run[2] > 1 || run[3] > 1)

@@ -193,7 +193,8 @@ TEST(OutputTables, InPlaceColumnsComeLastInTheDecksVolumeUnits) {
 }
 
 // The schedule's user quantities are the last columns: a field one once, a well one per typed well,
-// a group one per group of the tree from FIELD, each in the unit its UNITS record gave; the row writes the values given.
+// a group one per group of the tree from FIELD, each in the unit its UNITS record gave; the row writes the
+// values given.
 TEST(OutputTables, UserQuantitiesAreTheLastColumnsInTheirUnits) {
     ScratchDir dir;
     CaseSpec c = scheduleCase();
@@ -204,7 +205,8 @@ TEST(OutputTables, UserQuantitiesAreTheLastColumnsInTheirUnits) {
     c.schedule[0].udq.units["WUCAP"] = "STB/DAY";
     OutputTables tables;
     tables.open(dir.file("run"), c, TableOptions{});
-    EXPECT_TRUE(tables.header().ends_with(",GGIR:G1,WUCAP:P1,WUCAP:I1,FUSUM,GUA:FIELD,GUA:G1\n")) << tables.header();
+    EXPECT_TRUE(tables.header().ends_with(",GGIR:G1,WUCAP:P1,WUCAP:I1,FUSUM,GUA:FIELD,GUA:G1\n"))
+        << tables.header();
     ASSERT_EQ(tables.udqColumns().size(), 5u);
     EXPECT_EQ(tables.udqColumns()[2].name, "FUSUM");
     EXPECT_EQ(tables.udqColumns()[2].entity, "");

@@ -254,8 +254,8 @@ TEST(UdqRun, GroupSetsHoldFieldAndTheGroupsBelowIt) {
     run.startEntry(c, 0, {}, groups, {"P1", "P2"});
     row.time = 5 * zan::kSecondsPerDay;
     run.evaluateStep(c, groups, row);
-    const std::vector<UdqColumn> columns = {{"GUX", "FIELD"}, {"GUX", "G1"}, {"FUSUM", ""}, {"FUFLD", ""},
-                                            {"FUN", ""}};
+    const std::vector<UdqColumn> columns = {
+        {"GUX", "FIELD"}, {"GUX", "G1"}, {"FUSUM", ""}, {"FUFLD", ""}, {"FUN", ""}};
     run.fillColumns(c, columns, row);
     ASSERT_EQ(row.udq.size(), columns.size());
     EXPECT_NEAR(row.udq[0], 1600.0, 1e-9);
@@ -286,8 +286,9 @@ TEST_F(UdqRestart, ARestoredRunContinuesWithTheSameValues) {
     second.udq.definitions[0].update = zan::UdqUpdate::off;
     c.schedule = {first, second};
     const std::vector<std::string> groups = {"G1"}, wells = {"P1", "P2"};
-    const std::vector<UdqColumn> columns = {{"FUFIRST", ""}, {"WURAND", "P1"}, {"WURAND", "P2"}, {"WUA", "P1"},
-                                            {"WUA", "P2"},   {"GUX", "FIELD"},  {"GUX", "G1"}};
+    const std::vector<UdqColumn> columns = {{"FUFIRST", ""}, {"WURAND", "P1"}, {"WURAND", "P2"},
+                                            {"WUA", "P1"},   {"WUA", "P2"},    {"GUX", "FIELD"},
+                                            {"GUX", "G1"}};
     zan::TableRow row;
     zan::TableWell p1, p2;
     p1.name = "P1";
@@ -326,8 +327,8 @@ TEST_F(UdqRestart, ARestoredRunContinuesWithTheSameValues) {
         ASSERT_EQ(got.size(), expected.size());
         for (std::size_t i = 0; i < got.size(); ++i)
             EXPECT_EQ(std::memcmp(&got[i], &expected[i], sizeof(double)), 0)
-                << "day " << day << " column " << columns[i].name << ":" << columns[i].entity << ": " << got[i]
-                << " for " << expected[i];
+                << "day " << day << " column " << columns[i].name << ":" << columns[i].entity << ": "
+                << got[i] << " for " << expected[i];
         EXPECT_NEAR(expected[0], 104.0 + 58.0, 1e-9);  // kept from its one evaluation on day 4
         EXPECT_EQ(expected[3], 4.0);
         EXPECT_EQ(expected[4], 6.0);
@@ -362,7 +363,11 @@ TEST_F(UdqRestart, AFileWithoutTheQuantitiesOrWithADamagedRecordIsRefused) {
         {"no records", "", {}, false, "from a file without their values is not supported yet"},
         {"a value missing", layout, {}, true, "expected a count"},
         {"a value too many", layout, {1.0, 2.0}, true, "holds 2 values for 1 elements"},
-        {"a name cut short", "udq 1\ndue 0\nquantities 1\n99:FUX 0 1\n 0: 0 1\n", {1.0}, true, "expected a name"},
+        {"a name cut short",
+         "udq 1\ndue 0\nquantities 1\n99:FUX 0 1\n 0: 0 1\n",
+         {1.0},
+         true,
+         "expected a name"},
         {"another version", "udq 2\n", {}, true, "has another version"},
     };
     for (const Case& k : cases) {
