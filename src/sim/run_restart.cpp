@@ -116,6 +116,7 @@ void SimulatorBase::restoreRun() {
     wellRules.cycleProduced.clear();
     const ReportStep& e = schedule[entry];
     m.setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly, e.regionDrsdt});
+    if (userQuantities) udq.expectRestartRecords();
     applyScheduleEntry(e);
     // The entry's start applied its assignments to fresh values: the writing run's replace them.
     if (userQuantities) udq.readRestart(file);

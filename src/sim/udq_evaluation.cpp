@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -116,6 +117,7 @@ void UdqRun::startEntry(const CaseSpec& caseSpec, std::size_t entry, const std::
                         const std::vector<std::string>& groups, const std::vector<std::string>& wells) {
     const std::vector<ReportStep>& schedule = caseSpec.schedule;
     if (entry >= schedule.size()) return;
+    if (nextEntry_ == 0 && entry > 0 && !restartRecords_) warnFrozenBefore(caseSpec, entry);
     current_ = entry;
     if (!random_) random_ = std::make_unique<udq::RandomStream>(schedule[entry].udq.parameters.seed);
     // The assignments need the wells and groups only.
@@ -136,6 +138,27 @@ void UdqRun::startEntry(const CaseSpec& caseSpec, std::size_t entry, const std::
         for (std::size_t c = 0; c < w.constraints.size(); ++c)
             if (!w.constraints[c].uda.empty())
                 bindings_.push_back({w.name, c, w.constraints[c].kind, w.constraints[c].uda});
+}
+
+void UdqRun::warnFrozenBefore(const CaseSpec& caseSpec, std::size_t entry) const {
+    const std::vector<UdqDefinition>& before = caseSpec.schedule[entry - 1].udq.definitions;
+    std::string names;
+    int count = 0;
+    for (const UdqDefinition& d : caseSpec.schedule[entry].udq.definitions) {
+        if (d.update != UdqUpdate::off) continue;
+        if (std::none_of(before.begin(), before.end(),
+                         [&](const UdqDefinition& b) { return b.name == d.name; }))
+            continue;
+        names += (names.empty() ? "" : ", ") + d.name;
+        ++count;
+    }
+    if (count > 0)
+        std::printf(
+            "  warning: the run begins at report %zu: user %s %s, kept from an earlier evaluation (UPDATE "
+            "OFF "
+            "or NEXT), %s no value to start from and %s undefined until evaluated again\n",
+            entry + 1, count == 1 ? "quantity" : "quantities", names.c_str(), count == 1 ? "has" : "have",
+            count == 1 ? "stays" : "stay");
 }
 
 void UdqRun::evaluateStep(const CaseSpec& caseSpec, const std::vector<std::string>& groups,

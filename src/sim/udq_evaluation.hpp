@@ -68,6 +68,9 @@ class UdqRun {
     // The restart records "udq.layout", "udq.values" and "udq.run": the values, the definitions
     // due once, the schedule entries begun and the random generator's position.
     void writeRestart(RestartBuffer& buffer) const;
+    // Called before the restart entry is started again for a run resumed from zansim's own restart
+    // file, whose records then give the values.
+    void expectRestartRecords() { restartRecords_ = true; }
     // Restores them after the restart entry has been started; a file without them or with a damaged
     // record is refused through the file's `fail`.
     void readRestart(const RestartFile& file);
@@ -81,7 +84,13 @@ class UdqRun {
     };
     double valueOf(const CaseSpec& caseSpec, const std::string& quantity, const std::string& entity) const;
 
+    // The first entry started when the run begins later in its schedule (a restart from another
+    // simulator's files, *START_TIME): prints a warning naming the quantities that were frozen
+    // (UPDATE OFF or NEXT) before it, which no record gives a value.
+    void warnFrozenBefore(const CaseSpec& caseSpec, std::size_t entry) const;
+
     int used_ = -1;  // -1 not found yet
+    bool restartRecords_ = false;
     bool stepEnded_ = false;
     UdqValues values_;
     std::size_t nextEntry_ = 0;

@@ -335,6 +335,38 @@ TEST_F(UdqRestart, ARestoredRunContinuesWithTheSameValues) {
     }
 }
 
+// A run that begins later in its schedule without zansim's records (a restart from another
+// simulator's files) names the quantities frozen before its start, which nothing gives a value; a
+// resumed run whose records follow does not.
+TEST(UdqRun, ABeginningLaterNamesTheQuantitiesFrozenBeforeIt) {
+    zan::CaseSpec c;
+    zan::ReportStep first, second;
+    first.time = zan::kSecondsPerDay;
+    first.udq.definitions = {define("FUFIRST", "FOPT"), define("FUON", "FOPR")};
+    first.udq.definitions[0].update = zan::UdqUpdate::next;
+    second = first;
+    second.time = 2 * zan::kSecondsPerDay;
+    second.udq.definitions[0].update = zan::UdqUpdate::off;  // NEXT is OFF after its report step
+    // Defined and switched off at the start itself: the run without a break has no value either.
+    second.udq.definitions.push_back(define("FUNEW", "FOPR"));
+    second.udq.definitions.back().update = zan::UdqUpdate::off;
+    c.schedule = {first, second};
+    for (const bool records : {false, true}) {
+        zan::UdqRun run;
+        if (records) run.expectRestartRecords();
+        ::testing::internal::CaptureStdout();
+        run.startEntry(c, 1, {}, {}, {});
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        if (records)
+            EXPECT_EQ(out, "");
+        else
+            EXPECT_EQ(out,
+                      "  warning: the run begins at report 2: user quantity FUFIRST, kept from an earlier "
+                      "evaluation (UPDATE OFF or NEXT), has no value to start from and stays undefined until "
+                      "evaluated again\n");
+    }
+}
+
 TEST_F(UdqRestart, AFileWithoutTheQuantitiesOrWithADamagedRecordIsRefused) {
     zan::CaseSpec c;
     zan::ReportStep step;

@@ -84,6 +84,8 @@ def assign_case(zansim, work, failures):
     if resumed.returncode != 0:
         failures.append("assign: restart: exit %d, %r" % (resumed.returncode, resumed.stderr[-300:]))
         return
+    if "warning: the run begins" in resumed.stdout:
+        failures.append("assign: the resumed run warns of quantities without values")
     base_rows = rows_of(base + "_summary.csv")
     day = float(re.search(r"resumed from .* at t = ([0-9.eE+-]+) d", resumed.stdout).group(1))
     if not any(k.startswith("WURAND:") for k in base_rows[0]):

@@ -109,6 +109,40 @@ def _():
     return udq_deck("user quantities over connections", " DEFINE FUCOPR SUM(COPR 'P1') /\n", field=("FUCOPR",))
 
 
+# The restarted runs read no user quantities from the base run's restart file: the assignment is
+# made again from the skipped schedule (WUA:P1 5 in both programs) and the group quantity is evaluated
+# afresh (GUOPR:G1 1800 in both), but the total frozen after its first evaluation has no value in
+# zansim's restart (FUFIRST undefined, with a warning naming it), while Flow 2022.10's evaluates it at
+# every step after its restart (20400 at day 12, both base runs 1700). A run resumed from zansim's own
+# restart file keeps it (tests/sim/udq_restart_check.py).
+@case("udq_restart", "RESTART and SKIPREST of a deck with user quantities: an assignment of the base run "
+                    "made again, a group quantity evaluated afresh, a total frozen before the restart "
+                    "(UPDATE NEXT) named undefined")
+def _():
+    import copy
+    from peer_corpus.decks.restarts import ROOT
+    base = udq_deck("user quantities, the base run of a restart",
+                    " DEFINE FUFIRST FOPT /\n UPDATE FUFIRST NEXT /\n DEFINE GUOPR GOPR * 2 /\n",
+                    field=("FUFIRST",), wells=("WUA",), groups=("GUOPR",))
+    # The producers on their own targets: Flow 2022.10's restart drops the group's oil target.
+    base.set("SCHEDULE", "WCONPROD", "".join(" P%d OPEN ORAT %d 4* 1000 /\n" % (i, q)
+                                             for i, q in ((1, 500), (2, 400), (3, 400), (4, 400))) + "/")
+    base.drop("SCHEDULE", "GCONPROD")
+    base.set("RUNSPEC", "UNIFIN")
+    base.set("RUNSPEC", "UNIFOUT")
+    base.add("SCHEDULE", "RPTRST", " 'BASIC=2' /")
+    # Flow 2022.10 assigns to a well once it has been through a report step (as in udq_assign).
+    base.add("SCHEDULE", "TSTEP", " 1 /")
+    base.add("SCHEDULE", "UDQ", " ASSIGN WUA P1 5 /\n/")
+    base.add("SCHEDULE", "TSTEP*", "TSTEP\n %d*%g /" % (base.steps, base.step))
+    d = copy.deepcopy(base)
+    d.title = "user quantities restarted at report step 11"
+    d.set("SOLUTION", "RESTART", " '%s' 11 /" % ROOT)
+    d.sections["SCHEDULE"].insert(0, ("SKIPREST", ""))
+    d.restart_base = (ROOT, base)
+    return d
+
+
 def uda_deck(title, records, controls, field=(), wells=(), groups=(), extra=None):
     """A user-quantity deck whose `controls` (keyword, data) name its quantities in place of numbers
     (UDA) from the end of the first report step, when both programs have evaluated them once."""
