@@ -79,14 +79,17 @@ def _():
     return d
 
 
-@case("udq_group_field", "UDQ DEFINE over the whole group tree: FIELD is a group of GOPR's set (SUM, a "
-                         "group quantity of FIELD, GOPR 'FIELD')")
+@case("udq_group_field", "UDQ DEFINE over the whole group tree (FIELD, a platform PLAT over G1 and G2, GI): "
+                         "FIELD and PLAT are groups of GOPR's set (SUM, group quantities of FIELD and PLAT, "
+                         "GOPR 'FIELD', GOPR 'PLAT')")
 def _():
     d = udq_deck("user quantities over the group tree",
                  " DEFINE GUOPR2 GOPR * 2 /\n DEFINE FUSUMG SUM(GOPR) /\n DEFINE FUFLD GOPR 'FIELD' /\n"
-                 " DEFINE FUNG SUM(GOPR * 0 + 1) /\n",
-                 field=("FUSUMG", "FUFLD", "FUNG"))
-    d.add("SUMMARY", "GUOPR2", " 'FIELD' 'G1' 'G2' /")
+                 " DEFINE FUNG SUM(GOPR * 0 + 1) /\n DEFINE FUPLAT GOPR 'PLAT' /\n",
+                 field=("FUSUMG", "FUFLD", "FUNG", "FUPLAT"))
+    d.set("RUNSPEC", "WELLDIMS", " 10 10 5 10 /")
+    d.set("SCHEDULE", "GRUPTREE", " PLAT FIELD /\n G1 PLAT /\n G2 PLAT /\n GI FIELD /\n/")
+    d.add("SUMMARY", "GUOPR2", " 'FIELD' 'PLAT' 'G1' 'G2' /")
     return d
 
 
