@@ -204,6 +204,14 @@ def _():
                     field=("FULIQ",), groups=("GUOIL",))
 
 
+@case("uda_gconprod_field", "UDA in GCONPROD for FIELD: the field's oil target from a group quantity of "
+                            "FIELD")
+def _():
+    return uda_deck("a group quantity in the field production target",
+                    " DEFINE GUOIL 1500 + 0 * GOPR /\n",
+                    [("GCONPROD", " FIELD ORAT GUOIL 3* NONE /\n/")])
+
+
 @case("uda_gconinje", "UDA in GCONINJE: the field's water injection rate from its oil and water production")
 def _():
     def grup(d):
