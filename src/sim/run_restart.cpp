@@ -116,10 +116,10 @@ void SimulatorBase::restoreRun() {
     wellRules.cycleProduced.clear();
     const ReportStep& e = schedule[entry];
     m.setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly, e.regionDrsdt});
-    if (userQuantities) udq.expectRestartRecords();
-    applyScheduleEntry(e);
-    // The entry's start applied its assignments to fresh values: the writing run's replace them.
+    // The writing run's quantities before the entry starts again: its wells' controls that name them
+    // take their values, and the assignments already made are not made again.
     if (userQuantities) udq.readRestart(file);
+    applyScheduleEntry(e);
     // The wells of the restart entry are those the writing run would have refused.
     const std::string wellSubject = run_restart_detail::uncoveredState(*model);
     if (!wellSubject.empty()) file.fail("restart is not supported with " + wellSubject + "");

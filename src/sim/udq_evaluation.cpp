@@ -117,7 +117,7 @@ void UdqRun::startEntry(const CaseSpec& caseSpec, std::size_t entry, const std::
                         const std::vector<std::string>& groups, const std::vector<std::string>& wells) {
     const std::vector<ReportStep>& schedule = caseSpec.schedule;
     if (entry >= schedule.size()) return;
-    if (nextEntry_ == 0 && entry > 0 && !restartRecords_) warnFrozenBefore(caseSpec, entry);
+    if (nextEntry_ == 0 && entry > 0) warnFrozenBefore(caseSpec, entry);
     current_ = entry;
     if (!random_) random_ = std::make_unique<udq::RandomStream>(schedule[entry].udq.parameters.seed);
     // The assignments need the wells and groups only.

@@ -68,10 +68,8 @@ class UdqRun {
     // The restart records "udq.layout", "udq.values" and "udq.run": the values, the definitions
     // due once, the schedule entries begun and the random generator's position.
     void writeRestart(RestartBuffer& buffer) const;
-    // Called before the restart entry is started again for a run resumed from zansim's own restart
-    // file, whose records then give the values.
-    void expectRestartRecords() { restartRecords_ = true; }
-    // Restores them after the restart entry has been started; a file without them or with a damaged
+    // Restores them before the restart entry is started again (which then makes no assignment
+    // twice); a file without them or with a damaged
     // record is refused through the file's `fail`.
     void readRestart(const RestartFile& file);
 
@@ -90,7 +88,6 @@ class UdqRun {
     void warnFrozenBefore(const CaseSpec& caseSpec, std::size_t entry) const;
 
     int used_ = -1;  // -1 not found yet
-    bool restartRecords_ = false;
     bool stepEnded_ = false;
     UdqValues values_;
     std::size_t nextEntry_ = 0;

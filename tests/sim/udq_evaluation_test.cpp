@@ -265,8 +265,8 @@ TEST(UdqRun, GroupSetsHoldFieldAndTheGroupsBelowIt) {
     EXPECT_NEAR(row.udq[4], 2.0, 1e-12);
 }
 
-// The restart records of a run's quantities: a run restored from them after its restart entry has
-// begun gives the values of the run without a break at every later step, with the assignments of
+// The restart records of a run's quantities: a run restored from them before its restart entry
+// begins again gives the values of the run without a break at every later step, with the assignments of
 // earlier entries, a quantity frozen after its one evaluation (UPDATE NEXT) and the same random draws.
 class UdqRestart : public zan::testing::ScratchFolderTest {};
 
@@ -314,12 +314,11 @@ TEST_F(UdqRestart, ARestoredRunContinuesWithTheSameValues) {
     const std::string path = file("udq.rst", std::nullopt);
     zan::writeRestartFile(buffer, path);
 
-    // The resumed run starts the restart entry afresh (its assignments on fresh values), then reads
-    // the file.
+    // The resumed run reads the file, then starts the restart entry again.
     zan::UdqRun resumed;
-    resumed.startEntry(c, 0, {}, groups, wells);
     const zan::RestartFile restart(path);
     resumed.readRestart(restart);
+    resumed.startEntry(c, 0, {}, groups, wells);
     for (zan::UdqRun* run : {&base, &resumed}) run->startEntry(c, 1, {}, groups, wells);
     for (const double day : {13.0, 17.0, 20.0}) {
         const std::vector<double> expected = stepEnd(base, day);
@@ -337,7 +336,7 @@ TEST_F(UdqRestart, ARestoredRunContinuesWithTheSameValues) {
 
 // A run that begins later in its schedule without zansim's records (a restart from another
 // simulator's files) names the quantities frozen before its start, which nothing gives a value; a
-// resumed run whose records follow does not.
+// run that went through the earlier entries does not.
 TEST(UdqRun, ABeginningLaterNamesTheQuantitiesFrozenBeforeIt) {
     zan::CaseSpec c;
     zan::ReportStep first, second;
@@ -351,13 +350,14 @@ TEST(UdqRun, ABeginningLaterNamesTheQuantitiesFrozenBeforeIt) {
     second.udq.definitions.push_back(define("FUNEW", "FOPR"));
     second.udq.definitions.back().update = zan::UdqUpdate::off;
     c.schedule = {first, second};
-    for (const bool records : {false, true}) {
+    // Begun at the second entry, and begun at the first and gone on to the second.
+    for (const bool fromFirst : {false, true}) {
         zan::UdqRun run;
-        if (records) run.expectRestartRecords();
         ::testing::internal::CaptureStdout();
+        if (fromFirst) run.startEntry(c, 0, {}, {}, {});
         run.startEntry(c, 1, {}, {}, {});
         const std::string out = ::testing::internal::GetCapturedStdout();
-        if (records)
+        if (fromFirst)
             EXPECT_EQ(out, "");
         else
             EXPECT_EQ(out,
