@@ -105,6 +105,10 @@ class RandomStream {
     explicit RandomStream(std::int64_t seed);
     double uniform();  // on [0, 1)
     double normal();   // mean 0, standard deviation 1
+    // The generator's position, which a restart carries: setState(state()) continues the sequence.
+    std::uint64_t state() const { return state_; }
+    void setState(std::uint64_t state) { state_ = state; }
+
   private:
     std::uint64_t next();
     std::uint64_t state_;

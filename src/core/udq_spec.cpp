@@ -1,6 +1,9 @@
 #include "core/udq_spec.hpp"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "core/number_text.hpp"
 #include "core/unit_factors.hpp"
@@ -168,6 +171,123 @@ bool UdqValues::find(std::string_view name, const udq::Entity& entity, double& o
 double UdqValues::output(std::string_view name, const udq::Entity& entity, double undefinedValue) const {
     double v = 0.0;
     return find(name, entity, v) ? v : undefinedValue;
+}
+
+namespace {
+
+// A name of the layout text: its length, a colon and its bytes, so that any byte may stand in it.
+void putName(std::string& out, const std::string& name) {
+    out += std::to_string(name.size()) + ":" + name;
+}
+
+// Reads the layout text written by UdqValues::save.
+class LayoutReader {
+  public:
+    explicit LayoutReader(const std::string& text) : text_(text) {}
+    std::size_t count(std::size_t limit) {
+        skipBlanks();
+        std::size_t start = pos_;
+        while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+        if (pos_ == start || pos_ - start > 12) fail("a count");
+        const std::size_t n = std::stoull(text_.substr(start, pos_ - start));
+        if (n > limit) fail("a count");
+        return n;
+    }
+    std::string name() {
+        const std::size_t n = count(std::size_t{999999999999});
+        if (pos_ >= text_.size() || text_[pos_] != ':' || text_.size() - pos_ - 1 < n) fail("a name");
+        std::string out = text_.substr(pos_ + 1, n);
+        pos_ += n + 1;
+        return out;
+    }
+    void word(std::string_view expected) {
+        skipBlanks();
+        if (text_.compare(pos_, expected.size(), expected) != 0) fail(std::string(expected));
+        pos_ += expected.size();
+    }
+    void end() {
+        skipBlanks();
+        if (pos_ != text_.size()) fail("the end");
+    }
+
+  private:
+    void skipBlanks() {
+        while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\n')) ++pos_;
+    }
+    [[noreturn]] void fail(const std::string& what) const {
+        throw std::runtime_error("the user quantities' restart record: expected " + what + " at byte " +
+                                 std::to_string(pos_ + 1));
+    }
+    const std::string& text_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+void UdqValues::save(std::string& layout, std::vector<double>& numbers) const {
+    layout = "udq 1\ndue " + std::to_string(dueOnce_.size());
+    for (const std::string& d : dueOnce_) {
+        layout += " ";
+        putName(layout, d);
+    }
+    layout += "\nquantities " + std::to_string(values_.size()) + "\n";
+    numbers.clear();
+    for (const auto& [name, v] : values_) {
+        putName(layout, name);
+        layout += " " + std::to_string(static_cast<int>(v.category)) + " " + std::to_string(v.values.size());
+        for (std::size_t i = 0; i < v.values.size(); ++i) {
+            layout += "\n ";
+            const udq::Entity none;
+            const udq::Entity& e = i < v.entities.size() ? v.entities[i] : none;
+            putName(layout, e.name);
+            layout += " " + std::to_string(e.index.size());
+            for (int k : e.index) layout += " " + std::to_string(k);
+            layout += i < v.defined.size() && v.defined[i] != 0 ? " 1" : " 0";
+            numbers.push_back(v.values[i]);
+        }
+        layout += "\n";
+    }
+}
+
+void UdqValues::restore(const std::string& layout, const std::vector<double>& numbers) {
+    LayoutReader in(layout);
+    in.word("udq");
+    if (in.count(999) != 1)
+        throw std::runtime_error("the user quantities' restart record has another version");
+    in.word("due");
+    std::vector<std::string> due(in.count(layout.size()));
+    for (std::string& d : due) d = in.name();
+    in.word("quantities");
+    const std::size_t quantities = in.count(layout.size());
+    std::map<std::string, udq::Value, std::less<>> values;
+    std::size_t next = 0;
+    for (std::size_t q = 0; q < quantities; ++q) {
+        const std::string name = in.name();
+        udq::Value v;
+        const std::size_t category = in.count(static_cast<std::size_t>(udq::Category::segment));
+        v.category = static_cast<udq::Category>(category);
+        const std::size_t n = in.count(numbers.size() - next);
+        for (std::size_t i = 0; i < n; ++i) {
+            udq::Entity e;
+            e.name = in.name();
+            e.index.resize(in.count(3));
+            for (int& k : e.index) k = static_cast<int>(in.count(2147483647));
+            v.defined.push_back(static_cast<char>(in.count(1)));
+            v.values.push_back(numbers[next++]);
+            if (!v.isScalar()) v.entities.push_back(std::move(e));
+        }
+        if (v.isScalar() && n != 1)
+            throw std::runtime_error("the user quantities' restart record: " + quotedExcerpt(name, 40) +
+                                     " is a scalar of " + std::to_string(n) + " values");
+        values[name] = std::move(v);
+    }
+    in.end();
+    if (next != numbers.size())
+        throw std::runtime_error("the user quantities' restart record holds " +
+                                 std::to_string(numbers.size()) + " values for " + std::to_string(next) +
+                                 " elements");
+    values_ = std::move(values);
+    dueOnce_ = std::move(due);
 }
 
 UnitSystem udqUnits(const UnitSystem& deck, const UdqSpec& spec) {

@@ -80,6 +80,12 @@ class UdqValues {
     // The value written for `name` and `entity`: the undefined value where there is none.
     double output(std::string_view name, const udq::Entity& entity, double undefinedValue) const;
 
+    // The values as a restart carries them: `layout` the quantities, their entities and defined
+    // flags and the definitions due once, as text; `numbers` every element's value in that order.
+    void save(std::string& layout, std::vector<double>& numbers) const;
+    // The values saved by `save`. Throws std::runtime_error naming what does not fit.
+    void restore(const std::string& layout, const std::vector<double>& numbers);
+
   private:
     void store(const std::string& name, const udq::Value& v, const udq::VectorSource& run);
     std::map<std::string, udq::Value, std::less<>> values_;

@@ -1,11 +1,13 @@
 // User quantities of the *RUN section: *UDQ *DEFINE name 'expression' | *ASSIGN name ['well or
-// group'] value | *UNITS name 'unit' | *UPDATE name *ON | *OFF | *NEXT, several operations after one
-// *UDQ, in force from the next report time; and a quantity's name where a control takes a number.
+// group'] value | *UNITS name 'unit' | *UPDATE name *ON | *OFF | *NEXT | *PARAM seed undefined-value
+// tolerance, several operations after one *UDQ, in force from the next report time; and a quantity's
+// name where a control takes a number.
 // Each operation is checked by the rules of the ECLIPSE schedule import, so that both forms of a
 // schedule accept and refuse the same quantities.
 #include "deck/run_udq.hpp"
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -45,7 +47,7 @@ std::string operationAt(const Reader& r) {
     if (r.atEnd() || r.tokens[r.cursor].quoted) return "";
     std::string word = r.tokens[r.cursor].text;
     if (!word.empty() && word[0] == '*') word.erase(0, 1);
-    for (const char* op : {"DEFINE", "ASSIGN", "UNITS", "UPDATE"})
+    for (const char* op : {"DEFINE", "ASSIGN", "UNITS", "UPDATE", "PARAM"})
         if (word == op) return word;
     return "";
 }
@@ -106,11 +108,41 @@ void readOperation(Reader& r, const std::string& operation) {
     run.udqAssigned = std::move(rules.udqAssigned);
 }
 
+// *PARAM seed undefined-value tolerance (UDQPARAM items 1, 3 and 4): the random numbers' seed, the
+// value written for an undefined element and the relative tolerance of == and !=, for the run's
+// quantities from the next report time on.
+void readParam(Reader& r) {
+    const std::uint64_t at = r.cursor;
+    ++r.cursor;
+    double v[3] = {0.0, 0.0, 0.0};
+    for (double& x : v) {
+        if (!r.atNumber())
+            failAt(r, at,
+                   "*UDQ *PARAM expects three numbers: the random seed, the undefined value and the "
+                   "comparison tolerance");
+        x = r.readNumber();
+    }
+    if (!(v[0] >= 0.0 && v[0] <= 2147483647.0) || v[0] != std::floor(v[0]))
+        failAt(r, at, "*UDQ *PARAM: the random seed must be a whole number from 0");
+    if (!std::isfinite(v[1])) failAt(r, at, "*UDQ *PARAM: the undefined value must be a finite number");
+    if (!(v[2] >= 0.0 && std::isfinite(v[2])))
+        failAt(r, at, "*UDQ *PARAM: the comparison tolerance must be >= 0");
+    udq::EvaluationParameters& p = r.runScratch.udq.parameters;
+    p.seed = static_cast<std::int64_t>(v[0]);
+    p.undefinedValue = v[1];
+    p.comparisonTolerance = v[2];
+}
+
 // *UDQ operation ...: at least one, each starting with its word.
 void readUdq(Reader& r, const std::string&) {
     if (operationAt(r).empty())
-        failAt(r, keywordIndex(r), "*UDQ expects *DEFINE, *ASSIGN, *UNITS or *UPDATE");
-    for (std::string op = operationAt(r); !op.empty(); op = operationAt(r)) readOperation(r, op);
+        failAt(r, keywordIndex(r), "*UDQ expects *DEFINE, *ASSIGN, *UNITS, *UPDATE or *PARAM");
+    for (std::string op = operationAt(r); !op.empty(); op = operationAt(r)) {
+        if (op == "PARAM")
+            readParam(r);
+        else
+            readOperation(r, op);
+    }
 }
 
 }  // namespace
@@ -119,7 +151,7 @@ const KeywordTable& udqKeywords() {
     static const KeywordTable table = {
         {"UDQ", &readUdq,
          "*DEFINE name 'expression' | *ASSIGN name ['well or group'] value | *UNITS name 'unit' | *UPDATE "
-         "name *ON | *OFF | *NEXT, repeated",
+         "name *ON | *OFF | *NEXT | *PARAM seed undefined-value tolerance, repeated",
          "",
          "User quantities (FU*, GU*, WU*) over the run's vectors, in force from the next report time; a "
          "well or group control may name one in place of its number.",

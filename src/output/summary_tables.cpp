@@ -150,8 +150,10 @@ void OutputTables::open(const std::string& outPrefix, const CaseSpec& caseSpec, 
             if (q[0] == 'F') udqColumns_.push_back({q, ""});
             if (q[0] == 'W')
                 for (const std::string& w : wells_) udqColumns_.push_back({q, w});
-            if (q[0] == 'G')
+            if (q[0] == 'G') {
+                udqColumns_.push_back({q, "FIELD"});  // FIELD is a group of every group set
                 for (const std::string& g : groups_) udqColumns_.push_back({q, g});
+            }
         }
     for (const UdqColumn& c : udqColumns_)
         appendf(c.entity.empty() ? ",%s%s" : ",%s:%s", c.name.c_str(), c.entity.c_str());

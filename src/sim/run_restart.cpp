@@ -66,10 +66,13 @@ void SimulatorBase::restoreRun() {
 
     const std::string subject = run_restart_detail::uncoveredState(*model);
     if (!subject.empty()) file.fail("restart is not supported with " + subject + "");
-    // User quantities carry assigned and frozen values from step to step, which restart files do not hold.
-    for (const ReportStep& step : schedule) {
-        if (!step.udq.empty()) file.fail("restart of a case with user quantities (UDQ) is not supported yet");
-    }
+    // User quantities carry assigned and frozen values from step to step: a file without them is refused
+    // before anything is restored.
+    const bool userQuantities = udq.used(*caseSpec);
+    if (userQuantities && !file.has("udq.layout"))
+        file.fail(
+            "restart of a case with user quantities (UDQ) from a file without their values is not "
+            "supported yet");
     // Schedule actions: the firings of the writing run change this run's schedule from their times.
     if (std::any_of(schedule.begin(), schedule.end(),
                     [](const ReportStep& e) { return !e.actions.empty(); })) {
@@ -113,6 +116,9 @@ void SimulatorBase::restoreRun() {
     wellRules.cycleProduced.clear();
     const ReportStep& e = schedule[entry];
     m.setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly, e.regionDrsdt});
+    // The writing run's quantities before the entry starts again: its wells' controls that name them
+    // take their values, and the assignments already made are not made again.
+    if (userQuantities) udq.readRestart(file);
     applyScheduleEntry(e);
     // The wells of the restart entry are those the writing run would have refused.
     const std::string wellSubject = run_restart_detail::uncoveredState(*model);

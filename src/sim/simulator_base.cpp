@@ -180,6 +180,7 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
     if (!level.rsRef.empty()) appendRestartDoubles(buffer, "sim.rsRef", level.rsRef);
     if (!level.rvRef.empty()) appendRestartDoubles(buffer, "sim.rvRef", level.rvRef);
     hookModelWriteRestart(*model, buffer);
+    if (udq.used(*caseSpec)) udq.writeRestart(buffer);
     // The schedule actions: every firing so far, from which the resumed run rebuilds its schedule.
     if (std::any_of(caseSpec->schedule.begin(), caseSpec->schedule.end(),
                     [](const ReportStep& e) { return !e.actions.empty(); }))

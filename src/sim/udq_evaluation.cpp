@@ -1,6 +1,8 @@
 #include "sim/udq_evaluation.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -23,8 +25,11 @@ std::vector<udq::Entity> UdqRowSource::entities(udq::Category category) const {
     std::vector<udq::Entity> out;
     if (category == udq::Category::well)
         for (const TableWell& w : row_.wells) out.push_back({w.name, {}});
-    if (category == udq::Category::group)
+    if (category == udq::Category::group) {
+        // FIELD heads the tree and is a group of every group set, as in ECLIPSE and Flow.
+        out.push_back({"FIELD", {}});
         for (const std::string& g : groups_) out.push_back({g, {}});
+    }
     return out;
 }
 
@@ -53,6 +58,7 @@ bool UdqRowSource::value(std::string_view vector, const udq::Entity& entity, dou
         return fromSums(sums, vector.substr(1), out);
     }
     if (vector[0] == 'G') {
+        if (entity.name == "FIELD") return fromSums(field_, vector.substr(1), out);
         for (std::size_t g = 0; g < groups_.size() && g < row_.groups.size(); ++g)
             if (groups_[g] == entity.name && row_.groups[g])
                 return fromSums(*row_.groups[g], vector.substr(1), out);
@@ -111,6 +117,7 @@ void UdqRun::startEntry(const CaseSpec& caseSpec, std::size_t entry, const std::
                         const std::vector<std::string>& groups, const std::vector<std::string>& wells) {
     const std::vector<ReportStep>& schedule = caseSpec.schedule;
     if (entry >= schedule.size()) return;
+    if (nextEntry_ == 0 && entry > 0) warnFrozenBefore(caseSpec, entry);
     current_ = entry;
     if (!random_) random_ = std::make_unique<udq::RandomStream>(schedule[entry].udq.parameters.seed);
     // The assignments need the wells and groups only.
@@ -131,6 +138,27 @@ void UdqRun::startEntry(const CaseSpec& caseSpec, std::size_t entry, const std::
         for (std::size_t c = 0; c < w.constraints.size(); ++c)
             if (!w.constraints[c].uda.empty())
                 bindings_.push_back({w.name, c, w.constraints[c].kind, w.constraints[c].uda});
+}
+
+void UdqRun::warnFrozenBefore(const CaseSpec& caseSpec, std::size_t entry) const {
+    const std::vector<UdqDefinition>& before = caseSpec.schedule[entry - 1].udq.definitions;
+    std::string names;
+    int count = 0;
+    for (const UdqDefinition& d : caseSpec.schedule[entry].udq.definitions) {
+        if (d.update != UdqUpdate::off) continue;
+        if (std::none_of(before.begin(), before.end(),
+                         [&](const UdqDefinition& b) { return b.name == d.name; }))
+            continue;
+        names += (names.empty() ? "" : ", ") + d.name;
+        ++count;
+    }
+    if (count > 0)
+        std::printf(
+            "  warning: the run begins at report %zu: user %s %s, kept from an earlier evaluation (UPDATE "
+            "OFF "
+            "or NEXT), %s no value to start from and %s undefined until evaluated again\n",
+            entry + 1, count == 1 ? "quantity" : "quantities", names.c_str(), count == 1 ? "has" : "have",
+            count == 1 ? "stays" : "stay");
 }
 
 void UdqRun::evaluateStep(const CaseSpec& caseSpec, const std::vector<std::string>& groups,
@@ -211,6 +239,43 @@ void UdqRun::applyToControls(const CaseSpec& caseSpec, std::vector<Well>& wells,
             if (!inj->voidageFractionUda.empty())
                 inj->voidageFraction = valueOf(caseSpec, inj->voidageFractionUda, g.name);
         }
+    }
+}
+
+void UdqRun::writeRestart(RestartBuffer& buffer) const {
+    std::string layout;
+    std::vector<double> numbers;
+    values_.save(layout, numbers);
+    appendRestartText(buffer, "udq.layout", layout);
+    appendRestartDoubles(buffer, "udq.values", numbers);
+    // The generator's state as its bits: a signed record holds every 64-bit pattern.
+    const std::uint64_t state = random_ ? random_->state() : 0;
+    appendRestartInts(buffer, "udq.run",
+                      {static_cast<std::int64_t>(nextEntry_), static_cast<std::int64_t>(current_),
+                       stepEnded_ ? 1 : 0, random_ ? 1 : 0, static_cast<std::int64_t>(state)});
+}
+
+void UdqRun::readRestart(const RestartFile& file) {
+    if (!file.has("udq.layout") || !file.has("udq.values") || !file.has("udq.run"))
+        file.fail(
+            "restart of a case with user quantities (UDQ) from a file without their values is not "
+            "supported yet");
+    const std::vector<std::uint64_t> run = file.getWords("udq.run", kRestartInts);
+    if (run.size() != 5 || run[0] > (std::uint64_t{1} << 31) || run[1] > (std::uint64_t{1} << 31) ||
+        run[2] > 1 || run[3] > 1)
+        file.fail("record 'udq.run' has an unexpected layout");
+    try {
+        values_.restore(file.getString("udq.layout"), file.getDoubles("udq.values"));
+    } catch (const std::runtime_error& e) {
+        file.fail(e.what());
+    }
+    nextEntry_ = static_cast<std::size_t>(run[0]);
+    current_ = static_cast<std::size_t>(run[1]);
+    stepEnded_ = run[2] != 0;
+    random_.reset();
+    if (run[3] != 0) {
+        random_ = std::make_unique<udq::RandomStream>(0);
+        random_->setState(run[4]);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "core/udq_spec.hpp"
 #include "core/units.hpp"
 #include "core/well_spec.hpp"
+#include "output/restart_file.hpp"
 #include "output/summary_tables.hpp"
 
 namespace zan {
@@ -64,6 +65,14 @@ class UdqRun {
     // The values of the last step's end (what the schedule actions' conditions read).
     const UdqValues& values() const { return values_; }
 
+    // The restart records "udq.layout", "udq.values" and "udq.run": the values, the definitions
+    // due once, the schedule entries begun and the random generator's position.
+    void writeRestart(RestartBuffer& buffer) const;
+    // Restores them before the restart entry is started again (which then makes no assignment
+    // twice); a file without them or with a damaged
+    // record is refused through the file's `fail`.
+    void readRestart(const RestartFile& file);
+
   private:
     struct WellBinding {
         std::string well;
@@ -72,6 +81,11 @@ class UdqRun {
         std::string quantity;
     };
     double valueOf(const CaseSpec& caseSpec, const std::string& quantity, const std::string& entity) const;
+
+    // The first entry started when the run begins later in its schedule (a restart from another
+    // simulator's files, *START_TIME): prints a warning naming the quantities that were frozen
+    // (UPDATE OFF or NEXT) before it, which no record gives a value.
+    void warnFrozenBefore(const CaseSpec& caseSpec, std::size_t entry) const;
 
     int used_ = -1;  // -1 not found yet
     bool stepEnded_ = false;

@@ -52,6 +52,9 @@ void expectSameRecords(const ReportStep& a, const ReportStep& b) {
         EXPECT_EQ(a.udq.assignments[n].value, b.udq.assignments[n].value);
     }
     EXPECT_EQ(a.udq.units, b.udq.units);
+    EXPECT_EQ(a.udq.parameters.seed, b.udq.parameters.seed);
+    EXPECT_EQ(a.udq.parameters.undefinedValue, b.udq.parameters.undefinedValue);
+    EXPECT_EQ(a.udq.parameters.comparisonTolerance, b.udq.parameters.comparisonTolerance);
     for (const char* name : {"P1", "I1"}) {
         SCOPED_TRACE(name);
         const WellSpec& wa = wellOf(a, name);
@@ -95,6 +98,8 @@ class RunUdqImportTwin : public zan::testing::ScratchFolderTest {
 TEST_F(RunUdqImportTwin, NativeQuantitiesAndControlsMatchTheImportedSchedule) {
     file("sched.data", R"(RUNSPEC
 FIELD
+UDQPARAM
+ 17 1* -3 0.05 /
 START
 1 JAN 2000 /
 SCHEDULE
@@ -143,7 +148,8 @@ DATES
         "1.0\n";
     auto native = readRun(
         "*DATE 2000 1 1\n"
-        "*UDQ *DEFINE FUOPT2 'FOPR * 2'\n"
+        "*UDQ *PARAM 17 -3 0.05\n"
+        "     *DEFINE FUOPT2 'FOPR * 2'\n"
         "     *UNITS FUOPT2 'STB/DAY'\n"
         "     *ASSIGN WULIM 'P1' 800\n"
         "     *ASSIGN 'FUWAT' 1500\n"
@@ -179,6 +185,8 @@ DATES
     EXPECT_EQ(a[1].udq.assignments.size(), 0u);
     EXPECT_EQ(a[0].udq.definitions.front().update, zan::UdqUpdate::next);
     EXPECT_EQ(a[1].udq.definitions.front().update, zan::UdqUpdate::on);
+    EXPECT_EQ(a[1].udq.parameters.seed, 17);  // the parameters hold on to later report steps
+    EXPECT_EQ(a[1].udq.parameters.undefinedValue, -3.0);
 }
 
 // A number written after a quantity, and *GCONP *TARGET *NONE, leave no quantity behind: the run
@@ -221,7 +229,13 @@ TEST(RunUdq, RefusalsAreLocated) {
         const char* message;
     };
     const Case cases[] = {
-        {"*UDQ\n*DATE 2000 1 1\n", "case.dat:1: *UDQ expects *DEFINE, *ASSIGN, *UNITS or *UPDATE"},
+        {"*UDQ\n*DATE 2000 1 1\n", "case.dat:1: *UDQ expects *DEFINE, *ASSIGN, *UNITS, *UPDATE or *PARAM"},
+        {"*UDQ *PARAM 1 0\n*DATE 2000 1 1\n",
+         "case.dat:1: *UDQ *PARAM expects three numbers: the random seed, the undefined value and the "
+         "comparison tolerance"},
+        {"*UDQ *PARAM 1.5 0 0.01\n",
+         "case.dat:1: *UDQ *PARAM: the random seed must be a whole number from 0"},
+        {"*UDQ *PARAM 1 0 -0.01\n", "case.dat:1: *UDQ *PARAM: the comparison tolerance must be >= 0"},
         {"*UDQ *DEFINE FUX FOPR\n", "case.dat:1: *UDQ *DEFINE FUX expects the expression in quotes"},
         {"*UDQ *ASSIGN FUX 1\n  *DEFINE FUY 'FXYZ + 1'\n",
          "case.dat:2: *UDQ *DEFINE FUY: vector 'FXYZ' is not supported yet"},

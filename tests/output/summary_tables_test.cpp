@@ -193,7 +193,8 @@ TEST(OutputTables, InPlaceColumnsComeLastInTheDecksVolumeUnits) {
 }
 
 // The schedule's user quantities are the last columns: a field one once, a well one per typed well,
-// a group one per group, each in the unit its UNITS record gave; the row writes the values given.
+// a group one per group of the tree from FIELD, each in the unit its UNITS record gave; the row writes the
+// values given.
 TEST(OutputTables, UserQuantitiesAreTheLastColumnsInTheirUnits) {
     ScratchDir dir;
     CaseSpec c = scheduleCase();
@@ -204,20 +205,21 @@ TEST(OutputTables, UserQuantitiesAreTheLastColumnsInTheirUnits) {
     c.schedule[0].udq.units["WUCAP"] = "STB/DAY";
     OutputTables tables;
     tables.open(dir.file("run"), c, TableOptions{});
-    EXPECT_TRUE(tables.header().ends_with(",GGIR:G1,WUCAP:P1,WUCAP:I1,FUSUM,GUA:G1\n")) << tables.header();
-    ASSERT_EQ(tables.udqColumns().size(), 4u);
+    EXPECT_TRUE(tables.header().ends_with(",GGIR:G1,WUCAP:P1,WUCAP:I1,FUSUM,GUA:FIELD,GUA:G1\n"))
+        << tables.header();
+    ASSERT_EQ(tables.udqColumns().size(), 5u);
     EXPECT_EQ(tables.udqColumns()[2].name, "FUSUM");
     EXPECT_EQ(tables.udqColumns()[2].entity, "");
     std::vector<std::string> names, units;
     tables.resultsColumns(names, units);
-    ASSERT_GE(names.size(), 4u);
-    EXPECT_EQ(names[names.size() - 4], "WUCAP:P1");
-    EXPECT_EQ(units[units.size() - 4], "STB/DAY");
-    EXPECT_EQ(units[units.size() - 2], "");  // FUSUM has no UNITS record
+    ASSERT_GE(names.size(), 5u);
+    EXPECT_EQ(names[names.size() - 5], "WUCAP:P1");
+    EXPECT_EQ(units[units.size() - 5], "STB/DAY");
+    EXPECT_EQ(units[units.size() - 3], "");  // FUSUM has no UNITS record
     TableRow row;
-    row.udq = {1.5, 2.5, -3, 0};
+    row.udq = {1.5, 2.5, -3, 0, 7};
     tables.writeSummaryRow(row);
-    EXPECT_TRUE(tables.lastRow().ends_with(",1.5,2.5,-3,0\n")) << tables.lastRow();
+    EXPECT_TRUE(tables.lastRow().ends_with(",1.5,2.5,-3,0,7\n")) << tables.lastRow();
     tables.close();
 }
 

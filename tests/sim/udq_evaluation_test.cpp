@@ -4,13 +4,18 @@
 // them (UDA) in SI units, the undefined value where a quantity has none.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/case_spec.hpp"
 #include "core/unit_factors.hpp"
 #include "core/units.hpp"
+#include "output/restart_file.hpp"
 #include "sim/udq_evaluation.hpp"
+#include "support/error_of.hpp"
+#include "support/scratch_folder.hpp"
 #include "wells/well.hpp"
 
 namespace udq_evaluation_test {
@@ -221,6 +226,197 @@ TEST(UdqRun, EclipseQuantitiesReadAndWriteEclipseUnits) {
         EXPECT_NEAR(row.udq[2], k.hours, 1e-12);
         run.applyToControls(c, wells, groups);
         EXPECT_NEAR(wells[0].controls[0].target / (3000.0 * k.gas / time), 1.0, 1e-12);
+    }
+}
+
+// FIELD heads every group set: a group quantity has a FIELD element, a sum over groups counts it, and
+// GOPR 'FIELD' is the field's oil rate (as Flow evaluates them).
+TEST(UdqRun, GroupSetsHoldFieldAndTheGroupsBelowIt) {
+    zan::CaseSpec c;
+    c.units = zan::unitSystemOfKind(zan::UnitSystem::Field);
+    zan::ReportStep step;
+    step.time = 10 * zan::kSecondsPerDay;
+    step.udq.definitions = {define("GUX", "GOPR * 2"), define("FUSUM", "SUM(GOPR)"),
+                            define("FUFLD", "GOPR 'FIELD'"), define("FUN", "SUM(GOPR * 0 + 1)")};
+    c.schedule = {step};
+    zan::TableRow row;
+    zan::TableWell p1, p2;
+    p1.name = "P1";
+    p1.qo = 300.0 * c.units.liquidVolume / c.units.time;
+    p2.name = "P2";
+    p2.qo = 500.0 * c.units.liquidVolume / c.units.time;
+    row.wells = {p1, p2};
+    zan::WellSums g1;
+    g1.add(p1, 1.0);
+    row.groups = {g1, std::nullopt};  // G2 is not known to the group controls
+    const std::vector<std::string> groups = {"G1", "G2"};
+    zan::UdqRun run;
+    run.startEntry(c, 0, {}, groups, {"P1", "P2"});
+    row.time = 5 * zan::kSecondsPerDay;
+    run.evaluateStep(c, groups, row);
+    const std::vector<UdqColumn> columns = {
+        {"GUX", "FIELD"}, {"GUX", "G1"}, {"FUSUM", ""}, {"FUFLD", ""}, {"FUN", ""}};
+    run.fillColumns(c, columns, row);
+    ASSERT_EQ(row.udq.size(), columns.size());
+    EXPECT_NEAR(row.udq[0], 1600.0, 1e-9);
+    EXPECT_NEAR(row.udq[1], 600.0, 1e-9);
+    EXPECT_NEAR(row.udq[2], 1100.0, 1e-9);  // FIELD 800 and G1 300; G2 has no value
+    EXPECT_NEAR(row.udq[3], 800.0, 1e-9);
+    EXPECT_NEAR(row.udq[4], 2.0, 1e-12);
+}
+
+// The restart records of a run's quantities: a run restored from them before its restart entry
+// begins again gives the values of the run without a break at every later step, with the assignments of
+// earlier entries, a quantity frozen after its one evaluation (UPDATE NEXT) and the same random draws.
+class UdqRestart : public zan::testing::ScratchFolderTest {};
+
+TEST_F(UdqRestart, ARestoredRunContinuesWithTheSameValues) {
+    zan::CaseSpec c;
+    c.units = zan::unitSystemOfKind(zan::UnitSystem::Field);
+    zan::ReportStep first, second;
+    first.time = 10 * zan::kSecondsPerDay;
+    first.udq.definitions = {define("FUFIRST", "FOPR"), define("WURAND", "RANDU(WOPR 'P*')"),
+                             define("GUX", "GOPR + TIME")};
+    first.udq.definitions[0].update = zan::UdqUpdate::next;
+    first.udq.assignments = {{"WUA", "P1", 4.0}};
+    first.udq.parameters.seed = 7;
+    second = first;
+    second.time = 20 * zan::kSecondsPerDay;
+    second.udq.assignments = {{"WUA", "P2", 6.0}};
+    second.udq.definitions[0].update = zan::UdqUpdate::off;
+    c.schedule = {first, second};
+    const std::vector<std::string> groups = {"G1"}, wells = {"P1", "P2"};
+    const std::vector<UdqColumn> columns = {{"FUFIRST", ""}, {"WURAND", "P1"}, {"WURAND", "P2"},
+                                            {"WUA", "P1"},   {"WUA", "P2"},    {"GUX", "FIELD"},
+                                            {"GUX", "G1"}};
+    zan::TableRow row;
+    zan::TableWell p1, p2;
+    p1.name = "P1";
+    p2.name = "P2";
+    row.wells = {p1, p2};
+    const auto stepEnd = [&](zan::UdqRun& run, double day) {
+        row.time = day * zan::kSecondsPerDay;
+        row.wells[0].qo = (100.0 + day) * c.units.liquidVolume / c.units.time;
+        row.wells[1].qo = (50.0 + 2 * day) * c.units.liquidVolume / c.units.time;
+        zan::WellSums g1;
+        g1.add(row.wells[0], 1.0);
+        row.groups = {g1};
+        run.evaluateStep(c, groups, row);
+        run.fillColumns(c, columns, row);
+        return row.udq;
+    };
+    zan::UdqRun base;
+    base.startEntry(c, 0, {}, groups, wells);
+    stepEnd(base, 4.0);
+    stepEnd(base, 10.0);
+    zan::RestartBuffer buffer;
+    base.writeRestart(buffer);
+    const std::string path = file("udq.rst", std::nullopt);
+    zan::writeRestartFile(buffer, path);
+
+    // The resumed run reads the file, then starts the restart entry again.
+    zan::UdqRun resumed;
+    const zan::RestartFile restart(path);
+    resumed.readRestart(restart);
+    resumed.startEntry(c, 0, {}, groups, wells);
+    for (zan::UdqRun* run : {&base, &resumed}) run->startEntry(c, 1, {}, groups, wells);
+    for (const double day : {13.0, 17.0, 20.0}) {
+        const std::vector<double> expected = stepEnd(base, day);
+        const std::vector<double> got = stepEnd(resumed, day);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(std::memcmp(&got[i], &expected[i], sizeof(double)), 0)
+                << "day " << day << " column " << columns[i].name << ":" << columns[i].entity << ": "
+                << got[i] << " for " << expected[i];
+        EXPECT_NEAR(expected[0], 104.0 + 58.0, 1e-9);  // kept from its one evaluation on day 4
+        EXPECT_EQ(expected[3], 4.0);
+        EXPECT_EQ(expected[4], 6.0);
+    }
+}
+
+// A run that begins later in its schedule without zansim's records (a restart from another
+// simulator's files) names the quantities frozen before its start, which nothing gives a value; a
+// run that went through the earlier entries does not.
+TEST(UdqRun, ABeginningLaterNamesTheQuantitiesFrozenBeforeIt) {
+    zan::CaseSpec c;
+    zan::ReportStep first, second;
+    first.time = zan::kSecondsPerDay;
+    first.udq.definitions = {define("FUFIRST", "FOPT"), define("FUON", "FOPR")};
+    first.udq.definitions[0].update = zan::UdqUpdate::next;
+    second = first;
+    second.time = 2 * zan::kSecondsPerDay;
+    second.udq.definitions[0].update = zan::UdqUpdate::off;  // NEXT is OFF after its report step
+    // Defined and switched off at the start itself: the run without a break has no value either.
+    second.udq.definitions.push_back(define("FUNEW", "FOPR"));
+    second.udq.definitions.back().update = zan::UdqUpdate::off;
+    c.schedule = {first, second};
+    // Begun at the second entry, and begun at the first and gone on to the second.
+    for (const bool fromFirst : {false, true}) {
+        zan::UdqRun run;
+        ::testing::internal::CaptureStdout();
+        if (fromFirst) run.startEntry(c, 0, {}, {}, {});
+        run.startEntry(c, 1, {}, {}, {});
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        if (fromFirst)
+            EXPECT_EQ(out, "");
+        else
+            EXPECT_EQ(out,
+                      "  warning: the run begins at report 2: user quantity FUFIRST, kept from an earlier "
+                      "evaluation (UPDATE OFF or NEXT), has no value to start from and stays undefined until "
+                      "evaluated again\n");
+    }
+}
+
+TEST_F(UdqRestart, AFileWithoutTheQuantitiesOrWithADamagedRecordIsRefused) {
+    zan::CaseSpec c;
+    zan::ReportStep step;
+    step.time = zan::kSecondsPerDay;
+    step.udq.definitions = {define("FUX", "FOPR")};
+    c.schedule = {step};
+    zan::UdqRun base;
+    base.startEntry(c, 0, {}, {}, {});
+    zan::TableRow row;
+    base.evaluateStep(c, {}, row);
+    zan::RestartBuffer whole;
+    base.writeRestart(whole);
+    const std::string good = file("good.rst", std::nullopt);
+    zan::writeRestartFile(whole, good);
+    const zan::RestartFile goodFile(good);
+    const std::string layout = goodFile.getString("udq.layout");
+
+    struct Case {
+        const char* what;
+        std::string layout;
+        std::vector<double> values;
+        bool withRun;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"no records", "", {}, false, "from a file without their values is not supported yet"},
+        {"a value missing", layout, {}, true, "expected a count"},
+        {"a value too many", layout, {1.0, 2.0}, true, "holds 2 values for 1 elements"},
+        {"a name cut short",
+         "udq 1\ndue 0\nquantities 1\n99:FUX 0 1\n 0: 0 1\n",
+         {1.0},
+         true,
+         "expected a name"},
+        {"another version", "udq 2\n", {}, true, "has another version"},
+    };
+    for (const Case& k : cases) {
+        zan::RestartBuffer buffer;
+        if (k.withRun) {
+            zan::appendRestartText(buffer, "udq.layout", k.layout);
+            zan::appendRestartDoubles(buffer, "udq.values", k.values);
+            zan::appendRestartInts(buffer, "udq.run", {1, 0, 1, 1, -5});
+        } else {
+            zan::appendRestartText(buffer, "sim.other", "x");
+        }
+        const std::string path = file("bad.rst", std::nullopt);
+        zan::writeRestartFile(buffer, path);
+        const zan::RestartFile restart(path);
+        zan::UdqRun run;
+        const std::string message = zan::testing::errorOf([&] { run.readRestart(restart); });
+        EXPECT_NE(message.find(k.message), std::string::npos) << k.what << ": " << message;
     }
 }
 

@@ -79,6 +79,73 @@ def _():
     return d
 
 
+@case("udq_group_field", "UDQ DEFINE over the whole group tree (FIELD, a platform PLAT over G1 and G2, GI): "
+                         "FIELD and PLAT are groups of GOPR's set (SUM, group quantities of FIELD and PLAT, "
+                         "GOPR 'FIELD', GOPR 'PLAT')")
+def _():
+    d = udq_deck("user quantities over the group tree",
+                 " DEFINE GUOPR2 GOPR * 2 /\n DEFINE FUSUMG SUM(GOPR) /\n DEFINE FUFLD GOPR 'FIELD' /\n"
+                 " DEFINE FUNG SUM(GOPR * 0 + 1) /\n DEFINE FUPLAT GOPR 'PLAT' /\n",
+                 field=("FUSUMG", "FUFLD", "FUNG", "FUPLAT"))
+    d.set("RUNSPEC", "WELLDIMS", " 10 10 5 10 /")
+    d.set("SCHEDULE", "GRUPTREE", " PLAT FIELD /\n G1 PLAT /\n G2 PLAT /\n GI FIELD /\n/")
+    d.add("SUMMARY", "GUOPR2", " 'FIELD' 'PLAT' 'G1' 'G2' /")
+    return d
+
+
+@case("udq_action_wells", "ACTIONX over a well quantity (WUWCT2, twice the water cut): the producers that "
+                     "matched shut by '?', up to three runs 20 days apart")
+def _():
+    d = udq_deck("user quantities in an action", " DEFINE WUWCT2 2 * WWCT 'P*' /\n", wells=("WUWCT2",))
+    d.insert_after("SCHEDULE", "UDQ", "ACTIONX",
+                   " A_UDQ 3 20 /\n WUWCT2 'P*' > 0.6 /\n/\nWELOPEN\n '?' SHUT /\n/\nENDACTIO")
+    return d
+
+
+# Flow 2022.10 stops on any connection or segment vector in a user quantity ("Keyword category
+# 'Connection' (e.g., summary keyword COPR) is not supported"; a single element does not parse), and
+# zansim's runs carry no connection rates to evaluate them from: both refuse the deck.
+@case("udq_connection", "UDQ DEFINE over a connection vector (SUM(COPR 'P1'))",
+      no_peer="Flow 2022.10 stops on a connection vector in a user quantity",
+      refused="UDQ DEFINE FUCOPR: vector 'COPR' is not supported yet")
+def _():
+    return udq_deck("user quantities over connections", " DEFINE FUCOPR SUM(COPR 'P1') /\n", field=("FUCOPR",))
+
+
+# The restarted runs read no user quantities from the base run's restart file: the assignment is
+# made again from the skipped schedule (WUA:P1 5 in both programs) and the group quantity is evaluated
+# afresh (GUOPR:G1 1800 in both), but the total frozen after its first evaluation has no value in
+# zansim's restart (FUFIRST undefined, with a warning naming it), while Flow 2022.10's evaluates it at
+# every step after its restart (20400 at day 12, both base runs 1700). A run resumed from zansim's own
+# restart file keeps it (tests/sim/udq_restart_check.py).
+@case("udq_restart", "RESTART and SKIPREST of a deck with user quantities: an assignment of the base run "
+                    "made again, a group quantity evaluated afresh, a total frozen before the restart "
+                    "(UPDATE NEXT) named undefined")
+def _():
+    import copy
+    from peer_corpus.decks.restarts import ROOT
+    base = udq_deck("user quantities, the base run of a restart",
+                    " DEFINE FUFIRST FOPT /\n UPDATE FUFIRST NEXT /\n DEFINE GUOPR GOPR * 2 /\n",
+                    field=("FUFIRST",), wells=("WUA",), groups=("GUOPR",))
+    # The producers on their own targets: Flow 2022.10's restart drops the group's oil target.
+    base.set("SCHEDULE", "WCONPROD", "".join(" P%d OPEN ORAT %d 4* 1000 /\n" % (i, q)
+                                             for i, q in ((1, 500), (2, 400), (3, 400), (4, 400))) + "/")
+    base.drop("SCHEDULE", "GCONPROD")
+    base.set("RUNSPEC", "UNIFIN")
+    base.set("RUNSPEC", "UNIFOUT")
+    base.add("SCHEDULE", "RPTRST", " 'BASIC=2' /")
+    # Flow 2022.10 assigns to a well once it has been through a report step (as in udq_assign).
+    base.add("SCHEDULE", "TSTEP", " 1 /")
+    base.add("SCHEDULE", "UDQ", " ASSIGN WUA P1 5 /\n/")
+    base.add("SCHEDULE", "TSTEP*", "TSTEP\n %d*%g /" % (base.steps, base.step))
+    d = copy.deepcopy(base)
+    d.title = "user quantities restarted at report step 11"
+    d.set("SOLUTION", "RESTART", " '%s' 11 /" % ROOT)
+    d.sections["SCHEDULE"].insert(0, ("SKIPREST", ""))
+    d.restart_base = (ROOT, base)
+    return d
+
+
 def uda_deck(title, records, controls, field=(), wells=(), groups=(), extra=None):
     """A user-quantity deck whose `controls` (keyword, data) name its quantities in place of numbers
     (UDA) from the end of the first report step, when both programs have evaluated them once."""
@@ -135,6 +202,14 @@ def _():
                     " DEFINE GUOIL 900 + 0 * GOPR /\n DEFINE FULIQ 0.45 * FWIR /\n",
                     [("GCONPROD", " FIELD NONE /\n G1 ORAT GUOIL 3* NONE /\n G2 LRAT 3* FULIQ NONE /\n/")],
                     field=("FULIQ",), groups=("GUOIL",))
+
+
+@case("uda_gconprod_field", "UDA in GCONPROD for FIELD: the field's oil target from a group quantity of "
+                            "FIELD")
+def _():
+    return uda_deck("a group quantity in the field production target",
+                    " DEFINE GUOIL 1500 + 0 * GOPR /\n",
+                    [("GCONPROD", " FIELD ORAT GUOIL 3* NONE /\n/")])
 
 
 @case("uda_gconinje", "UDA in GCONINJE: the field's water injection rate from its oil and water production")
