@@ -66,7 +66,9 @@ void Simulator<N>::setupPreconditioner(bool reuse) {
 
 template <int N>
 void Simulator<N>::finishPreconditionerSetup() {
-    if (cpr != nullptr) cpr->finishSetup();
+    if (cpr == nullptr) return;
+    cpr->finishSetup();
+    cpr->endLoan();
 }
 
 template <int N>
@@ -99,11 +101,14 @@ void Simulator<N>::scaleSystemRows(const std::vector<double>& scales) {
 }
 
 // The connection pass's records of the model: between an assembly and the next, only the next
-// assembly needs them again (it makes them anew).
+// assembly needs them again (it makes them anew). Their tails hold the preconditioner's per-set-up
+// arrays until the solve ends.
 template <int N>
 std::vector<std::span<double>> Simulator<N>::spareSolveMemory() {
     const std::array<std::span<double>, 2> records = model->lendAssemblyRecords();
-    return {records.begin(), records.end()};
+    std::vector<std::span<double>> spare(records.begin(), records.end());
+    if (cpr != nullptr) cpr->lendSetUpStorage(pattern, spare);
+    return spare;
 }
 
 template <int N>

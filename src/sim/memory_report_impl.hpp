@@ -1,6 +1,8 @@
 #pragma once
 // The owners' storage of a run of the typed model, counted from the sizes of their containers at the
 // end of the run (included by the run drivers' shared end).
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -37,17 +39,23 @@ std::vector<MemoryOwner> runMemoryOwners(const Model<N>& model, const Simulator<
     add(0, vectorStorage(g.hybridParents));
     add(0, vectorStorage(model.cells));
     // Cell state: the evaluated cells, the connection pass's compact copy of their flux inputs (held
-    // only: the evaluated cells hold the same values) and the connections' flux terms. The unknowns
-    // and their saved copies are the model's own and not reachable here.
+    // only: the evaluated cells hold the same values) and the connections' flux terms.
     add(1, vectorStorage(model.props));
     owners[1].held += vectorStorage(model.fluxCells).held;
     add(1, vectorStorage(model.faceFluxes));
-    // Jacobian: the block matrix.
+    // The unknowns and their saved copies; the evaluation key's copy is held only.
+    const std::array<std::int64_t, 4> own = model.ownArrayBytes();
+    add(1, StorageBytes{own[0], own[0]});
+    owners[1].held += own[1];
+    // Jacobian: the block matrix and the assembly's block positions (the kept block structure held
+    // only). The residual and the update are the simulator's own and not reachable here.
     const BlockPattern<N>& a = simulator.pattern;
     add(2, vectorStorage(a.rowPtr));
     add(2, vectorStorage(a.colIdx));
     add(2, vectorStorage(a.diagPos));
     add(2, vectorStorage(a.values));
+    add(2, StorageBytes{own[2], own[2]});
+    owners[2].held += own[3];
     if (simulator.cpr != nullptr) {
         add(3, cprStorage(*simulator.cpr));
         add(4, amgStorage(simulator.cpr->pressureAmg));

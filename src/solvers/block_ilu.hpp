@@ -14,6 +14,7 @@
 // are wide enough, else serially. Every row performs exactly the same arithmetic as in the serial row order,
 // so the factors and the sweep results are identical on any number of threads.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "solvers/block_system.hpp"
@@ -103,6 +104,11 @@ struct IluSchedule {
     std::vector<std::int32_t> backwardCols;
     // Each factorisation writes every entry, so new storage is left unfilled.
     std::vector<double, UninitialisedAllocator<double>> backwardValues;
+    // Storage a caller lends for the streamed blocks (CprPreconditioner::lendSetUpStorage): a
+    // factorisation whose blocks fit writes them there and frees backwardValues. Empty: none lent.
+    std::span<double> lentBackward;
+    // Where the latest factorisation's streamed blocks lie: backwardValues or the lent storage.
+    std::span<double> backwardBlocks;
     bool streamBackward = true;
     bool backwardFilled = false;
     // The inverted pivots of compact factors, read only by the backward sweep (and by the elimination

@@ -306,7 +306,7 @@ inline void backwardRowStreamed(const BlockPattern<N>& f, const IluSchedule& s, 
     const std::int32_t first = s.backwardEnd[static_cast<std::size_t>(i) + 1];
     const std::int32_t end = s.backwardEnd[static_cast<std::size_t>(i)];
     const std::int32_t* cols = s.backwardCols.data();
-    const double* u = s.backwardValues.data() + static_cast<std::size_t>(first) * nn;
+    const double* u = s.backwardBlocks.data() + static_cast<std::size_t>(first) * nn;
     for (std::int32_t b = first; b < end; ++b, u += nn) {
         blockdetail::prefetchAt(u, blockdetail::kPrefetchAhead);
         subtractBlockTimes<N>(u, x + static_cast<std::size_t>(cols[b]) * N, t);
@@ -516,11 +516,18 @@ bool planBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPatte
     schedule.matrixValues = a.values.data();
     // The streamed blocks of the backward sweep keep their storage while their size stays.
     schedule.backwardFilled = false;
+    schedule.backwardBlocks = {};
     if (schedule.streamBackward) {
         const std::size_t streamed = static_cast<std::size_t>(schedule.backwardEnd[0]) * blockEntries;
-        if (schedule.backwardValues.size() != streamed) {
-            reserveOnTeam(schedule.backwardValues, streamed);
-            schedule.backwardValues.resize(streamed);
+        if (schedule.lentBackward.size() >= streamed) {
+            decltype(schedule.backwardValues)().swap(schedule.backwardValues);
+            schedule.backwardBlocks = schedule.lentBackward.first(streamed);
+        } else {
+            if (schedule.backwardValues.size() != streamed) {
+                reserveOnTeam(schedule.backwardValues, streamed);
+                schedule.backwardValues.resize(streamed);
+            }
+            schedule.backwardBlocks = {schedule.backwardValues.data(), schedule.backwardValues.size()};
         }
     } else {
         decltype(schedule.backwardValues)().swap(schedule.backwardValues);
@@ -584,8 +591,8 @@ void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const B
     // (see backwardRowStreamed): right of the diagonal from the last, the factors' where they keep it.
     const bool stream =
         schedule.streamBackward && !schedule.backwardEnd.empty() &&
-        schedule.backwardValues.size() == static_cast<std::size_t>(schedule.backwardEnd[0]) * blockEntries;
-    double* streamed = schedule.backwardValues.data();
+        schedule.backwardBlocks.size() == static_cast<std::size_t>(schedule.backwardEnd[0]) * blockEntries;
+    double* streamed = schedule.backwardBlocks.data();
     const std::int32_t* backwardEnd = schedule.backwardEnd.data();
     const auto streamRow = [&](std::int32_t i) {
         double* to = streamed + static_cast<std::size_t>(backwardEnd[i + 1]) * blockEntries;

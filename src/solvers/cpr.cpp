@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,22 @@
 #include "solvers/givens.hpp"
 
 namespace zan {
+
+std::span<double> takeSpareTail(std::vector<std::span<double>>& spare, std::size_t count) {
+    if (count == 0) return {};
+    for (std::size_t r = spare.size(); r-- > 0;) {
+        const std::span<double> s = spare[r];
+        if (s.size() < count) continue;
+        // The start rounded down to a cache line, so that the streamed arrays begin on one.
+        const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(s.data() + (s.size() - count));
+        const std::uintptr_t aligned = start / 64 * 64;
+        if (aligned < reinterpret_cast<std::uintptr_t>(s.data())) continue;
+        double* first = s.data() + (aligned - reinterpret_cast<std::uintptr_t>(s.data())) / sizeof(double);
+        spare[r] = s.first(static_cast<std::size_t>(first - s.data()));
+        return {first, count};
+    }
+    return {};
+}
 
 const char* cprWeightsName(CprWeights kind) {
     switch (kind) {

@@ -5,8 +5,10 @@
 // tolerance is set) and puts the correction into variable 0 of every cell; an optional thermal stage
 // does the same for the last variable. Stage two applies block ILU(0) to what stage one left:
 //   M^-1 v = z1 + (LU)^-1 (v - A z1).
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -77,6 +79,8 @@ class CprPreconditioner {
     // Column 0 of every stored block of the last set-up's matrix (N values per block, in block
     // order): the stage-two residual reads only these, a third of the blocks' bytes.
     std::vector<double, UninitialisedAllocator<double>> pressureColumns;
+    // Where the last set-up's first columns lie: pressureColumns or storage lent for them.
+    std::span<double> columnBlocks;
     IluSchedule iluSchedule;                     // level schedule of the ILU on large systems
     PressureMatrixDump* pressureDump = nullptr;  // the caller's dump request; null: none
 
@@ -92,13 +96,26 @@ class CprPreconditioner {
     // reads the matrix until it ends) and passes on its failure. apply() and the next set-up call it;
     // a caller that changes the matrix after a set-up without an application calls it first.
     void finishSetup();
+    // Lends the set-ups, until endLoan(), storage for the arrays each set-up writes anew and only its
+    // applications read (the blocks' first columns and the ILU's streamed backward blocks), taken
+    // from the tails of `spare` (which are shortened by what is taken): memory the caller reads
+    // again only after it has written it anew. An array that does not fit keeps storage of its own.
+    void lendSetUpStorage(const BlockPattern<N>& a, std::vector<std::span<double>>& spare);
+    // The set-ups after it keep those arrays in storage of their own (the last one's stay where
+    // they are, for its applications).
+    void endLoan();
 
     CprWeights kind() const { return static_cast<CprWeights>(weightsKind); }
 
   private:
-    std::thread iluThread_;  // the serial ILU factorisation of the last set-up, until finishSetup()
+    std::span<double> lentColumns_;  // storage lent for the first columns; empty: none
+    std::thread iluThread_;          // the serial ILU factorisation of the last set-up, until finishSetup()
     std::exception_ptr iluError_;
 };
+
+// Takes `count` doubles, from a 64-byte boundary, off the tail of the last span of `spare` that holds
+// them, and shortens that span to what lies before; empty when none holds them.
+std::span<double> takeSpareTail(std::vector<std::span<double>>& spare, std::size_t count);
 
 // The inner pressure solve: restarted GMRES on A x = b, right-preconditioned by one V-cycle of amg,
 // at most 30 iterations in all; x starts at 0. The work vectors are sized here.

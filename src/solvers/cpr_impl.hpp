@@ -45,6 +45,24 @@ void CprPreconditioner<N>::finishSetup() {
 }
 
 template <int N>
+void CprPreconditioner<N>::lendSetUpStorage(const BlockPattern<N>& a, std::vector<std::span<double>>& spare) {
+    // The streamed backward blocks are those right of the diagonal of every row.
+    std::size_t upper = 0;
+    const bool diagonals = a.rows > 0 && a.diagPos.size() == static_cast<std::size_t>(a.rows) &&
+                           a.rowPtr.size() == static_cast<std::size_t>(a.rows) + 1;
+    for (std::int32_t i = 0; diagonals && i < a.rows; ++i)
+        upper += static_cast<std::size_t>(a.rowPtr[i + 1] - a.diagPos[i] - 1);
+    iluSchedule.lentBackward = diagonals ? takeSpareTail(spare, upper * N * N) : std::span<double>{};
+    lentColumns_ = takeSpareTail(spare, a.colIdx.size() * N);
+}
+
+template <int N>
+void CprPreconditioner<N>::endLoan() {
+    iluSchedule.lentBackward = {};
+    lentColumns_ = {};
+}
+
+template <int N>
 void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     const std::int32_t n = a.rows;
     const std::size_t nn = static_cast<std::size_t>(n) * N;
@@ -88,8 +106,15 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
         reserveOnTeam(weights, nn);
         weights.resize(nn);
     }
-    pressureColumns.resize(a.colIdx.size() * N);
-    double* columns = pressureColumns.data();
+    const std::size_t columnCount = a.colIdx.size() * N;
+    if (lentColumns_.size() >= columnCount) {
+        decltype(pressureColumns)().swap(pressureColumns);
+        columnBlocks = lentColumns_.first(columnCount);
+    } else {
+        pressureColumns.resize(columnCount);
+        columnBlocks = {pressureColumns.data(), columnCount};
+    }
+    double* columns = columnBlocks.data();
 
     // Weights, pressure matrix and row scales: every row is computed by one thread from its own
     // blocks, so large systems split the rows among the threads with unchanged results.
@@ -309,7 +334,7 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
         const BlockPattern<N>& a = *pattern;
         const std::int32_t* rowPtr = a.rowPtr.data();
         const std::int32_t* colIdx = a.colIdx.data();
-        const double* columns = pressureColumns.data();
+        const double* columns = columnBlocks.data();
         // Stage one's residual of a row: v_i - A_i z1, every product summed in block order from 0.
         const auto residualRow = [&](std::int32_t i, double* y) {
             double acc[N];

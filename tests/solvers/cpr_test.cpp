@@ -2,9 +2,11 @@
 // direct solution for every weight kind.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -364,6 +366,112 @@ TEST(Cpr, SetUpAndApplicationDoNotDependOnTheThreadCount) {
             EXPECT_EQ(z[0], z[1]) << label;
         }
     }
+}
+
+TEST(Cpr, SpareTailsAreTakenFromTheLastSpanThatHoldsThemOnACacheLine) {
+    // Each case: the spans' lengths in doubles, the count asked for, the span expected to give it
+    // (-1: none holds it, nothing taken).
+    struct Case {
+        std::vector<std::size_t> sizes;
+        std::size_t count;
+        int from;
+    };
+    const Case cases[] = {
+        {{1000, 1000}, 300, 1}, {{1000, 200}, 300, 0}, {{100, 200}, 300, -1},
+        {{1000, 1000}, 0, -1},  {{}, 10, -1},          {{512}, 512, 0},
+    };
+    for (const Case& c : cases) {
+        // Storage on a cache line, so that a span of exactly the count fits from its start.
+        std::vector<std::vector<double>> storage;
+        std::vector<std::span<double>> spare;
+        for (const std::size_t size : c.sizes) storage.emplace_back(size + 8);
+        for (std::size_t r = 0; r < c.sizes.size(); ++r) {
+            double* at = storage[r].data();
+            while (reinterpret_cast<std::uintptr_t>(at) % 64 != 0) ++at;
+            spare.emplace_back(at, c.sizes[r]);
+        }
+        const std::vector<std::span<double>> before = spare;
+        const std::span<double> taken = takeSpareTail(spare, c.count);
+        const std::string label = std::to_string(c.count) + " of " + std::to_string(c.sizes.size());
+        if (c.from < 0) {
+            EXPECT_TRUE(taken.empty()) << label;
+            for (std::size_t r = 0; r < spare.size(); ++r)
+                EXPECT_EQ(spare[r].size(), before[r].size()) << label;
+            continue;
+        }
+        const auto r = static_cast<std::size_t>(c.from);
+        ASSERT_EQ(taken.size(), c.count) << label;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(taken.data()) % 64, 0u) << label;
+        // Inside the span it came from, beyond what that span keeps.
+        EXPECT_GE(taken.data(), before[r].data()) << label;
+        EXPECT_LE(taken.data() + taken.size(), before[r].data() + before[r].size()) << label;
+        EXPECT_EQ(spare[r].data(), before[r].data()) << label;
+        EXPECT_LE(spare[r].data() + spare[r].size(), taken.data()) << label;
+        EXPECT_GT(spare[r].size() + taken.size(), before[r].size() - 8) << label << ": at most a line lost";
+        for (std::size_t q = 0; q < spare.size(); ++q)
+            if (q != r) EXPECT_EQ(spare[q].size(), before[q].size()) << label;
+    }
+}
+
+TEST(Cpr, SetUpsOnLentStorageApplyBitForBitAsOnTheirOwnAndLeaveItAfterTheLoan) {
+    // 30x30x30 cells: the ILU is factorised and swept by the team with its streamed backward blocks;
+    // 15x15x15: on a thread of its own beside the multigrid set-up.
+    constexpr int N = 3;
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    for (const int side : {30, 15}) {
+        const std::string label = std::to_string(side);
+        const auto sys = testsys::reservoirSystem<N>(side, side, side, 61);
+        const std::vector<double> v = testsys::randomVector(sys.matrix.values.size() / N, 67);
+        CprPreconditioner<N> own(AmgOptions{}, CprWeights::TotalMass, N);
+        own.setup(sys.matrix, false);
+        std::vector<double> zOwn(v.size());
+        own.apply(v.data(), zOwn.data());
+
+        // Two records of the caller's, as the model lends its assembly records.
+        const std::size_t rows = static_cast<std::size_t>(sys.matrix.rows);
+        std::vector<double> records[2] = {std::vector<double>(rows * 74), std::vector<double>(rows * 61)};
+        std::vector<std::span<double>> spare = {records[0], records[1]};
+        CprPreconditioner<N> lent(AmgOptions{}, CprWeights::TotalMass, N);
+        lent.lendSetUpStorage(sys.matrix, spare);
+        lent.setup(sys.matrix, false);
+        const auto inRecords = [&](const double* p, std::size_t count) {
+            for (const std::vector<double>& r : records)
+                if (p >= r.data() && p + count <= r.data() + r.size()) return true;
+            return false;
+        };
+        EXPECT_TRUE(lent.pressureColumns.empty()) << label;
+        EXPECT_TRUE(inRecords(lent.columnBlocks.data(), lent.columnBlocks.size())) << label;
+        EXPECT_EQ(lent.columnBlocks.size(), sys.matrix.colIdx.size() * N) << label;
+        if (side == 30) EXPECT_TRUE(own.iluSchedule.backwardFilled) << "the team's factors stream";
+        EXPECT_EQ(lent.iluSchedule.backwardFilled, own.iluSchedule.backwardFilled) << label;
+        if (own.iluSchedule.backwardFilled) {
+            EXPECT_TRUE(lent.iluSchedule.backwardValues.empty()) << label;
+            EXPECT_TRUE(
+                inRecords(lent.iluSchedule.backwardBlocks.data(), lent.iluSchedule.backwardBlocks.size()))
+                << label;
+        }
+        // What the caller keeps for itself (the Krylov vectors) lies before what it lent.
+        for (const std::span<double> s : spare)
+            for (const std::span<double> taken : {lent.columnBlocks, lent.iluSchedule.backwardBlocks})
+                EXPECT_TRUE(s.data() + s.size() <= taken.data() || taken.data() + taken.size() <= s.data())
+                    << label;
+        std::vector<double> zLent(v.size());
+        lent.apply(v.data(), zLent.data());
+        EXPECT_EQ(0, std::memcmp(zLent.data(), zOwn.data(), zOwn.size() * sizeof(double))) << label;
+
+        // After the loan the caller writes its records again; a set-up then keeps storage of its own
+        // and leaves them as the caller wrote them.
+        lent.endLoan();
+        for (std::vector<double>& r : records) std::fill(r.begin(), r.end(), -7.0);
+        lent.setup(sys.matrix, false);
+        EXPECT_FALSE(lent.pressureColumns.empty()) << label;
+        for (const std::vector<double>& r : records)
+            EXPECT_TRUE(std::all_of(r.begin(), r.end(), [](double x) { return x == -7.0; })) << label;
+        lent.apply(v.data(), zLent.data());
+        EXPECT_EQ(0, std::memcmp(zLent.data(), zOwn.data(), zOwn.size() * sizeof(double))) << label;
+    }
+    omp_set_num_threads(threads);
 }
 
 TEST(Cpr, ReuseRefreshesAnExistingHierarchyAndBuildsAMissingOne) {
