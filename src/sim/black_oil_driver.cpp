@@ -246,7 +246,8 @@ void completeBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Gri
     // gas free and dissolved in the oil.
     std::vector<double> oil, water, gas;
     for (std::size_t r = 0; r < caseSpec.fluid.pvtRegions.size(); ++r) {
-        const std::vector<double> masses = model.regionComponentMasses(static_cast<int>(r));
+        std::vector<double> masses = model.regionComponentMasses(static_cast<int>(r));
+        model.sumOverRanks(masses);
         oil.push_back(masses.at(1));
         water.push_back(masses.at(0));
         if (model.layout().gas) gas.push_back(masses.at(2));

@@ -92,7 +92,10 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
 
     // A run spread over ranks: this rank's part (its own cells, ghosts and exchange), set before
     // `run`; null on a run of one rank.
-    void spreadOverRanks(const parallel::RankDomain* rankDomain) { domain = rankDomain; }
+    void spreadOverRanks(const parallel::RankDomain* rankDomain) {
+        domain = rankDomain != nullptr && rankDomain->ranks > 1 ? rankDomain : nullptr;
+        outputs.domain = domain;
+    }
 
     // Everything below is the driver's own: the operations of the run loop and the state they share,
     // reached by Simulator<N> and by nothing else.

@@ -312,6 +312,7 @@ RunStats SimulatorBase::run() {
     buildStartPattern();
     model->saveTimeLevel();
     stats.massStart = model->componentMasses();
+    if (ranked()) parallel::sumOverRanks(stats.massStart);
     checkCellStateRanges(*model, *caseSpec, "at the start");
     stats.massNetIn.assign(stats.massStart.size(), 0.0);
     stats.massIn.assign(stats.massStart.size(), 0.0);
@@ -396,9 +397,9 @@ RunStats SimulatorBase::run() {
             "MBTOL)\n",
             static_cast<long>(stepMeasures.stagnantSteps));
     stats.massEnd = model->componentMasses();
-    // The wells' inflow and outflow, each on its own rank, over all ranks.
+    // The cells' masses and the wells' inflow and outflow (each well on its own rank) over all ranks.
     if (ranked())
-        for (std::vector<double>* totals : {&stats.massNetIn, &stats.massIn, &stats.massOut})
+        for (std::vector<double>* totals : {&stats.massEnd, &stats.massNetIn, &stats.massIn, &stats.massOut})
             parallel::sumOverRanks(*totals);
     computeMassBalance(stats);
     closeTables(!stopped);
