@@ -25,6 +25,7 @@
 #include "model/aquifer.hpp"
 #include "model/chem_flood_setup.hpp"
 #include "model/model_base.hpp"
+#include "parallel/gather.hpp"
 #include "parallel/rank_domain.hpp"
 #include "parallel/ranks.hpp"
 #include "sim/heat_loss_setup.hpp"
@@ -41,7 +42,7 @@ constexpr double kNoOil = 1e-6;
 
 void spreadModelOverRanks(ModelBase& model, const parallel::RankDomain& domain) {
     using Reduction = void (*)(std::vector<double>&);
-    model.setRankCells(domain.owned, static_cast<Reduction>(&parallel::sumOverRanks),
+    model.setRankCells(domain.owned, static_cast<Reduction>(&parallel::sumInRankOrder),
                        static_cast<Reduction>(&parallel::maxOverRanks));
 }
 
