@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/model.hpp"
+#include "parallel/rank_domain.hpp"
 #include "sim/black_oil_driver.hpp"
 #include "sim/memory_report_impl.hpp"
 #include "sim/run_context.hpp"
@@ -21,7 +22,9 @@ namespace zan {
 template <int N>
 int runToEnd(Model<N>& model, const RunContext& run) {
     if (run.options.checkOnly) {
-        checkScheduleWells(model, run.caseSpec, run.options.developer.wells.noCrossflow);
+        const bool ranked = run.domain != nullptr && run.domain->ranks > 1;
+        checkScheduleWells(model, run.caseSpec, run.options.developer.wells.noCrossflow,
+                           ranked ? &run.domain->wells : nullptr);
         std::printf("check: the deck would run (nothing written)\n");
         return 0;
     }

@@ -270,6 +270,9 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     bool ranked() const { return domain != nullptr && domain->ranks > 1; }
     // The ghosts' unknowns and phase states from their owners, after the own cells' changed.
     void exchangeGhosts();
+    // The digest of the case a restart file carries and is checked against: of the whole grid on
+    // every rank of a run over ranks.
+    CaseDigest runCaseDigest() const;
 
     // ---- state -----------------------------------------------------------------------------------
     // The members that hold files keep their relative order: when a run ends by an error, the output

@@ -2,6 +2,7 @@
 // adaptive time steps, the progress line, the undo of a failed step, the step wrapper of the
 // geomechanics coupling and the restart file writer (resuming a run: run_restart.cpp).
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -133,6 +134,9 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
         subject = "the *PHWELLBORE *SAMODEL wellbore state";
     else if (!modelWritesRestart())
         subject = "the cell model";
+    // Over ranks a subject on one rank (a well's wellbore) leaves the file out on every rank.
+    if (ranked() && !parallel::allRanks(subject.empty()) && subject.empty())
+        subject = "a well on another rank";
     if (!subject.empty()) {
         if (restartSession.warnOnce())
             std::printf("  warning: restart files are not written: the state of %s is not covered\n",
@@ -145,8 +149,7 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
     for (const FluidComponent& c : model->fluidComponents()) components += c.name + "\n";
     appendRestartText(buffer, "case.components", components);
     appendRestartText(buffer, "case.title", caseSpec->title);
-    if (restartSession.runDigest.sections().empty())
-        restartSession.runDigest = zan::caseDigest(*caseSpec, model->grid, model->cells);
+    if (restartSession.runDigest.sections().empty()) restartSession.runDigest = runCaseDigest();
     appendCaseDigest(buffer, restartSession.runDigest);
     appendRestartText(buffer, "sim.out", outPrefix);
     appendRestartInts(buffer, "sim.stage", {static_cast<std::int64_t>(stage)});
@@ -162,9 +165,13 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
          stepMeasures.failGrowLeft, stepMeasures.stagnantSteps, ladder.lastFgmresIterations()});
     appendRestartDoubles(buffer, "sim.heatLossCum", {heatLossCum});
     appendRestartDoubles(buffer, "sim.massStart", stats.massStart);
-    appendRestartDoubles(buffer, "sim.massNetIn", stats.massNetIn);
-    appendRestartDoubles(buffer, "sim.massIn", stats.massIn);
-    appendRestartDoubles(buffer, "sim.massOut", stats.massOut);
+    // Over ranks the wells' inflow and outflow so far, each well's on its own rank, over all ranks.
+    std::array<std::vector<double>, 3> flows{stats.massNetIn, stats.massIn, stats.massOut};
+    if (ranked())
+        for (std::vector<double>& f : flows) parallel::sumInRankOrder(f);
+    appendRestartDoubles(buffer, "sim.massNetIn", flows[0]);
+    appendRestartDoubles(buffer, "sim.massIn", flows[1]);
+    appendRestartDoubles(buffer, "sim.massOut", flows[2]);
     if (!wellRules.groupControls.pmaintPressure.empty()) {
         std::vector<std::int64_t> keys;
         std::vector<double> pressures;
@@ -200,10 +207,37 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
     const std::string path = keepRestarts ? outPrefix + number + ".rst" : outPrefix + ".rst";
     // The results file holds this report before a restart that names it exists.
     outputs.settleResults();
-    writeRestartFile(buffer, path);
+    // Over ranks rank 0 writes the file a run of one rank would write, from every rank's records.
+    if (ranked()) {
+        buffer = wholeRestartBuffer(buffer, *domain, outputs.wellOrder());
+        parallel::onRankZero([&] { writeRestartFile(buffer, path); });
+    } else {
+        writeRestartFile(buffer, path);
+    }
     if (verbose > 0)
         std::printf("  restart file %s written (t = %.10g d, report %zu)\n", path.c_str(), t / kSecondsPerDay,
                     stage + 1);
+}
+
+CaseDigest SimulatorBase::runCaseDigest() const {
+    if (!ranked()) return zan::caseDigest(*caseSpec, model->grid, model->cells);
+    // Over ranks, the whole grid's, which rank 0 holds, on every rank.
+    std::string text;
+    if (domain->rank == 0) {
+        const CaseDigest whole = zan::caseDigest(*caseSpec, *domain->wholeGrid, *domain->wholeCells);
+        for (const DigestSection& section : whole.sections())
+            text += section.name + "\t" + std::to_string(section.hash) + "\n";
+    }
+    text = parallel::broadcastText(text);
+    CaseDigest digest;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t tab = text.find('\t', at);
+        const std::size_t end = text.find('\n', tab);
+        digest.setSection(text.substr(at, tab - at), std::stoull(text.substr(tab + 1, end - tab - 1)));
+        at = end + 1;
+    }
+    return digest;
 }
 
 // The run loop's view of the driver for advanceToReportTime.
@@ -309,8 +343,7 @@ RunStats SimulatorBase::run() {
 
     // One run per output prefix: nothing of another run's outputs is touched once this fails.
     restartSession.claim(outPrefix);
-    if (!restartFile.empty() || restartInterval > 0)
-        restartSession.runDigest = zan::caseDigest(*caseSpec, model->grid, model->cells);
+    if (!restartFile.empty() || restartInterval > 0) restartSession.runDigest = runCaseDigest();
 
     // The first schedule entry rebuilds the pattern with its wells before any assembly: the values
     // are left to that rebuild, so that the run takes its block of values once.

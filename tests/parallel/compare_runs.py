@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""compare_runs.py ONE_RANK_PREFIX RANKS_PREFIX REPEAT_PREFIX: the run on several ranks reports at the
-same times after the same number of steps as the run of one rank (PREFIX.log), and every column of
-its summary (PREFIX_summary.csv) lies within 1e-4 of the column's largest magnitude from the one-rank
-run's; the repeat at the same rank count writes the same summary, byte for byte."""
+"""compare_runs.py ONE_RANK_PREFIX RANKS_PREFIX [REPEAT_PREFIX]: the run on several ranks reports at
+the same times after the same number of steps as the run of one rank (PREFIX.log), and every column
+of its summary (PREFIX_summary.csv) lies within 1e-4 of the column's largest magnitude from the
+one-rank run's; the repeat at the same rank count writes the same summary, byte for byte. With
+--summary first, only the summaries are compared (a resumed run reports from its restart on)."""
 import csv
 import re
 import sys
@@ -23,9 +24,14 @@ def summary(prefix):
 
 
 def main():
-    one, ranks, repeat = sys.argv[1:4]
+    args = sys.argv[1:]
+    summaryOnly = args[:1] == ["--summary"]
+    if summaryOnly:
+        args = args[1:]
+    one, ranks = args[0], args[1]
+    repeat = args[2] if len(args) > 2 else None
     a, b = reports(one), reports(ranks)
-    if not a or a != b:
+    if not summaryOnly and (not a or a != b):
         sys.exit(f"report times and steps differ: {len(a)} reports on one rank, {len(b)} on several"
                  + "".join(f"\n  {x} / {y}" for x, y in zip(a, b) if x != y)[:400])
     header, rows = summary(one)
@@ -43,9 +49,11 @@ def main():
             d = abs(x - y) / scale
             if d > worst[0]:
                 worst = (d, f"{name}: {x} and {y}")
-    print(f"{len(a)} reports after the same steps; largest summary difference {worst[0]:.2e} {worst[1]}")
+    print(f"{len(rows)} summary rows; largest difference {worst[0]:.2e} {worst[1]}")
     if worst[0] > TOLERANCE:
         sys.exit(f"the summaries differ beyond {TOLERANCE}")
+    if repeat is None:
+        return
     with open(ranks + "_summary.csv", "rb") as f, open(repeat + "_summary.csv", "rb") as g:
         if f.read() != g.read():
             sys.exit("two runs at the same rank count wrote different summaries")
