@@ -61,6 +61,9 @@ void checkRankedCase(const CaseSpec& caseSpec, const Grid& grid) {
         if (!entry.udq.empty()) refuse("user quantities (UDQ)");
     }
     if (caseSpec.geomech.enabled) refuse("geomechanics");
+    // Their heat and reaction totals are taken over every local cell, ghosts included.
+    if (caseSpec.energyEquation) refuse("thermal black-oil runs (*THERMAL)");
+    if (caseSpec.fluid.meor.enabled) refuse("microbial recovery (*MEOR)");
     if (!caseSpec.grid.aquifers.empty())
         throw std::runtime_error(caseSpec.deckPath +
                                  ": a run on several ranks is not supported yet for analytic aquifers");
