@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -245,7 +246,20 @@ struct SimulatorBase::StepHost {
     SimulatorBase& sim;
     const double& time;  // the run loop's time, which advanceToReportTime moves on
 
-    bool attemptStep(double dt) { return sim.step(time, dt); }
+    bool attemptStep(double dt) {
+        if (!sim.ranked()) return sim.step(time, dt);
+        // Over ranks a step that raised on one rank cannot be retried: the others wait on it
+        // somewhere in the step. The run ends on every rank.
+        try {
+            return sim.step(time, dt);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "ERROR: rank %d: t = %.5f d: the step raised: %s\n", sim.domain->rank,
+                         time / kSecondsPerDay, e.what());
+            std::fflush(stderr);
+            parallel::abortRanks(2);
+            throw;
+        }
+    }
     void undoStep() { sim.restoreTimeLevel(); }
 
     void stepAccepted(double t, double dt) {
