@@ -30,6 +30,7 @@
 #include "sim/model_well_hooks.hpp"
 #include "sim/simulator.hpp"
 #include "sim/state_ranges.hpp"
+#include "sim/stop_request.hpp"
 #include "sim/time_step_control.hpp"
 #include "sim/well_rules_restart.hpp"
 
@@ -261,6 +262,11 @@ struct SimulatorBase::StepHost {
         }
     }
     void undoStep() { sim.restoreTimeLevel(); }
+    // A termination request on any rank stops every rank.
+    bool stopRequested() const {
+        const bool requested = stopSignal() != 0;
+        return sim.ranked() ? !parallel::allRanks(!requested) : requested;
+    }
 
     void stepAccepted(double t, double dt) {
         ModelBase& m = *sim.model;
