@@ -369,6 +369,8 @@ void Model<N>::addCrossingTerms(BlockPattern<N>& jacobian, std::vector<double>& 
         assemblydetail::addFluxDerivatives<N, -1, N>(jacobian.block(jacobian.diagPos[b]), t.second.data());
         assemblydetail::addFluxDerivatives<N, -1, 0>(jacobian.block(faces_.blockSecondFirst[k]),
                                                      t.second.data());
+        // Over ranks a cut connection is counted by the rank that owns its first cell.
+        if (a >= ownedCells()) continue;
         for (std::size_t c = 0; c < regionCrossingGain_.size(); ++c)
             regionCrossingGain_[c] += t.second[c].value - t.first[c].value;
     }

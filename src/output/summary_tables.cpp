@@ -63,14 +63,15 @@ void appendFormatted(std::string& target, const char* format, ...) {
     if (n > 0) target.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buffer - 1));
 }
 
-void OutputTables::open(const std::string& outPrefix, const CaseSpec& caseSpec, const TableOptions& options) {
+void OutputTables::open(const std::string& outPrefix, const CaseSpec& caseSpec, const TableOptions& options,
+                        bool files) {
     caseSpec_ = &caseSpec;
     options_ = options;
     summaryPath_ = outPrefix + "_summary.csv";
     massesPath_ = outPrefix + "_masses.csv";
     wellCompPath_ = outPrefix + "_wellcomp.csv";
     try {
-        summary_ = std::make_unique<CheckedTextFile>(summaryPath_);
+        if (files) summary_ = std::make_unique<CheckedTextFile>(summaryPath_);
     } catch (const std::runtime_error&) {
         throw std::runtime_error("cannot write " + summaryPath_);
     }
@@ -158,6 +159,7 @@ void OutputTables::open(const std::string& outPrefix, const CaseSpec& caseSpec, 
     for (const UdqColumn& c : udqColumns_)
         appendf(c.entity.empty() ? ",%s%s" : ",%s:%s", c.name.c_str(), c.entity.c_str());
     appendf("\n");
+    if (!summary_) return;
     summary_->write(header_);
     summary_->flush();
 }

@@ -111,8 +111,9 @@ class OutputTables {
     // Sets the three paths from the output prefix, creates the summary table and writes its header:
     // the field columns, then per typed well of the schedule, its THP and segment columns, the group
     // columns and the columns of `options` (the in-place ones last). Throws "cannot write
-    // <prefix>_summary.csv".
-    void open(const std::string& outPrefix, const CaseSpec& caseSpec, const TableOptions& options);
+    // <prefix>_summary.csv". Without `files` only the columns are set (a rank that writes no files).
+    void open(const std::string& outPrefix, const CaseSpec& caseSpec, const TableOptions& options,
+              bool files = true);
     // The summary row at row.time; the row's text stays as lastRow.
     void writeSummaryRow(const TableRow& row);
     // The rows of the mass and well-completion tables at row.time, each table made with its header

@@ -78,4 +78,15 @@ void sumOverRanks(std::vector<double>& values) {
           "reduction");
 }
 
+void maxOverRanks(std::vector<double>& values) {
+    if (!started || values.empty()) return;
+    check(MPI_Allreduce(MPI_IN_PLACE, values.data(), static_cast<int>(values.size()), MPI_DOUBLE, MPI_MAX,
+                        MPI_COMM_WORLD),
+          "reduction");
+}
+
+void abortRanks(int code) {
+    if (started) MPI_Abort(MPI_COMM_WORLD, code);
+}
+
 }  // namespace zan::parallel

@@ -26,5 +26,9 @@ double minOverRanks(double value);
 std::int64_t sumOverRanks(std::int64_t value);
 bool allRanks(bool value);                       // true only where every rank's value is true
 void sumOverRanks(std::vector<double>& values);  // element by element, in place
+void maxOverRanks(std::vector<double>& values);  // element by element, in place
+// Ends every rank of the run with `code` (a fault one rank met while the others may wait on it);
+// returns only on a run of one rank.
+void abortRanks(int code);
 
 }  // namespace zan::parallel

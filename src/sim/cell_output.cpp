@@ -1,5 +1,6 @@
 // The driver's side of the results file and the cell files: the results step of a report time (the
-// arrays of the model, its add-ons and the geomechanics coupling) and the cell files of a report.
+// arrays of the model, its add-ons and the geomechanics coupling) and the cell files of a report. On
+// a run over ranks the arrays of each rank's own cells are gathered to rank 0, which writes them.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -47,7 +48,7 @@ void addHysteresisHistory(const ModelBase& m, ReportArrayList& list) {
 }  // namespace
 
 void SimulatorBase::writeSresStep(double t) {
-    if (!outputs.sresOpen) return;
+    if (!outputs.resultsOpen()) return;
     ModelBase& m = *model;
     m.updateCellProperties();
     // The cell model's arrays, then those of the geomechanics coupling and of the model's add-ons.

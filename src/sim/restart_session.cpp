@@ -1,5 +1,17 @@
 #include "sim/restart_session.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+
+#include "parallel/gather.hpp"
+#include "parallel/rank_domain.hpp"
+#include "parallel/ranks.hpp"
+
 namespace zan {
 
 void RestartSession::claim(const std::string& prefix) {
@@ -21,6 +33,379 @@ bool RestartSession::warnOnce() {
     const bool first = !restartWarned;
     restartWarned = true;
     return first;
+}
+
+bool restartCellRecord(const std::string& name) {
+    static const char* const names[] = {
+        "model.x",        "model.state",   "fluid.cache",    "model.hyst",        "model.rockLowest",
+        "sim.rsRef",      "sim.rvRef",     "model.adsHist",  "model.surfAdsHist", "model.alkHist",
+        "model.gmA",      "model.gmB",     "model.poroFac",  "model.permFac",     "model.poroNext",
+        "model.permNext", "model.meorVel", "model.meorPHist"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+namespace {
+
+struct BufferRecord {
+    std::string name;
+    std::uint8_t type = 0;
+    std::vector<std::uint8_t> payload;
+};
+
+constexpr const char* kOverRanks = "restart records over ranks: ";
+
+[[noreturn]] void failOverRanks(const std::string& what) {
+    throw std::runtime_error(kOverRanks + what);
+}
+
+std::uint64_t readLe(const std::uint8_t* p, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+    return v;
+}
+
+void putLe(std::vector<std::uint8_t>& out, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// The records of a buffer in their order; every length is checked against what is left.
+std::vector<BufferRecord> parseRecords(const std::uint8_t* data, std::size_t size) {
+    std::vector<BufferRecord> out;
+    std::size_t at = 0;
+    while (at < size) {
+        if (size - at < 4) failOverRanks("a record's name length is cut off");
+        const std::uint64_t nameLength = readLe(data + at, 4);
+        at += 4;
+        if (size - at < nameLength + 9) failOverRanks("a record is cut off");
+        BufferRecord r;
+        r.name.assign(reinterpret_cast<const char*>(data + at), static_cast<std::size_t>(nameLength));
+        at += static_cast<std::size_t>(nameLength);
+        r.type = data[at++];
+        const std::uint64_t length = readLe(data + at, 8);
+        at += 8;
+        if (size - at < length) failOverRanks("record " + r.name + " is cut off");
+        r.payload.assign(data + at, data + at + length);
+        at += static_cast<std::size_t>(length);
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+std::vector<BufferRecord> parseRecords(const RestartBuffer& buffer) {
+    return parseRecords(buffer.data(), buffer.size());
+}
+
+void appendRecord(RestartBuffer& buffer, const BufferRecord& r) {
+    appendRestartRecord(buffer, r.name, r.type, r.payload.data(), r.payload.size());
+}
+
+// The bytes before a per-cell record's cell values: the element size word of an element record.
+std::size_t prefixBytes(const BufferRecord& r) {
+    return r.type == kRestartElements ? std::min<std::size_t>(8, r.payload.size()) : 0;
+}
+
+// Per-cell bytes as whole doubles per cell (the bits as they are), and back.
+std::vector<double> packCells(const std::uint8_t* bytes, std::size_t cells, std::size_t width) {
+    const std::size_t words = (width + 7) / 8;
+    std::vector<double> out(cells * words, 0.0);
+    for (std::size_t c = 0; c < cells; ++c) std::memcpy(out.data() + c * words, bytes + c * width, width);
+    return out;
+}
+
+std::vector<std::uint8_t> unpackCells(const std::vector<double>& packed, std::size_t width) {
+    const std::size_t words = (width + 7) / 8;
+    const std::size_t cells = words == 0 ? 0 : packed.size() / words;
+    std::vector<std::uint8_t> out(cells * width);
+    for (std::size_t c = 0; c < cells; ++c)
+        std::memcpy(out.data() + c * width, packed.data() + c * words, width);
+    return out;
+}
+
+// The first fault any rank found, thrown on every rank.
+void throwAnyFault(const std::string& fault) {
+    const std::string first = parallel::firstFault(fault);
+    if (first.empty()) return;
+    if (first.rfind(kOverRanks, 0) == 0) throw std::runtime_error(first);
+    failOverRanks(first);
+}
+
+bool parseWellRecordName(const std::string& name, std::size_t& index, std::string& suffix) {
+    if (name.rfind("well.", 0) != 0) return false;
+    const std::size_t dot = name.find('.', 5);
+    if (dot == std::string::npos || dot == 5) return false;
+    const std::string digits = name.substr(5, dot - 5);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    index = static_cast<std::size_t>(std::stoull(digits));
+    suffix = name.substr(dot + 1);
+    return true;
+}
+
+std::vector<std::string> textLines(const BufferRecord& r) {
+    return splitLines(std::string_view(reinterpret_cast<const char*>(r.payload.data()), r.payload.size()));
+}
+
+// A well's records under their suffixes ("state", "perfs", ...), in their order.
+struct WellRecords {
+    std::string name;
+    std::vector<BufferRecord> records;
+};
+
+// The wells of a buffer's "wells.names" and "well.<i>.*" records.
+std::vector<WellRecords> wellsOf(const std::vector<BufferRecord>& records) {
+    std::vector<WellRecords> wells;
+    for (const BufferRecord& r : records)
+        if (r.name == "wells.names")
+            for (const std::string& name : textLines(r)) wells.push_back({name, {}});
+    for (const BufferRecord& r : records) {
+        std::size_t index = 0;
+        std::string suffix;
+        if (!parseWellRecordName(r.name, index, suffix)) continue;
+        if (index >= wells.size()) failOverRanks("record " + r.name + " names no well of wells.names");
+        wells[index].records.push_back({suffix, r.type, r.payload});
+    }
+    return wells;
+}
+
+// The perforated cells of a well's "perfs" record (cell, head pairs) mapped by `map`; false when a
+// cell has no image.
+template <class Map>
+bool mapPerforations(WellRecords& w, const Map& map) {
+    for (BufferRecord& r : w.records) {
+        if (r.name != "perfs" || r.type != kRestartDoubles) continue;
+        const std::size_t n = r.payload.size() / 8;
+        for (std::size_t k = 0; k < n; k += 2) {
+            double cell = 0.0;
+            std::memcpy(&cell, r.payload.data() + 8 * k, 8);
+            const auto image = map(cell);
+            if (image < 0) return false;
+            cell = static_cast<double>(image);
+            std::memcpy(r.payload.data() + 8 * k, &cell, 8);
+        }
+    }
+    return true;
+}
+
+// The well records of `wells` in a buffer: "wells.names", then per well "well.<i>.<suffix>".
+void appendWells(RestartBuffer& out, const std::vector<WellRecords>& wells) {
+    std::string names;
+    for (const WellRecords& w : wells) names += w.name + "\n";
+    appendRestartText(out, "wells.names", names);
+    for (std::size_t i = 0; i < wells.size(); ++i)
+        for (const BufferRecord& r : wells[i].records)
+            appendRestartRecord(out, "well." + std::to_string(i) + "." + r.name, r.type, r.payload.data(),
+                                r.payload.size());
+}
+
+// One well as bytes (its name record, then its records) for the trip to other ranks.
+std::string packWellRecords(const WellRecords& w) {
+    RestartBuffer b;
+    appendRestartText(b, "name", w.name);
+    for (const BufferRecord& r : w.records) appendRecord(b, r);
+    return std::string(b.begin(), b.end());
+}
+
+WellRecords unpackWellRecords(const std::string& bytes) {
+    std::vector<BufferRecord> records =
+        parseRecords(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    if (records.empty() || records[0].name != "name") failOverRanks("a well's records lost their name");
+    WellRecords w;
+    w.name.assign(records[0].payload.begin(), records[0].payload.end());
+    w.records.assign(std::make_move_iterator(records.begin() + 1), std::make_move_iterator(records.end()));
+    return w;
+}
+
+BufferRecord cellCountRecord(std::int64_t cells) {
+    BufferRecord r{"model.cells", kRestartInts, {}};
+    putLe(r.payload, static_cast<std::uint64_t>(cells));
+    return r;
+}
+
+}  // namespace
+
+RestartBuffer wholeRestartBuffer(const RestartBuffer& local, const parallel::RankDomain& domain,
+                                 const std::vector<std::string>& wellOrder) {
+    std::string fault;
+    std::vector<BufferRecord> records;
+    try {
+        records = parseRecords(local);
+    } catch (const std::runtime_error& e) {
+        fault = e.what();
+    }
+    throwAnyFault(fault);
+    const std::size_t localCells = domain.localToWhole.size();
+    const auto owned = static_cast<std::size_t>(domain.owned);
+
+    // The names of the per-cell records, the same list on every rank.
+    std::string cellNames;
+    for (const BufferRecord& r : records)
+        if (restartCellRecord(r.name)) cellNames += r.name + "\n";
+    if (!parallel::allRanks(parallel::broadcastText(cellNames) == cellNames))
+        failOverRanks("the ranks hold different per-cell records");
+
+    std::map<std::string, std::vector<std::uint8_t>> wholeCells;  // rank 0: per-cell record, whole
+    for (const BufferRecord& r : records) {
+        if (!restartCellRecord(r.name)) continue;
+        const std::size_t prefix = prefixBytes(r);
+        const std::size_t bytes = r.payload.size() - prefix;
+        std::string fault;
+        if (localCells == 0 || bytes % localCells != 0)
+            fault = "record " + r.name + ": " + std::to_string(bytes) + " bytes for " +
+                    std::to_string(localCells) + " cells on rank " + std::to_string(domain.rank);
+        const double width = fault.empty() ? static_cast<double>(bytes / localCells) : -1.0;
+        throwAnyFault(fault);
+        if (parallel::maxOverRanks(width) != parallel::minOverRanks(width))
+            failOverRanks("record " + r.name + " has another width per cell on some rank");
+        const auto w = static_cast<std::size_t>(width);
+        if (w == 0) continue;
+        const std::vector<double> packed = packCells(r.payload.data() + prefix, owned, w);
+        const std::vector<double> whole =
+            parallel::gatherCells(packed, static_cast<int>((w + 7) / 8), domain);
+        if (domain.rank == 0) wholeCells[r.name] = unpackCells(whole, w);
+    }
+
+    // Every rank's wells, their perforated cells as whole indices.
+    std::vector<WellRecords> mine = wellsOf(records);
+    std::vector<std::string> packed;
+    fault.clear();
+    for (WellRecords& w : mine) {
+        const bool mapped = mapPerforations(w, [&](double cell) -> std::int64_t {
+            if (!(cell >= 0.0) || cell >= static_cast<double>(localCells)) return -1;
+            return domain.localToWhole[static_cast<std::size_t>(cell)];
+        });
+        if (!mapped && fault.empty()) fault = "well " + w.name + ": a perforated cell is not on its rank";
+        packed.push_back(packWellRecords(w));
+    }
+    throwAnyFault(fault);
+    const std::vector<std::string> allWells = parallel::allGather(packed);
+    if (domain.rank != 0) return {};
+
+    std::vector<WellRecords> wells;
+    for (const std::string& bytes : allWells) wells.push_back(unpackWellRecords(bytes));
+    std::map<std::string, std::size_t> position;
+    for (std::size_t i = 0; i < wellOrder.size(); ++i) position.emplace(wellOrder[i], i);
+    const auto key = [&](const WellRecords& w) {
+        const auto p = position.find(w.name);
+        return p == position.end() ? wellOrder.size() : p->second;
+    };
+    std::stable_sort(wells.begin(), wells.end(),
+                     [&](const WellRecords& a, const WellRecords& b) { return key(a) < key(b); });
+
+    RestartBuffer out;
+    std::size_t index = 0;
+    std::string suffix;
+    for (const BufferRecord& r : records) {
+        if (parseWellRecordName(r.name, index, suffix)) continue;
+        if (r.name == "wells.names") {
+            appendWells(out, wells);
+        } else if (r.name == "model.cells" && r.type == kRestartInts) {
+            appendRecord(out, cellCountRecord(domain.wholeActiveCount));
+        } else if (restartCellRecord(r.name) && wholeCells.count(r.name)) {
+            BufferRecord whole{r.name, r.type, {}};
+            whole.payload.assign(r.payload.begin(),
+                                 r.payload.begin() + static_cast<std::ptrdiff_t>(prefixBytes(r)));
+            const std::vector<std::uint8_t>& cells = wholeCells[r.name];
+            whole.payload.insert(whole.payload.end(), cells.begin(), cells.end());
+            appendRecord(out, whole);
+        } else {
+            appendRecord(out, r);
+        }
+    }
+    return out;
+}
+
+RestartBuffer rankRestartBuffer(const RestartBuffer& whole, const parallel::RankDomain& domain) {
+    // Rank 0 sends every record but the per-cell ones whole; of those it sends the width per cell
+    // (and an element record's size word), and each rank's cells follow by a scatter.
+    std::string fault;
+    std::vector<BufferRecord> records;
+    RestartBuffer meta;
+    std::vector<std::size_t> widths;
+    if (domain.rank == 0) {
+        try {
+            records = parseRecords(whole);
+            const auto cells = static_cast<std::size_t>(domain.wholeActiveCount);
+            for (const BufferRecord& r : records) {
+                if (!restartCellRecord(r.name)) {
+                    appendRecord(meta, r);
+                    continue;
+                }
+                const std::size_t prefix = prefixBytes(r);
+                const std::size_t bytes = r.payload.size() - prefix;
+                if (bytes != 0 && (cells == 0 || bytes % cells != 0))
+                    failOverRanks("record " + r.name + ": " + std::to_string(bytes) + " bytes for " +
+                                  std::to_string(cells) + " cells of the whole grid");
+                BufferRecord m{r.name, r.type, {}};
+                putLe(m.payload, cells == 0 ? 0 : bytes / cells);
+                m.payload.insert(m.payload.end(), r.payload.begin(),
+                                 r.payload.begin() + static_cast<std::ptrdiff_t>(prefix));
+                appendRecord(meta, m);
+            }
+        } catch (const std::runtime_error& e) {
+            fault = e.what();
+        }
+    }
+    throwAnyFault(fault);
+    const std::string metaText = parallel::broadcastText(std::string(meta.begin(), meta.end()));
+    const std::vector<BufferRecord> header =
+        parseRecords(reinterpret_cast<const std::uint8_t*>(metaText.data()), metaText.size());
+
+    const std::size_t localCells = domain.localToWhole.size();
+    std::unordered_map<std::int32_t, std::int32_t> local;  // whole active index -> local index
+    for (std::size_t k = 0; k < localCells; ++k)
+        local.emplace(domain.localToWhole[k], static_cast<std::int32_t>(k));
+
+    // This rank's wells, in the file's order.
+    std::vector<WellRecords> wells;
+    fault.clear();
+    for (WellRecords& w : wellsOf(header)) {
+        if (std::find(domain.wells.begin(), domain.wells.end(), w.name) == domain.wells.end()) continue;
+        const bool mapped = mapPerforations(w, [&](double cell) -> std::int64_t {
+            if (!(cell >= 0.0) || cell > static_cast<double>(INT32_MAX)) return -1;
+            const auto found = local.find(static_cast<std::int32_t>(cell));
+            return found == local.end() ? -1 : found->second;
+        });
+        if (!mapped && fault.empty()) fault = "well " + w.name + ": a perforated cell is not on its rank";
+        wells.push_back(std::move(w));
+    }
+    throwAnyFault(fault);
+
+    RestartBuffer out;
+    std::size_t index = 0;
+    std::string suffix;
+    for (const BufferRecord& m : header) {
+        if (parseWellRecordName(m.name, index, suffix)) continue;
+        if (m.name == "wells.names") {
+            appendWells(out, wells);
+            continue;
+        }
+        if (m.name == "model.cells" && m.type == kRestartInts) {
+            appendRecord(out, cellCountRecord(static_cast<std::int64_t>(localCells)));
+            continue;
+        }
+        if (!restartCellRecord(m.name)) {
+            appendRecord(out, m);
+            continue;
+        }
+        if (m.payload.size() < 8) failOverRanks("record " + m.name + " lost its width");
+        const auto width = static_cast<std::size_t>(readLe(m.payload.data(), 8));
+        BufferRecord r{m.name, m.type, std::vector<std::uint8_t>(m.payload.begin() + 8, m.payload.end())};
+        if (width > 0) {
+            std::vector<double> packed;
+            if (domain.rank == 0)
+                for (const BufferRecord& full : records)
+                    if (full.name == m.name) {
+                        packed = packCells(full.payload.data() + prefixBytes(full),
+                                           static_cast<std::size_t>(domain.wholeActiveCount), width);
+                        break;
+                    }
+            const std::vector<double> mine =
+                parallel::scatterCells(packed, static_cast<int>((width + 7) / 8), domain);
+            const std::vector<std::uint8_t> bytes = unpackCells(mine, width);
+            r.payload.insert(r.payload.end(), bytes.begin(), bytes.end());
+        }
+        appendRecord(out, r);
+    }
+    return out;
 }
 
 }  // namespace zan

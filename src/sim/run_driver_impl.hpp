@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/model.hpp"
+#include "parallel/rank_domain.hpp"
 #include "sim/black_oil_driver.hpp"
 #include "sim/memory_report_impl.hpp"
 #include "sim/run_context.hpp"
@@ -21,11 +22,14 @@ namespace zan {
 template <int N>
 int runToEnd(Model<N>& model, const RunContext& run) {
     if (run.options.checkOnly) {
-        checkScheduleWells(model, run.caseSpec, run.options.developer.wells.noCrossflow);
+        const bool ranked = run.domain != nullptr && run.domain->ranks > 1;
+        checkScheduleWells(model, run.caseSpec, run.options.developer.wells.noCrossflow,
+                           ranked ? &run.domain->wells : nullptr);
         std::printf("check: the deck would run (nothing written)\n");
         return 0;
     }
     Simulator<N> simulator(model, run.caseSpec, run.options);
+    simulator.spreadOverRanks(run.domain);
     const RunStats stats = simulator.run();
     printBlackOilReport(model, stats, run.options);
     if (run.options.profile) printMemoryReport(model, simulator);

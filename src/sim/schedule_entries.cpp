@@ -25,7 +25,10 @@
 namespace zan {
 
 std::vector<WellSpec> SimulatorBase::collectEntryWells(const ReportStep& entry) {
-    return wellRules.collectEntryWells(entry, *caseSpec);
+    std::vector<WellSpec> specs = wellRules.collectEntryWells(entry, *caseSpec);
+    // Over ranks a well is built on the rank that owns its cells.
+    keepRankWells(specs, ranked() ? &domain->wells : nullptr);
+    return specs;
 }
 
 void SimulatorBase::initialWellBhp(Well& well) {
@@ -121,13 +124,23 @@ GeochemStreamSource geochemStreams(const ModelBase& m) {
 
 }  // namespace
 
-void checkScheduleWells(const ModelBase& m, const CaseSpec& caseSpec, bool noCrossflow) {
+void keepRankWells(std::vector<WellSpec>& wells, const std::vector<std::string>* rankWells) {
+    if (rankWells == nullptr) return;
+    std::erase_if(wells, [rankWells](const WellSpec& w) {
+        return std::find(rankWells->begin(), rankWells->end(), w.name) == rankWells->end();
+    });
+}
+
+void checkScheduleWells(const ModelBase& m, const CaseSpec& caseSpec, bool noCrossflow,
+                        const std::vector<std::string>* rankWells) {
     const GeochemStreamSource geochem = geochemStreams(m);
     std::vector<Well> wells;
     std::vector<std::string> warnings;
     for (const ReportStep& entry : caseSpec.schedule) {
+        std::vector<WellSpec> specs = entry.wells;
+        keepRankWells(specs, rankWells);
         try {
-            buildWells(wells, caseSpec, m.layout(), entry.wells, m.grid, m.cells, warnings,
+            buildWells(wells, caseSpec, m.layout(), specs, m.grid, m.cells, warnings,
                        m.chem().geochem ? &geochem : nullptr, noCrossflow);
         } catch (const std::runtime_error& e) {
             throw std::runtime_error(

@@ -3,6 +3,7 @@
 // group of a well's group, and the check of every entry's wells.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/case_spec.hpp"
 
@@ -12,7 +13,13 @@ class ModelBase;
 
 // Builds the wells of every schedule entry as a run would, for zansim --check: an error of a well
 // (a segmented connection without its segment, a perforation outside the grid) names its entry.
-void checkScheduleWells(const ModelBase& m, const CaseSpec& caseSpec, bool noCrossflow);
+// On a run over ranks `rankWells` names the wells this rank builds (the others' cells are other
+// ranks'); null builds every well.
+void checkScheduleWells(const ModelBase& m, const CaseSpec& caseSpec, bool noCrossflow,
+                        const std::vector<std::string>* rankWells = nullptr);
+
+// Drops the wells that `rankWells` does not name (nothing when it is null).
+void keepRankWells(std::vector<WellSpec>& wells, const std::vector<std::string>* rankWells);
 
 namespace schedule_detail {
 

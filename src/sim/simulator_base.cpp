@@ -2,16 +2,19 @@
 // adaptive time steps, the progress line, the undo of a failed step, the step wrapper of the
 // geomechanics coupling and the restart file writer (resuming a run: run_restart.cpp).
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/case_spec.hpp"
 #include "core/platform.hpp"
+#include "core/printf_text.hpp"
 #include "core/profile.hpp"
 #include "core/units.hpp"
 #include "geomech/geomech_solver.hpp"
@@ -22,9 +25,12 @@
 #include "output/output_lock.hpp"
 #include "output/restart_digest.hpp"
 #include "output/restart_file.hpp"
+#include "parallel/gather.hpp"
+#include "parallel/ranks.hpp"
 #include "sim/model_well_hooks.hpp"
 #include "sim/simulator.hpp"
 #include "sim/state_ranges.hpp"
+#include "sim/stop_request.hpp"
 #include "sim/time_step_control.hpp"
 #include "sim/well_rules_restart.hpp"
 
@@ -107,11 +113,18 @@ void SimulatorBase::printProgress(double t) {
     std::printf("  t = %10.3f d  steps %ld  newton %ld  fail %ld |", t / kSecondsPerDay,
                 static_cast<long>(stats.steps), static_cast<long>(stats.newtonIterations),
                 static_cast<long>(stats.failures));
+    std::string wells;
     for (const Well& w : model->wells)
-        std::printf(" %s bhp %.1f qo %.1f qg %.1f qw %.1f |", w.name.c_str(), w.bhp / u.pressure,
-                    w.qo * u.time / u.liquidVolume, w.qg * u.time / u.gasVolume,
-                    w.qw * u.time / u.liquidVolume);
-    std::printf("\n");
+        wells += printfText(" %s bhp %.1f qo %.1f qg %.1f qw %.1f |", w.name.c_str(), w.bhp / u.pressure,
+                            w.qo * u.time / u.liquidVolume, w.qg * u.time / u.gasVolume,
+                            w.qw * u.time / u.liquidVolume);
+    // Over ranks each well is on its own rank: rank 0 prints them all, rank by rank.
+    if (ranked()) {
+        std::string all;
+        for (const std::string& part : parallel::allGather(std::vector<std::string>{wells})) all += part;
+        wells = std::move(all);
+    }
+    std::printf("%s\n", wells.c_str());
 }
 
 void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue) {
@@ -123,6 +136,9 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
         subject = "the *PHWELLBORE *SAMODEL wellbore state";
     else if (!modelWritesRestart())
         subject = "the cell model";
+    // Over ranks a subject on one rank (a well's wellbore) leaves the file out on every rank.
+    if (ranked() && !parallel::allRanks(subject.empty()) && subject.empty())
+        subject = "a well on another rank";
     if (!subject.empty()) {
         if (restartSession.warnOnce())
             std::printf("  warning: restart files are not written: the state of %s is not covered\n",
@@ -135,8 +151,7 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
     for (const FluidComponent& c : model->fluidComponents()) components += c.name + "\n";
     appendRestartText(buffer, "case.components", components);
     appendRestartText(buffer, "case.title", caseSpec->title);
-    if (restartSession.runDigest.sections().empty())
-        restartSession.runDigest = zan::caseDigest(*caseSpec, model->grid, model->cells);
+    if (restartSession.runDigest.sections().empty()) restartSession.runDigest = runCaseDigest();
     appendCaseDigest(buffer, restartSession.runDigest);
     appendRestartText(buffer, "sim.out", outPrefix);
     appendRestartInts(buffer, "sim.stage", {static_cast<std::int64_t>(stage)});
@@ -152,9 +167,13 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
          stepMeasures.failGrowLeft, stepMeasures.stagnantSteps, ladder.lastFgmresIterations()});
     appendRestartDoubles(buffer, "sim.heatLossCum", {heatLossCum});
     appendRestartDoubles(buffer, "sim.massStart", stats.massStart);
-    appendRestartDoubles(buffer, "sim.massNetIn", stats.massNetIn);
-    appendRestartDoubles(buffer, "sim.massIn", stats.massIn);
-    appendRestartDoubles(buffer, "sim.massOut", stats.massOut);
+    // Over ranks the wells' inflow and outflow so far, each well's on its own rank, over all ranks.
+    std::array<std::vector<double>, 3> flows{stats.massNetIn, stats.massIn, stats.massOut};
+    if (ranked())
+        for (std::vector<double>& f : flows) parallel::sumInRankOrder(f);
+    appendRestartDoubles(buffer, "sim.massNetIn", flows[0]);
+    appendRestartDoubles(buffer, "sim.massIn", flows[1]);
+    appendRestartDoubles(buffer, "sim.massOut", flows[2]);
     if (!wellRules.groupControls.pmaintPressure.empty()) {
         std::vector<std::int64_t> keys;
         std::vector<double> pressures;
@@ -191,10 +210,37 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
     const std::string path = keepRestarts ? outPrefix + number + ".rst" : outPrefix + ".rst";
     // The results file holds this report before a restart that names it exists.
     outputs.settleResults();
-    writeRestartFile(buffer, path);
+    // Over ranks rank 0 writes the file a run of one rank would write, from every rank's records.
+    if (ranked()) {
+        buffer = wholeRestartBuffer(buffer, *domain, outputs.wellOrder());
+        parallel::onRankZero([&] { writeRestartFile(buffer, path); });
+    } else {
+        writeRestartFile(buffer, path);
+    }
     if (verbose > 0)
         std::printf("  restart file %s written (t = %.10g d, report %zu)\n", path.c_str(), t / kSecondsPerDay,
                     stage + 1);
+}
+
+CaseDigest SimulatorBase::runCaseDigest() const {
+    if (!ranked()) return zan::caseDigest(*caseSpec, model->grid, model->cells);
+    // Over ranks, the whole grid's, which rank 0 holds, on every rank.
+    std::string text;
+    if (domain->rank == 0) {
+        const CaseDigest whole = zan::caseDigest(*caseSpec, *domain->wholeGrid, *domain->wholeCells);
+        for (const DigestSection& section : whole.sections())
+            text += section.name + "\t" + std::to_string(section.hash) + "\n";
+    }
+    text = parallel::broadcastText(text);
+    CaseDigest digest;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t tab = text.find('\t', at);
+        const std::size_t end = text.find('\n', tab);
+        digest.setSection(text.substr(at, tab - at), std::stoull(text.substr(tab + 1, end - tab - 1)));
+        at = end + 1;
+    }
+    return digest;
 }
 
 // The run loop's view of the driver for advanceToReportTime.
@@ -202,8 +248,26 @@ struct SimulatorBase::StepHost {
     SimulatorBase& sim;
     const double& time;  // the run loop's time, which advanceToReportTime moves on
 
-    bool attemptStep(double dt) { return sim.step(time, dt); }
+    bool attemptStep(double dt) {
+        if (!sim.ranked()) return sim.step(time, dt);
+        // Over ranks a step that raised on one rank cannot be retried: the others wait on it
+        // somewhere in the step. The run ends on every rank.
+        try {
+            return sim.step(time, dt);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "ERROR: rank %d: t = %.5f d: the step raised: %s\n", sim.domain->rank,
+                         time / kSecondsPerDay, e.what());
+            std::fflush(stderr);
+            parallel::abortRanks(2);
+            throw;
+        }
+    }
     void undoStep() { sim.restoreTimeLevel(); }
+    // A termination request on any rank stops every rank.
+    bool stopRequested() const {
+        const bool requested = stopSignal() != 0;
+        return sim.ranked() ? !parallel::allRanks(!requested) : requested;
+    }
 
     void stepAccepted(double t, double dt) {
         ModelBase& m = *sim.model;
@@ -276,7 +340,9 @@ struct SimulatorBase::StepHost {
     }
 
     std::int32_t monitorResult(double t) {
-        const std::int32_t r = sim.wellRules.monitors.empty() ? 0 : sim.checkMonitors(t);
+        std::int32_t r = sim.wellRules.monitors.empty() ? 0 : sim.checkMonitors(t);
+        // A rule that stops the run, or shut a well, on one rank counts on all.
+        if (sim.ranked()) r = static_cast<std::int32_t>(parallel::maxOverRanks(static_cast<double>(r)));
         if (r != 1) sim.runActions(t);  // the schedule actions fired at this step's end
         return r;
     }
@@ -298,14 +364,14 @@ RunStats SimulatorBase::run() {
 
     // One run per output prefix: nothing of another run's outputs is touched once this fails.
     restartSession.claim(outPrefix);
-    if (!restartFile.empty() || restartInterval > 0)
-        restartSession.runDigest = zan::caseDigest(*caseSpec, model->grid, model->cells);
+    if (!restartFile.empty() || restartInterval > 0) restartSession.runDigest = runCaseDigest();
 
     // The first schedule entry rebuilds the pattern with its wells before any assembly: the values
     // are left to that rebuild, so that the run takes its block of values once.
     buildStartPattern();
     model->saveTimeLevel();
     stats.massStart = model->componentMasses();
+    if (ranked()) parallel::sumInRankOrder(stats.massStart);
     checkCellStateRanges(*model, *caseSpec, "at the start");
     stats.massNetIn.assign(stats.massStart.size(), 0.0);
     stats.massIn.assign(stats.massStart.size(), 0.0);
@@ -390,6 +456,10 @@ RunStats SimulatorBase::run() {
             "MBTOL)\n",
             static_cast<long>(stepMeasures.stagnantSteps));
     stats.massEnd = model->componentMasses();
+    // The cells' masses and the wells' inflow and outflow (each well on its own rank) over all ranks.
+    if (ranked())
+        for (std::vector<double>* totals : {&stats.massEnd, &stats.massNetIn, &stats.massIn, &stats.massOut})
+            parallel::sumInRankOrder(*totals);
     computeMassBalance(stats);
     closeTables(!stopped);
     restartSession.release();

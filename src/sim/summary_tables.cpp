@@ -1,10 +1,12 @@
 // The driver's side of the summary, mass and well-completion tables (src/output/summary_tables.hpp):
 // the tables opened with the model's columns, one row per report time from the rates and properties
-// the model holds.
+// the model holds. On a run over ranks each rank's row of its own wells and cells is made whole on
+// every rank, and rank 0 writes it.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,12 +18,18 @@
 #include "grid/grid_threads.hpp"
 #include "model/model_base.hpp"
 #include "output/summary_tables.hpp"
+#include "parallel/gather.hpp"
+#include "parallel/rank_domain.hpp"
 #include "sim/model_well_hooks.hpp"
 #include "sim/simulator.hpp"
 
 namespace zan {
 
 void SimulatorBase::openSummary() {
+    // The cell files are written from the cells one process holds: a run over ranks refuses them (on
+    // every rank alike, before the first step) rather than write each rank's part under one name.
+    if (outputs.domain && !cellsFormat.empty())
+        throw std::runtime_error("cell files (--cells) on several ranks are not supported yet");
     const UnknownLayout& layout = model->layout();
     TableOptions columns;
     columns.polymer = layout.polymer >= 0;
@@ -38,12 +46,12 @@ void SimulatorBase::openSummary() {
                         model->grid, model->cells);
     // The capillary pressure *SWINIT scaled each cell's curve to: a restart from this run's files
     // carries it on as *PCW.
-    if (outputs.sresOpen && !caseSpec->init.swatinit.empty() && !model->endPoints().empty()) {
+    if (outputs.resultsOpen() && !caseSpec->init.swatinit.empty() && !model->endPoints().empty()) {
         std::vector<double> pcw;
         pcw.reserve(model->endPoints().size());
         for (const EndPoints& ep : model->endPoints()) pcw.push_back(ep.pcw() / caseSpec->units.pressure);
-        writeSresActiveStatic(outputs.sres, report::kScaledWaterCapillaryPressure, caseSpec->units,
-                              model->grid, pcw);
+        outputs.writeSresActiveStatic(report::kScaledWaterCapillaryPressure, caseSpec->units, model->grid,
+                                      pcw);
     }
 }
 
@@ -105,10 +113,40 @@ TableWell tableWell(const Well& w) {
     return t;
 }
 
-// The totals before the run began (*START_TOTALS) in the row: each well's in its own sense (a
-// producer's produced, an injector's injected volumes) on its totals, and what the wells do not
-// carry of the field's (the FIELD entry, else the sum of the wells') into fieldTotalsBefore.
-void addStartTotals(const std::vector<StartTotals>& starts, TableRow& row) {
+// A well's totals before the run began in its own sense: an injector's injected, a producer's
+// produced volumes.
+WellSums ownSenseTotals(const StartTotals& s, bool injector) {
+    WellSums wells;
+    if (injector) {
+        wells.injectedWater = s.injectedWater;
+        wells.injectedGas = s.injectedGas;
+    } else {
+        wells.producedOil = s.producedOil;
+        wells.producedWater = s.producedWater;
+        wells.producedGas = s.producedGas;
+    }
+    return wells;
+}
+
+// The totals before the run began (*START_TOTALS) on the row's wells, each in its own sense (a
+// producer's produced, an injector's injected volumes).
+void addStartTotalsToWells(const std::vector<StartTotals>& starts, TableRow& row) {
+    for (const StartTotals& s : starts) {
+        if (s.name == "FIELD") continue;
+        for (TableWell& w : row.wells) {
+            if (w.name != s.name) continue;
+            const WellSums wells = ownSenseTotals(s, w.injector);
+            w.cumOil += wells.producedOil;
+            w.cumWater += wells.producedWater + wells.injectedWater;
+            w.cumGas += wells.producedGas + wells.injectedGas;
+            break;
+        }
+    }
+}
+
+// What the row's wells do not carry of the field's totals before the run began (the FIELD entry,
+// else the sum of the wells') into fieldTotalsBefore.
+void addFieldStartTotals(const std::vector<StartTotals>& starts, TableRow& row) {
     if (starts.empty()) return;
     WellSums field, carried;
     bool fieldGiven = false;
@@ -125,19 +163,9 @@ void addStartTotals(const std::vector<StartTotals>& starts, TableRow& row) {
             continue;
         }
         WellSums wells;
-        for (TableWell& w : row.wells) {
+        for (const TableWell& w : row.wells) {
             if (w.name != s.name) continue;
-            if (w.injector) {
-                wells.injectedWater = s.injectedWater;
-                wells.injectedGas = s.injectedGas;
-            } else {
-                wells.producedOil = s.producedOil;
-                wells.producedWater = s.producedWater;
-                wells.producedGas = s.producedGas;
-            }
-            w.cumOil += wells.producedOil;
-            w.cumWater += wells.producedWater + wells.injectedWater;
-            w.cumGas += wells.producedGas + wells.injectedGas;
+            wells = ownSenseTotals(s, w.injector);
             break;
         }
         carried.addTotals(wells);
@@ -174,7 +202,9 @@ TableRow SimulatorBase::wellTableRow(double t) {
     };
     double hcpv = 0.0, hcpvP = 0.0, pv = 0.0, pvP = 0.0;
     const auto nv = static_cast<std::size_t>(m.layout().n);
-    const std::size_t cellCount = std::min(m.cells.size(), m.evaluatedCells());
+    // On a run over ranks, the rank's own cells (its ghosts are other ranks' own).
+    std::size_t cellCount = std::min(m.cells.size(), m.evaluatedCells());
+    if (outputs.domain) cellCount = std::min(cellCount, static_cast<std::size_t>(outputs.domain->owned));
     const std::vector<double>& x = m.primaryVariables();
     std::vector<VolumesAndPressure> cells;
     reserveOnTeam(cells, cellCount, kReportTeamMinBytes);
@@ -194,11 +224,11 @@ TableRow SimulatorBase::wellTableRow(double t) {
         pv += pvm;
         pvP += pvm * p;
     }
-    row.fieldPressure = hcpv > 0.0 ? hcpvP / hcpv : pv > 0.0 ? pvP / pv : 0.0;
+    const FieldPressureSums cellSums{hcpv, hcpvP, pv, pvP};
 
     row.wells.reserve(m.wells.size());
     for (const Well& w : m.wells) row.wells.push_back(tableWell(w));
-    addStartTotals(caseSpec->startTotals, row);
+    addStartTotalsToWells(caseSpec->startTotals, row);
     for (const std::string& g : outputs.tables.groups()) {
         const auto index = wellRules.groupControls.groupIndex.find(g);
         if (index == wellRules.groupControls.groupIndex.end() || index->second < 0) {
@@ -211,6 +241,10 @@ TableRow SimulatorBase::wellTableRow(double t) {
                 sums.add(row.wells[i], wellRules.groupControls.efficiencyFactor(m.wells[i], index->second));
         row.groups.emplace_back(sums);
     }
+    // The wells and sums of every rank, the same row on every rank (the user quantities and the
+    // actions read it).
+    wholeTableRow(row, cellSums, outputs.wellOrder());
+    addFieldStartTotals(caseSpec->startTotals, row);
     return row;
 }
 
@@ -227,7 +261,16 @@ void SimulatorBase::fillTableRow(double t, TableRow& row) {
         row.fixedStressIterations = coupling.fsIterations;
     }
     const TableOptions& columns = outputs.tables.options();
-    if (columns.inPlace) addSurfaceVolumesInPlace(m, *caseSpec, columns.gasInPlace, row);
+    if (columns.inPlace) {
+        addSurfaceVolumesInPlace(m, *caseSpec, columns.gasInPlace, row);
+        if (outputs.domain) {
+            std::vector<double> inPlace = {row.oilInPlace, row.waterInPlace, row.gasInPlace};
+            parallel::sumInRankOrder(inPlace);
+            row.oilInPlace = inPlace[0];
+            row.waterInPlace = inPlace[1];
+            row.gasInPlace = inPlace[2];
+        }
+    }
 }
 
 void SimulatorBase::writeTableRows(double t) {
@@ -238,6 +281,7 @@ void SimulatorBase::writeTableRows(double t) {
 
     for (const FluidComponent& c : model->fluidComponents()) row.componentNames.push_back(c.name);
     row.componentMasses = model->componentMasses();
+    if (outputs.domain) parallel::sumInRankOrder(row.componentMasses);
     outputs.writeSideTables(row);
 }
 

@@ -104,7 +104,13 @@ AdvanceResult advanceToReportTime(Host& host, const StepControl& control, double
         std::string lastError;
         for (;;) {
             // A termination request stops the run at the last accepted step, before another attempt.
-            if (stopSignal() != 0) return AdvanceResult::StoppedBySignal;
+            // (a host that names it decides, so that the ranks of a run stop at the same step).
+            bool stop = false;
+            if constexpr (requires { host.stopRequested(); })
+                stop = host.stopRequested();
+            else
+                stop = stopSignal() != 0;
+            if (stop) return AdvanceResult::StoppedBySignal;
             bool ok = false;
             try {
                 ok = host.attemptStep(dt);
