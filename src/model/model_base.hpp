@@ -284,6 +284,27 @@ class ModelBase {
     // the surfactant or STARS-type terms while they are not yet computed.
     bool readsConnectionCentresLater() const;
 
+    // A run spread over ranks: the cells below ownedCells() are this rank's own, those after them
+    // copies of other ranks' cells (every cell on a run of one rank). The measures and totals over
+    // cells take the own cells and add or compare them over the ranks by the driver's reductions
+    // (element by element, in place; none on a run of one rank).
+    using RankReduction = void (*)(std::vector<double>&);
+    void setRankCells(std::int32_t owned, RankReduction sums, RankReduction maxima) noexcept {
+        ownedCells_ = owned;
+        rankSums_ = sums;
+        rankMaxima_ = maxima;
+    }
+    std::size_t ownedCells() const noexcept {
+        return ownedCells_ < 0 ? cells.size() : std::min(cells.size(), static_cast<std::size_t>(ownedCells_));
+    }
+    bool spreadOverRanks() const noexcept { return rankSums_ != nullptr; }
+    void sumOverRanks(std::vector<double>& values) const {
+        if (rankSums_ != nullptr) rankSums_(values);
+    }
+    void maxOverRanks(std::vector<double>& values) const {
+        if (rankMaxima_ != nullptr) rankMaxima_(values);
+    }
+
   protected:
     ChemFloodSetup chem_;  // written by setChemFlood alone
 
@@ -360,6 +381,9 @@ class ModelBase {
     bool refreshWellboresEachAssembly = false;  // wellbore densities again before every assembly
 
   private:
+    std::int32_t ownedCells_ = -1;  // -1: every cell
+    RankReduction rankSums_ = nullptr;
+    RankReduction rankMaxima_ = nullptr;
     // Puts `addOn` in the place of `slot` (or appends it when slot is null) and returns it.
     ModelAddOn* placeAddOn(ModelAddOn* slot, std::unique_ptr<ModelAddOn> addOn);
 

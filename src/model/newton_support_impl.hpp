@@ -84,9 +84,9 @@ template <int N>
 std::array<double, N> componentDensities(const Model<N>& model, int nComponents,
                                          const std::array<EquationScale, N>& scales) {
     std::array<double, N> density{};
-    const std::size_t nCells = std::min(model.cells.size(), model.props.size());
+    const std::size_t nCells = std::min(model.ownedCells(), model.props.size());
     const std::size_t nc = static_cast<std::size_t>(std::clamp(nComponents, 0, N));
-    if (nCells == 0 || nc == 0) return density;
+    if (nc == 0 || (nCells == 0 && !model.spreadOverRanks())) return density;
     // Per chunk: sum of w rho_jc^2 and of w rho_jc per component (w = PV f S_j), then the fluid mass
     // and the pore volume.
     const std::size_t width = 2 * nc + 2;
@@ -115,6 +115,7 @@ std::array<double, N> componentDensities(const Model<N>& model, int nComponents,
     std::vector<double> total(width, 0.0);
     for (std::size_t chunk = 0; chunk < chunks; ++chunk)
         for (std::size_t k = 0; k < width; ++k) total[k] += partial[chunk * width + k];
+    model.sumOverRanks(total);
     const double floor =
         total[2 * nc + 1] > 0.0 ? kComponentDensityFloor * total[2 * nc] / total[2 * nc + 1] : 0.0;
     for (std::size_t c = 0; c < nc; ++c) {
@@ -140,7 +141,7 @@ template <int N>
 NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual, double dt,
                                              double tolerance) const {
     NewtonMeasures m;
-    const std::size_t nCells = cells.size();
+    const std::size_t nCells = ownedCells();
     const auto scales = newtondetail::equationScales<N>(*this, cellTermStages_.components, layout().energy);
     const std::array<double, N> density = newtondetail::componentDensities<N>(*this, nComponents, scales);
     bool energyEquation = false;
@@ -228,6 +229,21 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
             (!scales[cc].energy && processSlot[cc] < N ? absAcc : denom)[cc] = total;
         }
     });
+    if (spreadOverRanks()) {
+        std::vector<double> totals;
+        totals.reserve(3 * N + 2);
+        totals.insert(totals.end(), sum.begin(), sum.end());
+        totals.insert(totals.end(), denom.begin(), denom.end());
+        totals.insert(totals.end(), absAcc.begin(), absAcc.end());
+        totals.push_back(totalPv);
+        totals.push_back(nonConvergedPv);
+        sumOverRanks(totals);
+        std::copy_n(totals.begin(), N, sum.begin());
+        std::copy_n(totals.begin() + N, N, denom.begin());
+        std::copy_n(totals.begin() + 2 * N, N, absAcc.begin());
+        totalPv = totals[3 * N];
+        nonConvergedPv = totals[3 * N + 1];
+    }
     m.nonConvergedFraction = totalPv > 0.0 ? nonConvergedPv / totalPv : 0.0;
 
     for (int c = 0; c < N; ++c) {
@@ -257,6 +273,14 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
         }
         m.wellResidual = std::max(m.wellResidual, std::fabs(equation.residual) / scale);
     }
+    if (spreadOverRanks()) {
+        // The worst cell is named by the rank that holds it.
+        std::vector<double> largest{m.maxCnv, m.wellResidual};
+        maxOverRanks(largest);
+        if (largest[0] != m.maxCnv) m.maxCnvCell = -1;
+        m.maxCnv = largest[0];
+        m.wellResidual = largest[1];
+    }
     return m;
 }
 
@@ -281,7 +305,7 @@ std::array<std::span<double>, 2> Model<N>::lendAssemblyRecords() {
 template <int N>
 std::vector<double> Model<N>::cnvByEquation(const std::vector<double>& residual, double dt) const {
     std::vector<double> cnv(N, 0.0);
-    const int nCells = static_cast<int>(cells.size());
+    const int nCells = static_cast<int>(ownedCells());
     // The fluid components by the same densities as the local CNV; the others by the fluid density.
     const std::array<double, N> density = newtondetail::componentDensities<N>(
         *this, nComponents,
@@ -307,6 +331,7 @@ std::vector<double> Model<N>::cnvByEquation(const std::vector<double>& residual,
 #pragma omp critical(zan_model_cnv_reduce)
             for (std::size_t c = 0; c < static_cast<std::size_t>(N); ++c) cnv[c] = std::max(cnv[c], local[c]);
         });
+    maxOverRanks(cnv);
     return cnv;
 }
 

@@ -170,7 +170,7 @@ std::vector<double> Model<N>::regionComponentMasses(int pvtRegion) const {
     const int energy = layout().energy;
     const std::size_t totals = nc + (energy >= 0 ? 1 : 0);
     std::vector<double> masses(totals, 0.0);
-    const std::size_t n = std::min(props.size(), cells.size());
+    const std::size_t n = std::min(props.size(), ownedCells());
     // PV times each amount of the cells taken, gathered on the team from the records far apart in
     // memory; each total then adds its terms in cell order.
     const auto terms = std::make_unique_for_overwrite<double[]>(n * totals);
@@ -190,6 +190,7 @@ std::vector<double> Model<N>::regionComponentMasses(int pvtRegion) const {
             if (taken[i] != 0) total += term[i];
         masses[static_cast<std::size_t>(t)] = total;
     });
+    sumOverRanks(masses);
     return masses;
 }
 

@@ -376,8 +376,8 @@ double Model<N>::injectionVolumeFactor(const Well& well, double pressure, int ph
 
 namespace welldetail {
 
-// The hydrocarbon pore-volume weighted oil pressure, Rs and Rv of evaluated cells (without
-// hydrocarbons: the pore-volume weighted pressure, Rs and Rv 0).
+// The hydrocarbon pore-volume weighted oil pressure, Rs and Rv of the model's own evaluated cells
+// over all ranks (without hydrocarbons: the pore-volume weighted pressure, Rs and Rv 0).
 struct FieldAverages {
     double pressure = 0.0;
     double rs = 0.0;
@@ -385,9 +385,9 @@ struct FieldAverages {
 };
 
 template <class CellList, class PropsList>
-FieldAverages fieldAverages(const CellList& cells, const PropsList& props) {
+FieldAverages fieldAverages(const ModelBase& model, const CellList& cells, const PropsList& props) {
     double pv = 0.0, pvPressure = 0.0, hcpv = 0.0, hcpvPressure = 0.0, hcRs = 0.0, hcRv = 0.0;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
+    for (std::size_t i = 0; i < model.ownedCells(); ++i) {
         const auto& r = props[i];
         const double v = cells[i].poreVolume * r.poreVolumeFactor.value;
         const double hydrocarbon = (r.saturation[kOilPhase].value + r.saturation[kGasPhase].value) * v;
@@ -398,6 +398,12 @@ FieldAverages fieldAverages(const CellList& cells, const PropsList& props) {
         hcpvPressure += p * hydrocarbon;
         hcRs += r.phaseProps.rs.value * hydrocarbon;
         hcRv += r.phaseProps.rv.value * hydrocarbon;
+    }
+    if (model.spreadOverRanks()) {
+        std::vector<double> sums{pv, pvPressure, hcpv, hcpvPressure, hcRs, hcRv};
+        model.sumOverRanks(sums);
+        pv = sums[0], pvPressure = sums[1], hcpv = sums[2], hcpvPressure = sums[3], hcRs = sums[4],
+        hcRv = sums[5];
     }
     if (!(hcpv > 0.0)) return {pvPressure / std::max(pv, 1e-300), 0.0, 0.0};
     return {hcpvPressure / hcpv, hcRs / hcpv, hcRv / hcpv};
@@ -411,7 +417,7 @@ double Model<N>::averagePressure() const {
     if (props.size() != cells.size())
         throw std::logic_error(
             "averagePressure: the cell properties are not evaluated (updateCellProperties first)");
-    return welldetail::fieldAverages(cells, props).pressure;
+    return welldetail::fieldAverages(*this, cells, props).pressure;
 }
 
 template <int N>
@@ -421,7 +427,7 @@ std::vector<std::array<double, 3>> Model<N>::averageVoidageFactors(
     std::vector<std::array<double, 3>> list(caps.size(), {kNone, kNone, kNone});
     const int nc = nComponents;
     if (cells.empty() || props.size() != cells.size() || nc <= 0 || nc > N) return list;
-    const welldetail::FieldAverages average = welldetail::fieldAverages(cells, props);
+    const welldetail::FieldAverages average = welldetail::fieldAverages(*this, cells, props);
     const double p = average.pressure;
     const double temperature =
         layout().energy < 0 ? cells.front().temperature : props.front().temperature.value;

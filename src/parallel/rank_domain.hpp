@@ -18,9 +18,9 @@ namespace zan::parallel {
 struct RankDomain {
     std::int32_t rank = 0;
     std::int32_t ranks = 1;
-    std::int32_t owned = 0;              // local cells 0 .. owned-1 are this rank's own
-    std::int32_t wholeActiveCount = 0;   // active cells of the whole grid
-    std::int32_t wholeCellCount = 0;     // cells of the whole grid, active or not (nx ny nz)
+    std::int32_t owned = 0;                  // local cells 0 .. owned-1 are this rank's own
+    std::int32_t wholeActiveCount = 0;       // active cells of the whole grid
+    std::int32_t wholeCellCount = 0;         // cells of the whole grid, active or not (nx ny nz)
     std::vector<std::int32_t> localToWhole;  // per local cell, its active index in the whole grid
     std::vector<std::int32_t> ownedPerRank;  // own cells of every rank, by rank
     GhostExchange exchange;                  // own cells then ghosts, as the local numbering

@@ -25,6 +25,8 @@
 #include "model/aquifer.hpp"
 #include "model/chem_flood_setup.hpp"
 #include "model/model_base.hpp"
+#include "parallel/rank_domain.hpp"
+#include "parallel/ranks.hpp"
 #include "sim/heat_loss_setup.hpp"
 #include "sim/run_stats.hpp"
 
@@ -36,6 +38,12 @@ namespace {
 constexpr double kNoOil = 1e-6;
 
 }  // namespace
+
+void spreadModelOverRanks(ModelBase& model, const parallel::RankDomain& domain) {
+    using Reduction = void (*)(std::vector<double>&);
+    model.setRankCells(domain.owned, static_cast<Reduction>(&parallel::sumOverRanks),
+                       static_cast<Reduction>(&parallel::maxOverRanks));
+}
 
 std::vector<std::string> blackOilComponents(const CaseSpec& caseSpec) {
     std::vector<std::string> names = blackOilExtraComponents(caseSpec);

@@ -32,6 +32,10 @@ struct SatTable;
 template <int N>
 int runBlackOil(RunContext& run);
 
+// The model of one rank of a run over ranks: its own cells, with its totals and measures added and
+// compared over the ranks.
+void spreadModelOverRanks(ModelBase& model, const parallel::RankDomain& domain);
+
 // "POLYMER", "SURFACTANT" and "ALKALINE" for the options the case sets, in that order.
 std::vector<std::string> blackOilComponents(const CaseSpec& caseSpec);
 

@@ -11,6 +11,7 @@
 #include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
 #include "model/model.hpp"
+#include "parallel/rank_domain.hpp"
 #include "sim/black_oil_driver.hpp"
 #include "sim/geochem_setup.hpp"
 #include "sim/run_driver_impl.hpp"
@@ -38,6 +39,8 @@ int runBlackOil(RunContext& run) {
     Model<N> model(grid, std::move(fluid), copySatTables(caseSpec), std::move(run.cells), setup.options,
                    layout);
     const std::vector<CellStatic>& cells = model.cells;
+    // Over ranks the model's measures and totals take its own cells, added over the ranks.
+    if (run.domain != nullptr && run.domain->ranks > 1) spreadModelOverRanks(model, *run.domain);
     installBlackOilModel(model, caseSpec, grid, cells, setup, vaporisedOil, runtime);
 
     // Temperature unknown of thermal runs; the fluid may adjust the cell's initial state.

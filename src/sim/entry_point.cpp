@@ -8,9 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 #include <utility>
+
+#include <stdlib.h>
 
 #include "core/developer_options.hpp"
 #include "core/number_text.hpp"
@@ -27,6 +31,7 @@
 #include "parallel/ranks.hpp"
 #include "sim/memory_release.hpp"
 #include "sim/model_dispatcher.hpp"
+#include "sim/rank_setup.hpp"
 #include "sim/simulator_options.hpp"
 #include "sim/stop_request.hpp"
 
@@ -39,6 +44,32 @@ const char* const kSimulatorUsage =
 namespace {
 
 namespace fs = std::filesystem;
+
+// A folder of its own for the files of a rank other than 0 (made on first use, removed with its
+// files at the end), so that the ranks never write the same files.
+class PrivateOutput {
+  public:
+    PrivateOutput() = default;
+    PrivateOutput(const PrivateOutput&) = delete;
+    PrivateOutput& operator=(const PrivateOutput&) = delete;
+    ~PrivateOutput() {
+        std::error_code ec;
+        if (!folder_.empty()) fs::remove_all(folder_, ec);
+    }
+    std::string prefix() {
+        if (folder_.empty()) {
+            std::string pattern = (fs::temp_directory_path() / "zansim-rank-XXXXXX").string();
+            if (::mkdtemp(pattern.data()) == nullptr)
+                throw std::runtime_error("cannot make a folder for this rank's files under " +
+                                         fs::temp_directory_path().string());
+            folder_ = pattern;
+        }
+        return (fs::path(folder_) / "run").string();
+    }
+
+  private:
+    std::string folder_;
+};
 
 }  // namespace
 
@@ -161,6 +192,9 @@ fs::path findDataFolder(const fs::path& programFolder) {
 
 int simulatorMain(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    // The lines of a run on several ranks come from rank 0.
+    const bool ranked = parallel::rankCount() > 1;
+    if (parallel::rank() > 0 && std::freopen("/dev/null", "w", stdout) == nullptr) return 2;
     if (argc < 2) {
         std::fputs("Zan Suite simulator\n", stdout);
         std::fputs(kSimulatorUsage, stdout);
@@ -193,15 +227,6 @@ int simulatorMain(int argc, char** argv) {
                          kSimulatorUsage);
         return 1;
     }
-    // Every rank would run the whole case and write the same files.
-    if (parallel::rankCount() > 1) {
-        if (parallel::rank() == 0)
-            std::fprintf(
-                stderr,
-                "ERROR: a run on %d ranks (mpirun -np %d) is not supported yet: run zansim without mpirun\n",
-                parallel::rankCount(), parallel::rankCount());
-        return 2;
-    }
     if (options.run.outPrefix.empty()) options.run.outPrefix = defaultOutputPrefix(casePath);
     if (options.run.verbose >= 2)
         for (const std::string& line : developer.describe()) std::printf("%s\n", line.c_str());
@@ -210,7 +235,10 @@ int simulatorMain(int argc, char** argv) {
     try {
         // A prefix the run could not lock is refused before the deck is read and the model built
         // (a --check locks nothing).
-        if (!options.run.checkOnly) checkOutputPrefix(options.run.outPrefix);
+        if (!options.run.checkOnly && parallel::rank() == 0) checkOutputPrefix(options.run.outPrefix);
+        // Until the ranks' output is gathered to rank 0, the other ranks write theirs apart.
+        PrivateOutput privateOutput;
+        if (parallel::rank() > 0) options.run.outPrefix = privateOutput.prefix();
         // A termination request ends a run at a step boundary with its outputs whole.
         if (!options.run.checkOnly) installStopHandlers();
         if (!options.run.restartFile.empty()) checkRestartPath(options.run.restartFile);
@@ -227,8 +255,9 @@ int simulatorMain(int argc, char** argv) {
         shareOneAllocatorArena();
         CaseSpec caseSpec = deckread::readDeck(casePath, options.run.developer.dataFolder);
         cutSchedule(caseSpec, options.endDays);
+        if (ranked) checkRankedFamily(caseSpec);
         // A run writes the *HISTORY files it was asked for; a --check writes nothing.
-        if (!options.run.checkOnly) deckread::writeObservedHistoryFiles(caseSpec);
+        if (!options.run.checkOnly && parallel::rank() == 0) deckread::writeObservedHistoryFiles(caseSpec);
         for (const std::string& w : caseSpec.warnings) std::printf("warning: %s\n", w.c_str());
         // --threads, else the deck's *THREADS, else OMP_NUM_THREADS, else the default count (set above).
         if (options.threads <= 0 && caseSpec.threads > 0) omp_set_num_threads(caseSpec.threads);
@@ -251,14 +280,52 @@ int simulatorMain(int argc, char** argv) {
             std::printf("threads: %d of the %d asked (one per %lld active cells at most)\n", team, asked,
                         static_cast<long long>(kCellsPerTeamThread));
         }
-        options.run.releaseCorners = [&grid] { std::vector<CellCorners>().swap(grid.corners); };
-        options.run.releaseSetUpArrays = [&caseSpec] { releaseSetUpGridArrays(caseSpec.grid); };
-        options.run.releaseConnectionCentres = [&grid] { std::vector<Vec3>().swap(grid.connectionCentres); };
-        const int code = dispatchModel(caseSpec, grid, std::move(cells), options.run);
-        endByStopSignal();
-        return code;
+        if (!ranked) {
+            options.run.releaseCorners = [&grid] { std::vector<CellCorners>().swap(grid.corners); };
+            options.run.releaseSetUpArrays = [&caseSpec] { releaseSetUpGridArrays(caseSpec.grid); };
+            options.run.releaseConnectionCentres = [&grid] {
+                std::vector<Vec3>().swap(grid.connectionCentres);
+            };
+            const int code = dispatchModel(caseSpec, grid, std::move(cells), options.run);
+            endByStopSignal();
+            return code;
+        }
+        // Every rank has read the case and built the whole grid; each keeps its own part, rank 0
+        // the whole grid and cell records as well, for the output files.
+        checkRankedCase(caseSpec, grid);
+        RankPart part = rankPart(caseSpec, grid, cells);
+        std::printf("%s\n", part.domain->partitionLine.c_str());
+        if (parallel::rank() == 0) {
+            part.domain->wholeGrid = &grid;
+            part.domain->wholeCells = &cells;
+        } else {
+            grid = Grid{};
+            std::vector<CellStatic>().swap(cells);
+        }
+        Grid& local = part.grid;
+        options.run.releaseCorners = [&local] { std::vector<CellCorners>().swap(local.corners); };
+        options.run.releaseConnectionCentres = [&local] {
+            std::vector<Vec3>().swap(local.connectionCentres);
+        };
+        try {
+            const int code =
+                dispatchModel(caseSpec, local, std::move(part.cells), options.run, part.domain.get());
+            endByStopSignal();
+            return code;
+        } catch (const std::exception& e) {
+            // A fault one rank meets alone would leave the others waiting on it: the run ends on
+            // every rank.
+            if (parallel::rank() == 0)
+                std::fprintf(stderr, "ERROR: %s\n", e.what());
+            else
+                std::fprintf(stderr, "ERROR: rank %d: %s\n", parallel::rank(), e.what());
+            std::fflush(stderr);
+            parallel::abortRanks(2);
+            return 2;
+        }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "ERROR: %s\n", e.what());
+        // Every rank meets the set-up's faults alike; rank 0 reports them.
+        if (parallel::rank() == 0) std::fprintf(stderr, "ERROR: %s\n", e.what());
         return 2;
     }
 }

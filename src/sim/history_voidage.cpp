@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/model_base.hpp"
+#include "parallel/ranks.hpp"
 #include "sim/simulator.hpp"
 #include "wells/well.hpp"
 
@@ -31,6 +32,8 @@ void SimulatorBase::historyVoidageRule() {
     for (const Well& w : m.wells) any = any || w.historyVoidageRates[0] >= 0.0;
     // Group voidage replacement counts its producers at the same field factors.
     const bool groups = wellRules.groupControls.replacesVoidage();
+    // The field's factors are taken over every rank: each takes part when one rank's wells need them.
+    if (ranked()) any = !parallel::allRanks(!any);
     if (!any && !groups) return;
     // The field's factors first, then each history producer's with its observed ratios as caps.
     constexpr double kNoCap = std::numeric_limits<double>::infinity();

@@ -120,6 +120,12 @@ bool SimulatorBase::linearSolve() {
         ProfileTimer pinTimer("pin_unused");
         pinUnusedColumns();
     }
+    // Over ranks: FGMRES with the ranks' CPR on the own rows, at the ladder's first settings.
+    if (ranked()) {
+        const LinearSolveSettings& s = developer.linear;
+        return solveOverRanks(s.tolerance > 0.0 ? s.tolerance : caseSpec->linearTolerance, s.maxIterations,
+                              s.restart);
+    }
     const LinearSolveInputs in{developer.linear,
                                options,
                                caseSpec->linearSolver == "direct",

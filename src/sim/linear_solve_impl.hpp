@@ -3,6 +3,7 @@
 // block operator, row scaling) and the debugging dump of the linear system.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "model/model.hpp"
+#include "parallel/ranks.hpp"
 #include "sim/linear_solve_settings.hpp"
 #include "sim/loop_bodies_impl.hpp"
 #include "sim/memory_release.hpp"
@@ -33,6 +35,36 @@ template <int N>
 std::int32_t Simulator<N>::pinUnusedColumns() {
     return pinUnusedUnknowns(pattern.rows, N, pattern.rowPtr.data(), pattern.colIdx.data(),
                              pattern.diagPos.data(), pattern.values.data());
+}
+
+template <int N>
+bool Simulator<N>::solveOverRanks(double tolerance, std::int32_t maxIterations, std::int32_t restart) {
+    const parallel::GhostExchange& exchange = domain->exchange;
+    // The own cells come first in the local numbering: their rows are the pattern's first rows.
+    const std::int32_t owned = domain->owned;
+    const auto ownedRows = static_cast<std::size_t>(owned);
+    ownRows.rows = owned;
+    ownRows.rowPtr.assign(pattern.rowPtr.begin(),
+                          pattern.rowPtr.begin() + static_cast<std::ptrdiff_t>(ownedRows + 1));
+    const auto blocks = static_cast<std::size_t>(ownRows.rowPtr.back());
+    ownRows.colIdx.assign(pattern.colIdx.begin(),
+                          pattern.colIdx.begin() + static_cast<std::ptrdiff_t>(blocks));
+    ownRows.diagPos.assign(pattern.diagPos.begin(),
+                           pattern.diagPos.begin() + static_cast<std::ptrdiff_t>(ownedRows));
+    ownRows.values.assign(pattern.values.begin(),
+                          pattern.values.begin() + static_cast<std::ptrdiff_t>(blocks * N * N));
+    if (!rankCpr) rankCpr = std::make_unique<parallel::RankCpr<N>>(exchange);
+    rankCpr->setup(ownRows);
+    std::fill(update.begin(), update.end(), 0.0);
+    const parallel::RankSolveResult r = parallel::rankFgmres<N>(
+        exchange, ownRows, *rankCpr, residual.data(), update.data(), tolerance, maxIterations, restart);
+    stats.linearIterations += r.iterations;
+    bool finite = true;
+    for (std::size_t i = 0; i < ownedRows * N; ++i) finite = finite && std::isfinite(update[i]);
+    if (verbose >= 3)
+        std::printf("      FGMRES over %d ranks: %d its, residual %.3e\n", domain->ranks, r.iterations,
+                    r.residual);
+    return parallel::allRanks(r.converged && finite);
 }
 
 template <int N>

@@ -193,7 +193,7 @@ ModelChoice chooseModel(const CaseSpec& caseSpec, int geochemUnknowns) {
 }
 
 int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, std::vector<CellStatic> cells,
-                  const RunOptions& options) {
+                  const RunOptions& options, const parallel::RankDomain* domain) {
     // The run context keeps its own reference to the runtime while the driver runs.
     std::shared_ptr<chem::GeochemRuntime> runtime;
     int geochemUnknowns = 0;
@@ -209,7 +209,8 @@ int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, std::vector<CellSt
     UnknownLayout layout = chooseLayout(caseSpec, geochemUnknowns);
     if (runtime) nameGeochemComponents(*runtime, layout);
     const RunDriver run = familyTraits(layout.family).driver(layout.n);
-    RunContext context{caseSpec, grid, std::move(cells), options, std::move(layout), std::move(runtime), nullptr};
+    RunContext context{caseSpec,           grid,  std::move(cells), options, std::move(layout),
+                       std::move(runtime), domain};
     return run(context);
 }
 

@@ -18,9 +18,10 @@
 namespace zan {
 
 // Runs the case; the result is the program's exit code. Throws std::runtime_error. The cell records
-// are taken over (the black-oil model keeps them instead of a copy).
+// are taken over (the black-oil model keeps them instead of a copy). On a run over several ranks,
+// `domain` is the rank's part and the grid and cells are its local ones.
 int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, std::vector<CellStatic> cells,
-                  const RunOptions& options);
+                  const RunOptions& options, const parallel::RankDomain* domain = nullptr);
 
 // One run driver instance: N and the driver.
 struct DriverEntry {

@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "grid/grid.hpp"
 #include "model/model.hpp"
 #include "model/well_group_allocation.hpp"
+#include "parallel/ranks.hpp"
 #include "sim/loop_bodies.hpp"
 #include "sim/newton_solver.hpp"
 #include "sim/simulator.hpp"
@@ -97,6 +101,7 @@ struct SimulatorBase::NewtonHost final : NewtonSystem {
         double dp = 0.0;
         double dz = 0.0;
         sim.model->applyUpdate(delta, dp, dz);
+        sim.exchangeGhosts();
     }
 
     void startSolve(double dt) override {
@@ -134,14 +139,43 @@ struct SimulatorBase::NewtonHost final : NewtonSystem {
         sim.model->setUpwindFrozen(k >= sim.model->options.upwindFreezeIteration);
         ++sim.stats.newtonIterationsTotal;
     }
-    void assemble(double dt) override { sim.assembleSystem(dt); }
+    void assemble(double dt) override {
+        if (!sim.ranked()) {
+            sim.assembleSystem(dt);
+            return;
+        }
+        // Over ranks every rank takes the same way: an assembly that failed on one rank, or a
+        // residual of its own rows that is not finite, counts on all of them. The ghosts' rows
+        // hold part of their cells' terms only, and no measure reads them.
+        std::string error;
+        try {
+            sim.assembleSystem(dt);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (!parallel::allRanks(error.empty()))
+            throw std::runtime_error(error.empty() ? "the assembly failed on another rank" : error);
+        const std::size_t own = sim.model->ownedCells() * static_cast<std::size_t>(sim.model->layout().n);
+        std::fill(sim.residual.begin() + static_cast<std::ptrdiff_t>(own), sim.residual.end(), 0.0);
+        const bool finite = simloop::firstNonFinite(sim.residual) < 0;
+        if (!parallel::allRanks(finite) && finite && !sim.residual.empty())
+            sim.residual.front() = std::numeric_limits<double>::quiet_NaN();
+    }
     const std::vector<double>& residual() const override { return sim.residual; }
     std::vector<double>& update() override { return sim.update; }
     NewtonMeasures measure(double dt) const override { return sim.measureConvergence(dt); }
     std::vector<double> cnvByEquation(double dt) const override { return sim.cnvByEquation(dt); }
     std::vector<std::string> equationNames() const override { return sim.model->layout().components; }
     bool solveLinear() override { return sim.linearSolve(); }
-    void applyUpdate(double& dp, double& dz) override { sim.model->applyUpdate(sim.update, dp, dz); }
+    void applyUpdate(double& dp, double& dz) override {
+        sim.model->applyUpdate(sim.update, dp, dz);
+        if (!sim.ranked()) return;
+        sim.exchangeGhosts();
+        std::vector<double> largest{dp, dz};
+        parallel::maxOverRanks(largest);
+        dp = largest[0];
+        dz = largest[1];
+    }
     void solveWells() override {
         ModelBase& m = *sim.model;
         if (std::none_of(m.wells.begin(), m.wells.end(), solvedForItsRate)) return;
@@ -166,8 +200,14 @@ struct SimulatorBase::NewtonHost final : NewtonSystem {
     }
 
     bool checksConvergedControls() const override { return sim.model->wellSwitchMode() == 1; }
-    bool switchControls(bool converged) override { return sim.model->switchWellControls(converged); }
-    bool headsSettled() const override { return wellHeadsSettled(sim.model->wells); }
+    bool switchControls(bool converged) override {
+        const bool switched = sim.model->switchWellControls(converged);
+        return sim.ranked() ? !parallel::allRanks(!switched) : switched;
+    }
+    bool headsSettled() const override {
+        const bool settled = wellHeadsSettled(sim.model->wells);
+        return sim.ranked() ? parallel::allRanks(settled) : settled;
+    }
 
     bool groupControlsActive() const override { return sim.wellRules.groupControls.active(); }
     std::int32_t allocationIterations() const override { return sim.wellRules.groupControls.nupcol; }
@@ -218,6 +258,19 @@ struct SimulatorBase::NewtonHost final : NewtonSystem {
     void printLinearFailure(std::int32_t k) const override { sim.printLinearFailure(k); }
 };
 
+void SimulatorBase::exchangeGhosts() {
+    if (!ranked()) return;
+    ModelBase& m = *model;
+    std::vector<double> x = m.primaryVariables();
+    domain->exchange.exchange(x, m.layout().n);
+    const std::vector<std::uint8_t>& held = m.phaseStates();
+    std::vector<double> states(held.begin(), held.end());
+    domain->exchange.exchange(states, 1);
+    std::vector<std::uint8_t> state(held.size());
+    for (std::size_t c = 0; c < state.size(); ++c) state[c] = static_cast<std::uint8_t>(states[c]);
+    m.setCellState(std::move(x), std::move(state));
+}
+
 NewtonSettings SimulatorBase::newtonSettings() const {
     const CaseSpec& cs = *caseSpec;
     NewtonSettings s;
@@ -228,7 +281,8 @@ NewtonSettings SimulatorBase::newtonSettings() const {
     s.wellTolerance = model->options.wellTolerance;
     s.relax = cs.relaxConvergence || developer.diagnostics.relax;
     s.relaxRecovery = cs.relaxRecovery;
-    s.largeModel = static_cast<std::int64_t>(model->layout().n) * model->grid.activeCount() > 200000;
+    const std::int64_t cells = domain != nullptr ? domain->wholeActiveCount : model->grid.activeCount();
+    s.largeModel = static_cast<std::int64_t>(model->layout().n) * cells > 200000;
     s.backtracking = {cs.backtracking, options.btMax, options.btFactor};
     s.earlyCut = options.earlycut;
     s.solveWells = true;

@@ -11,6 +11,7 @@
 #include "grid/grid.hpp"
 #include "model/connection_flux.hpp"
 #include "model/model.hpp"
+#include "parallel/ranks.hpp"
 #include "sim/loop_bodies_impl.hpp"
 #include "sim/simulator.hpp"
 
@@ -63,8 +64,13 @@ void Simulator<N>::recordStepStart() {
 
 template <int N>
 simloop::StepChanges Simulator<N>::stepChanges() const {
-    return simloop::stepChanges<N>(*model, stepMeasures.startPressure, stepMeasures.startSaturation,
-                                   stepMeasures.startTemperature);
+    simloop::StepChanges changes = simloop::stepChanges<N>(
+        *model, stepMeasures.startPressure, stepMeasures.startSaturation, stepMeasures.startTemperature);
+    if (!ranked()) return changes;
+    // A ghost holds its owner's values: the largest change over every rank's cells is the field's.
+    std::vector<double> largest{changes.pressure, changes.saturation, changes.temperature};
+    parallel::maxOverRanks(largest);
+    return {largest[0], largest[1], largest[2]};
 }
 
 template <int N>

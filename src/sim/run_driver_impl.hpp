@@ -26,6 +26,7 @@ int runToEnd(Model<N>& model, const RunContext& run) {
         return 0;
     }
     Simulator<N> simulator(model, run.caseSpec, run.options);
+    simulator.spreadOverRanks(run.domain);
     const RunStats stats = simulator.run();
     printBlackOilReport(model, stats, run.options);
     if (run.options.profile) printMemoryReport(model, simulator);

@@ -25,7 +25,13 @@
 namespace zan {
 
 std::vector<WellSpec> SimulatorBase::collectEntryWells(const ReportStep& entry) {
-    return wellRules.collectEntryWells(entry, *caseSpec);
+    std::vector<WellSpec> specs = wellRules.collectEntryWells(entry, *caseSpec);
+    // Over ranks a well is built on the rank that owns its cells.
+    if (ranked())
+        std::erase_if(specs, [this](const WellSpec& w) {
+            return std::find(domain->wells.begin(), domain->wells.end(), w.name) == domain->wells.end();
+        });
+    return specs;
 }
 
 void SimulatorBase::initialWellBhp(Well& well) {

@@ -26,6 +26,8 @@
 #include "output/report_arrays.hpp"
 #include "output/sres_writer.hpp"
 #include "output/summary_tables.hpp"
+#include "parallel/rank_domain.hpp"
+#include "parallel/rank_solver.hpp"
 #include "sim/action_evaluation.hpp"
 #include "sim/geomech_coupling.hpp"
 #include "sim/linear_solve_ladder.hpp"
@@ -88,6 +90,10 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     // code and the schedule entries pass through unchanged.
     RunStats run();
 
+    // A run spread over ranks: this rank's part (its own cells, ghosts and exchange), set before
+    // `run`; null on a run of one rank.
+    void spreadOverRanks(const parallel::RankDomain* rankDomain) { domain = rankDomain; }
+
     // Everything below is the driver's own: the operations of the run loop and the state they share,
     // reached by Simulator<N> and by nothing else.
   protected:
@@ -117,6 +123,9 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     // The pinning of the Jacobian's unused unknowns (pinUnusedUnknowns); the other typed matrix
     // operations of the linear solve are those of LinearSolveHost.
     virtual std::int32_t pinUnusedColumns() = 0;
+    // J d = R over the ranks (own rows, by FGMRES with the ranks' CPR) into `update`; true when it
+    // converged on every rank.
+    virtual bool solveOverRanks(double tolerance, std::int32_t maxIterations, std::int32_t restart) = 0;
 
     // Diagnostics that read the typed cell properties: the cell of a non-finite residual entry, one
     // `ZAN_DEBUG_CELLS` line, the worst cell of an iteration line, the `ZAN_PROBE_CELL` sweep, the
@@ -252,6 +261,13 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     // stopped before its end; throws "cannot write <path>: <reason>" when a close fails.
     void closeTables(bool complete = true);
 
+    // ---- ranks ---------------------------------------------------------------------------------------
+
+    // Whether the run is spread over several ranks.
+    bool ranked() const { return domain != nullptr && domain->ranks > 1; }
+    // The ghosts' unknowns and phase states from their owners, after the own cells' changed.
+    void exchangeGhosts();
+
     // ---- state -----------------------------------------------------------------------------------
     // The members that hold files keep their relative order: when a run ends by an error, the output
     // lock and the restart reader are released before the results file and the tables close.
@@ -262,6 +278,7 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     // settings (the file to resume from, the writing interval, one file per write).
     ModelBase* model = nullptr;
     const CaseSpec* caseSpec = nullptr;
+    const parallel::RankDomain* domain = nullptr;  // see spreadOverRanks
     std::string outPrefix;
     std::int32_t verbose = 1;
     std::string cellsFormat;
@@ -351,6 +368,7 @@ class Simulator : public SimulatorBase {
 
     SystemBlocks systemBlocks() const override;
     std::int32_t pinUnusedColumns() override;
+    bool solveOverRanks(double tolerance, std::int32_t maxIterations, std::int32_t restart) override;
     bool hasPreconditioner() const override;
     void createPreconditioner(const AmgOptions& amg, CprWeights kind, std::int32_t massEquations) override;
     CprWeights preconditionerWeights() const override;
@@ -374,6 +392,9 @@ class Simulator : public SimulatorBase {
     Model<N>* model = nullptr;  // the driver's model (SimulatorBase::model) with its type
     BlockPattern<N> pattern;
     std::unique_ptr<CprPreconditioner<N>> cpr;  // created at the first iterative solve
+    // A run over ranks: the own rows of `pattern` and the ranks' CPR over them.
+    BlockPattern<N> ownRows;
+    std::unique_ptr<parallel::RankCpr<N>> rankCpr;
 };
 
 }  // namespace zan

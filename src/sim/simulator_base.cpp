@@ -12,6 +12,7 @@
 
 #include "core/case_spec.hpp"
 #include "core/platform.hpp"
+#include "core/printf_text.hpp"
 #include "core/profile.hpp"
 #include "core/units.hpp"
 #include "geomech/geomech_solver.hpp"
@@ -22,6 +23,7 @@
 #include "output/output_lock.hpp"
 #include "output/restart_digest.hpp"
 #include "output/restart_file.hpp"
+#include "parallel/ranks.hpp"
 #include "sim/model_well_hooks.hpp"
 #include "sim/simulator.hpp"
 #include "sim/state_ranges.hpp"
@@ -107,11 +109,14 @@ void SimulatorBase::printProgress(double t) {
     std::printf("  t = %10.3f d  steps %ld  newton %ld  fail %ld |", t / kSecondsPerDay,
                 static_cast<long>(stats.steps), static_cast<long>(stats.newtonIterations),
                 static_cast<long>(stats.failures));
+    std::string wells;
     for (const Well& w : model->wells)
-        std::printf(" %s bhp %.1f qo %.1f qg %.1f qw %.1f |", w.name.c_str(), w.bhp / u.pressure,
-                    w.qo * u.time / u.liquidVolume, w.qg * u.time / u.gasVolume,
-                    w.qw * u.time / u.liquidVolume);
-    std::printf("\n");
+        wells += printfText(" %s bhp %.1f qo %.1f qg %.1f qw %.1f |", w.name.c_str(), w.bhp / u.pressure,
+                            w.qo * u.time / u.liquidVolume, w.qg * u.time / u.gasVolume,
+                            w.qw * u.time / u.liquidVolume);
+    // Over ranks each well is on its own rank: rank 0 prints them all, rank by rank.
+    if (ranked()) wells = parallel::gatherText(wells);
+    std::printf("%s\n", wells.c_str());
 }
 
 void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue) {
@@ -275,7 +280,9 @@ struct SimulatorBase::StepHost {
     }
 
     std::int32_t monitorResult(double t) {
-        const std::int32_t r = sim.wellRules.monitors.empty() ? 0 : sim.checkMonitors(t);
+        std::int32_t r = sim.wellRules.monitors.empty() ? 0 : sim.checkMonitors(t);
+        // A rule that stops the run, or shut a well, on one rank counts on all.
+        if (sim.ranked()) r = static_cast<std::int32_t>(parallel::maxOverRanks(static_cast<double>(r)));
         if (r != 1) sim.runActions(t);  // the schedule actions fired at this step's end
         return r;
     }
@@ -389,6 +396,10 @@ RunStats SimulatorBase::run() {
             "MBTOL)\n",
             static_cast<long>(stepMeasures.stagnantSteps));
     stats.massEnd = model->componentMasses();
+    // The wells' inflow and outflow, each on its own rank, over all ranks.
+    if (ranked())
+        for (std::vector<double>* totals : {&stats.massNetIn, &stats.massIn, &stats.massOut})
+            parallel::sumOverRanks(*totals);
     computeMassBalance(stats);
     closeTables(!stopped);
     restartSession.release();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# zansim_ranks.sh ZANSIM DECK: under mpirun at two ranks zansim refuses the run with one message and
-# exit code 2, and writes no output.
+# zansim_ranks.sh ZANSIM DECK MESSAGE: under mpirun at two ranks zansim refuses the deck with MESSAGE
+# printed once (by rank 0), exit code 2 on every rank, and writes no output.
 set -euo pipefail
 here=$(dirname "$0")
 work=$(mktemp -d)
@@ -11,6 +11,6 @@ status=$?
 set -e
 cat "$work/err"
 [ "$status" -eq 2 ] || { echo "exit code $status, not 2" >&2; exit 1; }
-[ "$(grep -c 'a run on 2 ranks (mpirun -np 2) is not supported yet' "$work/err")" -eq 1 ] ||
-  { echo "the refusal is not printed once" >&2; exit 1; }
+[ "$(grep -c -F -- "$3" "$work/err")" -eq 1 ] || { echo "the refusal is not printed once" >&2; exit 1; }
+[ ! -s "$work/out" ] || { echo "the refused run printed to stdout:" >&2; cat "$work/out" >&2; exit 1; }
 [ -z "$(ls -A "$work" | grep -v -x -e out -e err)" ] || { echo "the refused run wrote files" >&2; exit 1; }

@@ -1,0 +1,41 @@
+#pragma once
+// The set-up of a run spread over ranks: the refusals of what does not run on several ranks yet,
+// the cells of every well over the schedule, the partition of the active cells and each rank's part.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grid/cell_static.hpp"
+#include "grid/grid.hpp"
+#include "parallel/rank_domain.hpp"
+
+namespace zan {
+
+struct CaseSpec;
+
+// Throws std::runtime_error with the located refusal when the case's family does not run on several
+// ranks yet (every family but black-oil and oil-water).
+void checkRankedFamily(const CaseSpec& caseSpec);
+// The same for what else does not run on several ranks yet: a hybrid-refined grid, group controls,
+// schedule actions, user quantities, analytic aquifers.
+void checkRankedCase(const CaseSpec& caseSpec, const Grid& grid);
+
+// The active cells (of `grid`, the whole grid) of every well of the schedule, over all its entries,
+// one list per well name in the order the wells are first defined.
+struct ScheduleWellCells {
+    std::vector<std::string> names;
+    std::vector<std::vector<std::int32_t>> cells;
+};
+ScheduleWellCells scheduleWellCells(const CaseSpec& caseSpec, const Grid& grid);
+
+// This rank's part of the run: its local grid and cell records (own cells then ghosts) and its
+// domain record. Collective (the ghost exchange is set up with every rank).
+struct RankPart {
+    Grid grid;
+    std::vector<CellStatic> cells;
+    std::unique_ptr<parallel::RankDomain> domain;
+};
+RankPart rankPart(const CaseSpec& caseSpec, const Grid& whole, const std::vector<CellStatic>& wholeCells);
+
+}  // namespace zan
