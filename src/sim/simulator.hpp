@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,13 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
 
     // A run spread over ranks: this rank's part (its own cells, ghosts and exchange), set before
     // `run`; null on a run of one rank.
-    void spreadOverRanks(const parallel::RankDomain* rankDomain) { domain = rankDomain; }
+    void spreadOverRanks(const parallel::RankDomain* rankDomain) {
+        domain = rankDomain;
+        // The output files: every rank's part gathered, rank 0 writing them.
+        outputs.domain = rankDomain != nullptr && rankDomain->ranks > 1 ? rankDomain : nullptr;
+        if (outputs.domain && (!restartFile.empty() || restartInterval > 0))
+            throw std::runtime_error("restart files on several ranks are not supported yet");
+    }
 
     // Everything below is the driver's own: the operations of the run loop and the state they share,
     // reached by Simulator<N> and by nothing else.
