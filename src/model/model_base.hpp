@@ -128,9 +128,10 @@ class ModelBase {
     virtual void saveTimeLevel() = 0;
     virtual void beginStep(double dt) = 0;
     virtual void acceptStep(double dt) = 0;
+    // The masses of the own cells (ownedCells(): on a run over ranks the caller adds the ranks').
     virtual std::vector<double> componentMasses() const = 0;
-    // Component masses of the cells of one PVT region (every cell for a negative region), summed in
-    // cell order as componentMasses does.
+    // Component masses of the own cells of one PVT region (every cell for a negative region), summed
+    // in cell order as componentMasses does.
     virtual std::vector<double> regionComponentMasses(int pvtRegion) const = 0;
     virtual void resizeFrozenStates() = 0;
     virtual void computeWellRates() = 0;

@@ -190,7 +190,6 @@ std::vector<double> Model<N>::regionComponentMasses(int pvtRegion) const {
             if (taken[i] != 0) total += term[i];
         masses[static_cast<std::size_t>(t)] = total;
     });
-    sumOverRanks(masses);
     return masses;
 }
 

@@ -85,26 +85,6 @@ void maxOverRanks(std::vector<double>& values) {
           "reduction");
 }
 
-std::string gatherText(const std::string& text) {
-    if (!started) return text;
-    const int ranks = rankCount();
-    const int me = rank();
-    const int length = static_cast<int>(text.size());
-    std::vector<int> lengths(me == 0 ? static_cast<std::size_t>(ranks) : 0);
-    check(MPI_Gather(&length, 1, MPI_INT, lengths.data(), 1, MPI_INT, 0, MPI_COMM_WORLD), "gather");
-    std::vector<int> offsets(lengths.size(), 0);
-    int total = 0;
-    for (std::size_t r = 0; r < lengths.size(); ++r) {
-        offsets[r] = total;
-        total += lengths[r];
-    }
-    std::string joined(static_cast<std::size_t>(total), '\0');
-    check(MPI_Gatherv(text.data(), length, MPI_CHAR, joined.data(), lengths.data(), offsets.data(), MPI_CHAR,
-                      0, MPI_COMM_WORLD),
-          "gather");
-    return joined;
-}
-
 void abortRanks(int code) {
     if (started) MPI_Abort(MPI_COMM_WORLD, code);
 }

@@ -3,7 +3,6 @@
 // process is a run of one rank and makes no MPI call (starting MPI alone costs most of a second).
 // The reductions below are the same on every rank and cost nothing on one.
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace zan::parallel {
@@ -28,9 +27,6 @@ std::int64_t sumOverRanks(std::int64_t value);
 bool allRanks(bool value);                       // true only where every rank's value is true
 void sumOverRanks(std::vector<double>& values);  // element by element, in place
 void maxOverRanks(std::vector<double>& values);  // element by element, in place
-// Collective: on rank 0 every rank's text, in rank order, joined; empty on the other ranks. The
-// text as it stands on a run of one rank.
-std::string gatherText(const std::string& text);
 // Ends every rank of the run with `code` (a fault one rank met while the others may wait on it);
 // returns only on a run of one rank.
 void abortRanks(int code);

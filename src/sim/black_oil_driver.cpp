@@ -25,6 +25,7 @@
 #include "model/aquifer.hpp"
 #include "model/chem_flood_setup.hpp"
 #include "model/model_base.hpp"
+#include "parallel/gather.hpp"
 #include "parallel/rank_domain.hpp"
 #include "parallel/ranks.hpp"
 #include "sim/heat_loss_setup.hpp"
@@ -41,7 +42,7 @@ constexpr double kNoOil = 1e-6;
 
 void spreadModelOverRanks(ModelBase& model, const parallel::RankDomain& domain) {
     using Reduction = void (*)(std::vector<double>&);
-    model.setRankCells(domain.owned, static_cast<Reduction>(&parallel::sumOverRanks),
+    model.setRankCells(domain.owned, static_cast<Reduction>(&parallel::sumInRankOrder),
                        static_cast<Reduction>(&parallel::maxOverRanks));
 }
 
@@ -246,7 +247,8 @@ void completeBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Gri
     // gas free and dissolved in the oil.
     std::vector<double> oil, water, gas;
     for (std::size_t r = 0; r < caseSpec.fluid.pvtRegions.size(); ++r) {
-        const std::vector<double> masses = model.regionComponentMasses(static_cast<int>(r));
+        std::vector<double> masses = model.regionComponentMasses(static_cast<int>(r));
+        model.sumOverRanks(masses);
         oil.push_back(masses.at(1));
         water.push_back(masses.at(0));
         if (model.layout().gas) gas.push_back(masses.at(2));

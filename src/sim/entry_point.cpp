@@ -248,7 +248,10 @@ int simulatorMain(int argc, char** argv) {
         if (options.threads > 0) {
             omp_set_num_threads(options.threads);
         } else if (!platform::environment("OMP_NUM_THREADS")) {
-            omp_set_num_threads(std::clamp(omp_get_num_procs(), 1, kDefaultThreadsMax));
+            // The ranks of a run share the machine's processors (mpirun starts them on one machine
+            // unless told otherwise).
+            omp_set_num_threads(
+                std::clamp(omp_get_num_procs() / std::max(1, parallel::rankCount()), 1, kDefaultThreadsMax));
         }
         // The team's threads take the one arena from their first block, which a large deck file's
         // splitting on the team allocates before the grid's size is known.
@@ -272,15 +275,18 @@ int simulatorMain(int argc, char** argv) {
                     caseSpec.title.c_str(), grid.nx, grid.ny, grid.nz,
                     static_cast<int>(grid.activeCells.size()), grid.connections.size(),
                     grid.nonNeighbourCount);
-        // A model too small for the team's threads to gain runs on fewer (the same answers).
-        const int asked = omp_get_max_threads();
-        const int team = teamThreadsForCells(static_cast<std::int64_t>(grid.activeCells.size()), asked);
-        if (team < asked) {
+        // A model too small for the team's threads to gain runs on fewer (the same answers): over
+        // ranks, by the rank's own part.
+        const auto fitTeam = [](std::int64_t cells) {
+            const int asked = omp_get_max_threads();
+            const int team = teamThreadsForCells(cells, asked);
+            if (team >= asked) return;
             omp_set_num_threads(team);
             std::printf("threads: %d of the %d asked (one per %lld active cells at most)\n", team, asked,
                         static_cast<long long>(kCellsPerTeamThread));
-        }
+        };
         if (!ranked) {
+            fitTeam(static_cast<std::int64_t>(grid.activeCells.size()));
             options.run.releaseCorners = [&grid] { std::vector<CellCorners>().swap(grid.corners); };
             options.run.releaseSetUpArrays = [&caseSpec] { releaseSetUpGridArrays(caseSpec.grid); };
             options.run.releaseConnectionCentres = [&grid] {
@@ -295,6 +301,7 @@ int simulatorMain(int argc, char** argv) {
         checkRankedCase(caseSpec, grid);
         RankPart part = rankPart(caseSpec, grid, cells);
         std::printf("%s\n", part.domain->partitionLine.c_str());
+        fitTeam(static_cast<std::int64_t>(parallel::maxOverRanks(static_cast<double>(part.domain->owned))));
         if (parallel::rank() == 0) {
             part.domain->wholeGrid = &grid;
             part.domain->wholeCells = &cells;

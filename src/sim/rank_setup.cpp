@@ -60,6 +60,7 @@ void checkRankedCase(const CaseSpec& caseSpec, const Grid& grid) {
         if (!entry.actions.empty()) refuse("schedule actions (ACTIONX)");
         if (!entry.udq.empty()) refuse("user quantities (UDQ)");
     }
+    if (caseSpec.geomech.enabled) refuse("geomechanics");
     if (!caseSpec.grid.aquifers.empty())
         throw std::runtime_error(caseSpec.deckPath +
                                  ": a run on several ranks is not supported yet for analytic aquifers");

@@ -94,10 +94,10 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     // A run spread over ranks: this rank's part (its own cells, ghosts and exchange), set before
     // `run`; null on a run of one rank.
     void spreadOverRanks(const parallel::RankDomain* rankDomain) {
-        domain = rankDomain;
-        // The output files: every rank's part gathered, rank 0 writing them.
-        outputs.domain = rankDomain != nullptr && rankDomain->ranks > 1 ? rankDomain : nullptr;
-        if (outputs.domain && (!restartFile.empty() || restartInterval > 0))
+        domain = rankDomain != nullptr && rankDomain->ranks > 1 ? rankDomain : nullptr;
+        outputs.domain = domain;
+        // The restart writer and reader take one rank's records yet.
+        if (domain && (!restartFile.empty() || restartInterval > 0))
             throw std::runtime_error("restart files on several ranks are not supported yet");
     }
 

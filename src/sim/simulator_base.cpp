@@ -23,6 +23,7 @@
 #include "output/output_lock.hpp"
 #include "output/restart_digest.hpp"
 #include "output/restart_file.hpp"
+#include "parallel/gather.hpp"
 #include "parallel/ranks.hpp"
 #include "sim/model_well_hooks.hpp"
 #include "sim/simulator.hpp"
@@ -115,7 +116,11 @@ void SimulatorBase::printProgress(double t) {
                             w.qo * u.time / u.liquidVolume, w.qg * u.time / u.gasVolume,
                             w.qw * u.time / u.liquidVolume);
     // Over ranks each well is on its own rank: rank 0 prints them all, rank by rank.
-    if (ranked()) wells = parallel::gatherText(wells);
+    if (ranked()) {
+        std::string all;
+        for (const std::string& part : parallel::allGather(std::vector<std::string>{wells})) all += part;
+        wells = std::move(all);
+    }
     std::printf("%s\n", wells.c_str());
 }
 
@@ -312,6 +317,7 @@ RunStats SimulatorBase::run() {
     buildStartPattern();
     model->saveTimeLevel();
     stats.massStart = model->componentMasses();
+    if (ranked()) parallel::sumInRankOrder(stats.massStart);
     checkCellStateRanges(*model, *caseSpec, "at the start");
     stats.massNetIn.assign(stats.massStart.size(), 0.0);
     stats.massIn.assign(stats.massStart.size(), 0.0);
@@ -396,10 +402,10 @@ RunStats SimulatorBase::run() {
             "MBTOL)\n",
             static_cast<long>(stepMeasures.stagnantSteps));
     stats.massEnd = model->componentMasses();
-    // The wells' inflow and outflow, each on its own rank, over all ranks.
+    // The cells' masses and the wells' inflow and outflow (each well on its own rank) over all ranks.
     if (ranked())
-        for (std::vector<double>* totals : {&stats.massNetIn, &stats.massIn, &stats.massOut})
-            parallel::sumOverRanks(*totals);
+        for (std::vector<double>* totals : {&stats.massEnd, &stats.massNetIn, &stats.massIn, &stats.massOut})
+            parallel::sumInRankOrder(*totals);
     computeMassBalance(stats);
     closeTables(!stopped);
     restartSession.release();

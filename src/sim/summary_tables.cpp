@@ -18,6 +18,7 @@
 #include "grid/grid_threads.hpp"
 #include "model/model_base.hpp"
 #include "output/summary_tables.hpp"
+#include "parallel/gather.hpp"
 #include "parallel/rank_domain.hpp"
 #include "sim/model_well_hooks.hpp"
 #include "sim/simulator.hpp"
@@ -260,8 +261,17 @@ void SimulatorBase::fillTableRow(double t, TableRow& row) {
         row.fixedStressIterations = coupling.fsIterations;
     }
     const TableOptions& columns = outputs.tables.options();
-    // Over ranks the model's region masses are those of all ranks already.
-    if (columns.inPlace) addSurfaceVolumesInPlace(m, *caseSpec, columns.gasInPlace, row);
+    if (columns.inPlace) {
+        addSurfaceVolumesInPlace(m, *caseSpec, columns.gasInPlace, row);
+        // Over ranks the model's masses are its own cells': the in-place volumes of all ranks.
+        if (outputs.domain) {
+            std::vector<double> inPlace = {row.oilInPlace, row.waterInPlace, row.gasInPlace};
+            parallel::sumInRankOrder(inPlace);
+            row.oilInPlace = inPlace[0];
+            row.waterInPlace = inPlace[1];
+            row.gasInPlace = inPlace[2];
+        }
+    }
 }
 
 void SimulatorBase::writeTableRows(double t) {
@@ -271,7 +281,8 @@ void SimulatorBase::writeTableRows(double t) {
     outputs.writeSummaryRow(row, t);
 
     for (const FluidComponent& c : model->fluidComponents()) row.componentNames.push_back(c.name);
-    row.componentMasses = model->componentMasses();  // over all ranks
+    row.componentMasses = model->componentMasses();
+    if (outputs.domain) parallel::sumInRankOrder(row.componentMasses);
     outputs.writeSideTables(row);
 }
 
