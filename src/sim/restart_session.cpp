@@ -16,8 +16,11 @@ namespace zan {
 
 void RestartSession::claim(const std::string& prefix) {
     if (prefix.empty()) return;
-    outputLock = std::make_unique<OutputLock>(prefix);
-    removeStaleTempFiles(prefix);
+    // Over ranks rank 0, which writes the files, holds the lock; its failure stops every rank.
+    parallel::onRankZero([&] {
+        outputLock = std::make_unique<OutputLock>(prefix);
+        removeStaleTempFiles(prefix);
+    });
 }
 
 void RestartSession::release() {

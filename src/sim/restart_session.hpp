@@ -20,7 +20,8 @@ struct RankDomain;
 
 struct RestartSession {
     // Takes the prefix's lock for the rest of the run and removes the temporary files that a killed
-    // run left under the prefix; nothing without a prefix.
+    // run left under the prefix; nothing without a prefix. Over ranks (collective) rank 0 takes it,
+    // and its failure is thrown on every rank.
     void claim(const std::string& prefix);
     // Removes the lock file and releases the lock; nothing when none is held.
     void release();

@@ -263,6 +263,7 @@ void SimulatorBase::fillTableRow(double t, TableRow& row) {
     const TableOptions& columns = outputs.tables.options();
     if (columns.inPlace) {
         addSurfaceVolumesInPlace(m, *caseSpec, columns.gasInPlace, row);
+        // Over ranks the model's masses are its own cells': the in-place volumes of all ranks.
         if (outputs.domain) {
             std::vector<double> inPlace = {row.oilInPlace, row.waterInPlace, row.gasInPlace};
             parallel::sumInRankOrder(inPlace);

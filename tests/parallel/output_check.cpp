@@ -4,21 +4,32 @@
 // summary row of each rank's wells made the one-rank row on every rank. The run fails when any rank
 // fails.
 #include <gtest/gtest.h>
+#include <hdf5.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "core/units.hpp"
+#include "model/model_fixture.hpp"
 #include "output/summary_tables.hpp"
 #include "parallel/gather.hpp"
 #include "parallel/rank_domain.hpp"
 #include "parallel/ranks.hpp"
 #include "sim/output_session.hpp"
 #include "sim/restart_session.hpp"
+#include "wells/well.hpp"
 
 namespace par = zan::parallel;
 
@@ -379,6 +390,162 @@ TEST(RankRestart, EveryRankRefusesRecordsItCannotTurn) {
     zan::RestartBuffer broken = lineRestart({0, 1, 2, 3, 4, 5}, {"P", "I", "Q"}, 6);
     broken.resize(broken.size() - 3);
     EXPECT_THROW(zan::rankRestartBuffer(d.rank == 0 ? broken : zan::RestartBuffer{}, d), std::runtime_error);
+}
+
+namespace {
+
+std::string wholeFileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The output of three reports of the 12-cell fixture, written by `session` from arrays of `cells`
+// (whole active indices, own cells first) and the wells perforating them.
+void writeFixtureRun(zan::OutputSession& session, const std::string& prefix, const zan::CaseSpec& spec,
+                     const zan::Grid& grid, const std::vector<zan::CellStatic>& cellRecords,
+                     const std::vector<std::int32_t>& cells) {
+    session.openSummary(prefix, spec, zan::TableOptions{}, true, grid, cellRecords);
+    const auto index = [&](std::int32_t c) {
+        for (std::size_t k = 0; k < cells.size(); ++k)
+            if (cells[k] == c) return static_cast<std::int32_t>(k);
+        return std::int32_t(-1);
+    };
+    // P1 on cells 0 and R (rank 0's), I1 on the last cell, each held where its cells are.
+    std::vector<zan::Well> wells;
+    for (auto [name, first, second] : {std::tuple{"P1", 0, par::rankCount()}, std::tuple{"I1", 11, 11}}) {
+        if (index(first) < 0 || index(first) >= static_cast<std::int32_t>(cells.size())) continue;
+        if (session.domain && first % session.domain->ranks != session.domain->rank) continue;
+        zan::Well w;
+        w.name = name;
+        w.injector = name[0] == 'I';
+        for (std::int32_t c : {first, second}) {
+            zan::Perforation p;
+            p.cell = index(c);
+            w.perforations.push_back(p);
+        }
+        wells.push_back(w);
+    }
+    session.trackWells(wells, grid, spec.units);
+    for (int d = 0; d < 3; ++d) {
+        zan::TableRow row;
+        row.time = d * zan::kSecondsPerDay;
+        row.fieldPressure = (100.0 + d) * 1e5;
+        row.componentNames = {"OIL", "WATER"};
+        row.componentMasses = {1.0 + d, 2.0};
+        session.writeSummaryRow(row, row.time);
+        session.writeSideTables(row);
+        std::vector<zan::ReportArray> arrays(2);
+        arrays[0] = {"PRESSURE", "BARSA", {}};
+        arrays[1] = {"SWAT", "", {}};
+        for (std::int32_t c : cells) {
+            arrays[0].values.push_back(100.0 + d + 0.5 * c);
+            arrays[1].values.push_back(0.01 * c + 0.1 * d);
+        }
+        session.writeSresStep(row.time, grid, arrays);
+    }
+    session.close();
+}
+
+// Every dataset of an HDF5 file by path, as the bytes of its native type (variable-length texts as
+// their characters): two results files hold the same data when these are equal, whatever order and
+// layout their writer thread gave the blocks.
+std::map<std::string, std::string> datasetBytes(const std::string& path) {
+    std::map<std::string, std::string> out;
+    const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (file < 0) return out;
+    std::vector<std::string> names;
+    H5Lvisit(
+        file, H5_INDEX_NAME, H5_ITER_INC,
+        [](hid_t, const char* name, const H5L_info_t*, void* data) -> herr_t {
+            static_cast<std::vector<std::string>*>(data)->push_back(name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names) {
+        const hid_t object = H5Oopen(file, name.c_str(), H5P_DEFAULT);
+        if (object < 0) continue;
+        if (H5Iget_type(object) == H5I_DATASET) {
+            const hid_t fileType = H5Dget_type(object);
+            const hid_t type = H5Tget_native_type(fileType, H5T_DIR_ASCEND);
+            const hid_t space = H5Dget_space(object);
+            const auto points = static_cast<std::size_t>(H5Sget_simple_extent_npoints(space));
+            std::string bytes;
+            if (H5Tget_class(fileType) == H5T_STRING && H5Tis_variable_str(fileType) > 0) {
+                std::vector<char*> texts(points, nullptr);
+                H5Dread(object, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, texts.data());
+                for (char* t : texts) bytes += std::string(t ? t : "") + '\0';
+                H5Dvlen_reclaim(type, space, H5P_DEFAULT, texts.data());
+            } else {
+                bytes.resize(points * H5Tget_size(type));
+                H5Dread(object, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, bytes.data());
+            }
+            out[name] = bytes;
+            H5Sclose(space);
+            H5Tclose(type);
+            H5Tclose(fileType);
+        } else {
+            out[name] = "(group)";
+        }
+        H5Oclose(object);
+    }
+    H5Fclose(file);
+    return out;
+}
+
+}  // namespace
+
+TEST(OutputSessionOverRanks, RankZeroWritesTheFilesOfARunOfOneRank) {
+    zan::modeltest::ModelFixture<2> f;
+    f.spec.units = zan::unitSystemOfKind(zan::UnitSystem::SI);
+    ASSERT_EQ(f.grid.activeCount(), 12);
+    std::string folder;
+    if (par::rank() == 0) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zan-output-ranks-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    folder = par::broadcastText(folder);
+    std::vector<std::int32_t> all;
+    for (int c = 0; c < 12; ++c) all.push_back(c);
+    if (par::rank() == 0) {
+        zan::OutputSession one;
+        writeFixtureRun(one, folder + "/one", f.spec, f.grid, f.cells, all);
+    }
+    par::RankDomain d = lineDomain(12);
+    d.wholeGrid = d.rank == 0 ? &f.grid : nullptr;
+    d.wholeCells = d.rank == 0 ? &f.cells : nullptr;
+    zan::OutputSession ranks;
+    ranks.domain = &d;
+    writeFixtureRun(ranks, folder + "/ranks", f.spec, f.grid, f.cells, d.localToWhole);
+    EXPECT_EQ(ranks.resultsOpen(), true);
+    EXPECT_EQ(ranks.sresOpen, d.rank == 0);
+    if (d.rank == 0) {
+        for (const char* file : {"_summary.csv", "_masses.csv", "_wellcomp.csv"}) {
+            const std::string a = wholeFileText(folder + "/one" + file),
+                              b = wholeFileText(folder + "/ranks" + file);
+            EXPECT_FALSE(a.empty()) << file;
+            EXPECT_TRUE(a == b) << file << " differs";
+        }
+        const std::map<std::string, std::string> one = datasetBytes(folder + "/one.sres.h5");
+        const std::map<std::string, std::string> ranksFile = datasetBytes(folder + "/ranks.sres.h5");
+        EXPECT_GT(one.size(), 10u);
+        for (const auto& [name, bytes] : one) {
+            const auto other = ranksFile.find(name);
+            if (other == ranksFile.end())
+                ADD_FAILURE() << name << " is missing";
+            else
+                EXPECT_TRUE(other->second == bytes) << name << " differs";
+        }
+        EXPECT_EQ(one.size(), ranksFile.size());
+        EXPECT_EQ(ranks.trackedWells, (std::set<std::string>{"I1", "P1"}));
+    } else {
+        // The other ranks write nothing.
+        EXPECT_TRUE(ranks.trackedWells.empty());
+    }
+    par::sumOverRanks(0.0);  // rank 0 compares before the folder goes
+    if (d.rank == 0 && !testing::Test::HasFailure()) std::filesystem::remove_all(folder);
 }
 
 int main(int argc, char** argv) {
