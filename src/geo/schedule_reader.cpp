@@ -231,9 +231,17 @@ ScheduleModel ScheduleImporter::readDeck() {
     for (;;) {
         DeckToken tok = takeToken();
         if (tok.endOfInput) break;
-        if (tok.quoted || tok.slash || !tok.lineStart) continue;
+        // Only an unquoted word of keyword shape that starts a line names a keyword: the tokens up
+        // to the next line that starts with a letter are passed over unmade.
+        if (tok.quoted || tok.slash || !tok.lineStart) {
+            if (!pendingToken) input.skipToLineLetter();
+            continue;
+        }
         const std::string kw = upper(tok.text);
-        if (!hasKeywordShape(kw)) continue;
+        if (!hasKeywordShape(kw)) {
+            if (!pendingToken) input.skipToLineLetter();
+            continue;
+        }
         if (isSectionName(kw)) {
             section = kw == "RUNSPEC" ? 1 : kw == "SCHEDULE" ? 2 : 3;
             continue;
