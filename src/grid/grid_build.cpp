@@ -94,7 +94,8 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
                 if (!volumeComputed.empty())
                     volumeComputed[g] =
                         input.volumeMultiplier.empty() ? vc.volume : vc.volume * input.volumeMultiplier[g];
-                if (!knownCentres) centreComputed[g] = input.transScheme == 1 ? cornerMean(corners[g]) : vc.centroid;
+                if (!knownCentres)
+                    centreComputed[g] = input.transScheme == 1 ? cornerMean(corners[g]) : vc.centroid;
             }
         });
     }

@@ -138,7 +138,8 @@ TEST_F(EclInputTokenizer, ShortcutsTakeWhatTheTokensWouldGive) {
                     refusal = e.what();
                     break;
                 }
-                ref.push_back({t.text, t.quoted, t.slash, t.lineStart, t.endOfInput, in.where(), in.lastPlace()});
+                ref.push_back(
+                    {t.text, t.quoted, t.slash, t.lineStart, t.endOfInput, in.where(), in.lastPlace()});
                 if (t.endOfInput) break;
             }
         }
@@ -162,14 +163,16 @@ TEST_F(EclInputTokenizer, ShortcutsTakeWhatTheTokensWouldGive) {
                     double expected = 0.0;
                     EXPECT_FALSE(ref[k].quoted || ref[k].slash || ref[k].end);
                     EXPECT_EQ(ref[k].text.find('*'), std::string::npos);
-                    EXPECT_EQ(readFortranNumber(ref[k].text, expected), zan::NumberText::number) << ref[k].text;
+                    EXPECT_EQ(readFortranNumber(ref[k].text, expected), zan::NumberText::number)
+                        << ref[k].text;
                     EXPECT_EQ(v, expected);
                     EXPECT_EQ(in.where(), ref[k].where);
                     EXPECT_EQ(in.lastPlace(), ref[k].last);
                     continue;
                 }
                 double v2 = 0.0;
-                EXPECT_TRUE(ref[k].quoted || ref[k].slash || ref[k].end || ref[k].text.find('*') != std::string::npos ||
+                EXPECT_TRUE(ref[k].quoted || ref[k].slash || ref[k].end ||
+                            ref[k].text.find('*') != std::string::npos ||
                             readFortranNumber(ref[k].text, v2) != zan::NumberText::number)
                     << ref[k].text;
                 same(in.nextToken(), in, k);
@@ -187,7 +190,8 @@ TEST_F(EclInputTokenizer, ShortcutsTakeWhatTheTokensWouldGive) {
             }
             std::size_t k = from;
             while (k < ref.size() && !ref[k].end &&
-                   !(ref[k].lineStart && !ref[k].quoted && std::isalpha(static_cast<unsigned char>(ref[k].text[0]))))
+                   !(ref[k].lineStart && !ref[k].quoted &&
+                     std::isalpha(static_cast<unsigned char>(ref[k].text[0]))))
                 ++k;
             if (k == ref.size()) {
                 if (refusal.empty()) continue;  // started past the end of the input
