@@ -221,12 +221,6 @@ std::vector<double> DataDeckReader::readNumbers(const std::string& keyword, std:
         count += n;
     };
     for (;;) {
-        // A plain value is taken straight from the text; a repeat, the slash and anything wrong
-        // come as tokens.
-        if (double plain = 0.0; !hasPendingToken && input.takePlainNumber(plain)) {
-            append(plain, 1.0);
-            continue;
-        }
         const DeckToken tok = next();
         if (tok.endOfInput) failAtEnd(keyword + ": unexpected end of input (missing '/')");
         if (tok.slash) {

@@ -104,87 +104,28 @@ bool endsWord(char c) {
 
 }  // namespace
 
-void DeckInput::skipSpace(Frame& f) {
-    const std::string& t = f.text;
-    const std::size_t n = t.size();
-    std::size_t p = f.pos;
-    while (p < n) {
-        const char c = t[p];
-        if (c == '\n') {
-            ++f.line;
-            f.atLineStart = true;
-            ++p;
-        } else if (isBlank(c)) {
-            ++p;
-        } else if (c == '-' && p + 1 < n && t[p + 1] == '-') {
-            const std::size_t lf = t.find('\n', p);
-            p = lf == std::string::npos ? n : lf;
-        } else {
-            break;
-        }
-    }
-    f.pos = p;
-}
-
-bool DeckInput::takePlainNumber(double& value) {
-    if (frames_.empty()) return false;
-    Frame& f = frames_.back();
-    skipSpace(f);
-    const std::string& t = f.text;
-    const std::size_t n = t.size();
-    const std::size_t p = f.pos;
-    if (p >= n || t[p] == '"' || t[p] == '\'' || t[p] == '/') return false;
-    std::size_t e = p + 1;
-    while (e < n && !endsWord(t[e])) ++e;
-    const std::string_view word(t.data() + p, e - p);
-    if (word.find('*') != std::string_view::npos) return false;
-    double v = 0.0;
-    if (readFortranNumber(word, v) != NumberText::number) return false;
-    if (lastFile_ != f.fileName) lastFile_ = f.fileName;
-    lastLine_ = f.line;
-    f.atLineStart = false;
-    f.pos = e;
-    value = v;
-    return true;
-}
-
-void DeckInput::skipToLineLetter() {
-    if (frames_.empty()) return;
-    Frame& f = frames_.back();
-    const std::string& t = f.text;
-    const std::size_t n = t.size();
-    for (;;) {
-        skipSpace(f);
-        const std::size_t p = f.pos;
-        if (p >= n) return;
-        const char c = t[p];
-        if (f.atLineStart && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return;
-        // The token nextToken would make, without its text.
-        if (lastFile_ != f.fileName) lastFile_ = f.fileName;
-        lastLine_ = f.line;
-        f.atLineStart = false;
-        if (c == '"' || c == '\'') {
-            const std::size_t close = t.find(c, p + 1);
-            if (close == std::string::npos) throw std::runtime_error(where() + ": unterminated string");
-            f.pos = close + 1;
-        } else if (c == '/') {
-            const std::size_t lf = t.find('\n', p);
-            f.pos = lf == std::string::npos ? n : lf;
-        } else {
-            std::size_t e = p + 1;
-            while (e < n && !endsWord(t[e])) ++e;
-            f.pos = e;
-        }
-    }
-}
-
 DeckToken DeckInput::nextToken() {
     while (!frames_.empty()) {
         Frame& f = frames_.back();
         const std::string& t = f.text;
         const std::size_t n = t.size();
-        skipSpace(f);
-        const std::size_t p = f.pos;
+        std::size_t p = f.pos;
+        while (p < n) {
+            const char c = t[p];
+            if (c == '\n') {
+                ++f.line;
+                f.atLineStart = true;
+                ++p;
+            } else if (isBlank(c)) {
+                ++p;
+            } else if (c == '-' && p + 1 < n && t[p + 1] == '-') {
+                const std::size_t lf = t.find('\n', p);
+                p = lf == std::string::npos ? n : lf;
+            } else {
+                break;
+            }
+        }
+        f.pos = p;
         if (p >= n) {
             frames_.pop_back();
             continue;
@@ -297,8 +238,6 @@ std::string itemText(const std::vector<RecordItem>& items, std::size_t index, co
 }
 
 NumberText readFortranNumber(std::string_view text, double& value) {
-    // Most numbers have no Fortran exponent letter and no plus sign: read them where they stand.
-    if (text.find_first_of("+Dd") == std::string_view::npos) return readNumberText(text, value);
     std::string s(text);
     for (char& c : s)
         if (c == 'D' || c == 'd') c = 'E';

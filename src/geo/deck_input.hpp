@@ -52,16 +52,6 @@ class DeckInput {
 
     // The next token; pops used-up files on the way. Throws "<where>: unterminated string".
     DeckToken nextToken();
-    // Takes the next token when it lies in the innermost file and is an unquoted word without a
-    // repeat star that reads as a finite number (readFortranNumber), as nextToken would have
-    // taken it; false, with nothing taken, for any other token. The long value lists of the grid
-    // keywords are read through it without making a token of each value.
-    bool takePlainNumber(double& value);
-    // Takes, as nextToken would, every token of the innermost file up to the next one that starts
-    // a line with a letter (the only tokens that can name a keyword), which it leaves, or up to the
-    // file's end; the last one taken counts as the last token. Throws as nextToken. Readers that
-    // look only for keywords pass over the value lists of the grid keywords through it.
-    void skipToLineLetter();
 
     // The rest of the innermost file's current line as raw text (no tokens, quotes or comments;
     // a trailing carriage return dropped), consuming its line feed. Used for free-text lines such
@@ -81,9 +71,6 @@ class DeckInput {
     bool empty() const { return frames_.empty(); }
 
   private:
-    // Passes over blanks, line feeds and comments of the frame's text from its position on.
-    static void skipSpace(Frame& f);
-
     std::vector<Frame> frames_;
     std::string lastFile_;
     std::int32_t lastLine_ = 0;

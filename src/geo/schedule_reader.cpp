@@ -231,17 +231,9 @@ ScheduleModel ScheduleImporter::readDeck() {
     for (;;) {
         DeckToken tok = takeToken();
         if (tok.endOfInput) break;
-        // Only an unquoted word of keyword shape that starts a line names a keyword: the tokens up
-        // to the next line that starts with a letter are passed over unmade.
-        if (tok.quoted || tok.slash || !tok.lineStart) {
-            if (!pendingToken) input.skipToLineLetter();
-            continue;
-        }
+        if (tok.quoted || tok.slash || !tok.lineStart) continue;
         const std::string kw = upper(tok.text);
-        if (!hasKeywordShape(kw)) {
-            if (!pendingToken) input.skipToLineLetter();
-            continue;
-        }
+        if (!hasKeywordShape(kw)) continue;
         if (isSectionName(kw)) {
             section = kw == "RUNSPEC" ? 1 : kw == "SCHEDULE" ? 2 : 3;
             continue;

@@ -2,10 +2,8 @@
 // sets and INCLUDE lookup.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -103,113 +101,6 @@ TEST_F(EclInputTokenizer, TheTwentyFirstNestedFileIsTooDeep) {
     EXPECT_EQ(errorOf([&] { in.open(path); }), "INCLUDE nested too deeply at " + path);
     EXPECT_EQ(errorOf([&] { DeckInput().open(path + ".missing"); }), "cannot open " + path + ".missing");
     EXPECT_EQ(in.nextToken().text, "A");  // the stack is unchanged by the refused open
-}
-
-// The two shortcuts of the value lists take exactly the tokens nextToken would: takePlainNumber
-// only a plain finite number (with its value, place and line state), skipToLineLetter everything
-// up to the next unquoted token that starts a line with a letter, with the last place of the last
-// token it passed over and the unterminated string refused where nextToken refuses it.
-TEST_F(EclInputTokenizer, ShortcutsTakeWhatTheTokensWouldGive) {
-    const std::vector<std::string> texts = {
-        "ZCORN\n 1 2.5 -3 1D2 +4 .5e1\n 2*7 1e999 abc 5 /\nPORO\n",
-        "A 'x\ny' 3\n  'q' B\n-- comment\n 7 -- tail\nC9 8 / D\nE\r\n12 '' 'open",
-        "1 2\n3 4\n/\nNEXT 1 2 3\n\n  +5\n",
-        "",
-    };
-    struct Seen {
-        std::string text;
-        bool quoted, slash, lineStart, end;
-        std::string where, last;
-    };
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text);
-        const std::string path = file("deck.inc", text);
-        // Every token and the places after it; the last entry is the end of the input or the error.
-        std::vector<Seen> ref;
-        std::string refusal;
-        {
-            DeckInput in;
-            in.open(path);
-            for (;;) {
-                DeckToken t;
-                try {
-                    t = in.nextToken();
-                } catch (const std::runtime_error& e) {
-                    refusal = e.what();
-                    break;
-                }
-                ref.push_back(
-                    {t.text, t.quoted, t.slash, t.lineStart, t.endOfInput, in.where(), in.lastPlace()});
-                if (t.endOfInput) break;
-            }
-        }
-        auto same = [&](const DeckToken& t, const DeckInput& in, std::size_t k) {
-            ASSERT_LT(k, ref.size());
-            EXPECT_EQ(t.text, ref[k].text);
-            EXPECT_EQ(t.quoted, ref[k].quoted);
-            EXPECT_EQ(t.slash, ref[k].slash);
-            EXPECT_EQ(t.lineStart, ref[k].lineStart);
-            EXPECT_EQ(t.endOfInput, ref[k].end);
-            EXPECT_EQ(in.where(), ref[k].where);
-            EXPECT_EQ(in.lastPlace(), ref[k].last);
-        };
-        // Plain numbers through takePlainNumber, everything else as tokens.
-        {
-            DeckInput in;
-            in.open(path);
-            for (std::size_t k = 0; k < ref.size(); ++k) {
-                double v = -7.0;
-                if (in.takePlainNumber(v)) {
-                    double expected = 0.0;
-                    EXPECT_FALSE(ref[k].quoted || ref[k].slash || ref[k].end);
-                    EXPECT_EQ(ref[k].text.find('*'), std::string::npos);
-                    EXPECT_EQ(readFortranNumber(ref[k].text, expected), zan::NumberText::number)
-                        << ref[k].text;
-                    EXPECT_EQ(v, expected);
-                    EXPECT_EQ(in.where(), ref[k].where);
-                    EXPECT_EQ(in.lastPlace(), ref[k].last);
-                    continue;
-                }
-                double v2 = 0.0;
-                EXPECT_TRUE(ref[k].quoted || ref[k].slash || ref[k].end ||
-                            ref[k].text.find('*') != std::string::npos ||
-                            readFortranNumber(ref[k].text, v2) != zan::NumberText::number)
-                    << ref[k].text;
-                same(in.nextToken(), in, k);
-            }
-        }
-        // From after each token, skipToLineLetter then nextToken gives the next token that starts a
-        // line with a letter (or the end, or the refusal).
-        for (std::size_t from = 0; from <= ref.size(); ++from) {
-            DeckInput in;
-            in.open(path);
-            try {
-                for (std::size_t k = 0; k < from && k < ref.size(); ++k) in.nextToken();
-            } catch (const std::runtime_error&) {
-                continue;
-            }
-            std::size_t k = from;
-            while (k < ref.size() && !ref[k].end &&
-                   !(ref[k].lineStart && !ref[k].quoted &&
-                     std::isalpha(static_cast<unsigned char>(ref[k].text[0]))))
-                ++k;
-            if (k == ref.size()) {
-                if (refusal.empty()) continue;  // started past the end of the input
-                // The refusal comes from the skip or from the token after it.
-                EXPECT_EQ(errorOf([&] {
-                              in.skipToLineLetter();
-                              in.nextToken();
-                          }),
-                          refusal);
-                continue;
-            }
-            in.skipToLineLetter();
-            if (k > from) {
-                EXPECT_EQ(in.lastPlace(), ref[k - 1].last);
-            }
-            same(in.nextToken(), in, k);
-        }
-    }
 }
 
 TEST_F(EclInputTokenizer, ReadsAFreeTextLineWithAnApostrophe) {
