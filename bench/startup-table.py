@@ -2,18 +2,23 @@
 """Time to the first step of zansim and of OPM Flow: reading, grid processing, transmissibilities,
 equilibration and property tables, up to the moment the first time step starts.
 
-  bench/startup-table.py [--zansim PATH] [--flow PATH] [--repeats 3] [--threads 1]
-                         [--box-cells 1e6] [--cases NAME ...] [--work DIR]
+  bench/startup-table.py [--zansim PATH] [--before PATH] [--zanimport PATH] [--flow PATH] [--repeats 3]
+                         [--threads 1] [--box-cells 1e6] [--field-cells 14400 1e5] [--cases NAME ...] [--work DIR]
 
 Cases: every bundled example (examples/NAME/NAME.dat, zansim alone), SPE1 and SPE9 against the
 decks Flow runs (../shared/data/decks/spe1/SPE1CASE1.DATA, spe9/SPE9.DATA), the brine section of
-scripts/check-co2-peer.py in both its forms, and the box of bench/make-box.py in both its forms.
+scripts/check-co2-peer.py in both its forms, the box of bench/make-box.py in both its forms, and
+the field-like corner-point deck of bench/make-field-deck.py at each --field-cells: Flow runs its
+FIELD.DATA, zansim the native deck zanimport (default: beside zansim) writes for it, which reads
+the grid and schedule from that deck (the translation is not timed).
 Each program runs under a pseudo-terminal (so that both write their lines as they go) and its start
 of the steps is the moment its first step line would follow: zansim's "[schedule] end" line, Flow's
 "Starting main simulation loop". The run is stopped there (its steps are not timed), so the 1e6 box
 costs only its start. The programs run alternately, --repeats times each; the Markdown table shows
-the medians and the ratio zansim / Flow. Run it on a quiet machine; the load is printed before and
-after. Exit 0, or 2 when a program fails before its first step or never reaches it.
+the medians and the ratio zansim / Flow. --before PATH times a second zansim (an earlier build) in
+turn with the first, the two taking turns at going first, and shows both. Run it on a quiet machine;
+the load is printed before and after. Exit 0, or 2 when a program fails before its first step or
+never reaches it.
 """
 
 import argparse
@@ -96,7 +101,22 @@ def box(work, cells):
     return os.path.join(folder, "box.dat"), os.path.join(folder, "BOX.DATA")
 
 
-def cases(work, box_cells, wanted):
+def field(work, cells, zanimport):
+    """The field deck of bench/make-field-deck.py and the native deck zanimport writes for it (with the
+    30-day step limit of bench/peer-timing.sh)."""
+    folder = os.path.join(work, f"field-{cells}")
+    peer = os.path.join(folder, "FIELD.DATA")
+    subprocess.run([sys.executable, os.path.join(REPO, "bench", "make-field-deck.py"), folder, "--cells", cells],
+                   check=True, stdout=subprocess.DEVNULL)
+    raw, native = os.path.join(folder, "imported.dat"), os.path.join(folder, "field.dat")
+    subprocess.run([zanimport, peer, "-o", raw, "--report", os.path.join(folder, "import.md"), "--no-zanl"], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run([sys.executable, os.path.join(REPO, "bench", "deck-copy.py"), raw, native, "--drop-dtmax", "--extra",
+                    "*DTMAX 30"], check=True)
+    return native, peer
+
+
+def cases(work, box_cells, field_cells, zanimport, wanted):
     """(name, native deck, peer deck or None) for every case, in the table's order."""
     peers = {"spe1": os.path.join(DECKS, "spe1", "SPE1CASE1.DATA"), "spe9": os.path.join(DECKS, "spe9", "SPE9.DATA")}
     out = []
@@ -108,6 +128,8 @@ def cases(work, box_cells, wanted):
         out.append((name, deck, peer if peer and os.path.isfile(peer) else None))
     out.append(("co2 section (450 cells)", *co2_section(work)) if not wanted or "co2" in wanted else None)
     out.append((f"box {box_cells}", *box(work, box_cells)) if not wanted or "box" in wanted else None)
+    for cells in field_cells:
+        out.append((f"field {cells}", *field(work, cells, zanimport)) if not wanted or "field" in wanted else None)
     out = [c for c in out if c]
     if wanted:
         out = [c for c in out if any(c[0].startswith(w) for w in wanted)]
@@ -117,15 +139,25 @@ def cases(work, box_cells, wanted):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--zansim", default=os.path.join(REPO, "build", "bin", "zansim"))
+    parser.add_argument("--before", default="", help="a second zansim (an earlier build), timed in turn with --zansim")
+    parser.add_argument("--zanimport", default="", help="default: zanimport beside zansim")
     parser.add_argument("--flow", default=shutil.which("flow") or "")
     parser.add_argument("--repeats", type=int, default=3)
     parser.add_argument("--threads", type=int, default=1)
     parser.add_argument("--box-cells", default="1e6", choices=["1e4", "1e5", "1e6"])
-    parser.add_argument("--cases", nargs="*", default=[], help="names or name prefixes (co2, box, spe1 ...)")
+    parser.add_argument("--field-cells", nargs="*", default=["14400", "1e5"], help="cells of each field deck")
+    parser.add_argument("--cases", nargs="*", default=[], help="names or name prefixes (co2, box, field, spe1 ...)")
     parser.add_argument("--work", default="")
     a = parser.parse_args()
+    if a.before and not os.access(a.before, os.X_OK):
+        print(f"startup-table: no zansim program at {a.before} (--before)", file=sys.stderr)
+        return 2
     if not os.access(a.zansim, os.X_OK):
         print(f"startup-table: no zansim program at {a.zansim}", file=sys.stderr)
+        return 2
+    zanimport = a.zanimport or os.path.join(os.path.dirname(a.zansim), "zanimport")
+    if not os.access(zanimport, os.X_OK) and (not a.cases or "field" in a.cases):
+        print(f"startup-table: no zanimport program at {zanimport} (--zanimport)", file=sys.stderr)
         return 2
     flow = a.flow if a.flow and os.access(a.flow, os.X_OK) else None
     if flow is None:
@@ -134,16 +166,21 @@ def main():
     os.makedirs(work, exist_ok=True)
     env = dict(os.environ, OMP_NUM_THREADS=str(a.threads))
     print(f"load before: {os.getloadavg()[0]:.2f}")
+    # With --before, the two builds take turns at going first: a run that follows another program's
+    # exit may find the memory it freed not yet fit for huge pages and pay for the kernel's compaction.
+    programs = [("after", a.zansim)] + ([("before", a.before)] if a.before else [])
     rows = []
-    for name, native, peer in cases(work, a.box_cells, a.cases):
-        zan, opm = [], []
+    for name, native, peer in cases(work, a.box_cells, a.field_cells, zanimport, a.cases):
+        zan, opm = {label: [] for label, _ in programs}, []
         for k in range(a.repeats):
-            run = os.path.join(work, "run", name.split()[0] + f"-{k}")
+            run = os.path.join(work, "run", "-".join(name.split()[:2]) + f"-{k}")
             shutil.rmtree(run, ignore_errors=True)
             os.makedirs(run)
             try:
-                zan.append(time_to_mark([a.zansim, native, "--out", os.path.join(run, "zan"), "--threads",
-                                         str(a.threads)], os.path.dirname(native), ZANSIM_MARK, env))
+                for label, program in programs if k % 2 == 0 else programs[::-1]:
+                    zan[label].append(time_to_mark([program, native, "--out", os.path.join(run, "zan-" + label),
+                                                    "--threads", str(a.threads)], os.path.dirname(native),
+                                                   ZANSIM_MARK, env))
                 if flow and peer:
                     opm.append(time_to_mark([flow, peer, f"--output-dir={os.path.join(run, 'flow')}",
                                              f"--threads-per-process={a.threads}"], os.path.dirname(peer), FLOW_MARK, env))
@@ -151,16 +188,23 @@ def main():
                 print(f"startup-table: {name}: {e}", file=sys.stderr)
                 return 2
             shutil.rmtree(run, ignore_errors=True)
-        rows.append((name, statistics.median(zan), statistics.median(opm) if opm else None))
+        rows.append((name, {label: statistics.median(v) for label, v in zan.items()},
+                     statistics.median(opm) if opm else None))
     print(f"load after: {os.getloadavg()[0]:.2f}")
     print()
     print(f"Time to the first step at {a.threads} thread(s), median of {a.repeats} alternating runs")
     print()
-    print("| case | zansim s | Flow s | zansim / Flow |")
-    print("|---|---:|---:|---:|")
+    if a.before:
+        print("| case | before s | after s | Flow s | before / Flow | after / Flow |")
+        print("|---|---:|---:|---:|---:|---:|")
+    else:
+        print("| case | zansim s | Flow s | zansim / Flow |")
+        print("|---|---:|---:|---:|")
     for name, z, f in rows:
-        flow_cell, ratio = (f"{f:.3f}", f"{z / f:.2f}x") if f else ("", "")
-        print(f"| {name} | {z:.3f} | {flow_cell} | {ratio} |")
+        labels = ["before", "after"] if a.before else ["after"]
+        times = " | ".join(f"{z[label]:.3f}" for label in labels)
+        ratios = " | ".join(f"{z[label] / f:.2f}x" if f else "" for label in labels)
+        print(f"| {name} | {times} | {f'{f:.3f}' if f else ''} | {ratios} |")
     return 0
 
 

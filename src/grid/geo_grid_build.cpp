@@ -11,6 +11,7 @@
 
 #include "grid/cell_geometry.hpp"
 #include "grid/geo_grid_input.hpp"
+#include "grid/grid_threads.hpp"
 
 namespace zan::geo {
 
@@ -402,19 +403,23 @@ GridImportStats buildEclipseGrid(const EclGridInput& input, Grid& grid, std::vec
     state.centres.resize(n);
     state.status.assign(n, kCellActive);
     state.active.assign(n, 1);
-    for (std::size_t g = 0; g < n; ++g) {
-        const CellCorners& k = input.corners[g];
-        const VolumeCentroid vc = cellVolumeCentroid(k);
-        state.bulkVolume[g] = vc.volume;
-        state.centres[g] = input.buildInput.transScheme == 1 ? cornerMean(k) : vc.centroid;
-        double t = 0.0;
-        for (int p = 0; p < 4; ++p) t += 0.25 * (k[p + 4][2] - k[p][2]);
-        state.thickness[g] = t;
-        const double given = at(input.porv, g, std::numeric_limits<double>::quiet_NaN());
-        state.poreVolume[g] = std::abs(given) <= std::numeric_limits<double>::max()
-                                  ? given
-                                  : vc.volume * at(input.poro, g, 0.0) * at(input.ntg, g, 1.0);
-    }
+    // Each cell's geometry on its own, on the team; the grid build below takes these volumes and
+    // centres instead of computing them again.
+    forEachChunk(n, gridChunks(n), [&](int, std::size_t begin, std::size_t end) {
+        for (std::size_t g = begin; g < end; ++g) {
+            const CellCorners& k = input.corners[g];
+            const VolumeCentroid vc = cellVolumeCentroid(k);
+            state.bulkVolume[g] = vc.volume;
+            state.centres[g] = input.buildInput.transScheme == 1 ? cornerMean(k) : vc.centroid;
+            double t = 0.0;
+            for (int p = 0; p < 4; ++p) t += 0.25 * (k[p + 4][2] - k[p][2]);
+            state.thickness[g] = t;
+            const double given = at(input.porv, g, std::numeric_limits<double>::quiet_NaN());
+            state.poreVolume[g] = std::abs(given) <= std::numeric_limits<double>::max()
+                                      ? given
+                                      : vc.volume * at(input.poro, g, 0.0) * at(input.ntg, g, 1.0);
+        }
+    });
     for (std::size_t g = 0; g < n; ++g) {
         const double pv = state.poreVolume[g];
         const double minPv = c.minPoreVolumeCells.empty() ? c.minPoreVolume : c.minPoreVolumeCells[g];
@@ -437,6 +442,8 @@ GridImportStats buildEclipseGrid(const EclGridInput& input, Grid& grid, std::vec
     const bool hasFaces = std::any_of(c.faceMultipliers.begin(), c.faceMultipliers.end(),
                                       [](const auto& v) { return !v.empty(); });
     if (hasFaces || !index.empty()) build.connectionMultiplier = multiplierHook(c, index);
+    build.knownVolumes = &state.bulkVolume;
+    build.knownCentres = &state.centres;
     grid.build(input.nx, input.ny, input.nz, input.corners, state.active, build, 0.0);
     stats.nncFault = grid.nonNeighbourCount;
 

@@ -84,6 +84,11 @@ struct Grid {
         std::vector<double> areaFactors;
         NinePoint ninePoint = NinePoint::Off;
         bool nineConduction = false;  // nine-point scheme also applied to the geometric factors
+        // The volume (before volumeMultiplier) and centre (by transScheme) of every global cell as
+        // cellVolumeCentroid gives them, when the caller has already computed them; null (or of
+        // another length): the build computes them. Read only during the build.
+        const std::vector<double>* knownVolumes = nullptr;
+        const std::vector<Vec3>* knownCentres = nullptr;
     };
 
     // One block replaced by a hybrid refinement.

@@ -74,19 +74,33 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
     extents.clear();
 
     // Volumes and centres of every cell, active or not: the half transmissibilities use them all.
+    // Those the caller computed from the same corners are taken as they stand.
     const int chunks = gridChunks(n);
-    std::vector<double> volume;
-    fillOnFreshPages(volume, n, 0.0);
-    std::vector<Vec3> centre;
-    reserveOnTeam(centre, n);
-    centre.resize(n);
-    forEachChunk(n, chunks, [&](int, std::size_t begin, std::size_t end) {
-        for (std::size_t g = begin; g < end; ++g) {
-            const VolumeCentroid vc = cellVolumeCentroid(corners[g]);
-            volume[g] = input.volumeMultiplier.empty() ? vc.volume : vc.volume * input.volumeMultiplier[g];
-            centre[g] = input.transScheme == 1 ? cornerMean(corners[g]) : vc.centroid;
-        }
-    });
+    const bool knownVolumes = input.knownVolumes != nullptr && input.knownVolumes->size() == n;
+    const bool knownCentres = input.knownCentres != nullptr && input.knownCentres->size() == n;
+    std::vector<double> volumeComputed;
+    std::vector<Vec3> centreComputed;
+    if (!knownVolumes || !input.volumeMultiplier.empty()) fillOnFreshPages(volumeComputed, n, 0.0);
+    if (!knownCentres) {
+        reserveOnTeam(centreComputed, n);
+        centreComputed.resize(n);
+    }
+    if (!knownVolumes || !knownCentres || !input.volumeMultiplier.empty()) {
+        forEachChunk(n, chunks, [&](int, std::size_t begin, std::size_t end) {
+            for (std::size_t g = begin; g < end; ++g) {
+                VolumeCentroid vc;
+                if (!knownVolumes || !knownCentres) vc = cellVolumeCentroid(corners[g]);
+                if (knownVolumes) vc.volume = (*input.knownVolumes)[g];
+                if (!volumeComputed.empty())
+                    volumeComputed[g] =
+                        input.volumeMultiplier.empty() ? vc.volume : vc.volume * input.volumeMultiplier[g];
+                if (!knownCentres)
+                    centreComputed[g] = input.transScheme == 1 ? cornerMean(corners[g]) : vc.centroid;
+            }
+        });
+    }
+    const std::vector<double>& volume = volumeComputed.empty() ? *input.knownVolumes : volumeComputed;
+    const std::vector<Vec3>& centre = knownCentres ? *input.knownCentres : centreComputed;
 
     reserveFreshPages(activeCells, n);
     for (std::size_t g = 0; g < n; ++g) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "grid/cell_geometry.hpp"
 #include "grid/grid.hpp"
 #include "grid/grid_fixtures.hpp"
 
@@ -139,6 +140,48 @@ TEST(GridBuildTeam, FourThreadsBuildTheOneThreadGridBitForBit) {
             EXPECT_GT(serial.nonNeighbourCount, 1000);
         }
         expectSameGrid(serial, team);
+    }
+}
+
+// Volumes and centres the caller computed from the same corners (the geological build does) give
+// the grid the build computes itself, bit for bit, with and without a volume multiplier and in
+// both centre schemes; lists of another length are not taken.
+TEST(GridBuildTeam, VolumesAndCentresGivenByTheCallerGiveTheSameGrid) {
+    const std::vector<CellCorners> corners = testing::shiftedColumns(
+        kNi, kNj, kNk, [](int i, int j) { return 0.137 * i + 0.071 * j + (i >= 20 ? 2.45 : 0.0); });
+    const std::size_t n = corners.size();
+    std::vector<std::int32_t> activity(n, 1);
+    for (std::size_t g = 0; g < n; g += 20) activity[g] = 0;
+    for (const int scheme : {0, 1}) {
+        for (const bool multiplied : {false, true}) {
+            SCOPED_TRACE("scheme " + std::to_string(scheme) + (multiplied ? ", volume multiplier" : ""));
+            Grid::BuildInput in = testing::isotropic(n, 1e-13);
+            in.transScheme = scheme;
+            if (multiplied) {
+                in.volumeMultiplier.assign(n, 1.0);
+                for (std::size_t g = 0; g < n; g += 17) in.volumeMultiplier[g] = 2.5;
+            }
+            std::vector<double> volumes(n);
+            std::vector<Vec3> centres(n);
+            for (std::size_t g = 0; g < n; ++g) {
+                const VolumeCentroid vc = cellVolumeCentroid(corners[g]);
+                volumes[g] = vc.volume;
+                centres[g] = scheme == 1 ? cornerMean(corners[g]) : vc.centroid;
+            }
+            Grid computed, given, wrongLength;
+            computed.build(kNi, kNj, kNk, corners, activity, in, 1e-12);
+            Grid::BuildInput known = in;
+            known.knownVolumes = &volumes;
+            known.knownCentres = &centres;
+            given.build(kNi, kNj, kNk, corners, activity, known, 1e-12);
+            expectSameGrid(computed, given);
+            const std::vector<double> shortVolumes(volumes.begin(), volumes.end() - 1);
+            const std::vector<Vec3> zeroCentres(n + 1, Vec3{});
+            known.knownVolumes = &shortVolumes;
+            known.knownCentres = &zeroCentres;
+            wrongLength.build(kNi, kNj, kNk, corners, activity, known, 1e-12);
+            expectSameGrid(computed, wrongLength);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // zansim: runs one reservoir simulation case from the command line.
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
@@ -8,6 +9,36 @@
 #include "core/platform.hpp"
 #include "parallel/ranks.hpp"
 #include "sim/entry_point.hpp"
+
+namespace {
+
+// Scheduling entities runnable on the whole machine at this instant, this process's thread included
+// (the fourth field of /proc/loadavg, "running/total"); nothing when it cannot be read.
+std::optional<int> runnableNow() {
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    if (!f) return std::nullopt;
+    double load[3] = {0.0, 0.0, 0.0};
+    int running = 0;
+    int total = 0;
+    const int read = std::fscanf(f, "%lf %lf %lf %d/%d", &load[0], &load[1], &load[2], &running, &total);
+    std::fclose(f);  // read only: nothing is lost when the close fails
+    if (read != 5 || running < 1) return std::nullopt;
+    return running;
+}
+
+// Whether measuring the idle processors could change the wait setting of a run of `threads` threads
+// on `processors` processors. It cannot when one thread never waits, when the threads outnumber the
+// processors (they sleep at once), or when the machine is quiet both over the last minute and now:
+// even with all of its other work on the run's processors, every thread has one to itself.
+bool idleSampleMatters(int threads, int processors, std::optional<double> loadAverage,
+                       std::optional<int> runnable) {
+    if (threads <= 1 || threads > processors) return false;
+    const bool quiet = loadAverage && *loadAverage + threads <= processors && runnable &&
+                       (*runnable - 1) + threads <= processors;
+    return !quiet;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Idle OpenMP workers spin for milliseconds after every parallel loop unless told otherwise; on a
@@ -24,11 +55,14 @@ int main(int argc, char** argv) {
             const std::vector<std::string> options(argv + std::min(argc, 2), argv + argc);
             const int threads =
                 zan::threadsBeforeDeck(options, zan::platform::environment("OMP_NUM_THREADS"), processors);
-            // A team measures what the processors it may use are doing; one thread never waits.
+            // A team measures what the processors it may use are doing, unless the answer is known
+            // without it (the measure takes a twentieth of a second before every run).
+            const std::optional<double> load = zan::platform::loadAverage();
             const std::optional<double> idle =
-                threads > 1 ? zan::platform::idleProcessors(zan::kIdleSampleMilliseconds) : std::nullopt;
-            const zan::WaitSetting wait =
-                zan::defaultWaitSetting(zan::platform::loadAverage(), processors, threads, idle);
+                idleSampleMatters(threads, processors, load, runnableNow())
+                    ? zan::platform::idleProcessors(zan::kIdleSampleMilliseconds)
+                    : std::nullopt;
+            const zan::WaitSetting wait = zan::defaultWaitSetting(load, processors, threads, idle);
             zan::platform::setEnvironment(wait.name, wait.value);
             restart = true;
         } catch (const std::exception&) {
