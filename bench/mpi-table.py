@@ -139,6 +139,7 @@ def timing_table(runs):
           "| zansim MB all | Flow MB per rank | Flow MB all | zansim newton / linear | Flow newton / linear "
           "| exchange s | reductions s |")
     print("|---|" + "---:|" * 13)
+    walls = {}
     for ranks, threads in layouts:
         z, f = summary(runs, ("zansim", ranks, threads)), summary(runs, ("flow", ranks, threads))
 
@@ -155,11 +156,22 @@ def timing_table(runs):
             return "failed" if s and s["failed"] else f"{text(s and s['newton'], '{}')} / {text(s and s['linear'], '{}')}"
 
         ratio = None if wall(z) is None or wall(f) is None else wall(z) / wall(f)
+        walls[(ranks, threads)] = (wall(z), ratio)
         print(f"| {ranks}x{threads} | {field(z, 'wall', '{:.2f}')} | {field(f, 'wall', '{:.2f}')} "
               f"| {text(ratio, '{:.2f}x')} | {text(speedup(z, base.get('zansim')), '{:.2f}x')} "
               f"| {text(speedup(f, base.get('flow')), '{:.2f}x')} | {field(z, 'rank_mb')} | {field(z, 'all_mb')} "
               f"| {field(f, 'rank_mb')} | {field(f, 'all_mb')} | {iterations(z)} | {iterations(f)} "
               f"| {field(z, 'exchange_s')} | {field(z, 'reduction_s')} |")
+    ratios = [r for _, r in walls.values()]
+    print()
+    if ratios and None not in ratios:
+        print(f"goal zansim at most 0.5x Flow at every layout: {'met' if max(ratios) <= 0.5 else 'not met'} "
+              f"(largest {max(ratios):.2f}x)")
+    else:
+        print("goal zansim at most 0.5x Flow at every layout: not measured (a run failed or is missing)")
+    if walls.get((4, 2), (None,))[0] is not None and walls.get((1, 8), (None,))[0] is not None:
+        four, one = walls[(4, 2)][0], walls[(1, 8)][0]
+        print(f"goal 4x2 no slower than 1x8: {'met' if four <= one else 'not met'} ({four:.2f} s against {one:.2f} s)")
 
 
 def weak_table(runs, args):
@@ -196,6 +208,11 @@ def weak_table(runs, args):
     if not rows:
         return
     ranks, per_newton, linear, volume = rows[-1]
+    if rows[0][0] == 1 and ranks > 1:
+        growth_percent = 100.0 * (linear / rows[0][2] - 1.0)
+        print()
+        print(f"goal linear iterations per Newton grow at most 30 % from 1 to {ranks} ranks: "
+              f"{'met' if growth_percent <= 30.0 else 'not met'} ({growth_percent:+.0f} %)")
     growth = 0.0
     if len(rows) >= 2 and rows[-2][0] < ranks:
         growth = (linear - rows[-2][2]) / math.log2(ranks / rows[-2][0])

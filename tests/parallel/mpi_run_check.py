@@ -10,6 +10,7 @@ producer, a producer on a THP limit through VFPPROD and an injector, an ECLIPSE 
 runs `mpirun -np R zansim DECK --threads 1 --out WORKDIR/CASE/rR/CASE` (through tests/parallel/mpirun.sh:
 --oversubscribe, --allow-run-as-root as root, a failure when mpirun is missing). The checks:
 
+- the run at one rank under mpirun writes the summary of a run started without mpirun, byte for byte;
 - every run ends with exit code 0 and its "done:" line; a run on R > 1 ranks prints the partition line
   once, "partition: R ranks; cells per rank ...", whose cells add up to the banner's active cells (a
   run that ran the whole case once per rank prints none);
@@ -141,11 +142,15 @@ class Run:
     """One zansim run under mpirun: its exit code and its printed lines."""
 
     def __init__(self, launcher, zansim, ranks, deck, prefix, extra=()):
+        """launcher None starts zansim without mpirun."""
         os.makedirs(os.path.dirname(prefix), exist_ok=True)
         self.ranks, self.prefix = ranks, prefix
-        self.command = ["bash", launcher, str(ranks), zansim, deck, "--threads", "1", "--out", prefix, *extra]
+        self.command = [zansim, deck, "--threads", "1", "--out", prefix, *extra]
+        if launcher:
+            self.command = ["bash", launcher, str(ranks)] + self.command
         with open(prefix + ".log", "w") as log:
-            self.status = subprocess.run(self.command, stdout=log, stderr=subprocess.STDOUT).returncode
+            self.status = subprocess.run(self.command, stdout=log, stderr=subprocess.STDOUT,
+                                         env=dict(os.environ, OMP_NUM_THREADS="1")).returncode
         with open(prefix + ".log", errors="replace") as log:
             self.text = log.read()
         self.summary = prefix + "_summary.csv"
@@ -197,6 +202,14 @@ def run_case(args):
     if one.failure():
         print(f"FAIL {args.case}: {one.failure()}")
         return 1
+    alone = Run(None, zansim, 1, deck, prefix("alone"))
+    if alone.failure():
+        faults.append("without mpirun: " + alone.failure())
+    elif open(alone.summary, "rb").read() != open(one.summary, "rb").read():
+        faults.append(f"the run at one rank under mpirun wrote another summary than the run without mpirun: "
+                      f"{one.summary} and {alone.summary}")
+    else:
+        print(f"{args.case}: 1 rank under mpirun and without it wrote the same summary, byte for byte")
     _, rows = compare_case.read_table(one.summary)
     reports = len(rows) - 1  # the first row is the start
     restart_report = max(1, reports // 2)
