@@ -153,7 +153,9 @@ def timing_table(runs):
             return "failed" if s and s["failed"] else text(s.get(name) if s else None, form)
 
         def iterations(s):
-            return "failed" if s and s["failed"] else f"{text(s and s['newton'], '{}')} / {text(s and s['linear'], '{}')}"
+            if s and s["failed"]:
+                return "failed"
+            return f"{text(s and s['newton'], '{}')} / {text(s and s['linear'], '{}')}"
 
         ratio = None if wall(z) is None or wall(f) is None else wall(z) / wall(f)
         walls[(ranks, threads)] = (wall(z), ratio)
@@ -203,7 +205,8 @@ def weak_table(runs, args):
         cells = re.search(r"(\d+) active cells", open(runs[(program, ranks, threads)][-1][1], errors="replace").read())
         rows.append((ranks, per_newton, linear, volume))
         print(f"| {ranks} | {cells[1] if cells else '-'} | {s['wall']:.2f} | {s['solve_s']:.2f} | {s['all_newton']} "
-              f"| {per_newton:.3f} | {linear:.2f} | {100.0 * (linear / first - 1.0):+.0f} % | {text(s['rank_mb'], '{:.0f}')} "
+              f"| {per_newton:.3f} | {linear:.2f} | {100.0 * (linear / first - 1.0):+.0f} % "
+              f"| {text(s['rank_mb'], '{:.0f}')} "
               f"| {text(s['cut'], '{}')} | {text(ghosts, '{:.0f}')} | {text(volume, '{:.3g}')} | {source} |")
     if not rows:
         return

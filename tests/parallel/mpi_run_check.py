@@ -157,15 +157,18 @@ class Run:
 
     def failure(self):
         """Why the run failed, or None."""
+        where = f"at {self.ranks} rank{'s' if self.ranks > 1 else ''}"
+        if self.command[0] != "bash":
+            where = "without mpirun"
         if self.status != 0:
             errors = [line for line in self.text.splitlines() if "ERROR" in line]
             tail = errors[:3] or self.text.splitlines()[-5:]
-            return (f"zansim at {self.ranks} ranks exited with {self.status} ({' '.join(self.command)}):\n    " +
+            return (f"zansim {where} exited with {self.status} ({' '.join(self.command)}):\n    " +
                     "\n    ".join(tail))
         if not re.search(r"^done: \d+ steps", self.text, re.M):
-            return f"zansim at {self.ranks} ranks printed no 'done:' line ({self.prefix}.log)"
+            return f"zansim {where} printed no 'done:' line ({self.prefix}.log)"
         if not os.path.isfile(self.summary):
-            return f"zansim at {self.ranks} ranks wrote no {self.summary}"
+            return f"zansim {where} wrote no {self.summary}"
         return None
 
     def steps(self):
@@ -178,7 +181,8 @@ class Run:
         if len(lines) != 1:
             return (f"{len(lines)} partition lines at {self.ranks} ranks, expected one "
                     f"'partition: {self.ranks} ranks; cells per rank ...' ({self.prefix}.log)")
-        m = re.match(r"partition: (\d+) ranks?; cells per rank ([\d ]+); cut connections (\d+); wells per rank", lines[0])
+        m = re.match(r"partition: (\d+) ranks?; cells per rank ([\d ]+); cut connections (\d+); wells per rank",
+                     lines[0])
         banner = re.search(r"(\d+) active cells", self.text)
         if not m or int(m[1]) != self.ranks or len(m[2].split()) != self.ranks:
             return f"the partition line at {self.ranks} ranks reads '{lines[0]}'"
@@ -204,7 +208,7 @@ def run_case(args):
         return 1
     alone = Run(None, zansim, 1, deck, prefix("alone"))
     if alone.failure():
-        faults.append("without mpirun: " + alone.failure())
+        faults.append(alone.failure())
     elif open(alone.summary, "rb").read() != open(one.summary, "rb").read():
         faults.append(f"the run at one rank under mpirun wrote another summary than the run without mpirun: "
                       f"{one.summary} and {alone.summary}")
@@ -251,7 +255,8 @@ def run_case(args):
         if not os.path.isfile(restart_file):
             faults.append(f"the 4-rank run wrote no restart file {restart_file}")
         else:
-            resumed = Run(args.mpirun, zansim, 2, deck, prefix("resumed-r2"), ("--verbose", "1", "--restart", restart_file))
+            resumed = Run(args.mpirun, zansim, 2, deck, prefix("resumed-r2"),
+                          ("--verbose", "1", "--restart", restart_file))
             why = resumed.failure()
             if why:
                 faults.append("resumed run: " + why)
@@ -309,7 +314,8 @@ def main():
     run.add_argument("workdir")
     run.add_argument("--ranks", type=rank_list, default=[1, 2, 3, 4], help="rank counts (default 1,2,3,4)")
     run.add_argument("--mpirun", default=MPIRUN,
-                     help="the launcher, called as 'bash SCRIPT RANKS PROGRAM ARGS...' (default tests/parallel/mpirun.sh)")
+                     help="the launcher, called as 'bash SCRIPT RANKS PROGRAM ARGS...' "
+                          "(default tests/parallel/mpirun.sh)")
     compare = commands.add_parser("compare", help="the largest differences of two summaries")
     compare.add_argument("expected")
     compare.add_argument("actual")
