@@ -38,8 +38,10 @@ figures; relative to the column's largest magnitude, as scripts/compare-case.py 
 A run on R ranks at the default tolerances may lie as far from the fully converged answer as the
 one-rank run, on the other side: the tolerances are twice the largest of these, 5e-3 on rates, totals
 and volumes in place and 5e-4 on pressures (2 psi at 4000 psi). Tighter ones (the 1e-4 and 1e-6 a
-single Newton update suggests) would fail a sound run on SPE9's well rates. The step counts must be
-the same, and runs at the same rank count the same byte for byte.
+single Newton update suggests) would fail a sound run on SPE9's well rates. For comparison, OPM Flow
+2022.10 on SPE9 (5-day steps, its tolerances CNV 1e-2, MB 1e-6, linear 1e-2) at 3 ranks against 1, the
+same 182 steps: well rates 2.7e-2 (WOPR:PRODU22), field rates 1.5e-3 (FWPR), pressures 1.4e-3 (WBHP).
+The step counts must be the same, and runs at the same rank count the same byte for byte.
 
 Exit 0 when every check passes, 1 naming each failed check, 2 on bad arguments or unreadable tables.
 """
