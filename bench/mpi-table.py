@@ -196,7 +196,9 @@ def weak_table(runs, args):
         linear = s["linear"] / s["all_newton"]
         first = first or linear
         ghosts = 2.0 * s["cut"] / ranks if s["cut"] is not None and ranks > 1 else (0.0 if ranks == 1 else None)
-        if s["bytes"] is not None:
+        if ranks == 1:
+            volume, source = 0.0, "one rank"
+        elif s["bytes"] is not None:
             volume, source = s["bytes"], "zansim"
         elif ghosts is not None:
             volume, source = 8.0 * ghosts * (args.unknowns + linear * (args.unknowns + args.amg_values)), "estimate"
