@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Runs one case under mpirun at 1 to 4 ranks and checks every run against the one-rank run.
 
-    mpi_run_check.py run ZANSIM CASE WORKDIR [--ranks 1,2,3,4] [--rtol 5e-3] [--ptol 5e-4] [--mpirun SCRIPT]
+    mpi_run_check.py run ZANSIM CASE WORKDIR [--ranks 1,2,3,4] [--rtol 5e-3] [--ptol 5e-4]
+                                             [--mpirun SCRIPT]
     mpi_run_check.py compare EXPECTED.csv ACTUAL.csv [--rtol 5e-3] [--ptol 5e-4]
 
 CASE is spe1 (examples/spe1), spe9 (examples/spe9), msw (tests/cases/wells/msw_thp: a multi-segment
 producer, a producer on a THP limit through VFPPROD and an injector, an ECLIPSE deck) or box (the
-1e5-cell box of bench/make-box.py, 31 days: one water injector and four producers). Each rank count R
-runs `mpirun -np R zansim DECK --threads 1 --out WORKDIR/CASE/rR/CASE` (through tests/parallel/mpirun.sh:
---oversubscribe, --allow-run-as-root as root, a failure when mpirun is missing). The checks:
+1e5-cell box of bench/make-box.py, 31 days: one water injector and four producers); aquifer
+(examples/aquifer, a Carter-Tracy aquifer: not registered in ctest until runs on ranks take aquifers).
+Each rank count R runs `mpirun -np R zansim DECK --threads 1 --out WORKDIR/CASE/rR/CASE` (through
+tests/parallel/mpirun.sh: --oversubscribe, --allow-run-as-root as root, a failure when mpirun is
+missing). The checks:
 
 - the run at one rank under mpirun writes the summary of a run started without mpirun, byte for byte;
 - every run ends with exit code 0 and its "done:" line; a run on R > 1 ranks prints the partition line
@@ -83,6 +86,8 @@ def case_deck(name, work):
         return os.path.join(ROOT, "examples", "spe9", "spe9.dat")
     if name == "msw":
         return os.path.join(ROOT, "tests", "cases", "wells", "msw_thp", "MSW_THP.DATA")
+    if name == "aquifer":
+        return os.path.join(ROOT, "examples", "aquifer", "aquifer.dat")
     if name == "box":
         folder = os.path.join(work, "deck")
         subprocess.run([sys.executable, os.path.join(ROOT, "bench", "make-box.py"), folder, "--cells", BOX_CELLS,
@@ -91,7 +96,7 @@ def case_deck(name, work):
     raise ValueError(name)
 
 
-CASES = ("spe1", "spe9", "msw", "box")
+CASES = ("spe1", "spe9", "msw", "box", "aquifer")
 
 
 def is_pressure(column):
