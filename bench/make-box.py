@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a heterogeneous black-oil box as a native zansim deck and its ECLIPSE twin.
 
-    bench/make-box.py OUTDIR [--cells 1e4|1e5|1e6] [--seed N] [--days D]
+    bench/make-box.py OUTDIR [--cells 1e4|1e5|1e6 | --shape NXxNYxNZ] [--seed N] [--days D]
 
 OUTDIR receives box.dat (native) and BOX.DATA (ECLIPSE): the same grid (10 layers of 10 ft under a
 flat top at 9000 ft), log-normal permeability and porosity drawn from one seeded generator, the
@@ -14,6 +14,7 @@ import argparse
 import math
 import os
 import random
+import re
 import sys
 
 SHAPES = {"1e4": (25, 40, 10), "1e5": (100, 100, 10), "1e6": (250, 400, 10)}
@@ -189,18 +190,24 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("outdir")
     parser.add_argument("--cells", choices=sorted(SHAPES), default="1e5")
+    parser.add_argument("--shape", help="the grid NXxNYxNZ instead of --cells (bench/mpi-weak.sh)")
     parser.add_argument("--seed", type=int, default=19)
     parser.add_argument("--days", type=int, default=181)
     args = parser.parse_args()
     if args.days < 2:
         parser.error("--days must be at least 2")
     nx, ny, nz = SHAPES[args.cells]
+    if args.shape:
+        if not re.fullmatch(r"[1-9]\d{0,4}x[1-9]\d{0,4}x[1-9]\d{0,3}", args.shape):
+            parser.error(f"--shape {args.shape}: not NXxNYxNZ")
+        nx, ny, nz = (int(v) for v in args.shape.split("x"))
+    label = str(nx * ny * nz) if args.shape else args.cells
     poro, perm = properties(nx, ny, nz, args.seed)
     pore_volume_rb = sum(poro) * CELL_FT * CELL_FT * LAYER_FT / 5.614583
     well_list = wells(nx, ny, nz, pore_volume_rb)
     os.makedirs(args.outdir, exist_ok=True)
-    for name, text in (("box.dat", native_deck(nx, ny, nz, poro, perm, well_list, args.days, args.cells)),
-                       ("BOX.DATA", eclipse_deck(nx, ny, nz, poro, perm, well_list, args.days, args.cells))):
+    for name, text in (("box.dat", native_deck(nx, ny, nz, poro, perm, well_list, args.days, label)),
+                       ("BOX.DATA", eclipse_deck(nx, ny, nz, poro, perm, well_list, args.days, label))):
         path = os.path.join(args.outdir, name)
         with open(path, "w", encoding="ascii") as f:
             f.write(text)
