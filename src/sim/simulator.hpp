@@ -96,9 +96,6 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     void spreadOverRanks(const parallel::RankDomain* rankDomain) {
         domain = rankDomain != nullptr && rankDomain->ranks > 1 ? rankDomain : nullptr;
         outputs.domain = domain;
-        // The restart writer and reader take one rank's records yet.
-        if (domain && (!restartFile.empty() || restartInterval > 0))
-            throw std::runtime_error("restart files on several ranks are not supported yet");
     }
 
     // Everything below is the driver's own: the operations of the run loop and the state they share,

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# zansim_output_refusals.sh ZANSIM DECK: at two ranks zansim refuses the outputs it cannot write over
-# ranks yet (restart files, cell files) with exit code 2 and rank 0's message, and writes no table.
+# zansim_output_refusals.sh ZANSIM DECK: at two ranks zansim refuses the output it cannot write over
+# ranks yet (cell files) with exit code 2 and rank 0's message, and writes no table.
 set -euo pipefail
 here=$(dirname "$0")
 work=$(mktemp -d)
@@ -22,6 +22,5 @@ refused() {  # refused NAME MESSAGE OPTIONS...
 }
 ZANSIM=$1
 DECK=$2
-refused restart "restart files on several ranks are not supported yet" --write-restart 1
 refused cells "cell files (--cells) on several ranks are not supported yet" --cells csv
-echo "restart and cell files refused at two ranks"
+echo "cell files refused at two ranks"
