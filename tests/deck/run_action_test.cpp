@@ -319,28 +319,7 @@ TEST(RunAction, RefusalsAreLocated) {
 // produced 2.5 million stb: the native *ACTION run fires on the day of the imported ACTIONX and gives
 // its summary byte for byte.
 TEST_F(RunActionImportTwin, NativeActionRunsAsTheImportedOne) {
-    const std::string wells = R"(RUNSPEC
-FIELD
-START
-1 JAN 2015 /
-SCHEDULE
-DRSDT
-0 /
-WELSPECS
-'PROD' 'G' 10 10 8400 'OIL' /
-'INJ' 'G' 1 1 8335 'GAS' /
-/
-COMPDAT
-'PROD' 10 10 3 3 'OPEN' 2* 0.5 /
-'INJ' 1 1 1 1 'OPEN' 2* 0.5 /
-/
-WCONPROD
-'PROD' 'OPEN' 'ORAT' 20000 4* 1000 /
-/
-WCONINJE
-'INJ' 'GAS' 'OPEN' 'RATE' 100000 1* 9014 /
-/
-)";
+    const std::string& wells = zan::testing::kSpe1ImportedWells;
     file("wells.data", wells + "DATES\n1 FEB 2015 /\n/\n");
     file("action.data", wells + R"(ACTIONX
 'CUT' /
@@ -408,31 +387,7 @@ DATES
 TEST_F(RunActionImportTwin, RestartBetweenTwoFiringsContinuesToTheSameRows) {
     std::string spe1 = zan::testing::readText(std::string(ZAN_SOURCE_DIR) + "/examples/spe1/spe1.dat");
     spe1 = spe1.substr(0, spe1.find("\n*RUN") + 1);
-    file("wells.data", R"(RUNSPEC
-FIELD
-START
-1 JAN 2015 /
-SCHEDULE
-DRSDT
-0 /
-WELSPECS
-'PROD' 'G' 10 10 8400 'OIL' /
-'INJ' 'G' 1 1 8335 'GAS' /
-/
-COMPDAT
-'PROD' 10 10 3 3 'OPEN' 2* 0.5 /
-'INJ' 1 1 1 1 'OPEN' 2* 0.5 /
-/
-WCONPROD
-'PROD' 'OPEN' 'ORAT' 20000 4* 1000 /
-/
-WCONINJE
-'INJ' 'GAS' 'OPEN' 'RATE' 100000 1* 9014 /
-/
-DATES
-1 FEB 2015 /
-/
-)");
+    file("wells.data", zan::testing::kSpe1ImportedWells + "DATES\n1 FEB 2015 /\n/\n");
     file("native.dat", spe1 +
                            "*RUN\n*DATE 2015 1 1\n*SCHEDULE *IMPORT 'wells.data'\n"
                            "*ACTION 'CUT' *RUNS 2 *WAIT 20 *WHEN 'FOPT > 2500000'\n"

@@ -281,31 +281,7 @@ TEST(RunUdq, RefusalsAreLocated) {
 // own rate: the native *UDQ and *OPERATE run gives the summary of the ECLIPSE records imported, byte
 // for byte, and the quantity is what holds the well (15000 stb/d instead of the imported 20000).
 TEST_F(RunUdqImportTwin, NativeQuantityControlRunsAsTheImportedOne) {
-    const std::string wells = R"(RUNSPEC
-FIELD
-START
-1 JAN 2015 /
-SCHEDULE
-DRSDT
-0 /
-WELSPECS
-'PROD' 'G' 10 10 8400 'OIL' /
-'INJ' 'G' 1 1 8335 'GAS' /
-/
-COMPDAT
-'PROD' 10 10 3 3 'OPEN' 2* 0.5 /
-'INJ' 1 1 1 1 'OPEN' 2* 0.5 /
-/
-WCONPROD
-'PROD' 'OPEN' 'ORAT' 20000 4* 1000 /
-/
-WCONINJE
-'INJ' 'GAS' 'OPEN' 'RATE' 100000 1* 9014 /
-/
-DATES
-1 FEB 2015 /
-/
-)";
+    const std::string wells = zan::testing::kSpe1ImportedWells + "DATES\n1 FEB 2015 /\n/\n";
     file("wells.data", wells);
     file("udq.data", wells + R"(UDQ
 ASSIGN FURATE 15000 /

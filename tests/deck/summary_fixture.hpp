@@ -27,4 +27,29 @@ inline std::string summaryValue(const std::string& csv, const std::string& colum
     return "no column";
 }
 
+// The wells of SPE1 as an ECLIPSE schedule starting on 1 January 2015 (gas injector INJ, producer
+// PROD in group G), for the runs that import a schedule into the native SPE1 deck.
+inline const std::string kSpe1ImportedWells = R"(RUNSPEC
+FIELD
+START
+1 JAN 2015 /
+SCHEDULE
+DRSDT
+0 /
+WELSPECS
+'PROD' 'G' 10 10 8400 'OIL' /
+'INJ' 'G' 1 1 8335 'GAS' /
+/
+COMPDAT
+'PROD' 10 10 3 3 'OPEN' 2* 0.5 /
+'INJ' 1 1 1 1 'OPEN' 2* 0.5 /
+/
+WCONPROD
+'PROD' 'OPEN' 'ORAT' 20000 4* 1000 /
+/
+WCONINJE
+'INJ' 'GAS' 'OPEN' 'RATE' 100000 1* 9014 /
+/
+)";
+
 }  // namespace zan::testing

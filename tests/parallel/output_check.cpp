@@ -547,13 +547,3 @@ TEST(OutputSessionOverRanks, RankZeroWritesTheFilesOfARunOfOneRank) {
     par::sumOverRanks(0.0);  // rank 0 compares before the folder goes
     if (d.rank == 0 && !testing::Test::HasFailure()) std::filesystem::remove_all(folder);
 }
-
-int main(int argc, char** argv) {
-    par::RunRanks ranks(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    if (par::rank() != 0)
-        delete testing::UnitTest::GetInstance()->listeners().Release(
-            testing::UnitTest::GetInstance()->listeners().default_result_printer());
-    const int failed = RUN_ALL_TESTS() != 0 ? 1 : 0;
-    return par::sumOverRanks(std::int64_t(failed)) > 0 ? 1 : 0;
-}

@@ -204,13 +204,3 @@ TEST(RankSolver, SolvesABlockSystemOfAllRanksToTheExactSolution) {
     solveOnRanks<2>();
     solveOnRanks<3>();
 }
-
-int main(int argc, char** argv) {
-    par::RunRanks ranks(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    if (par::rank() != 0)
-        delete testing::UnitTest::GetInstance()->listeners().Release(
-            testing::UnitTest::GetInstance()->listeners().default_result_printer());
-    const int failed = RUN_ALL_TESTS() != 0 ? 1 : 0;
-    return par::sumOverRanks(std::int64_t(failed)) > 0 ? 1 : 0;
-}
