@@ -198,6 +198,8 @@ void ScheduleImporter::advanceTo(double t) {
     step.regionDrsdt = regionDrsdt;
     step.udq = udq;
     step.actions = actions;
+    step.stepHint = nextStepHint;
+    if (!nextStepEvery) nextStepHint = -1.0;
     udq.assignments.clear();  // made once; a quantity due once is kept from the next step on
     for (UdqDefinition& d : udq.definitions)
         if (d.update == UdqUpdate::next) d.update = UdqUpdate::off;

@@ -110,6 +110,9 @@ TEST_F(ActionImport, FaultsAreRefusedAtTheirLine) {
         {"ACTIONX\n A4 /\n FOPR + 1 /\n/\nENDACTIO\nTSTEP\n1 /\n", first + 2, "is not a comparison"},
         {"ACTIONX\n A5 /\n FOPR > 1 /\n/\nWELOPEN\n P1 SHUT /\n/\n", first, "no ENDACTIO"},
         {"ENDACTIO\n", first, "ENDACTIO without ACTIONX"},
+        {"UDQ\n DEFINE CUX COPR /\n/\nACTIONX\n A6 /\n CUX 'P1' 1 1 1 > 5 /\n/\nWELOPEN\n P1 SHUT /\n/\n"
+         "ENDACTIO\nTSTEP\n1 /\n",
+         first + 5, "the connection or segment quantity CUX in a condition is not supported yet"},
     };
     for (const Case& c : cases) {
         const std::string message = zan::testing::errorOf([&] { import(c.block); });
