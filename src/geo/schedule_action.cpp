@@ -187,9 +187,9 @@ void ScheduleImporter::readActionx(const std::string& keyword) {
                     break;
                 }
         if (known)
-            throw std::runtime_error(place + ": ACTIONX " + action.name + ": the connection or segment quantity " +
-                                     v + " in a condition is not supported yet (a field or well quantity " +
-                                     "defined from it is)");
+            throw std::runtime_error(
+                place + ": ACTIONX " + action.name + ": the connection or segment quantity " + v +
+                " in a condition is not supported yet (a field or well quantity defined from it is)");
         throw std::runtime_error(place + ": ACTIONX " + action.name + ": the vector " + v +
                                  " cannot be evaluated at a time step's end (not supported yet)");
     }

@@ -19,7 +19,8 @@ void ScheduleImporter::readNextstep(const std::string& keyword) {
         fail("NEXTSTEP: item 1 (length of the next time step) must be given and above 0");
     const std::string every = upper(rowText(items, row, 2));
     if (every != "YES" && every != "NO")
-        fail("NEXTSTEP: item 2 (apply to every report step) expects YES or NO, found " + quotedExcerpt(every));
+        fail("NEXTSTEP: item 2 (apply to every report step) expects YES or NO, found " +
+             quotedExcerpt(every));
     nextStepHint = length * units.time;
     nextStepEvery = every == "YES";
 }

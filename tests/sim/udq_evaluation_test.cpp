@@ -272,11 +272,16 @@ TEST(UdqRun, ConnectionsAndSegmentsTakeTheirOwnElementsRates) {
     c.units = zan::unitSystemOfKind(zan::UnitSystem::Field);
     zan::ReportStep step;
     step.time = 10 * zan::kSecondsPerDay;
-    step.udq.definitions = {define("FUC2", "COPR 'P1' 1 1 2"),  define("FUSUM", "SUM(COPR 'P1')"),
-                            define("FUMAX", "MAX(COPR)"),       define("FUINJ", "SUM(CWIR 'I1')"),
-                            define("CUX", "COPR * 2"),          define("FUCX", "CUX 'P1' 1 1 3"),
-                            define("FUCA", "SUM(CUA)"),         define("FUS2", "SOFR 'P1' 2"),
-                            define("FUSP", "SPR 'P1' 3"),       define("FUPR", "CPR 'P1' 1 1 1"),
+    step.udq.definitions = {define("FUC2", "COPR 'P1' 1 1 2"),
+                            define("FUSUM", "SUM(COPR 'P1')"),
+                            define("FUMAX", "MAX(COPR)"),
+                            define("FUINJ", "SUM(CWIR 'I1')"),
+                            define("CUX", "COPR * 2"),
+                            define("FUCX", "CUX 'P1' 1 1 3"),
+                            define("FUCA", "SUM(CUA)"),
+                            define("FUS2", "SOFR 'P1' 2"),
+                            define("FUSP", "SPR 'P1' 3"),
+                            define("FUPR", "CPR 'P1' 1 1 1"),
                             define("FUN", "SUM(COPR 'P1' * 0 + 1)")};
     step.udq.assignments = {{"CUA", "P1", 7.0, {1, 1, 2}}};
     c.schedule = {step};
@@ -284,11 +289,13 @@ TEST(UdqRun, ConnectionsAndSegmentsTakeTheirOwnElementsRates) {
     zan::UdqWellParts parts;
     const double oil[] = {100.0, 200.0, 50.0};
     for (int k = 1; k <= 3; ++k) {
-        parts.connections.push_back({"P1", {1, 1, k}, false, oil[k - 1] * rate, 0.0, 0.0, (1000.0 + k) * c.units.pressure});
+        parts.connections.push_back(
+            {"P1", {1, 1, k}, false, oil[k - 1] * rate, 0.0, 0.0, (1000.0 + k) * c.units.pressure});
         parts.connections.push_back({"I1", {5, 5, k}, true, 0.0, 300.0 * k * rate, 0.0, 0.0});
     }
     for (int s = 1; s <= 3; ++s)
-        parts.segments.push_back({"P1", s, false, (400.0 - 100.0 * s) * rate, 0.0, 0.0, (900.0 + s) * c.units.pressure});
+        parts.segments.push_back(
+            {"P1", s, false, (400.0 - 100.0 * s) * rate, 0.0, 0.0, (900.0 + s) * c.units.pressure});
     std::vector<zan::WellSpec> specs(1);
     specs[0].name = "P1";
     for (int k = 0; k < 3; ++k) {
