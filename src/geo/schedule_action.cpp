@@ -246,6 +246,7 @@ void ScheduleImporter::applyFirings(double t) {
         input = DeckInput();
         pendingToken.reset();
         input.openText(a->place + ": ACTIONX " + a->name + day + ", keyword line", std::move(text), 1);
+        applyingFiring = true;
         for (;;) {
             DeckToken tok = takeToken();
             if (tok.endOfInput) break;
@@ -253,6 +254,7 @@ void ScheduleImporter::applyFirings(double t) {
             const std::string kw = upper(tok.text);
             if (hasKeywordShape(kw)) readKeyword(kw);
         }
+        applyingFiring = false;
         input = std::move(deck);
         pendingToken = std::move(pending);
     }

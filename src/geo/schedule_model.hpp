@@ -336,10 +336,13 @@ class ScheduleImporter {
     void readWlist(const Record& items);
     std::map<std::string, std::vector<std::string>> wellLists;
     // NEXTSTEP (schedule_nextstep.cpp): the first time-step length of the next report step, and of
-    // every later one when `nextStepEvery`.
+    // every later one when `nextStepEvery`; one read at a firing starts the report step after the
+    // firing's (`nextStepFromFiring`), the firing's own having begun.
     void readNextstep(const std::string& keyword);
     double nextStepHint = -1.0;  // s; -1 none
     bool nextStepEvery = false;
+    bool nextStepFromFiring = false;
+    bool applyingFiring = false;
 
     // Every record up to the empty one, handed to `handler`.
     template <class F>

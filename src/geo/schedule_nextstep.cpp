@@ -1,5 +1,6 @@
 // The schedule import's NEXTSTEP: the length of the first time step of the next report step, for
-// that step only or (item 2 YES) for every report step after it until another NEXTSTEP.
+// that step only or (item 2 YES) for every report step after it until another NEXTSTEP. Read at an
+// action's firing, it starts the report step after the firing's, whose run has begun.
 #include <cmath>
 #include <string>
 
@@ -23,6 +24,7 @@ void ScheduleImporter::readNextstep(const std::string& keyword) {
              quotedExcerpt(every));
     nextStepHint = length * units.time;
     nextStepEvery = every == "YES";
+    nextStepFromFiring = applyingFiring;
 }
 
 }  // namespace zan::geo

@@ -170,7 +170,8 @@ void ScheduleImporter::checkStepCount(const std::string& keyword, double added) 
 void ScheduleImporter::advanceTo(double t) {
     if (t < currentTime - 1e-6) fail("DATES / TSTEP go backwards");
     if (t <= currentTime + 1e-6) return;
-    applyFirings(t);               // the run's actions fired up to this report time
+    const double hintBefore = nextStepHint;  // this step's, whose run a firing's NEXTSTEP follows
+    applyFirings(t);                         // the run's actions fired up to this report time
     checkStepCount("DATES", 1.0);  // a TSTEP checked its steps before making them
     ScheduleStep step;
     step.time = t;
@@ -198,8 +199,9 @@ void ScheduleImporter::advanceTo(double t) {
     step.regionDrsdt = regionDrsdt;
     step.udq = udq;
     step.actions = actions;
-    step.stepHint = nextStepHint;
-    if (!nextStepEvery) nextStepHint = -1.0;
+    step.stepHint = nextStepFromFiring ? hintBefore : nextStepHint;
+    if (!nextStepEvery && !nextStepFromFiring) nextStepHint = -1.0;
+    nextStepFromFiring = false;
     udq.assignments.clear();  // made once; a quantity due once is kept from the next step on
     for (UdqDefinition& d : udq.definitions)
         if (d.update == UdqUpdate::next) d.update = UdqUpdate::off;

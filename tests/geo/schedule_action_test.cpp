@@ -94,6 +94,19 @@ TEST_F(ActionImport, WellListsStandForTheirWellsInKeywordsAndConditions) {
     EXPECT_EQ(c.parts[1].text, "WWCT 'P2' > 0.5");  // the list holds P2 only when the action is read
 }
 
+// NEXTSTEP in an action gives the first time step of the report step after the firing's (the
+// firing's own has begun), once.
+TEST_F(ActionImport, NextstepOfAFiringStartsTheFollowingReportStep) {
+    const std::vector<zan::ActionFiring> firings = {{"A1", 15 * 86400.0, {"P1"}}};
+    const zan::ActionFiringsScope scope(firings);
+    const ScheduleModel m = import(kWells +
+                                   "ACTIONX\n A1 /\n FOPR > 10 /\n/\nNEXTSTEP\n 0.5 /\n/\nENDACTIO\n"
+                                   "TSTEP\n10 10 10 10 /\n");
+    ASSERT_EQ(m.steps.size(), 4u);
+    const std::vector<double> expected = {-1.0, -1.0, 0.5 * 86400.0, -1.0};
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(m.steps[i].stepHint, expected[i]) << i;
+}
+
 TEST_F(ActionImport, FaultsAreRefusedAtTheirLine) {
     struct Case {
         std::string block;
