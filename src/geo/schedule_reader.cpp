@@ -170,9 +170,10 @@ void ScheduleImporter::checkStepCount(const std::string& keyword, double added) 
 void ScheduleImporter::advanceTo(double t) {
     if (t < currentTime - 1e-6) fail("DATES / TSTEP go backwards");
     if (t <= currentTime + 1e-6) return;
-    const double hintBefore = nextStepHint;  // this step's, whose run a firing's NEXTSTEP follows
-    applyFirings(t);                         // the run's actions fired up to this report time
-    checkStepCount("DATES", 1.0);            // a TSTEP checked its steps before making them
+    // This step's NEXTSTEP, which one read at a firing inside it does not replace.
+    const double hintBefore = nextStepHint;
+    applyFirings(t);               // the run's actions fired up to this report time
+    checkStepCount("DATES", 1.0);  // a TSTEP checked its steps before making them
     ScheduleStep step;
     step.time = t;
     const std::shared_ptr<const StepWells::List> previous =
