@@ -13,7 +13,9 @@ report after the first:
     1 elsewhere) sums to 9, and the pressure beside the deepest connection is above the BHP;
   - the top segment carries the well's oil and water rates, the flow falls from the heel to the toe,
     the segment pressure of a quantity is the summary's SPR of that segment, the MAX of a segment
-    quantity is the top segment's and an assignment to one segment sums to its value.
+    quantity is the top segment's and an assignment to one segment sums to its value;
+  - an injector's segments (udq_segment_injector) flow away from the head: SWFR of its top segment is
+    minus its injection rate, as OPM Flow writes it.
 
   udq_connection_check.py ZANSIM WORK
 """
@@ -79,6 +81,13 @@ def main():
         check(near(r["FUSMAX"], r["FUS1"]), "MAX of the segment quantity", r)
         check(r["FUSB"] == 4.0, "the assignment to one segment sums to %g" % r["FUSB"], r)
     print("udq_segment: %d rows checked" % len(rows))
+
+    rows = summary_of(zansim, "udq_segment_injector", work)
+    for r in rows:
+        check(near(r["FUSW1"], -r["WWR:P1"]), "SWFR of an injector's top segment %g, WWIR %g"
+              % (r["FUSW1"], r["WWR:P1"]), r)
+        check(r["FUSW1"] < r["FUSW5"] < 0.0, "an injector's flow falls from the head inwards", r)
+    print("udq_segment_injector: %d rows checked" % len(rows))
 
     for f in failures:
         print("FAILED " + f)

@@ -250,6 +250,21 @@ def _():
                     [("GCONINJE", " FIELD WATER RATE FUINJ /\n/")], field=("FUINJ",), extra=grup)
 
 
+@case("udq_segment_injector", "UDQ DEFINE over the segments of a multi-segment water injector: SWFR of "
+                              "the top segment and of one inside, negative as the flow runs away from the head",
+      no_peer="Flow 2022.10 stops on a segment vector in a user quantity")
+def _():
+    d = build("msw")
+    d.title = "user quantities over an injector's segments"
+    d.set("SCHEDULE", "WELSPECS", " P1 G1 4 10 8035 WATER /\n I1 G1 1 1 1* OIL /\n/")
+    d.set("SCHEDULE", "WCONPROD", " I1 OPEN ORAT 1000 4* 1000 /\n/")
+    d.set("SCHEDULE", "WCONINJE", " P1 WATER OPEN RATE 1000 1* 6000 /\n/")
+    d.insert_after("SCHEDULE", "COMPSEGS", "UDQ", " DEFINE FUSW1 SWFR 'P1' 1 /\n DEFINE FUSW5 SWFR 'P1' 5 /\n/")
+    for name in ("FUSW1", "FUSW5"):
+        d.add("SUMMARY", name)
+    return d
+
+
 @case("nextstep", "NEXTSTEP: the first time step of one report step (item 2 NO), then of every report "
                   "step after (YES)")
 def _():
