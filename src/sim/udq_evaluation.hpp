@@ -50,7 +50,8 @@ struct UdqWellParts {
 UdqWellParts udqWellParts(const ModelBase& model);
 
 // The field, group and well vectors of a summary row in the units of the user quantities (TIME,
-// FPR, WBHP and the rates, totals, water cuts and gas-oil ratios of udqRunVector).
+// FPR, WBHP and the rates, totals, water cuts and gas-oil ratios of udqRunVector), and the
+// connection and segment vectors of udqWellPartVector from the step's UdqWellParts.
 class UdqRowSource : public udq::VectorSource {
   public:
     // `parts` gives the connection and segment sets (none when null).
