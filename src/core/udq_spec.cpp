@@ -68,6 +68,14 @@ bool udqRunVector(std::string_view name) {
     return false;
 }
 
+bool udqWellPartVector(std::string_view name) {
+    static const char* const names[] = {"COPR", "CWPR", "CGPR", "CLPR", "CWIR", "CGIR",
+                                        "CPR",  "SOFR", "SWFR", "SGFR", "SPR"};
+    for (const char* n : names)
+        if (name == n) return true;
+    return false;
+}
+
 udq::Category udqCategory(const std::string& name) {
     if (name.size() < 3 || name[1] != 'U')
         throw udq::UdqError("user quantity " + quotedExcerpt(name, 40) +
@@ -133,7 +141,8 @@ void UdqValues::startStep(const UdqSpec& spec, const udq::VectorSource& run) {
         }
         udq::Value& v = it->second;
         for (std::size_t i = 0; i < v.entities.size(); ++i)
-            if (udq::matchesPattern(a.selector, v.entities[i].name)) {
+            if (udq::matchesPattern(a.selector, v.entities[i].name) &&
+                (a.index.empty() || v.entities[i].index == a.index)) {
                 v.values[i] = a.value;
                 v.defined[i] = 1;
             }

@@ -21,11 +21,14 @@ struct UdqDefinition {
     UdqUpdate update = UdqUpdate::on;
 };
 
-// ASSIGN: a constant to the quantity, for the wells or groups `selector` names (all when empty).
+// ASSIGN: a constant to the quantity, for the wells or groups `selector` names (all when empty);
+// of a connection or segment quantity, for the wells' connections (I J K in `index`) or segments
+// (its number), all of them when `index` is empty.
 struct UdqAssignment {
     std::string name;
     std::string selector;
     double value = 0.0;
+    std::vector<int> index;
 };
 
 // The user quantities in force over a report step.
@@ -63,6 +66,11 @@ udq::Category udqCategory(const std::string& name);
 // OPT WPT GPT LPT), injected (WIR GIR WIT GIT), the water cut and gas-oil ratio (WCT GOR), and the
 // field pressure (FPR) and bottom-hole pressures (WBHP).
 bool udqRunVector(std::string_view name);
+// True for the connection and segment vectors a user quantity may read: of a connection the oil,
+// water, gas and liquid rates produced (COPR CWPR CGPR CLPR), the water and gas injected (CWIR CGIR)
+// and the pressure in the wellbore beside it (CPR); of a segment of a multi-segment well its oil,
+// water and gas flows (SOFR SWFR SGFR) and its pressure (SPR).
+bool udqWellPartVector(std::string_view name);
 
 // The values of the user quantities of a run: each a scalar (field) or one element per entity.
 class UdqValues {

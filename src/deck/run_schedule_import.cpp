@@ -389,6 +389,7 @@ void importSchedule(Reader& r) {
         run.udq = step.udq;
         run.actions = step.actions;
         for (const UdqAssignment& a : step.udq.assignments) run.udqAssigned.insert(a.name);
+        if (step.stepHint > 0.0) run.pendingStepHint = step.stepHint;  // NEXTSTEP
         ++count;
         if (t0 + step.time >= tEnd - 1e-6) {
             reportStep(r, tEnd);

@@ -248,6 +248,10 @@ constexpr EclItem kActionxItems[] = {
     {"number of times the action may fire", 1.0},
     {"minimum time between firings", 0.0},
 };
+constexpr EclItem kNextstepItems[] = {
+    {"length of the next time step", kNone},
+    {"apply to every report step", kNone, "NO"},
+};
 constexpr EclItem kWlistItems[] = {
     {"well list name", kNone},
     {"operation", kNone},
@@ -1022,7 +1026,8 @@ constexpr EclKeywordRow kEclKeywordRows[] = {
     reportOptionRow("OUTSOL", EclShape::ReportRecord, EclScheduleUse::NotUsed),
     reportOptionRow("SAVE", EclShape::Unparsed),
     reportOptionRow("TUNINGDP", EclShape::OneRecord),
-    reportOptionRow("NEXTSTEP", EclShape::OneRecord),
+    // NEXTSTEP: the first time-step length of the next report step (of every later one with YES).
+    importedRow("NEXTSTEP", EclShape::OneRecord, byKeyword<&I::readNextstep>, kNextstepItems),
     reportOptionRow("MESSAGES", EclShape::OneRecord),
     reportOptionRow("ECHO", EclShape::NoData),
     reportOptionRow("NOECHO", EclShape::NoData),

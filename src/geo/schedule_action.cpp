@@ -175,7 +175,9 @@ void ScheduleImporter::readActionx(const std::string& keyword) {
         bool known = false;
         for (const std::string& q : udq.names()) known = known || q == v;
         for (const UdqDefinition& d : udq.definitions) known = known || d.name == v;
-        if (known) continue;
+        // A connection or segment quantity has no value where the conditions are evaluated.
+        const bool part = v[0] == 'C' || v[0] == 'S';
+        if (known && !part) continue;
         std::string place = action.place;
         for (std::size_t r = 0; r < records.size(); ++r)
             for (const ActionWord& w : records[r])
@@ -184,6 +186,10 @@ void ScheduleImporter::readActionx(const std::string& keyword) {
                     r = records.size() - 1;
                     break;
                 }
+        if (known)
+            throw std::runtime_error(
+                place + ": ACTIONX " + action.name + ": the connection or segment quantity " + v +
+                " in a condition is not supported yet (a field or well quantity defined from it is)");
         throw std::runtime_error(place + ": ACTIONX " + action.name + ": the vector " + v +
                                  " cannot be evaluated at a time step's end (not supported yet)");
     }
@@ -240,6 +246,7 @@ void ScheduleImporter::applyFirings(double t) {
         input = DeckInput();
         pendingToken.reset();
         input.openText(a->place + ": ACTIONX " + a->name + day + ", keyword line", std::move(text), 1);
+        applyingFiring = true;
         for (;;) {
             DeckToken tok = takeToken();
             if (tok.endOfInput) break;
@@ -247,6 +254,7 @@ void ScheduleImporter::applyFirings(double t) {
             const std::string kw = upper(tok.text);
             if (hasKeywordShape(kw)) readKeyword(kw);
         }
+        applyingFiring = false;
         input = std::move(deck);
         pendingToken = std::move(pending);
     }

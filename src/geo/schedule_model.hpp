@@ -173,6 +173,7 @@ struct ScheduleStep {
     std::vector<RegionDrsdt> regionDrsdt;  // DRSDTR, by PVT region; empty: drsdtMax everywhere
     UdqSpec udq;                           // the user quantities in force, with this step's assignments
     std::vector<ActionSpec> actions;       // the actions defined so far (ACTIONX)
+    double stepHint = -1.0;                // NEXTSTEP: the step's first time-step length, s; -1 none
 };
 
 // One TUNING keyword: the items that have a native run control (SI; NaN or -1 when defaulted) and
@@ -334,6 +335,14 @@ class ScheduleImporter {
     // Well lists (WLIST): '*NAME' to its wells in list order; a pattern naming one stands for them.
     void readWlist(const Record& items);
     std::map<std::string, std::vector<std::string>> wellLists;
+    // NEXTSTEP (schedule_nextstep.cpp): the first time-step length of the next report step, and of
+    // every later one when `nextStepEvery`; one read at a firing starts the report step after the
+    // firing's (`nextStepFromFiring`), the firing's own having begun.
+    void readNextstep(const std::string& keyword);
+    double nextStepHint = -1.0;  // s; -1 none
+    bool nextStepEvery = false;
+    bool nextStepFromFiring = false;
+    bool applyingFiring = false;
 
     // Every record up to the empty one, handed to `handler`.
     template <class F>

@@ -170,6 +170,8 @@ void ScheduleImporter::checkStepCount(const std::string& keyword, double added) 
 void ScheduleImporter::advanceTo(double t) {
     if (t < currentTime - 1e-6) fail("DATES / TSTEP go backwards");
     if (t <= currentTime + 1e-6) return;
+    // This step's NEXTSTEP, which one read at a firing inside it does not replace.
+    const double hintBefore = nextStepHint;
     applyFirings(t);               // the run's actions fired up to this report time
     checkStepCount("DATES", 1.0);  // a TSTEP checked its steps before making them
     ScheduleStep step;
@@ -198,6 +200,9 @@ void ScheduleImporter::advanceTo(double t) {
     step.regionDrsdt = regionDrsdt;
     step.udq = udq;
     step.actions = actions;
+    step.stepHint = nextStepFromFiring ? hintBefore : nextStepHint;
+    if (!nextStepEvery && !nextStepFromFiring) nextStepHint = -1.0;
+    nextStepFromFiring = false;
     udq.assignments.clear();  // made once; a quantity due once is kept from the next step on
     for (UdqDefinition& d : udq.definitions)
         if (d.update == UdqUpdate::next) d.update = UdqUpdate::off;

@@ -119,8 +119,6 @@ void ScheduleImporter::readUdqRecord(const std::string& record, const std::strin
     if (name.empty()) refuse(operation + ": the record names no quantity");
     try {
         const udq::Category category = udqCategory(name);
-        if (category == udq::Category::connection || category == udq::Category::segment)
-            refuse(operation + " " + name + ": connection and segment quantities are not supported yet");
         if (operation == "DEFINE") {
             const std::string expression = record.substr(pos);
             UdqDefinition d;
@@ -142,7 +140,7 @@ void ScheduleImporter::readUdqRecord(const std::string& record, const std::strin
                 if (v.size() > 1 && v[1] == 'U') {
                     if (v != name && !knownQuantity(udq, udqAssigned, v))
                         refuse("DEFINE " + name + ": " + v + " is not defined or assigned before");
-                } else if (!udqRunVector(v)) {
+                } else if (!udqRunVector(v) && !udqWellPartVector(v)) {
                     refuse("DEFINE " + name + ": vector " + quotedExcerpt(v, 40) + " is not supported yet");
                 }
             }
@@ -157,14 +155,28 @@ void ScheduleImporter::readUdqRecord(const std::string& record, const std::strin
             std::vector<std::string> words;
             for (std::string w = nextWord(record, pos); !w.empty(); w = nextWord(record, pos))
                 words.push_back(w);
-            if (words.empty() || words.size() > 2 ||
-                (words.size() == 2 && category != udq::Category::well && category != udq::Category::group))
+            // A connection takes its well and I J K, a segment its well and number.
+            const std::size_t numbers = category == udq::Category::connection ? 3
+                                        : category == udq::Category::segment  ? 1
+                                                                              : 0;
+            const bool fits = words.size() == 1 || (words.size() == 2 && category != udq::Category::field) ||
+                              (numbers > 0 && words.size() == numbers + 2);
+            if (!fits)
                 refuse("ASSIGN " + name + ": expected " +
-                       std::string(category == udq::Category::field ? "a value"
-                                                                    : "[well or group] and a value"));
+                       std::string(category == udq::Category::field        ? "a value"
+                                   : category == udq::Category::connection ? "[well [I J K]] and a value"
+                                   : category == udq::Category::segment    ? "[well [segment]] and a value"
+                                                                           : "[well or group] and a value"));
             UdqAssignment a;
             a.name = name;
-            a.selector = words.size() == 2 ? words[0] : "";
+            a.selector = words.size() >= 2 ? words[0] : "";
+            for (std::size_t k = 1; k + 1 < words.size(); ++k) {
+                double n = 0.0;
+                if (!parseFortranNumber(words[k], n) || n != std::floor(n) || n < 1 || n > 1e9)
+                    refuse("ASSIGN " + name + ": expected a whole number from 1, found " +
+                           quotedExcerpt(words[k], 40));
+                a.index.push_back(static_cast<int>(n));
+            }
             if (!parseFortranNumber(words.back(), a.value) || !std::isfinite(a.value))
                 refuse("ASSIGN " + name + ": expected a number, found " + quotedExcerpt(words.back(), 40));
             udqAssigned.insert(a.name);

@@ -178,7 +178,9 @@ void addFieldStartTotals(const std::vector<StartTotals>& starts, TableRow& row) 
 }  // namespace
 
 void SimulatorBase::udqStepEnd(double t) {
-    if (udq.used(*caseSpec)) udq.evaluateStep(*caseSpec, outputs.tables.groups(), wellTableRow(t));
+    if (!udq.used(*caseSpec)) return;
+    const UdqWellParts parts = udq.readsWellParts(*caseSpec) ? udqWellParts(*model) : UdqWellParts{};
+    udq.evaluateStep(*caseSpec, outputs.tables.groups(), wellTableRow(t), &parts);
 }
 
 void SimulatorBase::writeSummaryRow(double t) {

@@ -1,6 +1,8 @@
 #include "sim/udq_evaluation.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
@@ -8,21 +10,77 @@
 #include <string_view>
 
 #include "core/case_spec.hpp"
+#include "core/physical_constants.hpp"
 #include "core/unit_factors.hpp"
 #include "core/units.hpp"
+#include "grid/grid.hpp"
+#include "model/model_base.hpp"
 #include "wells/well.hpp"
 
 namespace zan {
 
+UdqWellParts udqWellParts(const ModelBase& model) {
+    UdqWellParts parts;
+    const Grid& grid = model.grid;
+    const std::int64_t nx = std::max(grid.nx, 1), ny = std::max(grid.ny, 1);
+    for (const Well& w : model.wells) {
+        std::vector<std::array<double, 3>> rates(w.perforations.size(), {0.0, 0.0, 0.0});
+        Well probe = w;
+        probe.controls.assign(1, WellControl{WellControlType::Bhp, w.injector, w.bhp, -1, 0});
+        for (std::size_t i = 0; i < w.perforations.size(); ++i) {
+            const Perforation& perf = w.perforations[i];
+            UdqConnectionRow c;
+            c.well = w.name;
+            c.injector = w.injector;
+            const auto active = static_cast<std::size_t>(perf.cell);
+            const std::int64_t g = active < grid.activeCells.size() ? grid.activeCells[active] : 0;
+            c.ijk = {static_cast<int>(g % nx) + 1, static_cast<int>((g / nx) % ny) + 1,
+                     static_cast<int>(g / (nx * ny)) + 1};
+            const double head =
+                w.headsValid ? perf.dpHead : (perf.depth - w.refDepth) * w.density * kStandardGravity;
+            c.pressure = w.bhp + (std::isfinite(head) ? head : 0.0);
+            if (w.open && perf.open) {
+                for (std::size_t k = 0; k < w.perforations.size(); ++k) probe.perforations[k].open = k == i;
+                const std::array<double, 4> q = model.wellPotential(probe);
+                rates[i] = {q[0] * w.onTime, q[1] * w.onTime, q[2] * w.onTime};
+                c.oil = rates[i][0];
+                c.water = rates[i][1];
+                c.gas = rates[i][2];
+            }
+            parts.connections.push_back(std::move(c));
+        }
+        // A segment carries the inflows of the connections on it and on every segment upstream.
+        const std::size_t n = w.segments.size();
+        std::vector<std::array<double, 3>> flows(n, {0.0, 0.0, 0.0});
+        for (std::size_t i = 0; i < w.perforations.size(); ++i) {
+            std::int32_t s = w.perforations[i].seg;
+            for (std::size_t climb = 0; s >= 0 && static_cast<std::size_t>(s) < n && climb < n; ++climb) {
+                for (std::size_t p = 0; p < 3; ++p) flows[static_cast<std::size_t>(s)][p] += rates[i][p];
+                s = w.segments[static_cast<std::size_t>(s)].outlet;
+            }
+        }
+        for (std::size_t s = 0; s < n; ++s) {
+            const double sign = w.injector ? -1.0 : 1.0;  // flow towards the head counts positive
+            parts.segments.push_back({w.name, w.segments[s].number, w.injector, sign * flows[s][0],
+                                      sign * flows[s][1], sign * flows[s][2], w.segments[s].p});
+        }
+    }
+    return parts;
+}
+
 UdqRowSource::UdqRowSource(const UnitSystem& units, const std::vector<std::string>& groups,
-                           const TableRow& row)
-    : units_(units), groups_(groups), row_(row) {
+                           const TableRow& row, const UdqWellParts* parts)
+    : units_(units), groups_(groups), row_(row), parts_(parts) {
     for (const TableWell& w : row.wells) field_.add(w, w.efficiency);
     field_.addTotals(row.fieldTotalsBefore);
 }
 
 std::vector<udq::Entity> UdqRowSource::entities(udq::Category category) const {
     std::vector<udq::Entity> out;
+    if (parts_ != nullptr && category == udq::Category::connection)
+        for (const UdqConnectionRow& c : parts_->connections) out.push_back({c.well, c.ijk});
+    if (parts_ != nullptr && category == udq::Category::segment)
+        for (const UdqSegmentRow& s : parts_->segments) out.push_back({s.well, {s.number}});
     if (category == udq::Category::well)
         for (const TableWell& w : row_.wells) out.push_back({w.name, {}});
     if (category == udq::Category::group) {
@@ -42,6 +100,7 @@ bool UdqRowSource::value(std::string_view vector, const udq::Entity& entity, dou
         out = row_.fieldPressure / units_.pressure;
         return true;
     }
+    if (!vector.empty() && (vector[0] == 'C' || vector[0] == 'S')) return partValue(vector, entity, out);
     if (vector.size() != 4) return false;
     if (vector[0] == 'F') return fromSums(field_, vector.substr(1), out);
     if (vector[0] == 'W') {
@@ -63,6 +122,50 @@ bool UdqRowSource::value(std::string_view vector, const udq::Entity& entity, dou
             if (groups_[g] == entity.name && row_.groups[g])
                 return fromSums(*row_.groups[g], vector.substr(1), out);
         return false;
+    }
+    return false;
+}
+
+bool UdqRowSource::partValue(std::string_view vector, const udq::Entity& entity, double& out) const {
+    if (parts_ == nullptr) return false;
+    const double L = units_.liquidVolume / units_.time, G = units_.gasVolume / units_.time;
+    if (vector[0] == 'C') {
+        for (const UdqConnectionRow& c : parts_->connections) {
+            if (c.well != entity.name || c.ijk != entity.index) continue;
+            const double produced = c.injector ? 0.0 : 1.0, injected = c.injector ? 1.0 : 0.0;
+            if (vector == "COPR")
+                out = produced * c.oil / L;
+            else if (vector == "CWPR")
+                out = produced * c.water / L;
+            else if (vector == "CGPR")
+                out = produced * c.gas / G;
+            else if (vector == "CLPR")
+                out = produced * (c.oil + c.water) / L;
+            else if (vector == "CWIR")
+                out = injected * c.water / L;
+            else if (vector == "CGIR")
+                out = injected * c.gas / G;
+            else if (vector == "CPR")
+                out = c.pressure / units_.pressure;
+            else
+                return false;
+            return true;
+        }
+        return false;
+    }
+    for (const UdqSegmentRow& s : parts_->segments) {
+        if (s.well != entity.name || entity.index.size() != 1 || s.number != entity.index[0]) continue;
+        if (vector == "SOFR")
+            out = s.oil / L;
+        else if (vector == "SWFR")
+            out = s.water / L;
+        else if (vector == "SGFR")
+            out = s.gas / G;
+        else if (vector == "SPR")
+            out = s.pressure / units_.pressure;
+        else
+            return false;
+        return true;
     }
     return false;
 }
@@ -104,6 +207,21 @@ bool UdqRowSource::fromSums(const WellSums& s, std::string_view tail, double& ou
     return true;
 }
 
+bool UdqRun::readsWellParts(const CaseSpec& caseSpec) {
+    if (readsParts_ < 0) {
+        readsParts_ = 0;
+        const auto part = [](const std::string& name) { return name[0] == 'C' || name[0] == 'S'; };
+        for (const ReportStep& e : caseSpec.schedule) {
+            for (const std::string& q : e.udq.names())
+                if (part(q)) readsParts_ = 1;
+            for (const UdqDefinition& d : e.udq.definitions)
+                for (const std::string& v : udq::vectorsRead(d.tree))
+                    if (part(v)) readsParts_ = 1;
+        }
+    }
+    return readsParts_ == 1;
+}
+
 bool UdqRun::used(const CaseSpec& caseSpec) {
     if (used_ < 0) {
         used_ = 0;
@@ -127,7 +245,16 @@ void UdqRun::startEntry(const CaseSpec& caseSpec, std::size_t entry, const std::
         row.wells.back().name = name;
     }
     row.groups.resize(groups.size());
-    const UdqRowSource source(udqUnits(caseSpec.units, schedule[entry].udq), groups, row);
+    // The connections and segments the entry's wells define, for the assignments over them.
+    UdqWellParts parts;
+    if (readsWellParts(caseSpec))
+        for (const WellSpec& w : specs) {
+            for (const PerforationSpec& p : w.perforations)
+                parts.connections.push_back({w.name, {p.i + 1, p.j + 1, p.k + 1}, false, 0.0, 0.0, 0.0, 0.0});
+            for (const SegmentSpec& s : w.segments)
+                parts.segments.push_back({w.name, s.number, false, 0.0, 0.0, 0.0, 0.0});
+        }
+    const UdqRowSource source(udqUnits(caseSpec.units, schedule[entry].udq), groups, row, &parts);
     try {
         for (; nextEntry_ <= entry; ++nextEntry_) values_.startStep(schedule[nextEntry_].udq, source);
     } catch (const udq::UdqError& e) {
@@ -162,11 +289,11 @@ void UdqRun::warnFrozenBefore(const CaseSpec& caseSpec, std::size_t entry) const
 }
 
 void UdqRun::evaluateStep(const CaseSpec& caseSpec, const std::vector<std::string>& groups,
-                          const TableRow& row) {
+                          const TableRow& row, const UdqWellParts* parts) {
     const std::vector<ReportStep>& schedule = caseSpec.schedule;
     if (current_ >= schedule.size()) return;
     if (!random_) random_ = std::make_unique<udq::RandomStream>(schedule[current_].udq.parameters.seed);
-    const UdqRowSource source(udqUnits(caseSpec.units, schedule[current_].udq), groups, row);
+    const UdqRowSource source(udqUnits(caseSpec.units, schedule[current_].udq), groups, row, parts);
     stepEnded_ = true;
     try {
         values_.evaluate(schedule[current_].udq, source, *random_);

@@ -94,6 +94,19 @@ TEST_F(ActionImport, WellListsStandForTheirWellsInKeywordsAndConditions) {
     EXPECT_EQ(c.parts[1].text, "WWCT 'P2' > 0.5");  // the list holds P2 only when the action is read
 }
 
+// NEXTSTEP in an action gives the first time step of the report step after the firing's (the
+// firing's own has begun), once.
+TEST_F(ActionImport, NextstepOfAFiringStartsTheFollowingReportStep) {
+    const std::vector<zan::ActionFiring> firings = {{"A1", 15 * 86400.0, {"P1"}}};
+    const zan::ActionFiringsScope scope(firings);
+    const ScheduleModel m = import(kWells +
+                                   "ACTIONX\n A1 /\n FOPR > 10 /\n/\nNEXTSTEP\n 0.5 /\n/\nENDACTIO\n"
+                                   "TSTEP\n10 10 10 10 /\n");
+    ASSERT_EQ(m.steps.size(), 4u);
+    const std::vector<double> expected = {-1.0, -1.0, 0.5 * 86400.0, -1.0};
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(m.steps[i].stepHint, expected[i]) << i;
+}
+
 TEST_F(ActionImport, FaultsAreRefusedAtTheirLine) {
     struct Case {
         std::string block;
@@ -110,6 +123,9 @@ TEST_F(ActionImport, FaultsAreRefusedAtTheirLine) {
         {"ACTIONX\n A4 /\n FOPR + 1 /\n/\nENDACTIO\nTSTEP\n1 /\n", first + 2, "is not a comparison"},
         {"ACTIONX\n A5 /\n FOPR > 1 /\n/\nWELOPEN\n P1 SHUT /\n/\n", first, "no ENDACTIO"},
         {"ENDACTIO\n", first, "ENDACTIO without ACTIONX"},
+        {"UDQ\n DEFINE CUX COPR /\n/\nACTIONX\n A6 /\n CUX 'P1' 1 1 1 > 5 /\n/\nWELOPEN\n P1 SHUT /\n/\n"
+         "ENDACTIO\nTSTEP\n1 /\n",
+         first + 5, "the connection or segment quantity CUX in a condition is not supported yet"},
     };
     for (const Case& c : cases) {
         const std::string message = zan::testing::errorOf([&] { import(c.block); });

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/unit_factors.hpp"
 #include "geo/schedule_model.hpp"
 #include "support/error_of.hpp"
 #include "support/scratch_folder.hpp"
@@ -111,6 +112,63 @@ TEST_F(UdqImport, FaultsNameTheRecordsLine) {
     // A keyword cut by the end of the input is located at the keyword.
     EXPECT_EQ(zan::testing::errorOf([&] { import("UDQ\nDEFINE FUX 1 /\n"); }),
               where(6) + ": UDQ: the input ends before the '/' that closes the keyword");
+}
+
+// Connection and segment quantities: their definitions read connection and segment vectors, their
+// assignments name a well's connection (I J K) or segment; totals of a connection are refused.
+TEST_F(UdqImport, ConnectionAndSegmentQuantitiesNameTheirElements) {
+    const ScheduleModel m = import(
+        "UDQ\n"
+        "DEFINE CUOPR COPR 'P1' * 2 /\n"
+        "DEFINE FUSUM SUM(CUOPR 'P1') + SOFR 'P1' 3 /\n"
+        "DEFINE SUP SPR /\n"
+        "ASSIGN CUA 'P1' 1 1 2 7 /\n"
+        "ASSIGN CUB 'P*' 2 /\n"
+        "ASSIGN SUB 'P1' 3 4 /\n"
+        "/\n"
+        "TSTEP\n1 /\n");
+    ASSERT_EQ(m.steps.size(), 1u);
+    const zan::UdqSpec& a = m.steps[0].udq;
+    ASSERT_EQ(a.definitions.size(), 3u);
+    EXPECT_EQ(zan::udq::resultCategory(a.definitions[0].tree), zan::udq::Category::connection);
+    EXPECT_EQ(zan::udq::resultCategory(a.definitions[2].tree), zan::udq::Category::segment);
+    ASSERT_EQ(a.assignments.size(), 3u);
+    EXPECT_EQ(a.assignments[0].selector, "P1");
+    EXPECT_EQ(a.assignments[0].index, (std::vector<int>{1, 1, 2}));
+    EXPECT_EQ(a.assignments[0].value, 7.0);
+    EXPECT_TRUE(a.assignments[1].index.empty());
+    EXPECT_EQ(a.assignments[2].index, (std::vector<int>{3}));
+    struct Case {
+        std::string records;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"DEFINE FUX SUM(COPT 'P1') /\n", "UDQ DEFINE FUX: vector 'COPT' is not supported yet"},
+        {"DEFINE WUX COPR 'P1' /\n", "UDQ DEFINE WUX: the expression gives a set of another kind than WUX"},
+        {"ASSIGN CUX 'P1' 1 2 7 /\n", "UDQ ASSIGN CUX: expected [well [I J K]] and a value"},
+        {"ASSIGN SUX 'P1' 0 4 /\n", "UDQ ASSIGN SUX: expected a whole number from 1, found '0'"},
+    };
+    for (const Case& c : cases) {
+        const std::string message =
+            zan::testing::errorOf([&] { import("UDQ\n" + c.records + "/\nTSTEP\n1 /\n"); });
+        EXPECT_EQ(message.rfind(where(7) + ": " + c.message, 0), 0u) << message;
+    }
+}
+
+// NEXTSTEP gives the first time step of the next report step only, or with YES of every report
+// step after it until the next NEXTSTEP.
+TEST_F(UdqImport, NextstepSetsTheFirstTimeStepOfTheStepsItNames) {
+    const ScheduleModel m = import(
+        "TSTEP\n1 /\nNEXTSTEP\n0.5 /\nTSTEP\n1 1 /\nNEXTSTEP\n 0.25 YES /\nTSTEP\n1 1 /\n"
+        "NEXTSTEP\n2 'NO' /\nTSTEP\n1 1 /\n");
+    ASSERT_EQ(m.steps.size(), 7u);
+    const double d = zan::kSecondsPerDay;
+    const std::vector<double> expected = {-1.0, 0.5 * d, -1.0, 0.25 * d, 0.25 * d, 2.0 * d, -1.0};
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(m.steps[i].stepHint, expected[i]) << i;
+    EXPECT_EQ(zan::testing::errorOf([&] { import("NEXTSTEP\n0 /\nTSTEP\n1 /\n"); }),
+              where(7) + ": NEXTSTEP: item 1 (length of the next time step) must be given and above 0");
+    EXPECT_EQ(zan::testing::errorOf([&] { import("NEXTSTEP\n1 MAYBE /\nTSTEP\n1 /\n"); }),
+              where(7) + ": NEXTSTEP: item 2 (apply to every report step) expects YES or NO, found 'MAYBE'");
 }
 
 const zan::geo::ScheduleWell& wellOf(const zan::geo::ScheduleStep& step, const std::string& name) {

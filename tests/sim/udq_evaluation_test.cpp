@@ -265,6 +265,79 @@ TEST(UdqRun, GroupSetsHoldFieldAndTheGroupsBelowIt) {
     EXPECT_NEAR(row.udq[4], 2.0, 1e-12);
 }
 
+// Connection and segment sets: each element takes the rates of its own connection (I J K) or
+// segment, so a quantity one connection or segment off reads another layer's rate.
+TEST(UdqRun, ConnectionsAndSegmentsTakeTheirOwnElementsRates) {
+    zan::CaseSpec c;
+    c.units = zan::unitSystemOfKind(zan::UnitSystem::Field);
+    zan::ReportStep step;
+    step.time = 10 * zan::kSecondsPerDay;
+    step.udq.definitions = {define("FUC2", "COPR 'P1' 1 1 2"),
+                            define("FUSUM", "SUM(COPR 'P1')"),
+                            define("FUMAX", "MAX(COPR)"),
+                            define("FUINJ", "SUM(CWIR 'I1')"),
+                            define("CUX", "COPR * 2"),
+                            define("FUCX", "CUX 'P1' 1 1 3"),
+                            define("FUCA", "SUM(CUA)"),
+                            define("FUS2", "SOFR 'P1' 2"),
+                            define("FUSP", "SPR 'P1' 3"),
+                            define("FUPR", "CPR 'P1' 1 1 1"),
+                            define("FUN", "SUM(COPR 'P1' * 0 + 1)")};
+    step.udq.assignments = {{"CUA", "P1", 7.0, {1, 1, 2}}};
+    c.schedule = {step};
+    const double rate = c.units.liquidVolume / c.units.time;
+    zan::UdqWellParts parts;
+    const double oil[] = {100.0, 200.0, 50.0};
+    for (int k = 1; k <= 3; ++k) {
+        parts.connections.push_back(
+            {"P1", {1, 1, k}, false, oil[k - 1] * rate, 0.0, 0.0, (1000.0 + k) * c.units.pressure});
+        parts.connections.push_back({"I1", {5, 5, k}, true, 0.0, 300.0 * k * rate, 0.0, 0.0});
+    }
+    for (int s = 1; s <= 3; ++s)
+        parts.segments.push_back(
+            {"P1", s, false, (400.0 - 100.0 * s) * rate, 0.0, 0.0, (900.0 + s) * c.units.pressure});
+    std::vector<zan::WellSpec> specs(1);
+    specs[0].name = "P1";
+    for (int k = 0; k < 3; ++k) {
+        specs[0].perforations.emplace_back();
+        specs[0].perforations.back().i = 0;
+        specs[0].perforations.back().j = 0;
+        specs[0].perforations.back().k = k;
+    }
+    zan::TableRow row;
+    zan::TableWell p1, i1;
+    p1.name = "P1";
+    i1.name = "I1";
+    i1.injector = true;
+    row.wells = {p1, i1};
+    zan::UdqRun run;
+    ASSERT_TRUE(run.readsWellParts(c));
+    run.startEntry(c, 0, specs, {}, {"P1", "I1"});
+    row.time = 5 * zan::kSecondsPerDay;
+    run.evaluateStep(c, {}, row, &parts);
+    const std::vector<UdqColumn> columns = {{"FUC2", ""}, {"FUSUM", ""}, {"FUMAX", ""}, {"FUINJ", ""},
+                                            {"FUCX", ""}, {"FUCA", ""},  {"FUS2", ""},  {"FUSP", ""},
+                                            {"FUPR", ""}, {"FUN", ""}};
+    run.fillColumns(c, columns, row);
+    ASSERT_EQ(row.udq.size(), columns.size());
+    EXPECT_NEAR(row.udq[0], 200.0, 1e-9);
+    EXPECT_NEAR(row.udq[1], 350.0, 1e-9);
+    EXPECT_NEAR(row.udq[2], 200.0, 1e-9);   // the injector's connections produce no oil
+    EXPECT_NEAR(row.udq[3], 1800.0, 1e-9);  // 300 + 600 + 900
+    EXPECT_NEAR(row.udq[4], 100.0, 1e-9);
+    EXPECT_NEAR(row.udq[5], 7.0, 1e-12);  // the one connection assigned
+    EXPECT_NEAR(row.udq[6], 200.0, 1e-9);
+    EXPECT_NEAR(row.udq[7], 903.0, 1e-9);
+    EXPECT_NEAR(row.udq[8], 1001.0, 1e-9);
+    EXPECT_NEAR(row.udq[9], 3.0, 1e-12);
+    // Without the connections and segments handed over, their vectors are undefined.
+    zan::UdqRun bare;
+    bare.startEntry(c, 0, specs, {}, {"P1", "I1"});
+    bare.evaluateStep(c, {}, row);
+    bare.fillColumns(c, columns, row);
+    EXPECT_EQ(row.udq[0], c.schedule[0].udq.parameters.undefinedValue);
+}
+
 // The restart records of a run's quantities: a run restored from them before its restart entry
 // begins again gives the values of the run without a break at every later step, with the assignments of
 // earlier entries, a quantity frozen after its one evaluation (UPDATE NEXT) and the same random draws.

@@ -4,7 +4,7 @@ quantities written as summary vectors (FU*, WU*, GU*) beside Flow's.
 """
 from peer_corpus.deck import FIRST_STEP, fine_steps
 from peer_corpus.decks.groups import group_deck
-from peer_corpus.registry import case
+from peer_corpus.registry import build, case
 
 
 def udq_deck(title, records, field=(), wells=(), groups=()):
@@ -103,13 +103,41 @@ def _():
 
 
 # Flow 2022.10 stops on any connection or segment vector in a user quantity ("Keyword category
-# 'Connection' (e.g., summary keyword COPR) is not supported"; a single element does not parse), and
-# zansim's runs carry no connection rates to evaluate them from: both refuse the deck.
-@case("udq_connection", "UDQ DEFINE over a connection vector (SUM(COPR 'P1'))",
-      no_peer="Flow 2022.10 stops on a connection vector in a user quantity",
-      refused="UDQ DEFINE FUCOPR: vector 'COPR' is not supported yet")
+# 'Connection' (e.g., summary keyword COPR) is not supported"; a single element does not parse):
+# zansim runs these alone. tests/sim/udq_connection_check.py holds them to the wells' own rates,
+# and the quantities of single connections and segments were checked by hand against Flow's COPR,
+# CWIR, SOFR and SPR summary vectors of the same decks without the user quantities.
+CONNECTION_UDQ = (
+    " DEFINE FUCOPR SUM(COPR 'P1') /\n DEFINE FUC1 COPR 'P1' 1 1 1 /\n DEFINE FUC2 COPR 'P1' 1 1 2 /\n"
+    " DEFINE FUC3 COPR 'P1' 1 1 3 /\n DEFINE FUCWIR SUM(CWIR 'I1') /\n DEFINE FUI3 CWIR 'I1' 5 5 3 /\n"
+    " DEFINE CUOPR2 COPR * 2 /\n DEFINE FUCU SUM(CUOPR2 'P1') / 2 /\n DEFINE FUMAXC MAX(COPR 'P*') /\n"
+    " ASSIGN CUA 1 /\n ASSIGN CUA 'P1' 1 1 2 7 /\n DEFINE FUCA SUM(CUA 'P1') /\n DEFINE FUCPR CPR 'P1' 1 1 3 /\n")
+
+
+@case("udq_connection", "UDQ DEFINE and ASSIGN over connections: SUM, MAX and single connections of COPR, "
+                        "CWIR and CPR, a connection quantity (CU*) read by a field quantity",
+      no_peer="Flow 2022.10 stops on a connection vector in a user quantity")
 def _():
-    return udq_deck("user quantities over connections", " DEFINE FUCOPR SUM(COPR 'P1') /\n", field=("FUCOPR",))
+    return udq_deck("user quantities over connections", CONNECTION_UDQ,
+                    field=("FUCOPR", "FUC1", "FUC2", "FUC3", "FUCWIR", "FUI3", "FUCU", "FUMAXC", "FUCA", "FUCPR"))
+
+
+SEGMENT_UDQ = (
+    " DEFINE FUS1 SOFR 'P1' 1 /\n DEFINE FUS5 SOFR 'P1' 5 /\n DEFINE FUS8 SOFR 'P1' 8 /\n"
+    " DEFINE FUSW1 SWFR 'P1' 1 /\n DEFINE FUSP3 SPR 'P1' 3 /\n DEFINE SUOFR SOFR /\n"
+    " DEFINE FUSMAX MAX(SUOFR 'P1') /\n ASSIGN SUB 'P1' 2 4 /\n DEFINE FUSB SUM(SUB 'P1') /\n")
+
+
+@case("udq_segment", "UDQ DEFINE and ASSIGN over the segments of a multi-segment producer: SOFR, SWFR "
+                     "and SPR of single segments, a segment quantity (SU*) and its MAX",
+      no_peer="Flow 2022.10 stops on a segment vector in a user quantity")
+def _():
+    d = build("msw")
+    d.title = "user quantities over segments"
+    d.insert_after("SCHEDULE", "COMPSEGS", "UDQ", SEGMENT_UDQ + "/")
+    for name in ("FUS1", "FUS5", "FUS8", "FUSW1", "FUSP3", "FUSMAX", "FUSB"):
+        d.add("SUMMARY", name)
+    return fine_steps(d)
 
 
 # The restarted runs read no user quantities from the base run's restart file: the assignment is
@@ -220,3 +248,32 @@ def _():
     return uda_deck("user quantities in group injection targets",
                     " DEFINE FUINJ 1.3 * FOPR + FWPR /\n",
                     [("GCONINJE", " FIELD WATER RATE FUINJ /\n/")], field=("FUINJ",), extra=grup)
+
+
+@case("udq_segment_injector", "UDQ DEFINE over the segments of a multi-segment water injector: SWFR of "
+                              "the top segment and of one inside, negative as the flow runs away from the head",
+      no_peer="Flow 2022.10 stops on a segment vector in a user quantity")
+def _():
+    d = build("msw")
+    d.title = "user quantities over an injector's segments"
+    d.set("SCHEDULE", "WELSPECS", " P1 G1 4 10 8035 WATER /\n I1 G1 1 1 1* OIL /\n/")
+    d.set("SCHEDULE", "WCONPROD", " I1 OPEN ORAT 1000 4* 1000 /\n/")
+    d.set("SCHEDULE", "WCONINJE", " P1 WATER OPEN RATE 1000 1* 6000 /\n/")
+    d.insert_after("SCHEDULE", "COMPSEGS", "UDQ", " DEFINE FUSW1 SWFR 'P1' 1 /\n DEFINE FUSW5 SWFR 'P1' 5 /\n/")
+    for name in ("FUSW1", "FUSW5"):
+        d.add("SUMMARY", name)
+    return d
+
+
+@case("nextstep", "NEXTSTEP: the first time step of one report step (item 2 NO), then of every report "
+                  "step after (YES)")
+def _():
+    d = group_deck("first time steps from NEXTSTEP", " FIELD ORAT 2000 3* NONE /\n/")
+    d.add("SCHEDULE", "TSTEP", " %g /" % FIRST_STEP)
+    d.add("SCHEDULE", "TSTEP", " 10*1 /")
+    d.add("SCHEDULE", "NEXTSTEP", " 0.05 NO /")
+    d.add("SCHEDULE", "TSTEP", " 10*1 /")
+    d.add("SCHEDULE", "NEXTSTEP", " 0.2 YES /")
+    d.add("SCHEDULE", "TSTEP", " 20*1 /")
+    d.add("SCHEDULE", "TSTEP*")
+    return d
