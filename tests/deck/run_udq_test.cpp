@@ -253,8 +253,6 @@ TEST(RunUdq, RefusalsAreLocated) {
         {"*UDQ *DEFINE 'FU X' 'FOPR'\n",
          "case.dat:1: *UDQ *DEFINE 'FU X': a quantity's name is FU*, GU* or WU* of 3 to 8 letters, digits "
          "and _"},
-        {"*UDQ *DEFINE CUX 'FOPR'\n",
-         "case.dat:1: *UDQ *DEFINE CUX: connection and segment quantities are not supported yet"},
         {"*WELL 'P1'\n*PRODUCER 'P1'\n*OPERATE *MAX *STO FUNONE\n",
          "case.dat:3: *OPERATE *STO: user quantity FUNONE is not defined or assigned before"},
         {"*UDQ *ASSIGN GUX 1\n*WELL 'P1'\n*PRODUCER 'P1'\n*OPERATE *MAX *STO GUX\n",
