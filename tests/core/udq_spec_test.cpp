@@ -67,7 +67,8 @@ TEST(UdqValues, AssignmentsAndUpdateSwitchesDecideWhatAStepChanges) {
     zan::UdqSpec first;
     first.definitions = {define("FUON", "SUM(WOPR)"), define("FUOFF", "SUM(WOPR)", zan::UdqUpdate::off),
                          define("FUNEXT", "SUM(WOPR)", zan::UdqUpdate::next)};
-    first.assignments = {{"FUOFF", "", 7.0}, {"WUA", "", 1.0}, {"WUA", "OP*", 5.0}, {"WUA", "OP2", 6.0}};
+    first.assignments = {
+        {"FUOFF", "", 7.0, {}}, {"WUA", "", 1.0, {}}, {"WUA", "OP*", 5.0, {}}, {"WUA", "OP2", 6.0, {}}};
     zan::UdqValues values;
     zan::udq::RandomStream random(1);
     values.startStep(first, run);

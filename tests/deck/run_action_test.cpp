@@ -248,9 +248,11 @@ TEST(RunAction, PlaceholdersStandForTheirWells) {
             EXPECT_EQ(wells.at("P" + std::to_string(w + 1)).open, c.open[w]) << "P" << w + 1;
         const zan::UnitSystem field = zan::unitSystemOfKind(zan::UnitSystem::Field);
         const double rate = field.liquidVolume / field.time;
-        for (const std::string& w : c.matched)
-            if (std::string(c.keywords).find("*SHUTIN") == std::string::npos)
+        for (const std::string& w : c.matched) {
+            if (std::string(c.keywords).find("*SHUTIN") == std::string::npos) {
                 EXPECT_NEAR(wells.at(w).constraints.front().value, c.p1Rate * rate, 1e-9) << w;
+            }
+        }
         EXPECT_NEAR(wells.at("P1").constraints.front().value, c.p1Rate * rate, 1e-9);
     }
 }

@@ -201,7 +201,7 @@ TEST(OutputTables, UserQuantitiesAreTheLastColumnsInTheirUnits) {
     c.schedule[0].udq.definitions = {
         {"WUCAP", "WOPR P1", udq::parseExpression("WOPR P1"), UdqUpdate::on},
         {"FUSUM", "SUM(WOPR)", udq::parseExpression("SUM(WOPR)"), UdqUpdate::on}};
-    c.schedule[0].udq.assignments = {{"GUA", "", 1.0}, {"WUCAP", "P1", 2.0}};
+    c.schedule[0].udq.assignments = {{"GUA", "", 1.0, {}}, {"WUCAP", "P1", 2.0, {}}};
     c.schedule[0].udq.units["WUCAP"] = "STB/DAY";
     OutputTables tables;
     tables.open(dir.file("run"), c, TableOptions{});

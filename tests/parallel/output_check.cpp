@@ -354,7 +354,7 @@ TEST(RankRestart, EveryRanksRecordsMakeTheOneRankRecordsAndBack) {
         const zan::RestartBuffer oneRank = lineRestart(all, {"P", "I", "Q"}, cells);
         // This rank's wells in the case's order, as a rank's model holds them.
         std::vector<std::string> held;
-        for (const std::string& name : {"P", "I", "Q"})
+        for (const char* name : {"P", "I", "Q"})
             if (std::find(d.wells.begin(), d.wells.end(), name) != d.wells.end()) held.push_back(name);
         const zan::RestartBuffer mine = lineRestart(d.localToWhole, held, cells);
 

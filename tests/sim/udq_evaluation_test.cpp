@@ -32,11 +32,11 @@ TEST(UdqRun, RowsGiveTheQuantitiesOfTheEntryInForceInDeckUnits) {
     zan::ReportStep first, second;
     first.time = 10 * zan::kSecondsPerDay;
     first.udq.definitions = {define("FUOPR", "FOPR"), define("WUWCT", "WWCT 'P*'")};
-    first.udq.assignments = {{"WUA", "P1", 4.0}};
+    first.udq.assignments = {{"WUA", "P1", 4.0, {}}};
     first.udq.parameters.undefinedValue = -1.0;
     second = first;
     second.time = 20 * zan::kSecondsPerDay;
-    second.udq.assignments = {{"WUA", "P2", 6.0}};
+    second.udq.assignments = {{"WUA", "P2", 6.0, {}}};
     second.udq.definitions.push_back(define("FUHALF", "FUOPR / 2"));
     c.schedule = {first, second};
 
@@ -104,7 +104,7 @@ TEST(UdqRun, ControlsNamingQuantitiesTakeTheLastStepsValuesInSi) {
     entry.time = 10 * zan::kSecondsPerDay;
     entry.udq.definitions = {define("WUCAP", "WOPR 'P1*' + 100"), define("FUBHP", "50 + TIME"),
                              define("GULIM", "GOPR - 900")};
-    entry.udq.assignments = {{"FUNEG", "", -20.0}};
+    entry.udq.assignments = {{"FUNEG", "", -20.0, {}}};
     entry.udq.parameters.undefinedValue = 250.0;
     c.schedule = {entry};
 
@@ -196,7 +196,7 @@ TEST(UdqRun, EclipseQuantitiesReadAndWriteEclipseUnits) {
         zan::ReportStep entry;
         entry.time = 10 * zan::kSecondsPerDay;
         entry.udq.definitions = {define("FUGAS", "FGPR"), define("FUP", "FPR"), define("FUT", "TIME")};
-        entry.udq.assignments = {{"FUTARGET", "", 3000.0}};
+        entry.udq.assignments = {{"FUTARGET", "", 3000.0, {}}};
         entry.udq.eclipseUnits = k.eclipse;
         c.schedule = {entry};
         zan::WellSpec g1;
@@ -351,11 +351,11 @@ TEST_F(UdqRestart, ARestoredRunContinuesWithTheSameValues) {
     first.udq.definitions = {define("FUFIRST", "FOPR"), define("WURAND", "RANDU(WOPR 'P*')"),
                              define("GUX", "GOPR + TIME")};
     first.udq.definitions[0].update = zan::UdqUpdate::next;
-    first.udq.assignments = {{"WUA", "P1", 4.0}};
+    first.udq.assignments = {{"WUA", "P1", 4.0, {}}};
     first.udq.parameters.seed = 7;
     second = first;
     second.time = 20 * zan::kSecondsPerDay;
-    second.udq.assignments = {{"WUA", "P2", 6.0}};
+    second.udq.assignments = {{"WUA", "P2", 6.0, {}}};
     second.udq.definitions[0].update = zan::UdqUpdate::off;
     c.schedule = {first, second};
     const std::vector<std::string> groups = {"G1"}, wells = {"P1", "P2"};
