@@ -408,8 +408,11 @@ TEST(Cpr, SpareTailsAreTakenFromTheLastSpanThatHoldsThemOnACacheLine) {
         EXPECT_EQ(spare[r].data(), before[r].data()) << label;
         EXPECT_LE(spare[r].data() + spare[r].size(), taken.data()) << label;
         EXPECT_GT(spare[r].size() + taken.size(), before[r].size() - 8) << label << ": at most a line lost";
-        for (std::size_t q = 0; q < spare.size(); ++q)
-            if (q != r) EXPECT_EQ(spare[q].size(), before[q].size()) << label;
+        for (std::size_t q = 0; q < spare.size(); ++q) {
+            if (q != r) {
+                EXPECT_EQ(spare[q].size(), before[q].size()) << label;
+            }
+        }
     }
 }
 
@@ -443,7 +446,9 @@ TEST(Cpr, SetUpsOnLentStorageApplyBitForBitAsOnTheirOwnAndLeaveItAfterTheLoan) {
         EXPECT_TRUE(lent.pressureColumns.empty()) << label;
         EXPECT_TRUE(inRecords(lent.columnBlocks.data(), lent.columnBlocks.size())) << label;
         EXPECT_EQ(lent.columnBlocks.size(), sys.matrix.colIdx.size() * N) << label;
-        if (side == 30) EXPECT_TRUE(own.iluSchedule.backwardFilled) << "the team's factors stream";
+        if (side == 30) {
+            EXPECT_TRUE(own.iluSchedule.backwardFilled) << "the team's factors stream";
+        }
         EXPECT_EQ(lent.iluSchedule.backwardFilled, own.iluSchedule.backwardFilled) << label;
         if (own.iluSchedule.backwardFilled) {
             EXPECT_TRUE(lent.iluSchedule.backwardValues.empty()) << label;
