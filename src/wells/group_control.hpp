@@ -56,6 +56,7 @@ class GroupControls {
     std::map<std::string, std::string> wellGroup;    // well -> group name
     std::map<std::string, bool> wellAvailable;       // well may be put under group control
     std::map<std::string, bool> wellStartsOnGroup;   // well starts on its first group-control entry
+    std::map<std::string, std::int32_t> wellPosition;  // well -> its place in the entry's well list
     std::map<std::string, double> wellGuideRate;     // <= 0: none
     std::map<std::string, Potentials> potentials;    // refilled by the driver every time step
     std::map<std::string, double> wellOnTime;        // its on-time fraction times its efficiency factor
