@@ -50,7 +50,8 @@ void SimulatorBase::historyVoidageRule() {
         std::array<double, 3> field = finite(factors[0]);
         // Each rank flashes in its own first cell: every rank takes rank 0's, so that all share one target.
         if (ranked()) {
-            const std::vector<double> all = parallel::allGather(std::vector<double>(field.begin(), field.end()));
+            const std::vector<double> all =
+                parallel::allGather(std::vector<double>(field.begin(), field.end()));
             std::copy_n(all.begin(), field.size(), field.begin());
         }
         wellRules.groupControls.voidageFactors = field;

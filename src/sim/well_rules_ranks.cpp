@@ -65,9 +65,9 @@ RankedGroupAllocation::RankedGroupAllocation(ModelBase& model, const GroupContro
                                        w.qo, w.qw, w.qg, w.qres, w.qMass, reservoir, water, gas,
                                        static_cast<double>(w.controls.size())});
         for (const WellControl& c : w.controls)
-            records.insert(records.end(), {static_cast<double>(static_cast<int>(c.type)), c.isMax ? 1.0 : 0.0,
-                                           c.target, static_cast<double>(c.group),
-                                           static_cast<double>(c.groupPhase)});
+            records.insert(records.end(),
+                           {static_cast<double>(static_cast<int>(c.type)), c.isMax ? 1.0 : 0.0, c.target,
+                            static_cast<double>(c.group), static_cast<double>(c.groupPhase)});
         records.push_back(static_cast<double>(w.injection.size()));
         records.insert(records.end(), w.injection.begin(), w.injection.end());
     }
