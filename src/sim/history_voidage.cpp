@@ -3,12 +3,14 @@
 // that count the well's own surface rates, and its target is the voidage of the observed rates at
 // that pressure with Rs and Rv no larger than the observed gas-oil and oil-gas ratios. Group voidage
 // replacement counts its producers by the same field factors.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "model/model_base.hpp"
+#include "parallel/gather.hpp"
 #include "parallel/ranks.hpp"
 #include "sim/simulator.hpp"
 #include "wells/well.hpp"
@@ -44,7 +46,16 @@ void SimulatorBase::historyVoidageRule() {
             caps.push_back({q[1] > 0.0 ? q[2] / q[1] : kNoCap, q[2] > 0.0 ? q[1] / q[2] : kNoCap});
     }
     const std::vector<std::array<double, 3>> factors = m.averageVoidageFactors(caps);
-    if (groups) wellRules.groupControls.voidageFactors = finite(factors[0]);
+    if (groups) {
+        std::array<double, 3> field = finite(factors[0]);
+        // Each rank flashes in its own first cell: every rank takes rank 0's, so that all share one target.
+        if (ranked()) {
+            const std::vector<double> all =
+                parallel::allGather(std::vector<double>(field.begin(), field.end()));
+            std::copy_n(all.begin(), field.size(), field.begin());
+        }
+        wellRules.groupControls.voidageFactors = field;
+    }
     std::size_t next = 1;
     for (Well& w : m.wells) {
         const std::array<double, 3>& q = w.historyVoidageRates;

@@ -23,6 +23,7 @@
 #include "sim/loop_bodies.hpp"
 #include "sim/newton_solver.hpp"
 #include "sim/simulator.hpp"
+#include "sim/well_rules_ranks.hpp"
 #include "wells/group_control.hpp"
 #include "wells/well.hpp"
 
@@ -228,7 +229,7 @@ struct SimulatorBase::NewtonHost final : NewtonSystem {
         // they were: the wells that break it switch to their group entries and Newton iterates on.
         const bool broken = std::any_of(wells.begin(), wells.end(), GroupControls::breaksGroupEntry);
         if (broken && sim.model->switchWellControls(checksConvergedControls())) moved = true;
-        return moved;
+        return sim.ranked() ? !parallel::allRanks(!moved) : moved;
     }
 
     void diagnose(std::int32_t k, double dt) override {
@@ -314,6 +315,7 @@ bool SimulatorBase::backtrack(std::int32_t k, double measure) {
 
 void SimulatorBase::allocateGroupTargets() {
     model->computeWellRates();
+    if (ranked()) return allocateOverRanks(*model, wellRules.groupControls);
     ModelGroupAllocation adapter(*model);
     wellRules.groupControls.allocate(adapter);
 }
@@ -322,16 +324,21 @@ void SimulatorBase::startGroupControls(double dt) {
     ModelBase& m = *model;
     m.computeWellRates();
     wellRules.groupControls.potentials.clear();
+    if (ranked()) storePotentialsOverRanks(m, wellRules.groupControls);
     for (const Well& w : m.wells) {
-        if (!w.open) continue;
+        if (!w.open || ranked()) continue;
         const std::array<double, 4> q = m.wellPotential(w);
         const GroupControls::Potentials rates{q[0], q[1], q[2], q[3]};
         wellRules.groupControls.storePotential(w.name, rates);  // prints the trace line when asked
     }
     wellRules.groupControls.stepLength = dt;
     wellRules.groupControls.firstAllocation = true;
-    ModelGroupAllocation adapter(m);
-    wellRules.groupControls.allocate(adapter);
+    if (ranked()) {
+        allocateOverRanks(m, wellRules.groupControls);
+    } else {
+        ModelGroupAllocation adapter(m);
+        wellRules.groupControls.allocate(adapter);
+    }
     m.switchWellControls(false);
 }
 

@@ -12,7 +12,6 @@
 #include "parallel/partition.hpp"
 #include "parallel/ranks.hpp"
 #include "sim/model_dispatcher.hpp"
-#include "wells/group_control.hpp"
 
 namespace zan {
 
@@ -53,10 +52,10 @@ void checkRankedCase(const CaseSpec& caseSpec, const Grid& grid) {
                                  what);
     };
     for (const ReportStep& entry : caseSpec.schedule) {
+        // Its field compressibility is a sum over one rank's cells.
         for (const GroupSpec& g : entry.groups)
-            if (!isPassiveGroupMode(g.productionMode) || g.waterInjection.mode != "NONE" ||
-                g.gasInjection.mode != "NONE")
-                refuse("group controls (group " + g.name + ")");
+            if (g.waterInjection.mode == "PMAINT" || g.gasInjection.mode == "PMAINT")
+                refuse("group pressure maintenance (group " + g.name + " PMAINT)");
         if (!entry.actions.empty()) refuse("schedule actions (ACTIONX)");
         if (!entry.udq.empty()) refuse("user quantities (UDQ)");
     }

@@ -66,7 +66,9 @@ void GroupControls::assign(const ReportStep& entry) {
     wellGuideRate.clear();
     wellStartsOnGroup.clear();
     wellOnTime.clear();
+    wellPosition.clear();
     for (const WellSpec& w : entry.wells) {
+        wellPosition.try_emplace(w.name, static_cast<std::int32_t>(wellPosition.size()));
         wellOnTime[w.name] = w.onTimeFraction * w.efficiencyFactor;
         wellGroup[w.name] = w.group;
         wellAvailable[w.name] = w.availableForGroupControl;

@@ -70,6 +70,8 @@ class GroupControls {
     // pressure, Rs and Rv, set at the start of each time step for voidage replacement (first < 0:
     // not set; the producers' streams are then flashed at the average pressure).
     std::array<double, 3> voidageFactors{-1.0, -1.0, -1.0};
+    // Well -> its place in the entry's well list: the order in which a run of one rank holds its wells.
+    std::map<std::string, std::int32_t> wellPosition;
 
     // The guide-rate formula of the root group, and the guide rates it gave in its phase at its last
     // calculation (at `formulaTime`, -1 before the first), with the groups' summed potentials, and

@@ -8,7 +8,9 @@
 CASE is spe1 (examples/spe1), spe9 (examples/spe9), msw (tests/cases/wells/msw_thp: a multi-segment
 producer, a producer on a THP limit through VFPPROD and an injector, an ECLIPSE deck) or box (the
 1e5-cell box of bench/make-box.py, 31 days: one water injector and four producers); aquifer
-(examples/aquifer, a Carter-Tracy aquifer: not registered in ctest until runs on ranks take aquifers).
+(examples/aquifer, a Carter-Tracy aquifer: not registered in ctest until runs on ranks take aquifers);
+groups (the peer corpus deck group_guide_groups, written into WORKDIR: a FIELD oil target shared by the
+guide rates of two sub-groups whose producers lie on different ranks).
 Each rank count R runs `mpirun -np R zansim DECK --threads 1 --out WORKDIR/CASE/rR/CASE` (through
 tests/parallel/mpirun.sh: --oversubscribe, --allow-run-as-root as root, a failure when mpirun is
 missing). The checks:
@@ -65,6 +67,7 @@ PRESSURES = {"FPR", "RPR", "BPR", "GPR", "WBHP", "WTHP", "SPR", "WBP", "WBP4", "
 
 BOX_CELLS = "1e5"
 BOX_DAYS = 31
+GROUPS_DECK = "GROUP_GUIDE_GROUPS"
 
 
 def load_compare_case():
@@ -88,6 +91,11 @@ def case_deck(name, work):
         return os.path.join(ROOT, "tests", "cases", "wells", "msw_thp", "MSW_THP.DATA")
     if name == "aquifer":
         return os.path.join(ROOT, "examples", "aquifer", "aquifer.dat")
+    if name == "groups":
+        folder = os.path.join(work, "deck")
+        subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "peer-corpus.py"), "write", GROUPS_DECK.lower(),
+                        folder], check=True, stdout=subprocess.DEVNULL)
+        return os.path.join(folder, GROUPS_DECK + ".DATA")
     if name == "box":
         folder = os.path.join(work, "deck")
         subprocess.run([sys.executable, os.path.join(ROOT, "bench", "make-box.py"), folder, "--cells", BOX_CELLS,
@@ -96,7 +104,7 @@ def case_deck(name, work):
     raise ValueError(name)
 
 
-CASES = ("spe1", "spe9", "msw", "box", "aquifer")
+CASES = ("spe1", "spe9", "msw", "box", "aquifer", "groups")
 
 
 def is_pressure(column):

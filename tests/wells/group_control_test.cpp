@@ -62,6 +62,9 @@ TEST(GroupControlTree, AssignReplacesWellDataOfThePreviousEntry) {
     EXPECT_FALSE(gc.wellAvailable.at("WB"));
     EXPECT_TRUE(gc.wellStartsOnGroup.at("WB"));
     EXPECT_DOUBLE_EQ(gc.wellGuideRate.at("WC"), -1.0);
+    // The entry's order, in which a run over ranks puts the wells it gathers.
+    EXPECT_EQ(gc.wellPosition.at("WB"), 0);
+    EXPECT_EQ(gc.wellPosition.at("WF"), 4);
 
     ReportStep second;
     second.groups = {group("FIELD")};
@@ -74,6 +77,8 @@ TEST(GroupControlTree, AssignReplacesWellDataOfThePreviousEntry) {
     EXPECT_EQ(gc.wellGroup.count("WB"), 0u);
     EXPECT_EQ(gc.wellOnTime.count("WB"), 0u);
     EXPECT_EQ(gc.wellGroup.at("WC"), "FIELD");
+    EXPECT_EQ(gc.wellPosition.count("WB"), 0u);
+    EXPECT_EQ(gc.wellPosition.at("WC"), 0);
     // WB has no definition any more, so it falls back to FIELD.
     EXPECT_TRUE(gc.isInGroup("WB", 0));
 }
