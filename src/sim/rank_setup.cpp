@@ -64,9 +64,6 @@ void checkRankedCase(const CaseSpec& caseSpec, const Grid& grid) {
     // Their heat and reaction totals are taken over every local cell, ghosts included.
     if (caseSpec.energyEquation) refuse("thermal black-oil runs (*THERMAL)");
     if (caseSpec.fluid.meor.enabled) refuse("microbial recovery (*MEOR)");
-    if (!caseSpec.grid.aquifers.empty())
-        throw std::runtime_error(caseSpec.deckPath +
-                                 ": a run on several ranks is not supported yet for analytic aquifers");
 }
 
 ScheduleWellCells scheduleWellCells(const CaseSpec& caseSpec, const Grid& grid) {
