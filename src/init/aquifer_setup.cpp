@@ -292,15 +292,22 @@ const char* locationWord(AquiferAttachment location) {
 // Fetkovich aquifer gives its productivity index, its capacity (and the initial water volume it
 // stands for), the pore-volume average of the connected cells' set-up pressures, from which every
 // connection's aquifer pressure starts, and its time constant Wc / J.
+// "N connections", over ranks with the most that one rank holds.
+std::string connectionWords(const AquiferPlan& a) {
+    std::string words = std::to_string(a.connectionCount) + " connections";
+    if (a.rankShare > 0) words += " (at most " + std::to_string(a.rankShare) + " on one rank)";
+    return words;
+}
+
 std::string summaryLine(std::size_t number, const AquiferPlan& a, double initialPressure) {
     char line[768];
     const bool fetkovich = a.method == AquiferMethod::Fetkovich;
     if (a.method == AquiferMethod::ConstantFlux) {
         char text[256];
         const int n = std::snprintf(text, sizeof text,
-                                    "aquifer %zu (%s, constant flux): %zu connections, contact area %.6g m2, "
+                                    "aquifer %zu (%s, constant flux): %s, contact area %.6g m2, "
                                     "flux %.6g m3/d of surface water\n",
-                                    number, locationWord(a.location), a.connectionCount, a.area,
+                                    number, locationWord(a.location), connectionWords(a).c_str(), a.area,
                                     a.surfaceFlux * kSecondsPerDay);
         if (n < 0 || static_cast<std::size_t>(n) >= sizeof text)
             throw std::logic_error("aquifer summary line too long");
@@ -308,9 +315,9 @@ std::string summaryLine(std::size_t number, const AquiferPlan& a, double initial
     }
     int used = std::snprintf(
         line, sizeof line,
-        "aquifer %zu (%s, %s): %zu connections, contact area %.6g m2, h %.6g m, phi %.4g, k %.6g mD, "
+        "aquifer %zu (%s, %s): %s, contact area %.6g m2, h %.6g m, phi %.4g, k %.6g mD, "
         "r0 %.6g m, angle %.4g, R-ratio %.4g, mu %.6g cP, c %.6g 1/kPa, ",
-        number, locationWord(a.location), fetkovich ? "Fetkovich" : "Carter-Tracy", a.connectionCount, a.area,
+        number, locationWord(a.location), fetkovich ? "Fetkovich" : "Carter-Tracy", connectionWords(a).c_str(), a.area,
         a.thickness, a.porosity, a.permeability / kMilliDarcy, a.radius, a.angle, a.radiusRatio,
         a.viscosity / kPascalSecondsPerCentipoise, a.compressibility * kPascalsPerKilopascal);
     if (used < 0 || static_cast<std::size_t>(used) >= sizeof line)
@@ -374,11 +381,11 @@ AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceW
     for (const BoundaryFace* f : faces) weights.push_back(f->area);
     const std::vector<BoundaryFace> boxed = signedBoxFaces(number, walk, spec, weights);
     for (const BoundaryFace& f : boxed) faces.push_back(&f);
+    std::vector<double> share{walk.unsure ? 1.0 : 0.0, static_cast<double>(faces.size())};
     if (walk.ranks != nullptr) {
-        std::vector<double> unsure{walk.unsure ? 1.0 : 0.0};
-        walk.ranks->maxima(unsure);
+        walk.ranks->maxima(share);
         walk.unsure = false;
-        if (unsure[0] > 0.0)
+        if (share[0] > 0.0)
             fail(number,
                  "a run on several ranks is not supported yet for a connection beside a cell of another rank "
                  "that ACTNUM does not make inactive");
@@ -400,6 +407,7 @@ AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceW
     a.leak = spec.leak;
     a.shared = spec.shared;
     a.connectionCount = static_cast<std::size_t>(totals[0]);
+    if (walk.ranks != nullptr) a.rankShare = static_cast<std::size_t>(share[1]);
     a.area = totals[2];
     const std::vector<double> column = columnThickness(walk, faces, bottom);
 

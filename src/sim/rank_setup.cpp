@@ -57,8 +57,6 @@ void checkRankedCase(const CaseSpec& caseSpec, const Grid& grid) {
             if (!isPassiveGroupMode(g.productionMode) || g.waterInjection.mode != "NONE" ||
                 g.gasInjection.mode != "NONE")
                 refuse("group controls (group " + g.name + ")");
-        if (!entry.actions.empty()) refuse("schedule actions (ACTIONX)");
-        if (!entry.udq.empty()) refuse("user quantities (UDQ)");
     }
     if (caseSpec.geomech.enabled) refuse("geomechanics");
     // Their heat and reaction totals are taken over every local cell, ghosts included.
