@@ -10,8 +10,8 @@ producer, a producer on a THP limit through VFPPROD and an injector, an ECLIPSE 
 1e5-cell box of bench/make-box.py, 31 days: one water injector and four producers); aquifer
 (examples/aquifer, a Carter-Tracy aquifer below the whole grid: its connections lie on every rank)
 or udq_action (the peer corpus's udq_action_wells deck, an ECLIPSE deck: an ACTIONX over a user
-quantity of the producers shuts those that matched, here on a BHP limit instead of the field's oil
-target, with a user quantity assigned to every well in the summary).
+quantity of the producers shuts those that matched, here twice at most and on a BHP limit instead of
+the field's oil target, with a user quantity assigned to every well in the summary).
 Each rank count R runs `mpirun -np R zansim DECK --threads 1 --out WORKDIR/CASE/rR/CASE` (through
 tests/parallel/mpirun.sh: --oversubscribe, --allow-run-as-root as root, a failure when mpirun is
 missing). The checks:
@@ -93,6 +93,9 @@ def udq_action_deck(folder):
     d.set("SCHEDULE", "WCONPROD", "".join(f" {w} OPEN BHP 5* 1000 /\n" for w in ("P1", "P2", "P3", "P4")) + "/")
     d.set("SCHEDULE", "UDQ", " ASSIGN WUA 3 /\n DEFINE WUWCT2 2 * WWCT 'P*' /\n/")
     d.add("SUMMARY", "WUA", " /")
+    # Two runs of the action: P4 stays open, so the injector keeps a rate (with every producer shut
+    # its rate dies away to a stop whose report hangs on the last digits).
+    d.set("SCHEDULE", "ACTIONX", " A_UDQ 2 20 /\n WUWCT2 'P*' > 0.6 /\n/\nWELOPEN\n '?' SHUT /\n/\nENDACTIO")
     os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, "UDQ_ACTION.DATA")
     with open(path, "w") as f:
