@@ -43,7 +43,8 @@ class FaceWalk {
         : spec(caseSpec.grid),
           g(grid),
           ranks(rankSums),
-          ownCells(rankSums != nullptr ? static_cast<std::int32_t>(rankSums->ownedCells) : grid.activeCount()) {}
+          ownCells(rankSums != nullptr ? static_cast<std::int32_t>(rankSums->ownedCells)
+                                       : grid.activeCount()) {}
 
     // Whether an active cell is one of this rank's own (every cell on one rank).
     bool own(std::int32_t cell) const { return cell >= 0 && cell < ownCells; }
@@ -211,11 +212,13 @@ std::vector<double> rankedColumnThickness(const FaceWalk& walk, const std::vecto
     const Grid& grid = walk.g;
     const auto columns = static_cast<std::size_t>(grid.nx) * static_cast<std::size_t>(grid.ny);
     const auto column = [&](const CellPosition& at) {
-        return static_cast<std::size_t>(at.j) * static_cast<std::size_t>(grid.nx) + static_cast<std::size_t>(at.i);
+        return static_cast<std::size_t>(at.j) * static_cast<std::size_t>(grid.nx) +
+               static_cast<std::size_t>(at.i);
     };
     // Four lateral tables (axis I or J, side - or +), then the bottom's whole columns.
     const auto lateral = [&](const BoundaryFace& f) {
-        return static_cast<std::size_t>(2 * f.axis + (f.side > 0 ? 1 : 0)) * columns + column(walk.position(f.cell));
+        return static_cast<std::size_t>(2 * f.axis + (f.side > 0 ? 1 : 0)) * columns +
+               column(walk.position(f.cell));
     };
     const auto dz = [&](std::int32_t cell) { return grid.extents.at(static_cast<std::size_t>(cell))[2]; };
     std::vector<double> sums(5 * columns, 0.0);
@@ -313,13 +316,14 @@ std::string summaryLine(std::size_t number, const AquiferPlan& a, double initial
             throw std::logic_error("aquifer summary line too long");
         return text;
     }
-    int used = std::snprintf(
-        line, sizeof line,
-        "aquifer %zu (%s, %s): %s, contact area %.6g m2, h %.6g m, phi %.4g, k %.6g mD, "
-        "r0 %.6g m, angle %.4g, R-ratio %.4g, mu %.6g cP, c %.6g 1/kPa, ",
-        number, locationWord(a.location), fetkovich ? "Fetkovich" : "Carter-Tracy", connectionWords(a).c_str(), a.area,
-        a.thickness, a.porosity, a.permeability / kMilliDarcy, a.radius, a.angle, a.radiusRatio,
-        a.viscosity / kPascalSecondsPerCentipoise, a.compressibility * kPascalsPerKilopascal);
+    int used =
+        std::snprintf(line, sizeof line,
+                      "aquifer %zu (%s, %s): %s, contact area %.6g m2, h %.6g m, phi %.4g, k %.6g mD, "
+                      "r0 %.6g m, angle %.4g, R-ratio %.4g, mu %.6g cP, c %.6g 1/kPa, ",
+                      number, locationWord(a.location), fetkovich ? "Fetkovich" : "Carter-Tracy",
+                      connectionWords(a).c_str(), a.area, a.thickness, a.porosity,
+                      a.permeability / kMilliDarcy, a.radius, a.angle, a.radiusRatio,
+                      a.viscosity / kPascalSecondsPerCentipoise, a.compressibility * kPascalsPerKilopascal);
     if (used < 0 || static_cast<std::size_t>(used) >= sizeof line)
         throw std::logic_error("aquifer summary line too long");
     const auto rest = static_cast<std::size_t>(used);
@@ -342,7 +346,7 @@ std::string summaryLine(std::size_t number, const AquiferPlan& a, double initial
 AquiferWater rankedWater(std::size_t number, const AquiferRanks& ranks, const std::vector<CellStatic>& cells,
                          const std::vector<const BoundaryFace*>& faces, const AquiferWaterFunction& water,
                          double pressure, double temperature) {
-    constexpr double kNone = -1e300;  // below any value, for the ranks without connected cells
+    constexpr double kNone = -1e300;            // below any value, for the ranks without connected cells
     std::vector<double> regions{kNone, kNone};  // largest region, minus the smallest
     for (const BoundaryFace* f : faces) {
         const double region = cells.at(static_cast<std::size_t>(f->cell)).pvtRegion;
@@ -351,7 +355,8 @@ AquiferWater rankedWater(std::size_t number, const AquiferRanks& ranks, const st
     }
     ranks.maxima(regions);
     if (regions[0] != -regions[1])
-        fail(number, "a run on several ranks is not supported yet for connected cells in several PVT regions");
+        fail(number,
+             "a run on several ranks is not supported yet for connected cells in several PVT regions");
     std::vector<double> values(4, kNone);
     if (!faces.empty()) {
         const AquiferWater w = water(faces.front()->cell, pressure, temperature);
@@ -458,8 +463,9 @@ AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceW
     a.radiusRatio = spec.radiusRatio > 0.0 ? spec.radiusRatio : 100.0;
 
     // 6. Water of the first connected cell's region at the average conditions.
-    const AquiferWater w = walk.ranks != nullptr ? rankedWater(number, *walk.ranks, cells, faces, water, pBar, tBar)
-                                                 : water(faces.front()->cell, pBar, tBar);
+    const AquiferWater w = walk.ranks != nullptr
+                               ? rankedWater(number, *walk.ranks, cells, faces, water, pBar, tBar)
+                               : water(faces.front()->cell, pBar, tBar);
     a.viscosity = spec.viscosity > 0.0 ? spec.viscosity : w.viscosity;
     a.compressibility =
         spec.compressibility > 0.0 ? spec.compressibility : gs.rockCompressibility + w.compressibility;

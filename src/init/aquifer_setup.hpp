@@ -65,7 +65,7 @@ struct AquiferPlan {
     std::vector<AquiferFacePlan> faces;
     std::size_t connectionCount = 0;  // over every rank (faces holds this rank's own)
     std::size_t rankShare = 0;        // over ranks: the most connections one rank holds; 0 on one rank
-    std::string summary;  // the line printed for the aquifer
+    std::string summary;              // the line printed for the aquifer
 };
 
 // A run over ranks: each rank plans the faces of its own cells (the first `ownedCells` of its

@@ -113,10 +113,10 @@ void setupAquifers(const CaseSpec& caseSpec, const Grid& grid, ModelBase& model)
     ranks.ownedCells = model.ownedCells();
     ranks.sums = [&model](std::vector<double>& values) { model.sumOverRanks(values); };
     ranks.maxima = [&model](std::vector<double>& values) { model.maxOverRanks(values); };
-    const std::vector<AquiferPlan> plans =
-        planAquifers(caseSpec, grid, model.cells, pressure, temperature,
-                     [&](std::int32_t cell, double p, double temp) { return t.water(cell, p, temp); },
-                     model.spreadOverRanks() ? &ranks : nullptr);
+    const std::vector<AquiferPlan> plans = planAquifers(
+        caseSpec, grid, model.cells, pressure, temperature,
+        [&](std::int32_t cell, double p, double temp) { return t.water(cell, p, temp); },
+        model.spreadOverRanks() ? &ranks : nullptr);
 
     std::vector<Aquifer> aquifers;
     std::vector<AquiferConnection> connections;

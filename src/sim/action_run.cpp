@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/action_spec.hpp"
-#include "core/unit_factors.hpp"
 #include "core/platform.hpp"
+#include "core/unit_factors.hpp"
 #include "load/case_loader.hpp"
 #include "parallel/gather.hpp"
 #include "parallel/ranks.hpp"

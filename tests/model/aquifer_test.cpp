@@ -312,8 +312,8 @@ TEST(AquiferTerms, OverRanksTheTotalsAreTheWholeAquifers) {
     empty.model->updateCellProperties();
     empty.model->setRankCells(empty.cellCount(), &mirrorSums, &mirrorMaxima);
     std::vector<AquiferConnection> none;
-    empty.model->installAquifers(std::make_unique<AquiferAddOn>(
-        std::vector<Aquifer>{whole}, none, empty.model->makeAquiferTerms(), 2));
+    empty.model->installAquifers(std::make_unique<AquiferAddOn>(std::vector<Aquifer>{whole}, none,
+                                                                empty.model->makeAquiferTerms(), 2));
     rankSumsMade = 0;
     empty.model->acceptStep(86400.0);
     EXPECT_EQ(rankSumsMade, 1);
