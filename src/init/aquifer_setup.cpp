@@ -1,6 +1,7 @@
 // Analytic aquifers of a case: connected faces, resolved properties, constants and summary lines.
 #include "init/aquifer_setup.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -38,7 +39,20 @@ struct CellPosition {
 
 class FaceWalk {
   public:
-    FaceWalk(const CaseSpec& caseSpec, const Grid& grid) : spec(caseSpec.grid), g(grid) {}
+    FaceWalk(const CaseSpec& caseSpec, const Grid& grid, const AquiferRanks* rankSums)
+        : spec(caseSpec.grid),
+          g(grid),
+          ranks(rankSums),
+          ownCells(rankSums != nullptr ? static_cast<std::int32_t>(rankSums->ownedCells)
+                                       : grid.activeCount()) {}
+
+    // Whether an active cell is one of this rank's own (every cell on one rank).
+    bool own(std::int32_t cell) const { return cell >= 0 && cell < ownCells; }
+
+    // Adds the values over the ranks, element by element (nothing on one rank).
+    void sum(std::vector<double>& values) const {
+        if (ranks != nullptr) ranks->sums(values);
+    }
 
     CellPosition position(std::int32_t cell) const {
         const auto global = g.activeCells.at(static_cast<std::size_t>(cell));
@@ -49,8 +63,14 @@ class FaceWalk {
         return i + g.nx * (j + g.ny * k);
     }
 
+    // On ranks a cell off the rank and its ghosts is inactive where the deck's ACTNUM says so;
+    // otherwise it may be an active cell of another rank without a connection here: `unsure`.
     bool inactive(std::int32_t global) const {
-        return g.globalToActive.at(static_cast<std::size_t>(global)) < 0;
+        const auto at = static_cast<std::size_t>(global);
+        if (g.globalToActive.at(at) >= 0) return false;
+        if (ranks == nullptr || (at < spec.active.size() && spec.active[at] == 0)) return true;
+        unsure = true;
+        return true;
     }
 
     // Whether the face of a cell at `at` on `axis` towards `side` lies on the grid's outer edge.
@@ -106,6 +126,9 @@ class FaceWalk {
 
     const GridSpec& spec;
     const Grid& g;
+    const AquiferRanks* ranks;
+    std::int32_t ownCells;
+    mutable bool unsure = false;
 };
 
 // The grid lists lateral boundary faces on its outer edge only; *RESBND also reaches the lateral
@@ -113,7 +136,7 @@ class FaceWalk {
 std::vector<BoundaryFace> innerLateralFaces(const FaceWalk& walk) {
     const Grid& g = walk.g;
     std::vector<BoundaryFace> faces;
-    for (std::int32_t cell = 0; cell < g.activeCount(); ++cell) {
+    for (std::int32_t cell = 0; cell < walk.ownCells; ++cell) {
         if (!g.hybridRing.empty() && g.hybridRing.at(static_cast<std::size_t>(cell)) >= 0) continue;
         const CellPosition at = walk.position(cell);
         for (std::int32_t axis = 0; axis < 2; ++axis) {
@@ -152,7 +175,7 @@ std::vector<BoundaryFace> signedBoxFaces(std::size_t number, const FaceWalk& wal
                 for (std::int32_t i = box.i1; i <= box.i2; ++i) {
                     const std::int32_t global = walk.global(i, j, k);
                     const std::int32_t cell = g.globalToActive.at(static_cast<std::size_t>(global));
-                    if (cell < 0) continue;
+                    if (!walk.own(cell)) continue;
                     const CellPosition at{i, j, k};
                     if (!walk.onEdge(at, box.face, box.side) && !box.internal) {
                         CellPosition next = at;
@@ -182,9 +205,42 @@ bool outerOrInnermost(const Grid& grid, std::int32_t cell) {
     return grid.hybridRing.empty() || grid.hybridRing.at(static_cast<std::size_t>(cell)) < 1;
 }
 
+// Column thickness over ranks: the sums of columnThickness on dense (i, j) tables added over the
+// ranks (a grid over ranks has no hybrid refinements).
+std::vector<double> rankedColumnThickness(const FaceWalk& walk, const std::vector<const BoundaryFace*>& faces,
+                                          bool bottom) {
+    const Grid& grid = walk.g;
+    const auto columns = static_cast<std::size_t>(grid.nx) * static_cast<std::size_t>(grid.ny);
+    const auto column = [&](const CellPosition& at) {
+        return static_cast<std::size_t>(at.j) * static_cast<std::size_t>(grid.nx) +
+               static_cast<std::size_t>(at.i);
+    };
+    // Four lateral tables (axis I or J, side - or +), then the bottom's whole columns.
+    const auto lateral = [&](const BoundaryFace& f) {
+        return static_cast<std::size_t>(2 * f.axis + (f.side > 0 ? 1 : 0)) * columns +
+               column(walk.position(f.cell));
+    };
+    const auto dz = [&](std::int32_t cell) { return grid.extents.at(static_cast<std::size_t>(cell))[2]; };
+    std::vector<double> sums(5 * columns, 0.0);
+    for (const BoundaryFace* f : faces)
+        if (f->axis < 2) sums[lateral(*f)] += dz(f->cell);
+    if (bottom)
+        for (std::int32_t cell = 0; cell < walk.ownCells; ++cell)
+            if (outerOrInnermost(grid, cell)) sums[4 * columns + column(walk.position(cell))] += dz(cell);
+    walk.sum(sums);
+    std::vector<double> out;
+    out.reserve(faces.size());
+    for (const BoundaryFace* f : faces) {
+        const double bottomColumn = bottom ? sums[4 * columns + column(walk.position(f->cell))] : 0.0;
+        out.push_back(f->axis < 2 ? sums[lateral(*f)] : bottomColumn);
+    }
+    return out;
+}
+
 // Thickness of the column of every taken face (see planAquifers).
 std::vector<double> columnThickness(const FaceWalk& walk, const std::vector<const BoundaryFace*>& faces,
                                     bool bottom) {
+    if (walk.ranks != nullptr) return rankedColumnThickness(walk, faces, bottom);
     const Grid& grid = walk.g;
     const auto dz = [&](std::int32_t cell) { return grid.extents.at(static_cast<std::size_t>(cell))[2]; };
     const auto key = [&](const BoundaryFace& f) {
@@ -239,27 +295,35 @@ const char* locationWord(AquiferAttachment location) {
 // Fetkovich aquifer gives its productivity index, its capacity (and the initial water volume it
 // stands for), the pore-volume average of the connected cells' set-up pressures, from which every
 // connection's aquifer pressure starts, and its time constant Wc / J.
+// "N connections", over ranks with the most that one rank holds.
+std::string connectionWords(const AquiferPlan& a) {
+    std::string words = std::to_string(a.connectionCount) + " connections";
+    if (a.rankShare > 0) words += " (at most " + std::to_string(a.rankShare) + " on one rank)";
+    return words;
+}
+
 std::string summaryLine(std::size_t number, const AquiferPlan& a, double initialPressure) {
     char line[768];
     const bool fetkovich = a.method == AquiferMethod::Fetkovich;
     if (a.method == AquiferMethod::ConstantFlux) {
         char text[256];
         const int n = std::snprintf(text, sizeof text,
-                                    "aquifer %zu (%s, constant flux): %zu connections, contact area %.6g m2, "
+                                    "aquifer %zu (%s, constant flux): %s, contact area %.6g m2, "
                                     "flux %.6g m3/d of surface water\n",
-                                    number, locationWord(a.location), a.faces.size(), a.area,
+                                    number, locationWord(a.location), connectionWords(a).c_str(), a.area,
                                     a.surfaceFlux * kSecondsPerDay);
         if (n < 0 || static_cast<std::size_t>(n) >= sizeof text)
             throw std::logic_error("aquifer summary line too long");
         return text;
     }
-    int used = std::snprintf(
-        line, sizeof line,
-        "aquifer %zu (%s, %s): %zu connections, contact area %.6g m2, h %.6g m, phi %.4g, k %.6g mD, "
-        "r0 %.6g m, angle %.4g, R-ratio %.4g, mu %.6g cP, c %.6g 1/kPa, ",
-        number, locationWord(a.location), fetkovich ? "Fetkovich" : "Carter-Tracy", a.faces.size(), a.area,
-        a.thickness, a.porosity, a.permeability / kMilliDarcy, a.radius, a.angle, a.radiusRatio,
-        a.viscosity / kPascalSecondsPerCentipoise, a.compressibility * kPascalsPerKilopascal);
+    int used =
+        std::snprintf(line, sizeof line,
+                      "aquifer %zu (%s, %s): %s, contact area %.6g m2, h %.6g m, phi %.4g, k %.6g mD, "
+                      "r0 %.6g m, angle %.4g, R-ratio %.4g, mu %.6g cP, c %.6g 1/kPa, ",
+                      number, locationWord(a.location), fetkovich ? "Fetkovich" : "Carter-Tracy",
+                      connectionWords(a).c_str(), a.area, a.thickness, a.porosity,
+                      a.permeability / kMilliDarcy, a.radius, a.angle, a.radiusRatio,
+                      a.viscosity / kPascalSecondsPerCentipoise, a.compressibility * kPascalsPerKilopascal);
     if (used < 0 || static_cast<std::size_t>(used) >= sizeof line)
         throw std::logic_error("aquifer summary line too long");
     const auto rest = static_cast<std::size_t>(used);
@@ -278,6 +342,30 @@ std::string summaryLine(std::size_t number, const AquiferPlan& a, double initial
     return line;
 }
 
+// The water of the connected cells' one PVT region, from a rank that holds connected cells.
+AquiferWater rankedWater(std::size_t number, const AquiferRanks& ranks, const std::vector<CellStatic>& cells,
+                         const std::vector<const BoundaryFace*>& faces, const AquiferWaterFunction& water,
+                         double pressure, double temperature) {
+    constexpr double kNone = -1e300;            // below any value, for the ranks without connected cells
+    std::vector<double> regions{kNone, kNone};  // largest region, minus the smallest
+    for (const BoundaryFace* f : faces) {
+        const double region = cells.at(static_cast<std::size_t>(f->cell)).pvtRegion;
+        regions[0] = std::max(regions[0], region);
+        regions[1] = std::max(regions[1], -region);
+    }
+    ranks.maxima(regions);
+    if (regions[0] != -regions[1])
+        fail(number,
+             "a run on several ranks is not supported yet for connected cells in several PVT regions");
+    std::vector<double> values(4, kNone);
+    if (!faces.empty()) {
+        const AquiferWater w = water(faces.front()->cell, pressure, temperature);
+        values = {w.density, w.viscosity, w.compressibility, w.surfaceDensity};
+    }
+    ranks.maxima(values);
+    return {values[0], values[1], values[2], values[3]};
+}
+
 AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceWalk& walk,
                         const CaseSpec& caseSpec, const std::vector<CellStatic>& cells,
                         const std::vector<double>& pressure, const std::vector<double>& temperature,
@@ -289,7 +377,7 @@ AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceW
     // 1. The faces the location keyword selects, in the grid's boundary-face order.
     std::vector<const BoundaryFace*> faces;
     for (const BoundaryFace& f : grid.boundaryFaces)
-        if (walk.takes(spec, f)) faces.push_back(&f);
+        if (walk.own(f.cell) && walk.takes(spec, f)) faces.push_back(&f);
     const std::vector<BoundaryFace> inner =
         spec.connection == AquiferAttachment::ResBnd ? innerLateralFaces(walk) : std::vector<BoundaryFace>{};
     for (const BoundaryFace& f : inner)
@@ -298,9 +386,23 @@ AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceW
     for (const BoundaryFace* f : faces) weights.push_back(f->area);
     const std::vector<BoundaryFace> boxed = signedBoxFaces(number, walk, spec, weights);
     for (const BoundaryFace& f : boxed) faces.push_back(&f);
-    if (faces.empty()) fail(number, "no aquifer connection found (check the location keyword)");
+    std::vector<double> share{walk.unsure ? 1.0 : 0.0, static_cast<double>(faces.size())};
+    if (walk.ranks != nullptr) {
+        walk.ranks->maxima(share);
+        walk.unsure = false;
+        if (share[0] > 0.0)
+            fail(number,
+                 "a run on several ranks is not supported yet for a connection beside a cell of another rank "
+                 "that ACTNUM does not make inactive");
+    }
     double weightSum = 0.0;
     for (const double w : weights) weightSum += w;
+    double area = 0.0;
+    for (const BoundaryFace* f : faces) area += f->area;
+    std::vector<double> totals{static_cast<double>(faces.size()), weightSum, area};
+    walk.sum(totals);
+    weightSum = totals[1];
+    if (!(totals[0] > 0.0)) fail(number, "no aquifer connection found (check the location keyword)");
     if (!(weightSum > 0.0)) fail(number, "the influx coefficients of the connections sum to zero");
 
     // 2. Contact area and column thickness of every face.
@@ -309,7 +411,9 @@ AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceW
     a.method = spec.method;
     a.leak = spec.leak;
     a.shared = spec.shared;
-    for (const BoundaryFace* f : faces) a.area += f->area;
+    a.connectionCount = static_cast<std::size_t>(totals[0]);
+    if (walk.ranks != nullptr) a.rankShare = static_cast<std::size_t>(share[1]);
+    a.area = totals[2];
     const std::vector<double> column = columnThickness(walk, faces, bottom);
 
     // 3. Pore-volume averages over the faces.
@@ -327,6 +431,14 @@ AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceW
         pBar += v * pressure.at(c);
         tBar += v * temperature.at(c);
     }
+    std::vector<double> averages{volume, hBar, phiBar, kBar, pBar, tBar};
+    walk.sum(averages);
+    volume = averages[0];
+    hBar = averages[1];
+    phiBar = averages[2];
+    kBar = averages[3];
+    pBar = averages[4];
+    tBar = averages[5];
     if (!(volume > 0.0)) fail(number, "the connected blocks have no pore volume");
     hBar /= volume;
     phiBar /= volume;
@@ -351,7 +463,9 @@ AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceW
     a.radiusRatio = spec.radiusRatio > 0.0 ? spec.radiusRatio : 100.0;
 
     // 6. Water of the first connected cell's region at the average conditions.
-    const AquiferWater w = water(faces.front()->cell, pBar, tBar);
+    const AquiferWater w = walk.ranks != nullptr
+                               ? rankedWater(number, *walk.ranks, cells, faces, water, pBar, tBar)
+                               : water(faces.front()->cell, pBar, tBar);
     a.viscosity = spec.viscosity > 0.0 ? spec.viscosity : w.viscosity;
     a.compressibility =
         spec.compressibility > 0.0 ? spec.compressibility : gs.rockCompressibility + w.compressibility;
@@ -410,7 +524,9 @@ AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceW
         aquiferVolume += cells.at(c).poreVolume;
         aquiferBar += cells.at(c).poreVolume * start;
     }
-    a.summary = summaryLine(number, a, aquiferBar / aquiferVolume);
+    std::vector<double> start{aquiferVolume, aquiferBar};
+    walk.sum(start);
+    a.summary = summaryLine(number, a, start[1] / start[0]);
     return a;
 }
 
@@ -420,13 +536,13 @@ std::vector<AquiferPlan> planAquifers(const CaseSpec& caseSpec, const Grid& grid
                                       const std::vector<CellStatic>& cells,
                                       const std::vector<double>& pressure,
                                       const std::vector<double>& temperature,
-                                      const AquiferWaterFunction& water) {
+                                      const AquiferWaterFunction& water, const AquiferRanks* ranks) {
     std::vector<AquiferPlan> plans;
     const std::vector<AquiferSpec>& specs = caseSpec.grid.aquifers;
     if (specs.empty()) return plans;
     if (caseSpec.grid.dualMode != DualMode::Single)
         throw std::runtime_error("*AQUIFER with dual porosity is not supported");
-    const FaceWalk walk(caseSpec, grid);
+    const FaceWalk walk(caseSpec, grid, ranks);
     for (std::size_t n = 0; n < specs.size(); ++n) {
         plans.push_back(planAquifer(n + 1, specs[n], walk, caseSpec, cells, pressure, temperature, water));
         const std::string& line = plans.back().summary;

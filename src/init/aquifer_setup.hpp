@@ -3,6 +3,7 @@
 // *AQLEAK, *AQFUNC, *AQPRES, *AQTANK): the boundary faces each aquifer connects to, the properties the deck
 // leaves open filled from the connected cells, the Carter-Tracy and Fetkovich constants and the summary line.
 // The cell model turns the plans into its aquifer records.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -62,7 +63,18 @@ struct AquiferPlan {
     std::vector<double> td;        // *AQFUNC dimensionless times (empty: the built-in function)
     std::vector<double> pd;
     std::vector<AquiferFacePlan> faces;
-    std::string summary;  // the line printed for the aquifer
+    std::size_t connectionCount = 0;  // over every rank (faces holds this rank's own)
+    std::size_t rankShare = 0;        // over ranks: the most connections one rank holds; 0 on one rank
+    std::string summary;              // the line printed for the aquifer
+};
+
+// A run over ranks: each rank plans the faces of its own cells (the first `ownedCells` of its
+// grid) and adds the aquifer's totals over the ranks with `sums`; `maxima` takes each element's
+// largest value over the ranks (both element by element, in place).
+struct AquiferRanks {
+    std::size_t ownedCells = 0;
+    std::function<void(std::vector<double>&)> sums;
+    std::function<void(std::vector<double>&)> maxima;
 };
 
 // Water properties of the fluid for an active cell's region at a pressure (Pa) and temperature (K).
@@ -75,11 +87,14 @@ using AquiferWaterFunction =
 // dual porosity, a missing connection, connected cells without pore volume, non-positive
 // properties, influx coefficients that sum to zero and a Fetkovich R-ratio at or below exp(0.75);
 // the water function's failures pass through. A connection's fraction is its influx coefficient
-// (the face area unless *AQCOEF gives it) times its *AQMULT over the aquifer's sum.
+// (the face area unless *AQCOEF gives it) times its *AQMULT over the aquifer's sum. With `ranks`
+// the sums and averages are the whole aquifer's; a face whose openness hangs on a cell off the
+// rank that the deck does not make inactive, and connected cells of several PVT regions, are
+// refused there.
 std::vector<AquiferPlan> planAquifers(const CaseSpec& caseSpec, const Grid& grid,
                                       const std::vector<CellStatic>& cells,
                                       const std::vector<double>& pressure,
                                       const std::vector<double>& temperature,
-                                      const AquiferWaterFunction& water);
+                                      const AquiferWaterFunction& water, const AquiferRanks* ranks = nullptr);
 
 }  // namespace zan

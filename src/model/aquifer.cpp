@@ -90,8 +90,11 @@ AquiferAddOn::AquiferAddOn(std::vector<Aquifer> aquifersIn, std::vector<AquiferC
 AquiferAddOn::~AquiferAddOn() = default;
 
 void AquiferAddOn::acceptStep(const AddOnContext& /*model*/, double dt) {
-    if (connections.empty()) return;
-    if (!terms_) throw std::logic_error("aquifer connections without the cell model's aquifer terms");
+    // Over ranks a rank without connections still takes part in the shared aquifers' sums.
+    if (!terms_) {
+        if (connections.empty()) return;
+        throw std::logic_error("aquifer connections without the cell model's aquifer terms");
+    }
     terms_->acceptStep(*this, dt);
 }
 
@@ -104,9 +107,16 @@ void setupAquifers(const CaseSpec& caseSpec, const Grid& grid, ModelBase& model)
     for (std::size_t c = 0; c < cells; ++c)
         std::tie(pressure[c], temperature[c]) = terms->cellConditions(static_cast<std::int32_t>(c));
     const AquiferTerms& t = *terms;
-    const std::vector<AquiferPlan> plans =
-        planAquifers(caseSpec, grid, model.cells, pressure, temperature,
-                     [&](std::int32_t cell, double p, double temp) { return t.water(cell, p, temp); });
+    // Over ranks each rank connects its own cells; the aquifer's totals add the ranks' by the
+    // model's reductions.
+    AquiferRanks ranks;
+    ranks.ownedCells = model.ownedCells();
+    ranks.sums = [&model](std::vector<double>& values) { model.sumOverRanks(values); };
+    ranks.maxima = [&model](std::vector<double>& values) { model.maxOverRanks(values); };
+    const std::vector<AquiferPlan> plans = planAquifers(
+        caseSpec, grid, model.cells, pressure, temperature,
+        [&](std::int32_t cell, double p, double temp) { return t.water(cell, p, temp); },
+        model.spreadOverRanks() ? &ranks : nullptr);
 
     std::vector<Aquifer> aquifers;
     std::vector<AquiferConnection> connections;

@@ -2,6 +2,7 @@
 // The aquifer terms on values with N derivatives: the influx of a connection at its cell's water
 // pressure, the water it carries (the fluid's pure water flowing in, the cell's water flowing out),
 // its assembly into the cell rows and the history advance after an accepted step.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -124,6 +125,9 @@ class ModelAquiferTerms final : public AquiferTerms {
             else
                 c.cumulativeVolume += dt * q;
         }
+        // A shared aquifer's connections may lie on several ranks.
+        if (std::any_of(a.aquifers.begin(), a.aquifers.end(), [](const Aquifer& x) { return x.shared; }))
+            m.sumOverRanks(sharedInflux);
         for (AquiferConnection& c : a.connections) {
             const auto index = static_cast<std::size_t>(c.aquifer);
             const Aquifer& aquifer = a.aquifers.at(index);

@@ -4,13 +4,18 @@
 // current one on, which applies anew from the next time step.
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/action_spec.hpp"
+#include "core/platform.hpp"
+#include "core/unit_factors.hpp"
 #include "load/case_loader.hpp"
+#include "parallel/gather.hpp"
+#include "parallel/ranks.hpp"
 #include "sim/model_well_hooks.hpp"
 #include "sim/simulator.hpp"
 
@@ -25,18 +30,33 @@ void SimulatorBase::runActions(double t) {
     fillTableRow(t, row);
     const std::vector<ActionFiring> fired =
         actions.evaluate(*caseSpec, actionEntry, outputs.tables.groups(), row, udq.values());
-    if (fired.empty()) return;
+    std::string lines;
     for (const ActionFiring& f : fired)
-        std::printf(
-            "%s\n",
-            actionFiringLine(f, caseSpec->startYear, caseSpec->startMonth, caseSpec->startDay).c_str());
-    // The results file holds every firing's line so far.
+        lines += actionFiringLine(f, caseSpec->startYear, caseSpec->startMonth, caseSpec->startDay) + "\n";
+    // Every rank reads the same whole row, so every rank must fire the same actions.
+    if (ranked() && !parallel::allRanks(parallel::broadcastText(lines) == lines))
+        throw std::runtime_error("ACTIONX: the ranks fired different actions at day " +
+                                 platform::formatDouble(t / kSecondsPerDay, "%.10g"));
+    if (fired.empty()) return;
+    std::printf("%s", lines.c_str());
+    // The results file holds every firing's line so far; over ranks rank 0 writes it and its failure
+    // stops every rank.
+    std::exception_ptr failed;
     if (outputs.sresOpen) {
         std::string log;
         for (const ActionFiring& f : actions.firings())
             log += actionFiringLine(f, caseSpec->startYear, caseSpec->startMonth, caseSpec->startDay) + "\n";
-        outputs.sres.writeLog(log);
+        try {
+            outputs.sres.writeLog(log);
+        } catch (const std::exception&) {
+            failed = std::current_exception();
+        }
     }
+    if (ranked() && !parallel::allRanks(failed == nullptr)) {
+        if (failed) std::rethrow_exception(failed);
+        throw std::runtime_error("ACTIONX: the results file's action log could not be written on rank 0");
+    }
+    if (failed) std::rethrow_exception(failed);
 
     rereadSchedule(actionEntry);
 

@@ -51,21 +51,10 @@ void checkRankedCase(const CaseSpec& caseSpec, const Grid& grid) {
         throw std::runtime_error(caseSpec.deckPath + ": a run on several ranks is not supported yet for " +
                                  what);
     };
-    for (const ReportStep& entry : caseSpec.schedule) {
-        // Its field compressibility is a sum over one rank's cells.
-        for (const GroupSpec& g : entry.groups)
-            if (g.waterInjection.mode == "PMAINT" || g.gasInjection.mode == "PMAINT")
-                refuse("group pressure maintenance (group " + g.name + " PMAINT)");
-        if (!entry.actions.empty()) refuse("schedule actions (ACTIONX)");
-        if (!entry.udq.empty()) refuse("user quantities (UDQ)");
-    }
     if (caseSpec.geomech.enabled) refuse("geomechanics");
     // Their heat and reaction totals are taken over every local cell, ghosts included.
     if (caseSpec.energyEquation) refuse("thermal black-oil runs (*THERMAL)");
     if (caseSpec.fluid.meor.enabled) refuse("microbial recovery (*MEOR)");
-    if (!caseSpec.grid.aquifers.empty())
-        throw std::runtime_error(caseSpec.deckPath +
-                                 ": a run on several ranks is not supported yet for analytic aquifers");
 }
 
 ScheduleWellCells scheduleWellCells(const CaseSpec& caseSpec, const Grid& grid) {

@@ -165,6 +165,11 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
     if (udq.used(*caseSpec)) {
         std::vector<std::string> names;
         for (const Well& w : wells) names.push_back(w.name);
+        // Over ranks the quantities' assignments take every rank's wells, as on one rank.
+        if (ranked()) {
+            names.clear();
+            for (const WellSpec& w : entry.wells) names.push_back(w.name);
+        }
         udq.startEntry(*caseSpec, static_cast<std::size_t>(&entry - caseSpec->schedule.data()), specs,
                        outputs.tables.groups(), names);
         udaRule(wells);

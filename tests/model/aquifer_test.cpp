@@ -276,6 +276,50 @@ TEST(AquiferTerms, SharedAquiferFallsByTheWholeInflux) {
             << i;
 }
 
+// Reductions of a run over two ranks whose other rank holds a mirror image of this one: the sums
+// double, the maxima stay; the sums made are counted.
+int rankSumsMade = 0;
+void mirrorSums(std::vector<double>& values) {
+    ++rankSumsMade;
+    for (double& v : values) v *= 2.0;
+}
+void mirrorMaxima(std::vector<double>&) {}
+
+TEST(AquiferTerms, OverRanksTheTotalsAreTheWholeAquifers) {
+    AquiferModel one(false, 2.5e7, true);
+    const std::vector<AquiferConnection> alone = one.f.model->aquifers().connections;
+    const Aquifer whole = one.f.model->aquifers().aquifers.at(0);
+
+    // The same cells spread over ranks, the other rank's connections a mirror of these.
+    AquiferModel m(false, 2.5e7, true);
+    m.f.model->setRankCells(m.f.cellCount(), &mirrorSums, &mirrorMaxima);
+    ::testing::internal::CaptureStdout();
+    setupAquifers(m.f.spec, m.f.grid, *m.f.model);
+    const std::string line = ::testing::internal::GetCapturedStdout();
+    const AquiferAddOn& a = m.f.model->aquifers();
+    ASSERT_EQ(a.connections.size(), alone.size());
+    // Each connection's share of the doubled aquifer is half its share alone.
+    for (std::size_t i = 0; i < alone.size(); ++i)
+        EXPECT_DOUBLE_EQ(a.connections[i].fraction, 0.5 * alone[i].fraction) << i;
+    EXPECT_NE(line.find(std::to_string(2 * alone.size()) + " connections (at most " +
+                        std::to_string(alone.size()) + " on one rank)"),
+              std::string::npos)
+        << line;
+
+    // A rank without connections of its own still adds the shared aquifer's influx with the others.
+    ModelFixture<2> empty{ModelFixture<2>::defaultOptions(), std::make_shared<WaterProbe>()};
+    empty.setUniform(2e7, 0.5);
+    empty.model->updateCellProperties();
+    empty.model->setRankCells(empty.cellCount(), &mirrorSums, &mirrorMaxima);
+    std::vector<AquiferConnection> none;
+    empty.model->installAquifers(std::make_unique<AquiferAddOn>(std::vector<Aquifer>{whole}, none,
+                                                                empty.model->makeAquiferTerms(), 2));
+    rankSumsMade = 0;
+    empty.model->acceptStep(86400.0);
+    EXPECT_EQ(rankSumsMade, 1);
+    EXPECT_DOUBLE_EQ(empty.model->aquifers().time, 86400.0);
+}
+
 TEST(AquiferTerms, SetUpNeedsAWaterPhase) {
     // The probe's own flash forms no phase.
     ModelFixture<2> f{ModelFixture<2>::defaultOptions(), std::make_shared<ProbeFluid<2>>()};

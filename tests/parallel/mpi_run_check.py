@@ -8,9 +8,11 @@
 CASE is spe1 (examples/spe1), spe9 (examples/spe9), msw (tests/cases/wells/msw_thp: a multi-segment
 producer, a producer on a THP limit through VFPPROD and an injector, an ECLIPSE deck) or box (the
 1e5-cell box of bench/make-box.py, 31 days: one water injector and four producers); aquifer
-(examples/aquifer, a Carter-Tracy aquifer: not registered in ctest until runs on ranks take aquifers);
+(examples/aquifer, a Carter-Tracy aquifer below the whole grid: its connections lie on every rank);
 groups (the peer corpus deck group_guide_groups, written into WORKDIR: a FIELD oil target shared by the
-guide rates of two sub-groups whose producers lie on different ranks).
+guide rates of two sub-groups whose producers lie on different ranks); or udq_action (the peer corpus's udq_action_wells deck, an ECLIPSE deck: an ACTIONX over a user
+quantity of the producers shuts those that matched, here twice at most and on a BHP limit instead of
+the field's oil target, with a user quantity assigned to every well in the summary).
 Each rank count R runs `mpirun -np R zansim DECK --threads 1 --out WORKDIR/CASE/rR/CASE` (through
 tests/parallel/mpirun.sh: --oversubscribe, --allow-run-as-root as root, a failure when mpirun is
 missing). The checks:
@@ -81,6 +83,28 @@ def load_compare_case():
 compare_case = load_compare_case()
 
 
+def udq_action_deck(folder):
+    """Writes the udq_action case's deck into folder: the peer corpus's udq_action_wells with its
+    producers on their BHP limit (group targets do not run on ranks yet) and WUA assigned to every
+    well (the assignment takes every rank's wells)."""
+    sys.path.insert(0, os.path.join(ROOT, "scripts"))
+    import peer_corpus.decks  # noqa: F401  (registers the decks)
+    from peer_corpus import registry
+    d = registry.build("udq_action_wells")
+    d.drop("SCHEDULE", "GCONPROD")
+    d.set("SCHEDULE", "WCONPROD", "".join(f" {w} OPEN BHP 5* 1000 /\n" for w in ("P1", "P2", "P3", "P4")) + "/")
+    d.set("SCHEDULE", "UDQ", " ASSIGN WUA 3 /\n DEFINE WUWCT2 2 * WWCT 'P*' /\n/")
+    d.add("SUMMARY", "WUA", " /")
+    # Two runs of the action: P4 stays open, so the injector keeps a rate (with every producer shut
+    # its rate dies away to a stop whose report hangs on the last digits).
+    d.set("SCHEDULE", "ACTIONX", " A_UDQ 2 20 /\n WUWCT2 'P*' > 0.6 /\n/\nWELOPEN\n '?' SHUT /\n/\nENDACTIO")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "UDQ_ACTION.DATA")
+    with open(path, "w") as f:
+        f.write(d.text())
+    return path
+
+
 def case_deck(name, work):
     """The deck of case NAME (the box is written into WORK first)."""
     if name == "spe1":
@@ -96,6 +120,8 @@ def case_deck(name, work):
         subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "peer-corpus.py"), "write", GROUPS_DECK.lower(),
                         folder], check=True, stdout=subprocess.DEVNULL)
         return os.path.join(folder, GROUPS_DECK + ".DATA")
+    if name == "udq_action":
+        return udq_action_deck(os.path.join(work, "deck"))
     if name == "box":
         folder = os.path.join(work, "deck")
         subprocess.run([sys.executable, os.path.join(ROOT, "bench", "make-box.py"), folder, "--cells", BOX_CELLS,
@@ -104,7 +130,7 @@ def case_deck(name, work):
     raise ValueError(name)
 
 
-CASES = ("spe1", "spe9", "msw", "box", "aquifer", "groups")
+CASES = ("spe1", "spe9", "msw", "box", "aquifer", "groups", "udq_action")
 
 
 def is_pressure(column):
