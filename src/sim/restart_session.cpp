@@ -27,8 +27,21 @@ void RestartSession::release() {
     if (outputLock) outputLock->release();
 }
 
-const RestartFile& RestartSession::open(const std::string& path) {
-    restartReader = std::make_unique<RestartFile>(path);
+const RestartFile& RestartSession::open(const std::string& path, const parallel::RankDomain* domain) {
+    if (domain == nullptr || domain->ranks <= 1) {
+        restartReader = std::make_unique<RestartFile>(path);
+        return *restartReader;
+    }
+    RestartBuffer whole;
+    parallel::onRankZero([&] { whole = RestartFile(path).recordBuffer(); });
+    RestartBuffer mine;
+    try {
+        mine = rankRestartBuffer(whole, *domain);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error("restart file " + path + ": " + e.what());
+    }
+    RestartBuffer().swap(whole);
+    restartReader = std::make_unique<RestartFile>(path, mine);
     return *restartReader;
 }
 
