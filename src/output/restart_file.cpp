@@ -201,26 +201,40 @@ RestartFile::RestartFile(std::string path) : path_(std::move(path)) {
     if (restartHash(data.data(), size - 8) != getLe(data.data() + size - 8, 8))
         fail("restart file checksum mismatch (corrupt file)");
 
-    // Every length read here is checked against the bytes left before the trailer before use.
-    std::size_t pos = kHeaderSize;
+    indexRecords(data.data(), kHeaderSize, end);
+}
+
+RestartFile::RestartFile(std::string path, const RestartBuffer& records) : path_(std::move(path)) {
+    indexRecords(records.data(), 0, records.size());
+}
+
+void RestartFile::indexRecords(const std::uint8_t* data, std::size_t begin, std::size_t end) {
+    // Every length read here is checked against the bytes left before the end before use.
+    std::size_t pos = begin;
     while (pos < end) {
         if (end - pos < 4) fail("corrupt record header");
-        const std::uint64_t nameLength = getLe(data.data() + pos, 4);
+        const std::uint64_t nameLength = getLe(data + pos, 4);
         if (end - pos - 4 < nameLength + 1 + 8) fail("corrupt record header");
         const std::size_t namePos = pos + 4;
-        std::string name(reinterpret_cast<const char*>(data.data() + namePos), nameLength);
+        std::string name(reinterpret_cast<const char*>(data + namePos), nameLength);
         const std::size_t typePos = namePos + nameLength;
         const std::uint8_t type = data[typePos];
-        const std::uint64_t payloadLength = getLe(data.data() + typePos + 1, 8);
+        const std::uint64_t payloadLength = getLe(data + typePos + 1, 8);
         const std::size_t payloadPos = typePos + 9;
         if (payloadLength > end - payloadPos) fail("corrupt record '" + name + "'");
         RestartRecord rec;
         rec.type = type;
-        rec.payload.assign(data.begin() + static_cast<std::ptrdiff_t>(payloadPos),
-                           data.begin() + static_cast<std::ptrdiff_t>(payloadPos + payloadLength));
+        rec.payload.assign(data + payloadPos, data + payloadPos + payloadLength);
         records_[std::move(name)] = std::move(rec);
         pos = payloadPos + payloadLength;
     }
+}
+
+RestartBuffer RestartFile::recordBuffer() const {
+    RestartBuffer buffer;
+    for (const auto& [name, rec] : records_)
+        appendRestartRecord(buffer, name, rec.type, rec.payload.data(), rec.payload.size());
+    return buffer;
 }
 
 void RestartFile::fail(const std::string& message) const {

@@ -85,6 +85,13 @@ class RestartFile {
   public:
     // Reads and checks the whole file; throws std::runtime_error naming the fault.
     explicit RestartFile(std::string path);
+    // The records of a restart buffer (as writers append them, without the file's header and
+    // trailer), checked as a file's are; `path` names them in messages. Over ranks each rank reads
+    // its share of the file that rank 0 read so.
+    RestartFile(std::string path, const RestartBuffer& records);
+
+    // Every record as a writer's buffer holds them (in the order of their names).
+    RestartBuffer recordBuffer() const;
 
     const std::string& path() const { return path_; }
 
@@ -108,6 +115,9 @@ class RestartFile {
     void readDoublesInto(const std::string& name, std::vector<double>& values) const;
 
   private:
+    // Indexes the records in data[begin, end); every length is checked against the bytes left.
+    void indexRecords(const std::uint8_t* data, std::size_t begin, std::size_t end);
+
     std::string path_;
     std::map<std::string, RestartRecord> records_;
 };

@@ -259,11 +259,6 @@ int simulatorMain(int argc, char** argv) {
         CaseSpec caseSpec = deckread::readDeck(casePath, options.run.developer.dataFolder);
         cutSchedule(caseSpec, options.endDays);
         if (ranked) checkRankedFamily(caseSpec);
-        if (ranked && !options.run.restartFile.empty())
-            throw std::runtime_error(
-                options.run.restartFile +
-                ": resuming a restart file on several ranks is not supported yet (resume it "
-                "without mpirun)");
         // A run writes the *HISTORY files it was asked for; a --check writes nothing.
         if (!options.run.checkOnly && parallel::rank() == 0) deckread::writeObservedHistoryFiles(caseSpec);
         for (const std::string& w : caseSpec.warnings) std::printf("warning: %s\n", w.c_str());

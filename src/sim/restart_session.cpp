@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -27,8 +29,21 @@ void RestartSession::release() {
     if (outputLock) outputLock->release();
 }
 
-const RestartFile& RestartSession::open(const std::string& path) {
-    restartReader = std::make_unique<RestartFile>(path);
+const RestartFile& RestartSession::open(const std::string& path, const parallel::RankDomain* domain) {
+    if (domain == nullptr || domain->ranks <= 1) {
+        restartReader = std::make_unique<RestartFile>(path);
+        return *restartReader;
+    }
+    RestartBuffer whole;
+    parallel::onRankZero([&] { whole = RestartFile(path).recordBuffer(); });
+    RestartBuffer mine;
+    try {
+        mine = rankRestartBuffer(whole, *domain);
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error("restart file " + path + ": " + e.what());
+    }
+    RestartBuffer().swap(whole);
+    restartReader = std::make_unique<RestartFile>(path, mine);
     return *restartReader;
 }
 
@@ -223,6 +238,72 @@ BufferRecord cellCountRecord(std::int64_t cells) {
     return r;
 }
 
+// The well rules' records, per well of the rank that holds it, keyed by the well's name: maps (their
+// ".keys" and ".values" records) and texts of name and value lines, in the order they are written.
+struct WellKeyedRecord {
+    const char* name;
+    bool map;
+};
+constexpr WellKeyedRecord kWellKeyed[] = {{"sim.ruleShut", true},   {"sim.ruleShutKeys", false},
+                                          {"sim.ruleClosed", true}, {"sim.ruleClosedKeys", false},
+                                          {"sim.ruleTests", true},  {"sim.injMax", true}};
+
+bool wellKeyedRecord(const std::string& name) {
+    for (const WellKeyedRecord& r : kWellKeyed) {
+        const std::string base = r.name;
+        if (r.map ? name == base + ".keys" || name == base + ".values" : name == base) return true;
+    }
+    return false;
+}
+
+// The well-keyed records of several buffers as one, each well once (the first buffer that names it),
+// only the wells `keep` accepts; a record none of them holds stays out.
+RestartBuffer mergeWellKeyed(const std::vector<RestartBuffer>& parts,
+                             const std::function<bool(const std::string&)>& keep) {
+    RestartBuffer out;
+    try {
+        std::vector<RestartFile> files;
+        for (const RestartBuffer& part : parts) files.emplace_back("records", part);
+        for (const WellKeyedRecord& r : kWellKeyed) {
+            const std::string name = r.name;
+            bool held = false;
+            if (r.map) {
+                std::map<std::string, std::vector<double>> merged;
+                for (const RestartFile& f : files) {
+                    if (!f.has(name + ".keys")) continue;
+                    held = true;
+                    for (auto& [well, values] : f.getDoubleMap(name))
+                        if (keep(well)) merged.emplace(well, std::move(values));
+                }
+                if (held) appendRestartMap(out, name, merged);
+                continue;
+            }
+            std::string text;
+            std::set<std::string> named;
+            for (const RestartFile& f : files) {
+                if (!f.has(name)) continue;
+                held = true;
+                const std::vector<std::string> lines = splitLines(f.getString(name));
+                for (std::size_t i = 0; i + 1 < lines.size(); i += 2)
+                    if (keep(lines[i]) && named.insert(lines[i]).second)
+                        text += lines[i] + "\n" + lines[i + 1] + "\n";
+            }
+            if (held) appendRestartText(out, name, text);
+        }
+    } catch (const std::runtime_error& e) {
+        failOverRanks(std::string("the well rules' records: ") + e.what());
+    }
+    return out;
+}
+
+// The well-keyed records of `records` as a buffer of their own.
+RestartBuffer wellKeyedOf(const std::vector<BufferRecord>& records) {
+    RestartBuffer out;
+    for (const BufferRecord& r : records)
+        if (wellKeyedRecord(r.name)) appendRecord(out, r);
+    return out;
+}
+
 }  // namespace
 
 RestartBuffer wholeRestartBuffer(const RestartBuffer& local, const parallel::RankDomain& domain,
@@ -280,6 +361,12 @@ RestartBuffer wholeRestartBuffer(const RestartBuffer& local, const parallel::Ran
     }
     throwAnyFault(fault);
     const std::vector<std::string> allWells = parallel::allGather(packed);
+    // Each rank's well rules hold its own wells.
+    const RestartBuffer keyed = wellKeyedOf(records);
+    std::vector<RestartBuffer> keyedParts;
+    for (const std::string& part :
+         parallel::allGather(std::vector<std::string>{std::string(keyed.begin(), keyed.end())}))
+        keyedParts.emplace_back(part.begin(), part.end());
     if (domain.rank != 0) return {};
 
     std::vector<WellRecords> wells;
@@ -296,9 +383,17 @@ RestartBuffer wholeRestartBuffer(const RestartBuffer& local, const parallel::Ran
     RestartBuffer out;
     std::size_t index = 0;
     std::string suffix;
+    bool keyedDone = false;
     for (const BufferRecord& r : records) {
         if (parseWellRecordName(r.name, index, suffix)) continue;
-        if (r.name == "wells.names") {
+        if (wellKeyedRecord(r.name)) {
+            if (!keyedDone) {
+                const RestartBuffer merged =
+                    mergeWellKeyed(keyedParts, [](const std::string&) { return true; });
+                out.insert(out.end(), merged.begin(), merged.end());
+            }
+            keyedDone = true;
+        } else if (r.name == "wells.names") {
             appendWells(out, wells);
         } else if (r.name == "model.cells" && r.type == kRestartInts) {
             appendRecord(out, cellCountRecord(domain.wholeActiveCount));
@@ -375,8 +470,22 @@ RestartBuffer rankRestartBuffer(const RestartBuffer& whole, const parallel::Rank
     RestartBuffer out;
     std::size_t index = 0;
     std::string suffix;
+    bool keyedDone = false;
     for (const BufferRecord& m : header) {
         if (parseWellRecordName(m.name, index, suffix)) continue;
+        if (wellKeyedRecord(m.name)) {
+            // The well rules' records of this rank's wells.
+            if (!keyedDone) {
+                const RestartBuffer mine =
+                    mergeWellKeyed({wellKeyedOf(header)}, [&](const std::string& well) {
+                        return std::find(domain.wells.begin(), domain.wells.end(), well) !=
+                               domain.wells.end();
+                    });
+                out.insert(out.end(), mine.begin(), mine.end());
+            }
+            keyedDone = true;
+            continue;
+        }
         if (m.name == "wells.names") {
             appendWells(out, wells);
             continue;

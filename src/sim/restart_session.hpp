@@ -26,8 +26,9 @@ struct RestartSession {
     // Removes the lock file and releases the lock; nothing when none is held.
     void release();
     // Opens `path` as the file to resume from, held until the session ends; its validation errors
-    // are thrown here.
-    const RestartFile& open(const std::string& path);
+    // are thrown here. Over ranks (collective, `domain` given) rank 0 reads and checks the file and
+    // each rank holds its own records of it (rankRestartBuffer); the faults are thrown on every rank.
+    const RestartFile& open(const std::string& path, const parallel::RankDomain* domain = nullptr);
     // Whether the refusal warning is still to be printed; true once only.
     bool warnOnce();
 

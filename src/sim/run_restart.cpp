@@ -3,6 +3,7 @@
 // restart leaves the files of a base run with the same output prefix as they were; it then reads the
 // base run's table rows up to the restart time. `readRestart`, called once the summary table has been
 // opened, writes those rows into this run's tables and names the entry the schedule loop continues with.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +25,8 @@
 #include "output/checked_text_file.hpp"
 #include "output/restart_digest.hpp"
 #include "output/restart_file.hpp"
+#include "parallel/gather.hpp"
+#include "parallel/rank_domain.hpp"
 #include "sim/model_restart.hpp"
 #include "sim/model_well_hooks.hpp"
 #include "sim/run_restart_tables.hpp"
@@ -120,99 +123,122 @@ void SimulatorBase::restoreRun() {
     // take their values, and the assignments already made are not made again.
     if (userQuantities) udq.readRestart(file);
     applyScheduleEntry(e);
-    // The wells of the restart entry are those the writing run would have refused.
-    const std::string wellSubject = run_restart_detail::uncoveredState(*model);
-    if (!wellSubject.empty()) file.fail("restart is not supported with " + wellSubject + "");
-
-    if (file.has("sim.pmKeys")) {
-        const std::vector<std::uint64_t> keys = file.getWords("sim.pmKeys", kRestartInts);
-        const std::vector<double> pressures = file.getDoubles("sim.pmP");
-        if (keys.size() != pressures.size()) file.fail("records 'sim.pmKeys' / 'sim.pmP' differ in length");
-        wellRules.groupControls.pmaintPressure.clear();
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            wellRules.groupControls.pmaintPressure[static_cast<std::int32_t>(keys[i])] = pressures[i];
-    }
-
-    zan::readRestart(m, file);
-
-    if (caseSpec->geomech.enabled) {
-        if (!file.has("gm.solver"))
-            file.fail("the case uses *GEOMECH but the restart file has no geomechanics state");
-        if (!coupling.geomech || !coupling.geomech->restoreState(file.getDoubles("gm.solver")))
-            file.fail("the geomechanics mesh differs from the restart file");
-        std::vector<double> strain = file.getDoubles("gm.epsN");
-        if (strain.size() != coupling.geomechStrain.size()) file.fail("record 'gm.epsN' has the wrong size");
-        coupling.geomechStrain = std::move(strain);
-        const std::vector<std::uint64_t> gm = file.getWords("gm.counters", kRestartInts);
-        // Counters beyond their types' range mean a damaged record, not a count to truncate.
-        const auto asInt = static_cast<std::int64_t>(gm.size() == 3 ? gm[2] : 0);
-        if (gm.size() != 3 || gm[0] > std::numeric_limits<std::uint32_t>::max() ||
-            gm[1] > std::numeric_limits<std::uint32_t>::max() || asInt < 0 ||
-            asInt > std::numeric_limits<std::int32_t>::max())
-            file.fail("record 'gm.counters' has an unexpected layout");
-        coupling.mechSolves = static_cast<std::uint32_t>(gm[0]);
-        coupling.fsLimitSteps = static_cast<std::uint32_t>(gm[1]);
-        coupling.fsIterations = static_cast<std::int32_t>(static_cast<std::int64_t>(gm[2]));
-    } else if (file.has("gm.solver")) {
-        file.fail("the restart file has geomechanics state but this deck has no *GEOMECH");
-    }
-
-    wellRules.cycleProduced = file.getDoubleMap("sim.cycFeed");
-    wellRules.cycleComposition = file.getDoubleMap("sim.cycY");
-
-    // A file written before the rules' own records lists the shut wells with their settings alone:
-    // they stay shut while the settings hold, and no test reopens them.
-    wellRules.shutRecords.clear();
-    if (file.has("sim.autoShut")) {
-        const std::vector<std::string> lines = splitLines(file.getString("sim.autoShut"));
-        for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
-            ShutRecord& record = wellRules.shutRecords[lines[i]];
-            record.reason = '?';
-            record.fingerprint = lines[i + 1];
-        }
-    }
-    for (Well& w : m.wells)
-        if (wellRules.shutRecords.count(w.name)) w.open = false;
-    // A file written before the rules' own records resumes with their closures, tests and *CIRR
-    // multipliers reset.
-    if (!readWellRulesRestart(wellRules, m.wells, file) && scheduleHasWellRuleState(schedule))
-        std::printf(
-            "  warning: restart file %s holds no state of the well rules (completions closed by "
-            "monitors, test counts, *INJMULT *CIRR multipliers): they start again from this "
-            "entry\n",
-            file.path().c_str());
-
-    const std::vector<std::uint64_t> counters = file.getWords("sim.counters", kRestartInts);
-    if (counters.size() != 8) file.fail("record 'sim.counters' has an unexpected layout");
-    auto counter = [&](std::size_t i) {
-        return static_cast<std::int32_t>(static_cast<std::int64_t>(counters[i]));
-    };
-    RunStats& s = stats;
-    s.steps = counter(0);
-    s.failures = counter(1);
-    s.newtonIterations = counter(2);
-    s.linearIterations = counter(3);
-    s.directSolves = counter(4);
-    stepMeasures.failGrowLeft = counter(5);
-    stepMeasures.stagnantSteps = counter(6);
-    ladder.setLastFgmresIterations(counter(7));
-
-    heatLossCum = file.getDouble("sim.heatLossCum");
-    s.massStart = file.getDoubles("sim.massStart");
-    s.massNetIn = file.getDoubles("sim.massNetIn");
-    s.massIn = file.getDoubles("sim.massIn");
-    s.massOut = file.getDoubles("sim.massOut");
-    (void)file.getDouble("sim.dt");  // checked here; readRestart returns it
-
-    // The ratio references of a *DRSDT / *DRVDT limit, taken as the limits while the restored time
-    // level is saved, so that it holds the limited ratios of the base run.
+    // The records of this rank's wells and cells: over ranks a fault one rank finds in its own stops
+    // every rank with its message, none left waiting.
     std::vector<double> rs;
     std::vector<double> rv;
-    for (const auto& [name, reference] : {std::pair{"sim.rsRef", &rs}, std::pair{"sim.rvRef", &rv}}) {
-        if (!file.has(name)) continue;
-        std::vector<double> values = file.getDoubles(name);
-        if (values.size() != m.cells.size()) file.fail("record '" + std::string(name) + "' size differs");
-        *reference = std::move(values);
+    const auto restoreOwnRecords = [&] {
+        // The wells of the restart entry are those the writing run would have refused.
+        const std::string wellSubject = run_restart_detail::uncoveredState(*model);
+        if (!wellSubject.empty()) file.fail("restart is not supported with " + wellSubject + "");
+
+        if (file.has("sim.pmKeys")) {
+            const std::vector<std::uint64_t> keys = file.getWords("sim.pmKeys", kRestartInts);
+            const std::vector<double> pressures = file.getDoubles("sim.pmP");
+            if (keys.size() != pressures.size())
+                file.fail("records 'sim.pmKeys' / 'sim.pmP' differ in length");
+            wellRules.groupControls.pmaintPressure.clear();
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                wellRules.groupControls.pmaintPressure[static_cast<std::int32_t>(keys[i])] = pressures[i];
+        }
+
+        zan::readRestart(m, file);
+
+        if (caseSpec->geomech.enabled) {
+            if (!file.has("gm.solver"))
+                file.fail("the case uses *GEOMECH but the restart file has no geomechanics state");
+            if (!coupling.geomech || !coupling.geomech->restoreState(file.getDoubles("gm.solver")))
+                file.fail("the geomechanics mesh differs from the restart file");
+            std::vector<double> strain = file.getDoubles("gm.epsN");
+            if (strain.size() != coupling.geomechStrain.size())
+                file.fail("record 'gm.epsN' has the wrong size");
+            coupling.geomechStrain = std::move(strain);
+            const std::vector<std::uint64_t> gm = file.getWords("gm.counters", kRestartInts);
+            // Counters beyond their types' range mean a damaged record, not a count to truncate.
+            const auto asInt = static_cast<std::int64_t>(gm.size() == 3 ? gm[2] : 0);
+            if (gm.size() != 3 || gm[0] > std::numeric_limits<std::uint32_t>::max() ||
+                gm[1] > std::numeric_limits<std::uint32_t>::max() || asInt < 0 ||
+                asInt > std::numeric_limits<std::int32_t>::max())
+                file.fail("record 'gm.counters' has an unexpected layout");
+            coupling.mechSolves = static_cast<std::uint32_t>(gm[0]);
+            coupling.fsLimitSteps = static_cast<std::uint32_t>(gm[1]);
+            coupling.fsIterations = static_cast<std::int32_t>(static_cast<std::int64_t>(gm[2]));
+        } else if (file.has("gm.solver")) {
+            file.fail("the restart file has geomechanics state but this deck has no *GEOMECH");
+        }
+
+        wellRules.cycleProduced = file.getDoubleMap("sim.cycFeed");
+        wellRules.cycleComposition = file.getDoubleMap("sim.cycY");
+
+        // A file written before the rules' own records lists the shut wells with their settings alone:
+        // they stay shut while the settings hold, and no test reopens them.
+        wellRules.shutRecords.clear();
+        if (file.has("sim.autoShut")) {
+            const std::vector<std::string> lines = splitLines(file.getString("sim.autoShut"));
+            for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+                ShutRecord& record = wellRules.shutRecords[lines[i]];
+                record.reason = '?';
+                record.fingerprint = lines[i + 1];
+            }
+        }
+        for (Well& w : m.wells)
+            if (wellRules.shutRecords.count(w.name)) w.open = false;
+        // A file written before the rules' own records resumes with their closures, tests and *CIRR
+        // multipliers reset.
+        if (!readWellRulesRestart(wellRules, m.wells, file) && scheduleHasWellRuleState(schedule))
+            std::printf(
+                "  warning: restart file %s holds no state of the well rules (completions closed by "
+                "monitors, test counts, *INJMULT *CIRR multipliers): they start again from this "
+                "entry\n",
+                file.path().c_str());
+
+        const std::vector<std::uint64_t> counters = file.getWords("sim.counters", kRestartInts);
+        if (counters.size() != 8) file.fail("record 'sim.counters' has an unexpected layout");
+        auto counter = [&](std::size_t i) {
+            return static_cast<std::int32_t>(static_cast<std::int64_t>(counters[i]));
+        };
+        RunStats& s = stats;
+        s.steps = counter(0);
+        s.failures = counter(1);
+        s.newtonIterations = counter(2);
+        s.linearIterations = counter(3);
+        s.directSolves = counter(4);
+        stepMeasures.failGrowLeft = counter(5);
+        stepMeasures.stagnantSteps = counter(6);
+        ladder.setLastFgmresIterations(counter(7));
+
+        heatLossCum = file.getDouble("sim.heatLossCum");
+        s.massStart = file.getDoubles("sim.massStart");
+        s.massNetIn = file.getDoubles("sim.massNetIn");
+        s.massIn = file.getDoubles("sim.massIn");
+        s.massOut = file.getDoubles("sim.massOut");
+        // Over ranks each rank counts its own wells' flows and the run adds them at its end: the file's
+        // flows so far (of the whole run) are rank 0's, the others' start from none.
+        if (ranked() && domain->rank != 0)
+            for (std::vector<double>* flows : {&s.massNetIn, &s.massIn, &s.massOut})
+                std::fill(flows->begin(), flows->end(), 0.0);
+        (void)file.getDouble("sim.dt");  // checked here; readRestart returns it
+
+        // The ratio references of a *DRSDT / *DRVDT limit, taken as the limits while the restored time
+        // level is saved, so that it holds the limited ratios of the base run.
+        for (const auto& [name, reference] : {std::pair{"sim.rsRef", &rs}, std::pair{"sim.rvRef", &rv}}) {
+            if (!file.has(name)) continue;
+            std::vector<double> values = file.getDoubles(name);
+            if (values.size() != m.cells.size()) file.fail("record '" + std::string(name) + "' size differs");
+            *reference = std::move(values);
+        }
+    };
+    if (!ranked()) {
+        restoreOwnRecords();
+    } else {
+        std::string fault;
+        try {
+            restoreOwnRecords();
+        } catch (const std::runtime_error& e) {
+            fault = e.what();
+        }
+        const std::string first = parallel::firstFault(fault);
+        if (!first.empty()) throw std::runtime_error(first);
     }
     m.restoreDissolutionReferences(std::move(rs), std::move(rv));
     m.beginStep(0.0);
@@ -256,7 +282,7 @@ inline std::string basePrefix(const std::string& stored, const std::string& rest
 }  // namespace run_restart_detail
 
 void SimulatorBase::continueOutputs() {
-    const RestartFile& file = restartSession.open(restartFile);
+    const RestartFile& file = restartSession.open(restartFile, ranked() ? domain : nullptr);
     const std::string baseOut = run_restart_detail::basePrefix(file.getString("sim.out"), restartFile);
     const double day = file.getDouble("sim.t") / kSecondsPerDay;
 

@@ -246,6 +246,46 @@ TEST(RestartFile, EveryTruncationIsRejected) {
     }
 }
 
+// A rank's share of a file is read from its record bytes: the records a file holds give back the same
+// records, and every cut of them is refused under the file's name, never read past its end.
+TEST(RestartFile, RecordBytesReadAsTheFileAndEveryCutIsRejected) {
+    ScratchDir dir;
+    RestartBuffer buf;
+    appendRestartDoubles(buf, "model.x", {1.5, -2.0, 3.25});
+    appendRestartText(buf, "case.title", "ranks");
+    appendRestartInts(buf, "sim.stage", {7});
+    const std::string path = dir.file("run.rst");
+    writeRestartFile(buf, path);
+    const RestartFile file(path);
+    const RestartBuffer records = file.recordBuffer();
+    const RestartFile share("run.rst", records);
+    EXPECT_EQ(share.path(), "run.rst");
+    EXPECT_EQ(share.getDoubles("model.x"), (std::vector<double>{1.5, -2.0, 3.25}));
+    EXPECT_EQ(share.getString("case.title"), "ranks");
+    EXPECT_EQ(share.getInt("sim.stage"), 7);
+    EXPECT_EQ(share.recordBuffer(), records);
+    // The records in name order, as a writer appends them.
+    RestartBuffer sorted;
+    appendRestartText(sorted, "case.title", "ranks");
+    const std::size_t afterTitle = sorted.size();
+    appendRestartDoubles(sorted, "model.x", {1.5, -2.0, 3.25});
+    const std::size_t afterX = sorted.size();
+    appendRestartInts(sorted, "sim.stage", {7});
+    EXPECT_EQ(records, sorted);
+
+    for (std::size_t keep = 0; keep < records.size(); ++keep) {
+        const RestartBuffer cut(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(keep));
+        const std::string message = errorOf([&] {
+            const RestartFile f("run.rst", cut);
+            f.getInt("sim.stage");
+        });
+        EXPECT_EQ(message.rfind("restart file run.rst: ", 0), 0u) << keep << ": " << message;
+        const bool boundary = keep == 0 || keep == afterTitle || keep == afterX;
+        EXPECT_NE(message.find(boundary ? "record 'sim.stage' missing" : "corrupt"), std::string::npos)
+            << keep << ": " << message;
+    }
+}
+
 TEST(RestartFile, MissingFileCannotBeOpened) {
     ScratchDir dir;
     const std::string path = dir.file("absent.rst");

@@ -337,6 +337,15 @@ zan::RestartBuffer lineRestart(const std::vector<std::int32_t>& cells, const std
         for (std::int32_t c : wells[i].cells) perfs.insert(perfs.end(), {index(c), 1e3 * c});
         zan::appendRestartDoubles(b, at + "perfs", perfs);
     }
+    // The well rules' records, each well's on the rank that holds it.
+    std::string shutKeys;
+    std::map<std::string, std::vector<double>> tests;
+    for (const LineWell& w : wells) {
+        shutKeys += w.name + "\nsettings of " + w.name + "\n";
+        tests[w.name] = {double(w.name[0])};
+    }
+    zan::appendRestartText(b, "sim.ruleShutKeys", shutKeys);
+    zan::appendRestartMap(b, "sim.ruleTests", tests);
     zan::appendRestartText(b, "act.firings", "");
     return b;
 }
