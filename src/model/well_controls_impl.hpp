@@ -480,8 +480,9 @@ double Model<N>::fieldCompressibility() const {
     if (props.size() != cells.size())
         throw std::logic_error(
             "fieldCompressibility: the cell properties are not evaluated (updateCellProperties first)");
+    // The own cells of a run over ranks, their sums added over the ranks.
     double total = 0.0;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
+    for (std::size_t i = 0; i < ownedCells(); ++i) {
         const Props& r = props[i];
         const double f = r.poreVolumeFactor.value;
         double c = r.poreVolumeFactor.d[0];
@@ -491,6 +492,11 @@ double Model<N>::fieldCompressibility() const {
                 c += f * r.saturation[j].value * r.phaseProps.rho[j].d[0] / rho;
         }
         total += cells[i].poreVolume * c;
+    }
+    if (spreadOverRanks()) {
+        std::vector<double> sum{total};
+        sumOverRanks(sum);
+        total = sum[0];
     }
     return total < 0.0 ? 0.0 : total;
 }

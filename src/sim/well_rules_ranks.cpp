@@ -125,7 +125,8 @@ double RankedGroupAllocation::groupWeightedRate(const Well& well, double p, int 
 }
 
 double RankedGroupAllocation::groupVolumeTotals() {
-    throw std::logic_error("group allocation over ranks: pressure maintenance reached the allocation");
+    // The model sums its own cells over the ranks: every rank takes the one total.
+    return model_.fieldCompressibility();
 }
 
 void RankedGroupAllocation::keepOwnTargets() const {
