@@ -235,7 +235,22 @@ int simulatorMain(int argc, char** argv) {
     try {
         // A prefix the run could not lock is refused before the deck is read and the model built
         // (a --check locks nothing).
-        if (!options.run.checkOnly && parallel::rank() == 0) checkOutputPrefix(options.run.outPrefix);
+        // Rank 0 checks it for every rank, and every rank hears the outcome: a rank that went on alone
+        // would wait for rank 0 in its first collective call.
+        if (!options.run.checkOnly) {
+            std::string fault;
+            if (parallel::rank() == 0) {
+                try {
+                    checkOutputPrefix(options.run.outPrefix);
+                } catch (const std::exception& e) {
+                    fault = e.what();
+                }
+            }
+            if (!parallel::allRanks(fault.empty())) {
+                if (parallel::rank() == 0) throw std::runtime_error(fault);
+                return 2;
+            }
+        }
         // Until the ranks' output is gathered to rank 0, the other ranks write theirs apart.
         PrivateOutput privateOutput;
         if (parallel::rank() > 0) options.run.outPrefix = privateOutput.prefix();
