@@ -6,8 +6,9 @@
                                     [--amg-values 8] [--amg-messages 20] [--neighbours 2]
                                     [--up-to 64]
 
-Each results line is "program ranks threads repeat wall_s log": LOG is the run's merged output and
-LOG.time.N the /usr/bin/time -v report of rank N. Medians over the repeats; counts from the last run.
+Each results line is "program ranks threads repeat wall_s log [load]": LOG is the run's merged output,
+LOG.time.N the /usr/bin/time -v report of rank N and LOAD the one-minute load average when the run
+started. Medians over the repeats (the load's too); counts from the last run.
 
 From zansim's output: "done: S steps, F failures, N Newton, L linear its, D direct solves, X s", the
 line "nonlinear: M Newton iterations including failed steps", the partition line (cut connections)
@@ -51,10 +52,11 @@ def read_results(path):
     with open(path) as f:
         for number, line in enumerate(f, 1):
             fields = line.rstrip("\n").split("\t")
-            if len(fields) != 6:
-                sys.exit(f"mpi-table: {path}:{number}: expected 6 fields, found {len(fields)}")
-            program, ranks, threads, _, wall, log = fields
-            runs.setdefault((program, int(ranks), int(threads)), []).append((float(wall), log))
+            if len(fields) not in (6, 7):
+                sys.exit(f"mpi-table: {path}:{number}: expected 6 or 7 fields, found {len(fields)}")
+            program, ranks, threads, _, wall, log = fields[:6]
+            load = float(fields[6]) if len(fields) == 7 else None
+            runs.setdefault((program, int(ranks), int(threads)), []).append((float(wall), log, load))
     return runs
 
 
@@ -113,15 +115,17 @@ def summary(runs, key):
     if key not in runs:
         return None
     program, ranks, _ = key
-    done = [(wall, log) for wall, log in runs[key] if wall >= 0.0]
+    done = [(wall, log) for wall, log, _ in runs[key] if wall >= 0.0]
+    loads = [load for _, _, load in runs[key] if load is not None]
+    load = statistics.median(loads) if loads else None
     if not done:
-        return {"failed": True}
+        return {"failed": True, "load": load}
     peaks = [peak_memory_kb(log, ranks) for _, log in done]
     whole = [p for p in peaks if None not in p]
     return {"failed": False, "wall": statistics.median(w for w, _ in done),
             "rank_mb": statistics.median(max(p) for p in whole) / 1024 if whole else None,
             "all_mb": statistics.median(sum(p) for p in whole) / 1024 if whole else None,
-            "runs": len(done), **counts(program, done[-1][1])}
+            "runs": len(done), "load": load, **counts(program, done[-1][1])}
 
 
 def text(value, form="{:.2f}"):
@@ -132,13 +136,16 @@ def timing_table(runs):
     layouts = sorted({(r, t) for _, r, t in runs}, key=lambda rt: (rt[0], -rt[1]))
     base = {p: summary(runs, (p, *layouts[0])) for p in ("zansim", "flow")} if layouts else {}
     print(f"Wall seconds: median of the repeats; speed-up over {layouts[0][0]}x{layouts[0][1]} (R x T); "
-          "memory: peak resident set of the largest rank and of all ranks; newton: of the accepted steps; "
-          "exchange / reductions: zansim's own timers ('-' where it prints none)")
+          "memory: peak resident set of the largest rank and of all ranks; newton: of the accepted steps "
+          "(all, failed steps included, in brackets); linear: of every solve; linear per newton: linear over "
+          "all Newton iterations; "
+          "exchange / reductions: zansim's own timers ('-' where it prints none); load: the one-minute load "
+          "average at the start of the runs (median)")
     print()
     print("| R x T | zansim s | Flow s | zansim / Flow | zansim speed-up | Flow speed-up | zansim MB per rank "
-          "| zansim MB all | Flow MB per rank | Flow MB all | zansim newton / linear | Flow newton / linear "
-          "| exchange s | reductions s |")
-    print("|---|" + "---:|" * 13)
+          "| zansim MB all | Flow MB per rank | Flow MB all | zansim newton (all) / linear | Flow newton (all) / linear "
+          "| linear per newton zansim / Flow | exchange s | reductions s | load zansim / Flow |")
+    print("|---|" + "---:|" * 15)
     walls = {}
     for ranks, threads in layouts:
         z, f = summary(runs, ("zansim", ranks, threads)), summary(runs, ("flow", ranks, threads))
@@ -155,7 +162,13 @@ def timing_table(runs):
         def iterations(s):
             if s and s["failed"]:
                 return "failed"
-            return f"{text(s and s['newton'], '{}')} / {text(s and s['linear'], '{}')}"
+            return (f"{text(s and s['newton'], '{}')} ({text(s and s['all_newton'], '{}')}) "
+                    f"/ {text(s and s['linear'], '{}')}")
+
+        def per_newton(s):
+            if not s or s["failed"] or not s["all_newton"] or s["linear"] is None:
+                return None
+            return s["linear"] / s["all_newton"]
 
         ratio = None if wall(z) is None or wall(f) is None else wall(z) / wall(f)
         walls[(ranks, threads)] = (wall(z), ratio)
@@ -163,7 +176,9 @@ def timing_table(runs):
               f"| {text(ratio, '{:.2f}x')} | {text(speedup(z, base.get('zansim')), '{:.2f}x')} "
               f"| {text(speedup(f, base.get('flow')), '{:.2f}x')} | {field(z, 'rank_mb')} | {field(z, 'all_mb')} "
               f"| {field(f, 'rank_mb')} | {field(f, 'all_mb')} | {iterations(z)} | {iterations(f)} "
-              f"| {field(z, 'exchange_s')} | {field(z, 'reduction_s')} |")
+              f"| {text(per_newton(z), '{:.1f}')} / {text(per_newton(f), '{:.1f}')} "
+              f"| {field(z, 'exchange_s')} | {field(z, 'reduction_s')} "
+              f"| {text(z and z['load'], '{:.1f}')} / {text(f and f['load'], '{:.1f}')} |")
     ratios = [r for _, r in walls.values()]
     print()
     if ratios and None not in ratios:
@@ -179,18 +194,19 @@ def timing_table(runs):
 def weak_table(runs, args):
     rows = []
     print("zansim, one thread per rank; time per Newton iteration: the run's solve time ('done:' line) over "
-          "all its Newton iterations (failed steps included)")
+          "all its Newton iterations (failed steps included); load: the one-minute load average at the start "
+          "of the runs (median)")
     print()
     print("| ranks | cells | wall s | solve s | newton (all) | s per newton | linear per newton | growth "
-          "| MB per rank | cut connections | ghosts per rank | bytes per rank and newton | source |")
-    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
+          "| MB per rank | cut connections | ghosts per rank | bytes per rank and newton | source | load |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|---:|")
     first = None
     for (program, ranks, threads) in sorted(runs, key=lambda k: k[1]):
         if program != "zansim":
             continue
         s = summary(runs, (program, ranks, threads))
         if s["failed"] or s["solve_s"] is None or not s["all_newton"]:
-            print(f"| {ranks} | - | failed | | | | | | | | | | |")
+            print(f"| {ranks} | - | failed | | | | | | | | | | | {text(s['load'], '{:.1f}')} |")
             continue
         per_newton = s["solve_s"] / s["all_newton"]
         linear = s["linear"] / s["all_newton"]
@@ -209,7 +225,8 @@ def weak_table(runs, args):
         print(f"| {ranks} | {cells[1] if cells else '-'} | {s['wall']:.2f} | {s['solve_s']:.2f} | {s['all_newton']} "
               f"| {per_newton:.3f} | {linear:.2f} | {100.0 * (linear / first - 1.0):+.0f} % "
               f"| {text(s['rank_mb'], '{:.0f}')} "
-              f"| {text(s['cut'], '{}')} | {text(ghosts, '{:.0f}')} | {text(volume, '{:.3g}')} | {source} |")
+              f"| {text(s['cut'], '{}')} | {text(ghosts, '{:.0f}')} | {text(volume, '{:.3g}')} | {source} "
+              f"| {text(s['load'], '{:.1f}')} |")
     if not rows:
         return
     ranks, per_newton, linear, volume = rows[-1]
@@ -218,6 +235,12 @@ def weak_table(runs, args):
         print()
         print(f"goal linear iterations per Newton grow at most 30 % from 1 to {ranks} ranks: "
               f"{'met' if growth_percent <= 30.0 else 'not met'} ({growth_percent:+.0f} %)")
+        # One rank runs the one-process solver (its own AMG), more ranks the ranks' CPR over hypre: the
+        # growth of the ranks' solver itself is measured from the smallest run on several ranks.
+        several = [row for row in rows if row[0] > 1]
+        if len(several) >= 2:
+            print(f"  (one rank solves with the one-process CPR, several ranks with the ranks' CPR: from "
+                  f"{several[0][0]} to {ranks} ranks {100.0 * (linear / several[0][2] - 1.0):+.0f} %)")
     growth = 0.0
     if len(rows) >= 2 and rows[-2][0] < ranks:
         growth = (linear - rows[-2][2]) / math.log2(ranks / rows[-2][0])

@@ -6,9 +6,11 @@
 # table (bench/mpi-table.py timing) gives the medians of the wall times, zansim / Flow, the speed-up
 # over the first layout, the peak memory of the largest rank and of all ranks (/usr/bin/time -v per
 # rank), the Newton and linear iterations and zansim's time in ghost exchange and reductions when it
-# prints them. Ranks are not bound to cores (--bind-to none), so that a rank's T threads spread.
+# prints them, and the one-minute load average at the start of each run (the median of the
+# repeats). Ranks are not bound to cores (--bind-to none), so that a rank's T threads spread.
 #
-#   bench/mpi-timing.sh [--cells 1e6] [--days 181] [--layouts "1x8 2x4 4x2 8x1"] [--repeats 3] [ZANSIM]
+#   bench/mpi-timing.sh [--cells 1e6] [--days 181] [--layouts "1x8 2x4 4x2 8x1"] [--repeats 3]
+#                       [--keep-logs DIR] [ZANSIM]
 #
 # --cells 1e4 --days 31 --layouts "1x2 2x1" --repeats 1 is a quick check. A run that fails is shown
 # as "failed" with its message, and the script's exit code is then 1. The load average is printed
@@ -25,14 +27,15 @@ if [ "${1:-}" = --rank-timed ]; then
 fi
 
 cd "$(dirname "$0")/.."
-cells=1e6 days=181 layouts="1x8 2x4 4x2 8x1" repeats=3 zansim=${ZANSIM:-build/bin/zansim}
+cells=1e6 days=181 layouts="1x8 2x4 4x2 8x1" repeats=3 zansim=${ZANSIM:-build/bin/zansim} keep=
 while [ $# -gt 0 ]; do
   case "$1" in
     --cells) cells=$2; shift 2 ;;
     --days) days=$2; shift 2 ;;
     --layouts) layouts=$2; shift 2 ;;
     --repeats) repeats=$2; shift 2 ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    --keep-logs) keep=$2; shift 2 ;;
+    -h|--help) sed -n '2,/^set /{/^#/p}' "$0"; exit 0 ;;
     -*) echo "mpi-timing: unknown option $1" >&2; exit 2 ;;
     *) zansim=$1; shift ;;
   esac
@@ -49,7 +52,10 @@ zansim=$(realpath "$zansim")
 self=$(realpath "$0")
 
 work=$(mktemp -d /tmp/zan_mpi_timing_XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# --keep-logs DIR: the runs' logs and /usr/bin/time reports are copied there before the work folder goes.
+# (the results file naming the copies), so that bench/mpi-table.py can read them again.
+trap '[ -z "$keep" ] || { mkdir -p "$keep" && cp -r "$work/logs" "$keep"/ &&
+  sed "s|$work/logs/|$(realpath "$keep")/logs/|" "$work/results.tsv" >"$keep/results.tsv"; }; rm -rf "$work"' EXIT
 python3 bench/make-box.py "$work/box" --cells "$cells" --days "$days" >/dev/null
 step=$(max_step_days "$work/box/box.dat")
 results=$work/results.tsv
@@ -65,7 +71,8 @@ timed() {
   shift 4
   local log=$work/logs/$program-${ranks}x$threads-$round.log out=$work/out/$program-${ranks}x$threads
   mkdir -p "$work/logs" "$out"
-  local start end wall
+  local start end wall load
+  load=$(cut -d' ' -f1 /proc/loadavg)
   start=$(date +%s.%N)
   if OMP_NUM_THREADS=$threads mpirun "${flags[@]}" -x OMP_NUM_THREADS -np "$ranks" \
     bash "$self" --rank-timed "$log" "$@" >"$log" 2>&1; then
@@ -77,7 +84,8 @@ timed() {
     echo "mpi-timing: $program failed at ${ranks}x$threads:" >&2
     grep -m3 ERROR "$log" >&2 || tail -5 "$log" >&2
   fi
-  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$program" "$ranks" "$threads" "$round" "$wall" "$log" >>"$results"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$program" "$ranks" "$threads" "$round" "$wall" "$log" "$load" \
+    >>"$results"
   # Only the logs are read afterwards: the result files of a 1e6-cell box would fill the disk.
   rm -rf "$out"
 }

@@ -6,16 +6,17 @@
 # peak memory of the largest rank, the cut connections of the partition line, the ghost cells and the
 # bytes exchanged per rank and Newton iteration (zansim's own figure when it prints one, else the
 # estimate from the cut connections), then the estimate on paper to 64 ranks on a 10 Gb/s network
-# (the formula is in bench/mpi-table.py). Runs alternate over the rank counts, median of $repeats.
+# (the formula is in bench/mpi-table.py) and the one-minute load average at the start of each run. Runs
+# alternate over the rank counts, median of $repeats.
 #
-#   bench/mpi-weak.sh [--cells 2.5e5] [--days 31] [--ranks "1 2 4 8"] [--repeats 3] [ZANSIM]
+#   bench/mpi-weak.sh [--cells 2.5e5] [--days 31] [--ranks "1 2 4 8"] [--repeats 3] [--keep-logs DIR] [ZANSIM]
 #                     [-- MPI-TABLE OPTIONS (--bandwidth-gbps 10 --latency-us 50 --neighbours 2 ...)]
 #
 # --cells 2.5e4 --ranks "1 2" --repeats 1 is a quick check. A run that fails is shown as "failed" and
 # the script's exit code is then 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cells=2.5e5 days=31 rank_list="1 2 4 8" repeats=3 zansim=${ZANSIM:-build/bin/zansim}
+cells=2.5e5 days=31 rank_list="1 2 4 8" repeats=3 zansim=${ZANSIM:-build/bin/zansim} keep=
 table_options=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -23,7 +24,8 @@ while [ $# -gt 0 ]; do
     --days) days=$2; shift 2 ;;
     --ranks) rank_list=$2; shift 2 ;;
     --repeats) repeats=$2; shift 2 ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    --keep-logs) keep=$2; shift 2 ;;
+    -h|--help) sed -n '2,/^set /{/^#/p}' "$0"; exit 0 ;;
     --) shift; table_options=("$@"); break ;;
     -*) echo "mpi-weak: unknown option $1" >&2; exit 2 ;;
     *) zansim=$1; shift ;;
@@ -43,7 +45,10 @@ zansim=$(realpath "$zansim")
 timing=$(realpath bench/mpi-timing.sh)
 
 work=$(mktemp -d /tmp/zan_mpi_weak_XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# --keep-logs DIR: the runs' logs and /usr/bin/time reports are copied there before the work folder goes.
+# (the results file naming the copies), so that bench/mpi-table.py can read them again.
+trap '[ -z "$keep" ] || { mkdir -p "$keep" && cp -r "$work/logs" "$keep"/ &&
+  sed "s|$work/logs/|$(realpath "$keep")/logs/|" "$work/results.tsv" >"$keep/results.tsv"; }; rm -rf "$work"' EXIT
 for ranks in $rank_list; do
   python3 bench/make-box.py "$work/box-$ranks" --shape "${nx}x$((100 * ranks))x10" --days "$days" >/dev/null
 done
@@ -59,6 +64,7 @@ for ((round = 1; round <= repeats; ++round)); do
   for ranks in $rank_list; do
     log=$work/logs/zansim-$ranks-$round.log
     mkdir -p "$work/logs" "$work/out-$ranks"
+    load=$(cut -d' ' -f1 /proc/loadavg)
     start=$(date +%s.%N)
     # mpi-timing.sh's rank mode runs each rank under /usr/bin/time -v (its report in LOG.time.RANK).
     if OMP_NUM_THREADS=1 mpirun "${flags[@]}" -x OMP_NUM_THREADS -np "$ranks" \
@@ -72,7 +78,7 @@ for ((round = 1; round <= repeats; ++round)); do
       echo "mpi-weak: zansim failed at $ranks ranks:" >&2
       grep -m3 ERROR "$log" >&2 || tail -5 "$log" >&2
     fi
-    printf 'zansim\t%s\t1\t%s\t%s\t%s\n' "$ranks" "$round" "$wall" "$log" >>"$results"
+    printf 'zansim\t%s\t1\t%s\t%s\t%s\t%s\n' "$ranks" "$round" "$wall" "$log" "$load" >>"$results"
     rm -rf "$work/out-$ranks"
   done
 done
