@@ -42,14 +42,7 @@ int runBlackOil(RunContext& run) {
                    layout);
     const std::vector<CellStatic>& cells = model.cells;
     // Over ranks the model's measures and totals take its own cells, added over the ranks.
-    if (run.domain != nullptr && run.domain->ranks > 1) {
-        // The aquifer connections' restart record is each rank's own (not gathered yet).
-        if (!caseSpec.grid.aquifers.empty() && run.options.restartInterval > 0)
-            throw std::runtime_error(caseSpec.deckPath +
-                                     ": a run on several ranks is not supported yet for restart files "
-                                     "(--write-restart) of a case with analytic aquifers");
-        spreadModelOverRanks(model, *run.domain);
-    }
+    if (run.domain != nullptr && run.domain->ranks > 1) spreadModelOverRanks(model, *run.domain);
     installBlackOilModel(model, caseSpec, grid, cells, setup, vaporisedOil, runtime);
 
     // Temperature unknown of thermal runs; the fluid may adjust the cell's initial state.

@@ -5,10 +5,12 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "parallel/gather.hpp"
 #include "parallel/rank_domain.hpp"
@@ -304,6 +306,114 @@ RestartBuffer wellKeyedOf(const std::vector<BufferRecord>& records) {
     return out;
 }
 
+// The analytic aquifers' connections ("model.aquifer": per connection its cell as a little-endian
+// int32 first, its aquifer number next) and their clock ("model.aqTime"). Each rank holds the
+// connections of its own cells; the file of a run of one rank holds them all.
+constexpr const char* kAquiferRecord = "model.aquifer";
+constexpr const char* kAquiferTime = "model.aqTime";
+
+struct AquiferElements {
+    std::size_t size = 0;  // bytes per connection
+    std::vector<std::uint8_t> bytes;
+    std::size_t count() const { return size == 0 ? 0 : bytes.size() / size; }
+    std::int32_t word(std::size_t i, std::size_t at) const {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(readLe(bytes.data() + i * size + at, 4)));
+    }
+    void setCell(std::size_t i, std::int32_t cell) {
+        const auto v = static_cast<std::uint32_t>(cell);
+        for (int b = 0; b < 4; ++b) bytes[i * size + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(v >> (8 * b));
+    }
+};
+
+AquiferElements aquiferElements(const BufferRecord& r) {
+    if (r.type != kRestartElements || r.payload.size() < 8)
+        failOverRanks(std::string("record ") + kAquiferRecord + " has an unexpected layout");
+    AquiferElements e;
+    e.size = static_cast<std::size_t>(readLe(r.payload.data(), 8));
+    e.bytes.assign(r.payload.begin() + 8, r.payload.end());
+    if (e.size < 8 || e.bytes.size() % e.size != 0)
+        failOverRanks(std::string("record ") + kAquiferRecord + " has an unexpected layout");
+    return e;
+}
+
+BufferRecord aquiferRecord(const AquiferElements& e) {
+    BufferRecord r{kAquiferRecord, kRestartElements, {}};
+    putLe(r.payload, e.size);
+    r.payload.insert(r.payload.end(), e.bytes.begin(), e.bytes.end());
+    return r;
+}
+
+// This rank's aquifer records with every connection's cell as its whole-grid active index, packed
+// for the trip to rank 0; empty without them. Throws for a connection on a cell the rank does not own.
+std::string packRankAquifers(const std::vector<BufferRecord>& records, const parallel::RankDomain& domain) {
+    RestartBuffer out;
+    for (const BufferRecord& r : records) {
+        if (r.name == kAquiferTime) appendRecord(out, r);
+        if (r.name != kAquiferRecord) continue;
+        AquiferElements e = aquiferElements(r);
+        for (std::size_t i = 0; i < e.count(); ++i) {
+            const std::int32_t cell = e.word(i, 0);
+            if (cell < 0 || cell >= domain.owned)
+                failOverRanks("an aquifer connection of rank " + std::to_string(domain.rank) +
+                              " is not on one of its own cells");
+            e.setCell(i, domain.localToWhole[static_cast<std::size_t>(cell)]);
+        }
+        appendRecord(out, aquiferRecord(e));
+    }
+    return std::string(out.begin(), out.end());
+}
+
+// Rank 0: the aquifer records of every rank (packRankAquifers) as a run of one rank holds them, the
+// connections by aquifer and whole cell (a cell's connections to one aquifer in their rank's order),
+// the clock of the first rank that has one; none when no rank has connections.
+std::vector<BufferRecord> wholeAquifers(const std::vector<std::string>& parts) {
+    AquiferElements all;
+    std::vector<BufferRecord> out;
+    bool any = false;
+    for (const std::string& part : parts)
+        for (BufferRecord& r : parseRecords(reinterpret_cast<const std::uint8_t*>(part.data()), part.size())) {
+            if (r.name == kAquiferTime) {
+                if (out.empty()) out.push_back(std::move(r));
+                continue;
+            }
+            const AquiferElements e = aquiferElements(r);
+            if (any && e.size != all.size) failOverRanks("the ranks' aquifer connections differ in size");
+            all.size = e.size;
+            any = true;
+            all.bytes.insert(all.bytes.end(), e.bytes.begin(), e.bytes.end());
+        }
+    if (!any) return out;
+    std::vector<std::size_t> order(all.count());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::pair(all.word(a, 4), all.word(a, 0)) < std::pair(all.word(b, 4), all.word(b, 0));
+    });
+    AquiferElements sorted{all.size, {}};
+    sorted.bytes.reserve(all.bytes.size());
+    for (std::size_t i : order)
+        sorted.bytes.insert(sorted.bytes.end(), all.bytes.begin() + static_cast<std::ptrdiff_t>(i * all.size),
+                            all.bytes.begin() + static_cast<std::ptrdiff_t>((i + 1) * all.size));
+    out.insert(out.begin(), aquiferRecord(sorted));
+    return out;
+}
+
+// The connections of the whole file's aquifer record on this rank's own cells, their cells as local
+// indices, in the file's order.
+BufferRecord rankAquifers(const BufferRecord& whole,
+                          const std::unordered_map<std::int32_t, std::int32_t>& local,
+                          const parallel::RankDomain& domain) {
+    const AquiferElements all = aquiferElements(whole);
+    AquiferElements mine{all.size, {}};
+    for (std::size_t i = 0; i < all.count(); ++i) {
+        const auto found = local.find(all.word(i, 0));
+        if (found == local.end() || found->second >= domain.owned) continue;
+        mine.bytes.insert(mine.bytes.end(), all.bytes.begin() + static_cast<std::ptrdiff_t>(i * all.size),
+                          all.bytes.begin() + static_cast<std::ptrdiff_t>((i + 1) * all.size));
+        mine.setCell(mine.count() - 1, found->second);
+    }
+    return aquiferRecord(mine);
+}
+
 }  // namespace
 
 RestartBuffer wholeRestartBuffer(const RestartBuffer& local, const parallel::RankDomain& domain,
@@ -367,7 +477,33 @@ RestartBuffer wholeRestartBuffer(const RestartBuffer& local, const parallel::Ran
     for (const std::string& part :
          parallel::allGather(std::vector<std::string>{std::string(keyed.begin(), keyed.end())}))
         keyedParts.emplace_back(part.begin(), part.end());
+    fault.clear();
+    std::string aquifers;
+    try {
+        aquifers = packRankAquifers(records, domain);
+    } catch (const std::runtime_error& e) {
+        fault = e.what();
+    }
+    throwAnyFault(fault);
+    const std::vector<std::string> aquiferParts = parallel::allGather(std::vector<std::string>{aquifers});
+    std::vector<BufferRecord> wholeAquiferRecords;
+    fault.clear();
+    if (domain.rank == 0) try {
+            wholeAquiferRecords = wholeAquifers(aquiferParts);
+        } catch (const std::runtime_error& e) {
+            fault = e.what();
+        }
+    throwAnyFault(fault);
     if (domain.rank != 0) return {};
+    const auto takeAquiferRecord = [&](const std::string& name) -> std::optional<BufferRecord> {
+        for (auto r = wholeAquiferRecords.begin(); r != wholeAquiferRecords.end(); ++r)
+            if (r->name == name) {
+                BufferRecord taken = std::move(*r);
+                wholeAquiferRecords.erase(r);
+                return taken;
+            }
+        return std::nullopt;
+    };
 
     std::vector<WellRecords> wells;
     for (const std::string& bytes : allWells) wells.push_back(unpackWellRecords(bytes));
@@ -395,6 +531,8 @@ RestartBuffer wholeRestartBuffer(const RestartBuffer& local, const parallel::Ran
             keyedDone = true;
         } else if (r.name == "wells.names") {
             appendWells(out, wells);
+        } else if (r.name == kAquiferRecord || r.name == kAquiferTime) {
+            if (const std::optional<BufferRecord> whole = takeAquiferRecord(r.name)) appendRecord(out, *whole);
         } else if (r.name == "model.cells" && r.type == kRestartInts) {
             appendRecord(out, cellCountRecord(domain.wholeActiveCount));
         } else if (restartCellRecord(r.name) && wholeCells.count(r.name)) {
@@ -408,6 +546,8 @@ RestartBuffer wholeRestartBuffer(const RestartBuffer& local, const parallel::Ran
             appendRecord(out, r);
         }
     }
+    // The aquifer records of other ranks' connections when rank 0 has none.
+    for (const BufferRecord& r : wholeAquiferRecords) appendRecord(out, r);
     return out;
 }
 
@@ -492,6 +632,10 @@ RestartBuffer rankRestartBuffer(const RestartBuffer& whole, const parallel::Rank
         }
         if (m.name == "model.cells" && m.type == kRestartInts) {
             appendRecord(out, cellCountRecord(static_cast<std::int64_t>(localCells)));
+            continue;
+        }
+        if (m.name == kAquiferRecord) {
+            appendRecord(out, rankAquifers(m, local, domain));
             continue;
         }
         if (!restartCellRecord(m.name)) {

@@ -143,6 +143,7 @@ void SimulatorBase::restoreRun() {
         }
 
         zan::readRestart(m, file);
+        readGroupFormulaRestart(wellRules.groupControls, file);
 
         if (caseSpec->geomech.enabled) {
             if (!file.has("gm.solver"))

@@ -7,10 +7,12 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/report_step.hpp"
 #include "sim/well_rules.hpp"
+#include "wells/group_control.hpp"
 #include "wells/well.hpp"
 
 namespace zan {
@@ -79,6 +81,7 @@ void writeWellRulesRestart(const WellRules& rules, RestartBuffer& buffer) {
     for (const auto& [name, count] : rules.testsDone) tests[name] = {static_cast<double>(count)};
     appendRestartMap(buffer, "sim.ruleTests", tests);
     appendRestartMap(buffer, "sim.injMax", rules.injectivityMaxima);
+    writeGroupFormulaRestart(rules.groupControls, buffer);
 }
 
 bool readWellRulesRestart(WellRules& rules, std::vector<Well>& wells, const RestartFile& file) {
@@ -136,6 +139,48 @@ bool readWellRulesRestart(WellRules& rules, std::vector<Well>& wells, const Rest
 
     rules.holdRuleStates(wells);
     return true;
+}
+
+void writeGroupFormulaRestart(const GroupControls& groups, RestartBuffer& buffer) {
+    if (groups.formulaTime < 0.0) return;
+    const GroupControls::FormulaGuides& guides = groups.formulaGuides;
+    std::map<std::string, std::vector<double>> wells;
+    for (const auto& [name, guide] : guides.wells) wells[name] = {guide};
+    std::map<std::string, std::vector<double>> groupGuides;
+    for (const auto& [name, q] : guides.groupPotentials) {
+        const auto guide = guides.groups.find(name);
+        groupGuides[name] = {guide == guides.groups.end() ? 0.0 : guide->second, q.oil, q.water, q.gas,
+                             q.reservoir};
+    }
+    appendRestartDoubles(buffer, "grp.formulaTime", {groups.formulaTime});
+    appendRestartMap(buffer, "grp.formulaWells", wells);
+    appendRestartMap(buffer, "grp.formulaGroups", groupGuides);
+}
+
+void readGroupFormulaRestart(GroupControls& groups, const RestartFile& file) {
+    if (!file.has("grp.formulaTime")) return;
+    const double time = file.getDouble("grp.formulaTime");
+    if (!(std::isfinite(time) && time >= 0.0)) file.fail("record 'grp.formulaTime' is corrupt");
+    const auto finite = [](const std::vector<double>& values) {
+        for (const double v : values)
+            if (!std::isfinite(v)) return false;
+        return true;
+    };
+    GroupControls::FormulaGuides guides;
+    for (const auto& [name, values] : file.getDoubleMap("grp.formulaWells")) {
+        if (values.size() != 1 || !finite(values)) file.fail("record 'grp.formulaWells' is corrupt");
+        guides.wells[name] = values[0];
+    }
+    for (const auto& [name, values] : file.getDoubleMap("grp.formulaGroups")) {
+        if (values.size() != 5 || !finite(values)) file.fail("record 'grp.formulaGroups' is corrupt");
+        guides.groups[name] = values[0];
+        guides.groupPotentials[name] = {values[1], values[2], values[3], values[4]};
+    }
+    // The next calculation damps against these; a step tried again at the restart time cannot come
+    // before it, so the guide rates before the last calculation are not needed.
+    groups.formulaGuides = guides;
+    groups.formulaBefore = std::move(guides);
+    groups.formulaTime = time;
 }
 
 bool scheduleHasWellRuleState(const std::vector<ReportStep>& schedule) {

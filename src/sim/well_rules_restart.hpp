@@ -1,7 +1,7 @@
 #pragma once
 // The well rules' part of a restart file: the wells a rule shut and the completions a monitor closed
 // (with why, since when and their tests so far), the test count of each well under its *RETEST, and
-// the largest *INJMULT *CIRR multiplier of each connection.
+// the largest *INJMULT *CIRR multiplier of each connection; and the group guide-rate formula's state.
 //
 // Records: "sim.ruleShut" and "sim.ruleClosed" (maps: well -> reason letter code, time, tests, and
 // for closed completions their numbers), "sim.ruleClosedKeys" (per well with closed completions its
@@ -15,6 +15,7 @@
 
 namespace zan {
 
+class GroupControls;
 class WellRules;
 struct ReportStep;
 struct Well;
@@ -26,6 +27,17 @@ void writeWellRulesRestart(const WellRules& rules, RestartBuffer& buffer);
 // completions they name in `wells`. False when the file predates them (nothing restored); a damaged
 // record fails the file.
 bool readWellRulesRestart(WellRules& rules, std::vector<Well>& wells, const RestartFile& file);
+
+// The group guide-rate formula's state (GUIDERAT): the guide rates of its last calculation, each
+// group's summed potentials and the time of that calculation, which the next one damps against and
+// times its interval from. Records "grp.formulaTime", "grp.formulaWells" (well -> guide rate) and
+// "grp.formulaGroups" (group -> guide rate, oil, water, gas and reservoir potentials); none before
+// the formula's first calculation.
+void writeGroupFormulaRestart(const GroupControls& groups, RestartBuffer& buffer);
+
+// Restores those records into `groups`; nothing from a file without them. A damaged record fails
+// the file.
+void readGroupFormulaRestart(GroupControls& groups, const RestartFile& file);
 
 // True when some entry of the schedule has monitors, reopening tests or an *INJMULT *CIRR
 // multiplier: the state a restart file without the well rules' records forgets.

@@ -1,27 +1,37 @@
 #!/usr/bin/env bash
-# zansim_restart_ranks.sh ZANSIM DECK RANKS: a restart file written at RANKS ranks (report 60) resumes
+# zansim_restart_ranks.sh ZANSIM DECK RANKS [REPORT]: a restart file written at RANKS ranks (report
+# REPORT, 60 by default) resumes
 # without mpirun and on 2 ranks, and a plain one-rank run's file resumes at RANKS ranks; every resumed
 # summary lies within 1e-4 of a whole run of one rank (compare_runs.py), the runs resumed from one file
 # at 1 and 2 ranks start from the same state (their "restart: resumed" lines are the same) and close
 # their mass balance within 1e-4 (the wells' flows before the restart counted once), and a damaged
-# file on ranks is refused with its fault and exit code 2.
+# file on ranks is refused with its fault and exit code 2. DECK peer:NAME is the peer corpus's deck NAME.
 set -euo pipefail
 here=$(dirname "$0")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+interval=${4:-60}
+report=$(printf "%04d" "$interval")
+deck=$2
+if [ "${deck#peer:}" != "$deck" ]; then
+  name=${deck#peer:}
+  python3 "$here/../../scripts/peer-corpus.py" write "$name" "$work/deck" >/dev/null
+  deck="$work/deck/${name^^}.DATA"
+fi
+set -- "$1" "$deck" "$3"
 balanced() {
   grep "^mass balance" "$1" | awk '{ for (i = 12; i <= NF; i += 2) if ($i > 1e-4 || $i < -1e-4) bad = 1 }
     END { exit (NR == 1 && !bad) ? 0 : 1 }' || { echo "$1: the mass balance is not closed:" >&2; grep "^mass" "$1" >&2; exit 1; }
 }
 resumedLine() { grep "^restart: resumed from" "$1" | sed 's/from [^ ]* at/at/'; }
-OMP_NUM_THREADS=1 "$1" "$2" --out "$work/one" --write-restart 60 --keep-restarts >"$work/one.log"
-[ -s "$work/one_0060.rst" ] || { echo "no restart file written at one rank" >&2; exit 1; }
-bash "$here/mpirun.sh" "$3" "$1" "$2" --out "$work/ranks" --write-restart 60 --keep-restarts >"$work/ranks.log"
-[ -s "$work/ranks_0060.rst" ] || { echo "no restart file written at $3 ranks" >&2; exit 1; }
+OMP_NUM_THREADS=1 "$1" "$2" --out "$work/one" --write-restart "$interval" --keep-restarts >"$work/one.log"
+[ -s "$work/one_$report.rst" ] || { echo "no restart file written at one rank" >&2; exit 1; }
+bash "$here/mpirun.sh" "$3" "$1" "$2" --out "$work/ranks" --write-restart "$interval" --keep-restarts >"$work/ranks.log"
+[ -s "$work/ranks_$report.rst" ] || { echo "no restart file written at $3 ranks" >&2; exit 1; }
 
-OMP_NUM_THREADS=1 "$1" "$2" --out "$work/resumed" --verbose 1 --restart "$work/ranks_0060.rst" >"$work/resumed.log"
+OMP_NUM_THREADS=1 "$1" "$2" --out "$work/resumed" --verbose 1 --restart "$work/ranks_$report.rst" >"$work/resumed.log"
 python3 "$here/compare_runs.py" --summary "$work/one" "$work/resumed"
-bash "$here/mpirun.sh" 2 "$1" "$2" --out "$work/resumed2" --verbose 1 --restart "$work/ranks_0060.rst" \
+bash "$here/mpirun.sh" 2 "$1" "$2" --out "$work/resumed2" --verbose 1 --restart "$work/ranks_$report.rst" \
   >"$work/resumed2.log"
 python3 "$here/compare_runs.py" --summary "$work/one" "$work/resumed2"
 first=$(resumedLine "$work/resumed.log")
@@ -29,12 +39,12 @@ first=$(resumedLine "$work/resumed.log")
   { echo "the runs resumed at 1 and 2 ranks start differently:" >&2; grep "^restart:" "$work"/resumed*.log >&2; exit 1; }
 balanced "$work/resumed.log"
 balanced "$work/resumed2.log"
-bash "$here/mpirun.sh" "$3" "$1" "$2" --out "$work/fromone" --restart "$work/one_0060.rst" >"$work/fromone.log"
+bash "$here/mpirun.sh" "$3" "$1" "$2" --out "$work/fromone" --restart "$work/one_$report.rst" >"$work/fromone.log"
 python3 "$here/compare_runs.py" --summary "$work/one" "$work/fromone"
 balanced "$work/fromone.log"
 
-size=$(stat -c %s "$work/ranks_0060.rst")
-head -c $((size - 100)) "$work/ranks_0060.rst" >"$work/cut.rst"
+size=$(stat -c %s "$work/ranks_$report.rst")
+head -c $((size - 100)) "$work/ranks_$report.rst" >"$work/cut.rst"
 set +e
 bash "$here/mpirun.sh" 2 "$1" "$2" --out "$work/cut" --restart "$work/cut.rst" >/dev/null 2>"$work/err"
 status=$?

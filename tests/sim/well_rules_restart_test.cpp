@@ -4,14 +4,17 @@
 // tables digit for digit (a resumed run that forgot the state never tested the shut well again, or
 // reopened the closed completion). Record level: the records give back every shut with its settings,
 // closure, test count and *CIRR multiplier, also from files that listed the shut wells' settings
-// apart; a file without them restores nothing; damaged values fail the file.
+// apart; a file without them restores nothing; damaged values fail the file. The group guide-rate
+// formula's state comes back the same way.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "output/restart_file.hpp"
@@ -20,6 +23,7 @@
 #include "sim/well_rules.hpp"
 #include "sim/well_rules_restart.hpp"
 #include "support/scratch_folder.hpp"
+#include "wells/group_control.hpp"
 #include "wells/well.hpp"
 
 namespace well_rules_restart_test {
@@ -203,6 +207,52 @@ TEST_F(WellRulesRestartRecords, DamagedValuesFailTheFile) {
         zan::WellRules read = entryRules();
         std::vector<zan::Well> list = wells();
         EXPECT_THROW(zan::readWellRulesRestart(read, list, file), std::runtime_error);
+    }
+}
+
+// The group guide-rate formula's last calculation comes back whole (the next one damps against it and
+// times its interval from it); a file without it leaves the formula unstarted; damaged values fail.
+TEST_F(WellRulesRestartRecords, GroupFormulaGuidesComeBack) {
+    zan::GroupControls written;
+    written.formulaTime = 86400.0 * 95.0;
+    written.formulaGuides.wells = {{"P1", 0.4}, {"P3", 0.25}};
+    written.formulaGuides.groups = {{"G1", 0.65}, {"FIELD", 1.1}};
+    written.formulaGuides.groupPotentials["G1"] = {0.2, 0.01, 0.0, 0.3};
+    written.formulaGuides.groupPotentials["FIELD"] = {0.5, 0.02, 0.0, 0.7};
+    zan::RestartBuffer buffer;
+    zan::writeGroupFormulaRestart(written, buffer);
+    zan::GroupControls read;
+    zan::readGroupFormulaRestart(read, stored(buffer));
+    EXPECT_EQ(read.formulaTime, written.formulaTime);
+    EXPECT_EQ(read.formulaGuides.wells, written.formulaGuides.wells);
+    EXPECT_EQ(read.formulaGuides.groups, written.formulaGuides.groups);
+    ASSERT_EQ(read.formulaGuides.groupPotentials.count("G1"), 1u);
+    EXPECT_EQ(read.formulaGuides.groupPotentials["G1"].oil, 0.2);
+    EXPECT_EQ(read.formulaGuides.groupPotentials["G1"].reservoir, 0.3);
+
+    zan::GroupControls unstarted;
+    zan::RestartBuffer none;
+    zan::writeGroupFormulaRestart(unstarted, none);
+    zan::appendRestartText(none, "sim.other", "x");
+    zan::readGroupFormulaRestart(unstarted, stored(none));
+    EXPECT_LT(unstarted.formulaTime, 0.0);
+    EXPECT_TRUE(unstarted.formulaGuides.wells.empty());
+
+    for (const auto& [record, values] :
+         {std::pair{"grp.formulaWells", std::vector<double>{0.4, 0.5}},
+          std::pair{"grp.formulaGroups", std::vector<double>{0.65, 0.2, 0.0, 0.0}},
+          std::pair{"grp.formulaWells", std::vector<double>{std::numeric_limits<double>::quiet_NaN()}}}) {
+        SCOPED_TRACE(record);
+        zan::RestartBuffer damaged;
+        zan::appendRestartDoubles(damaged, "grp.formulaTime", {86400.0});
+        zan::appendRestartMap(damaged, "grp.formulaWells",
+                              {{"P1", std::string(record) == "grp.formulaWells" ? values : std::vector{0.4}}});
+        zan::appendRestartMap(damaged, "grp.formulaGroups",
+                              {{"G1", std::string(record) == "grp.formulaGroups"
+                                          ? values
+                                          : std::vector{0.65, 0.2, 0.0, 0.0, 0.3}}});
+        zan::GroupControls target;
+        EXPECT_THROW(zan::readGroupFormulaRestart(target, stored(damaged)), std::runtime_error);
     }
 }
 
