@@ -321,7 +321,8 @@ struct AquiferElements {
     }
     void setCell(std::size_t i, std::int32_t cell) {
         const auto v = static_cast<std::uint32_t>(cell);
-        for (int b = 0; b < 4; ++b) bytes[i * size + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(v >> (8 * b));
+        for (int b = 0; b < 4; ++b)
+            bytes[i * size + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(v >> (8 * b));
     }
 };
 
@@ -371,7 +372,8 @@ std::vector<BufferRecord> wholeAquifers(const std::vector<std::string>& parts) {
     std::vector<BufferRecord> out;
     bool any = false;
     for (const std::string& part : parts)
-        for (BufferRecord& r : parseRecords(reinterpret_cast<const std::uint8_t*>(part.data()), part.size())) {
+        for (BufferRecord& r :
+             parseRecords(reinterpret_cast<const std::uint8_t*>(part.data()), part.size())) {
             if (r.name == kAquiferTime) {
                 if (out.empty()) out.push_back(std::move(r));
                 continue;
@@ -532,7 +534,8 @@ RestartBuffer wholeRestartBuffer(const RestartBuffer& local, const parallel::Ran
         } else if (r.name == "wells.names") {
             appendWells(out, wells);
         } else if (r.name == kAquiferRecord || r.name == kAquiferTime) {
-            if (const std::optional<BufferRecord> whole = takeAquiferRecord(r.name)) appendRecord(out, *whole);
+            if (const std::optional<BufferRecord> whole = takeAquiferRecord(r.name))
+                appendRecord(out, *whole);
         } else if (r.name == "model.cells" && r.type == kRestartInts) {
             appendRecord(out, cellCountRecord(domain.wholeActiveCount));
         } else if (restartCellRecord(r.name) && wholeCells.count(r.name)) {
@@ -607,6 +610,13 @@ RestartBuffer rankRestartBuffer(const RestartBuffer& whole, const parallel::Rank
     }
     throwAnyFault(fault);
 
+    std::optional<BufferRecord> aquifers;
+    for (const BufferRecord& m : header)
+        if (m.name == kAquiferRecord) {
+            aquifers = rankAquifers(m, local, domain);
+            if (aquifers->payload.size() <= 8) aquifers.reset();
+        }
+
     RestartBuffer out;
     std::size_t index = 0;
     std::string suffix;
@@ -634,8 +644,9 @@ RestartBuffer rankRestartBuffer(const RestartBuffer& whole, const parallel::Rank
             appendRecord(out, cellCountRecord(static_cast<std::int64_t>(localCells)));
             continue;
         }
-        if (m.name == kAquiferRecord) {
-            appendRecord(out, rankAquifers(m, local, domain));
+        // The aquifer records only on a rank with connections of its own, as its model writes them.
+        if (m.name == kAquiferRecord || m.name == kAquiferTime) {
+            if (aquifers) appendRecord(out, m.name == kAquiferRecord ? *aquifers : m);
             continue;
         }
         if (!restartCellRecord(m.name)) {

@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "core/units.hpp"
@@ -280,7 +282,8 @@ namespace {
 
 // A restart buffer as the records writers append it, for the cells `cells` (whole active indices, in
 // the buffer's order) and the wells `held` of {P: cells 0 and R, I: the last cell, Q: cell 1}, each
-// perforated cell written by `index` (its position in the buffer's cells).
+// perforated cell written by `index` (its position in the buffer's cells), and the aquifer
+// connections on its first `owned` cells.
 struct LineWell {
     std::string name;
     std::vector<std::int32_t> cells;
@@ -291,8 +294,12 @@ std::vector<LineWell> lineWells(int cells) {
     return {{"P", {0, ranks}}, {"I", {cells - 1}}, {"Q", {1}}};
 }
 
+// The analytic aquifers' connections of the line, (aquifer, whole cell) in the one-rank order: cell 3
+// has two connections to aquifer 0, told apart by their values.
+constexpr std::pair<std::int32_t, std::int32_t> kLineAquifers[] = {{0, 1}, {0, 3}, {0, 3}, {1, 0}, {1, 2}};
+
 zan::RestartBuffer lineRestart(const std::vector<std::int32_t>& cells, const std::vector<std::string>& held,
-                               int wholeCells) {
+                               int wholeCells, std::size_t owned = SIZE_MAX) {
     const auto index = [&](std::int32_t c) {
         for (std::size_t k = 0; k < cells.size(); ++k)
             if (cells[k] == c) return static_cast<double>(k);
@@ -347,6 +354,25 @@ zan::RestartBuffer lineRestart(const std::vector<std::int32_t>& cells, const std
     zan::appendRestartText(b, "sim.ruleShutKeys", shutKeys);
     zan::appendRestartMap(b, "sim.ruleTests", tests);
     zan::appendRestartText(b, "act.firings", "");
+    // The connections on this buffer's own cells (the first `owned`), as a model writes them: none
+    // without connections.
+    struct Connection {
+        std::int32_t cell, aquifer;
+        double values[9];
+    };
+    std::vector<Connection> connections;
+    for (std::size_t n = 0; n < std::size(kLineAquifers); ++n) {
+        const auto [aquifer, c] = kLineAquifers[n];
+        const double k = index(c);
+        if (k < 0.0 || k >= static_cast<double>(std::min(owned, cells.size()))) continue;
+        Connection a{static_cast<std::int32_t>(k), aquifer, {}};
+        for (int v = 0; v < 9; ++v) a.values[v] = 1e5 * c + 10.0 * static_cast<double>(n) + v;
+        connections.push_back(a);
+    }
+    if (!connections.empty()) {
+        zan::appendRestartElements(b, "model.aquifer", connections);
+        zan::appendRestartDoubles(b, "model.aqTime", {86400.0 * 3});
+    }
     return b;
 }
 
@@ -365,7 +391,8 @@ TEST(RankRestart, EveryRanksRecordsMakeTheOneRankRecordsAndBack) {
         std::vector<std::string> held;
         for (const char* name : {"P", "I", "Q"})
             if (std::find(d.wells.begin(), d.wells.end(), name) != d.wells.end()) held.push_back(name);
-        const zan::RestartBuffer mine = lineRestart(d.localToWhole, held, cells);
+        const zan::RestartBuffer mine =
+            lineRestart(d.localToWhole, held, cells, static_cast<std::size_t>(d.owned));
 
         const zan::RestartBuffer whole = zan::wholeRestartBuffer(mine, d, {"P", "I", "Q"});
         EXPECT_TRUE(whole == (d.rank == 0 ? oneRank : zan::RestartBuffer{}))

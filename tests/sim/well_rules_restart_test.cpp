@@ -14,7 +14,6 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "output/restart_file.hpp"
@@ -238,19 +237,22 @@ TEST_F(WellRulesRestartRecords, GroupFormulaGuidesComeBack) {
     EXPECT_LT(unstarted.formulaTime, 0.0);
     EXPECT_TRUE(unstarted.formulaGuides.wells.empty());
 
-    for (const auto& [record, values] :
-         {std::pair{"grp.formulaWells", std::vector<double>{0.4, 0.5}},
-          std::pair{"grp.formulaGroups", std::vector<double>{0.65, 0.2, 0.0, 0.0}},
-          std::pair{"grp.formulaWells", std::vector<double>{std::numeric_limits<double>::quiet_NaN()}}}) {
-        SCOPED_TRACE(record);
+    // Damaged records: a well's guide rate of two values, a group's of four, a guide rate not a number.
+    struct Damaged {
+        const char* name;
+        std::vector<double> well;
+        std::vector<double> group;
+    };
+    const Damaged cases[] = {
+        {"two values of a well", {0.4, 0.5}, {0.65, 0.2, 0.0, 0.0, 0.3}},
+        {"four values of a group", {0.4}, {0.65, 0.2, 0.0, 0.0}},
+        {"not a number", {std::numeric_limits<double>::quiet_NaN()}, {0.65, 0.2, 0.0, 0.0, 0.3}}};
+    for (const Damaged& c : cases) {
+        SCOPED_TRACE(c.name);
         zan::RestartBuffer damaged;
         zan::appendRestartDoubles(damaged, "grp.formulaTime", {86400.0});
-        zan::appendRestartMap(damaged, "grp.formulaWells",
-                              {{"P1", std::string(record) == "grp.formulaWells" ? values : std::vector{0.4}}});
-        zan::appendRestartMap(damaged, "grp.formulaGroups",
-                              {{"G1", std::string(record) == "grp.formulaGroups"
-                                          ? values
-                                          : std::vector{0.65, 0.2, 0.0, 0.0, 0.3}}});
+        zan::appendRestartMap(damaged, "grp.formulaWells", {{"P1", c.well}});
+        zan::appendRestartMap(damaged, "grp.formulaGroups", {{"G1", c.group}});
         zan::GroupControls target;
         EXPECT_THROW(zan::readGroupFormulaRestart(target, stored(damaged)), std::runtime_error);
     }
