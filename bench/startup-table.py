@@ -11,9 +11,10 @@ scripts/check-co2-peer.py in both its forms, the box of bench/make-box.py in bot
 the field-like corner-point deck of bench/make-field-deck.py at each --field-cells: Flow runs its
 FIELD.DATA, zansim the native deck zanimport (default: beside zansim) writes for it, which reads
 the grid and schedule from that deck (the translation is not timed). The families that both
-programs run, each in one ECLIPSE deck that both read (zansim translates it as it reads it, which
-is timed): CO2 storage (the co2store deck of the peer regression decks, copied), thermal black oil
-and a polymer flood (the thermal_black_oil and polymer decks of scripts/peer-corpus.py).
+programs run beyond black oil and CO2 storage (the brine section above), each in one ECLIPSE deck
+that both read (zansim translates it as it reads it, which is timed): thermal black oil and a
+polymer flood (the thermal_black_oil and polymer_flood decks of scripts/peer-corpus.py). Flow 2022.10
+has no equation-of-state compositional model: spe5 and the other examples run in zansim alone.
 Each program runs under a pseudo-terminal (so that both write their lines as they go) and its start
 of the steps is the moment its first step line would follow: zansim's "[schedule] end" line, Flow's
 "Starting main simulation loop". The run is stopped there (its steps are not timed), so the 1e6 box
@@ -120,9 +121,8 @@ def field(work, cells, zanimport):
 
 
 # (case, where its ECLIPSE deck comes from): a deck of the peer corpus or of the peer regression decks.
-FAMILIES = [("co2store (opm-tests CO2STORE)", ("opm-tests", "co2store", "CO2STORE.DATA")),
-            ("thermal (peer deck thermal_black_oil)", ("peer", "thermal_black_oil")),
-            ("polymer (peer deck polymer)", ("peer", "polymer"))]
+FAMILIES = [("thermal (peer deck thermal_black_oil)", ("peer", "thermal_black_oil")),
+            ("polymer (peer deck polymer_flood)", ("peer", "polymer_flood"))]
 
 
 def family_deck(work, source):
@@ -196,7 +196,7 @@ def main():
     work = a.work or tempfile.mkdtemp(prefix="zan_startup_")
     os.makedirs(work, exist_ok=True)
     env = dict(os.environ, OMP_NUM_THREADS=str(a.threads))
-    print(f"load before: {os.getloadavg()[0]:.2f}")
+    print(f"load before: {os.getloadavg()[0]:.2f}", flush=True)
     # With --before, the two builds take turns at going first: a run that follows another program's
     # exit may find the memory it freed not yet fit for huge pages and pay for the kernel's compaction.
     programs = [("after", a.zansim)] + ([("before", a.before)] if a.before else [])
