@@ -7,12 +7,13 @@
 // and closes it again, so the file on disk is complete after each call and other programs may read
 // it while the run goes on. A failed write throws "cannot write <path>: <reason>" and leaves the
 // file as the last complete operation left it.
-// In background mode (setBackground) the writes to the stored file after the first image (steps,
-// summary rows, wells and the final mark) are queued in call order to one writer thread of the
-// writer, which runs the same updates, so the file's bytes are the same; the file on disk is then
-// complete after each queued operation. The first failure of a queued write is thrown again by every
-// later writing call and by markComplete, which waits for the queue; writes queued after a failure
-// are not run. The writer's bookkeeping (step index, summary state) stays on the caller's side.
+// In background mode (setBackground) the first image of writeSresStatic and the writes to the
+// stored file after it (steps, summary rows, wells and the final mark) are queued in call order to
+// one writer thread of the writer, which runs the same updates, so the file's bytes are the same;
+// the file on disk is then complete after each queued operation. The first failure of a queued
+// write is thrown again by every later writing call and by markComplete, which waits for the queue;
+// writes queued after a failure are not run. The writer's bookkeeping (step index, summary state)
+// stays on the caller's side.
 #include <cstdint>
 #include <functional>
 #include <memory>
