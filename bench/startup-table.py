@@ -10,7 +10,11 @@ decks Flow runs (../shared/data/decks/spe1/SPE1CASE1.DATA, spe9/SPE9.DATA), the 
 scripts/check-co2-peer.py in both its forms, the box of bench/make-box.py in both its forms, and
 the field-like corner-point deck of bench/make-field-deck.py at each --field-cells: Flow runs its
 FIELD.DATA, zansim the native deck zanimport (default: beside zansim) writes for it, which reads
-the grid and schedule from that deck (the translation is not timed).
+the grid and schedule from that deck (the translation is not timed). The families that both
+programs run beyond black oil and CO2 storage (the brine section above), each in one ECLIPSE deck
+that both read (zansim translates it as it reads it, which is timed): thermal black oil and a
+polymer flood (the thermal_black_oil and polymer_flood decks of scripts/peer-corpus.py). Flow 2022.10
+has no equation-of-state compositional model: spe5 and the other examples run in zansim alone.
 Each program runs under a pseudo-terminal (so that both write their lines as they go) and its start
 of the steps is the moment its first step line would follow: zansim's "[schedule] end" line, Flow's
 "Starting main simulation loop". The run is stopped there (its steps are not timed), so the 1e6 box
@@ -116,6 +120,28 @@ def field(work, cells, zanimport):
     return native, peer
 
 
+# (case, where its ECLIPSE deck comes from): a deck of the peer corpus or of the peer regression decks.
+FAMILIES = [("thermal (peer deck thermal_black_oil)", ("peer", "thermal_black_oil")),
+            ("polymer (peer deck polymer_flood)", ("peer", "polymer_flood"))]
+
+
+def family_deck(work, source):
+    """The ECLIPSE deck of one family case, written or copied into work; None when it is not there."""
+    if source[0] == "peer":
+        folder = os.path.join(work, "peer-" + source[1])
+        subprocess.run([sys.executable, os.path.join(REPO, "scripts", "peer-corpus.py"), "write", source[1], folder],
+                       check=True, stdout=subprocess.DEVNULL)
+        return os.path.join(folder, source[1].upper() + ".DATA")
+    deck = os.path.join(DECKS, *source)
+    if not os.path.isfile(deck):
+        return None
+    folder = os.path.join(work, "opm-" + source[1])
+    os.makedirs(folder, exist_ok=True)
+    copy = os.path.join(folder, source[2])
+    shutil.copyfile(deck, copy)
+    return copy
+
+
 def cases(work, box_cells, field_cells, zanimport, wanted):
     """(name, native deck, peer deck or None) for every case, in the table's order."""
     peers = {"spe1": os.path.join(DECKS, "spe1", "SPE1CASE1.DATA"), "spe9": os.path.join(DECKS, "spe9", "SPE9.DATA")}
@@ -130,6 +156,10 @@ def cases(work, box_cells, field_cells, zanimport, wanted):
     out.append((f"box {box_cells}", *box(work, box_cells)) if not wanted or "box" in wanted else None)
     for cells in field_cells:
         out.append((f"field {cells}", *field(work, cells, zanimport)) if not wanted or "field" in wanted else None)
+    for name, source in FAMILIES:
+        if not wanted or any(name.startswith(w) for w in wanted):
+            deck = family_deck(work, source)
+            out.append((name, deck, deck) if deck else None)
     out = [c for c in out if c]
     if wanted:
         out = [c for c in out if any(c[0].startswith(w) for w in wanted)]
@@ -146,7 +176,8 @@ def main():
     parser.add_argument("--threads", type=int, default=1)
     parser.add_argument("--box-cells", default="1e6", choices=["1e4", "1e5", "1e6"])
     parser.add_argument("--field-cells", nargs="*", default=["14400", "1e5"], help="cells of each field deck")
-    parser.add_argument("--cases", nargs="*", default=[], help="names or name prefixes (co2, box, field, spe1 ...)")
+    parser.add_argument("--cases", nargs="*", default=[],
+                        help="names or name prefixes (co2, box, field, spe1, thermal, polymer ...)")
     parser.add_argument("--work", default="")
     a = parser.parse_args()
     if a.before and not os.access(a.before, os.X_OK):
@@ -165,7 +196,7 @@ def main():
     work = a.work or tempfile.mkdtemp(prefix="zan_startup_")
     os.makedirs(work, exist_ok=True)
     env = dict(os.environ, OMP_NUM_THREADS=str(a.threads))
-    print(f"load before: {os.getloadavg()[0]:.2f}")
+    print(f"load before: {os.getloadavg()[0]:.2f}", flush=True)
     # With --before, the two builds take turns at going first: a run that follows another program's
     # exit may find the memory it freed not yet fit for huge pages and pay for the kernel's compaction.
     programs = [("after", a.zansim)] + ([("before", a.before)] if a.before else [])

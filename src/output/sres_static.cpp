@@ -132,9 +132,9 @@ std::vector<double> activeToGridValues(const Grid& grid, const std::vector<doubl
 
 namespace {
 
-// The first image of the results file, still in memory: geometry, display cells and static arrays.
-void buildSresImage(SresWriter& writer, const std::string& path, const CaseSpec& caseSpec, const Grid& grid,
-                    const std::vector<CellStatic>& cells, std::vector<std::int32_t>& lgrCells) {
+// The first image of the results file: geometry, display cells and static arrays.
+SresFirstImage gatherSresImage(const CaseSpec& caseSpec, const Grid& grid,
+                               const std::vector<CellStatic>& cells, std::vector<std::int32_t>& lgrCells) {
     const UnitSystem& units = caseSpec.units;
     const double length = units.length;
     const auto c = static_cast<std::size_t>(
@@ -145,8 +145,11 @@ void buildSresImage(SresWriter& writer, const std::string& path, const CaseSpec&
         throw std::runtime_error("results file: cell records do not match the active cells");
 
     // Each cell's entries have their own places, so the team fills them in any order.
-    std::vector<double> points;
-    std::vector<std::int32_t> cellPoints, ijk, actnum;
+    SresFirstImage image;
+    std::vector<double>& points = image.points;
+    std::vector<std::int32_t>& cellPoints = image.cells;
+    std::vector<std::int32_t>& ijk = image.ijk;
+    std::vector<std::int32_t>& actnum = image.actnum;
     reserveOnTeam(points, 24 * c);
     reserveOnTeam(cellPoints, 8 * c);
     points.resize(24 * c);
@@ -163,15 +166,18 @@ void buildSresImage(SresWriter& writer, const std::string& path, const CaseSpec&
             actnum[g] = grid.globalToActive[g] >= 0 ? 1 : 0;
         }
     });
-    const std::string title = caseSpec.title.empty() ? "Zan Suite case" : caseSpec.title;
-    writer.create(path, title, "Zan Suite zansim", grid.nx, grid.ny, grid.nz, points, cellPoints, ijk,
-                  actnum);
+    image.title = caseSpec.title.empty() ? "Zan Suite case" : caseSpec.title;
+    image.simulator = "Zan Suite zansim";
+    image.nx = grid.nx;
+    image.ny = grid.ny;
+    image.nz = grid.nz;
 
     lgrCells.clear();
     if (isHybrid(grid)) {
         const std::vector<RingCell> rings = hybridRingCells(grid, kDisplaySegmentsPerQuarter);
-        std::vector<double> lgrPoints;
-        std::vector<std::int32_t> lgrCellPoints, parent;
+        std::vector<double>& lgrPoints = image.lgrPoints;
+        std::vector<std::int32_t>& lgrCellPoints = image.lgrCells;
+        std::vector<std::int32_t>& parent = image.lgrParent;
         for (std::size_t i = 0; i < rings.size(); ++i) {
             const std::int32_t a = rings[i].cell;
             if (a < 0 || a >= grid.activeCount())
@@ -180,7 +186,6 @@ void buildSresImage(SresWriter& writer, const std::string& path, const CaseSpec&
             parent.push_back(grid.activeCells[static_cast<std::size_t>(a)]);
             lgrCells.push_back(a);
         }
-        writer.writeLgrGrid(lgrPoints, lgrCellPoints, parent);
     }
 
     namespace r = report;
@@ -192,8 +197,8 @@ void buildSresImage(SresWriter& writer, const std::string& path, const CaseSpec&
         });
         return v;
     };
-    // The arrays are gathered first, so that their chunks are packed in one pass on the team.
-    std::vector<StaticArray> statics;
+    // The arrays are gathered first, so that their chunks are packed in one pass.
+    std::vector<StaticArray>& statics = image.statics;
     auto addMapped = [&](const ReportArraySpec& spec, const std::vector<double>& values) {
         StaticArray a{
             std::string(spec.name), unitLabel(spec.dimension, units), activeToGridValues(grid, values), {}};
@@ -228,7 +233,7 @@ void buildSresImage(SresWriter& writer, const std::string& path, const CaseSpec&
         });
         statics.push_back({std::string(spec->name), unitLabel(spec->dimension, units), std::move(md), {}});
     }
-    writer.writeStatics(statics);
+    return image;
 }
 
 }  // namespace
@@ -236,13 +241,14 @@ void buildSresImage(SresWriter& writer, const std::string& path, const CaseSpec&
 void writeSresStatic(SresWriter& writer, const std::string& path, const CaseSpec& caseSpec, const Grid& grid,
                      const std::vector<CellStatic>& cells) {
     // A failure before the image is stored leaves no file and a writer without a path.
+    SresFirstImage image;
     try {
-        buildSresImage(writer, path, caseSpec, grid, cells, writer.lgrCells_);
+        image = gatherSresImage(caseSpec, grid, cells, writer.lgrCells_);
     } catch (...) {
         writer.dropImage();
         throw;
     }
-    writer.finishImage();
+    writer.storeFirstImage(path, std::move(image));
 }
 
 void writeSresActiveStatic(SresWriter& writer, const ReportArraySpec& spec, const UnitSystem& units,

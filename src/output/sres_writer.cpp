@@ -9,6 +9,9 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +30,7 @@
 #include <exception>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -365,10 +369,11 @@ std::vector<std::vector<PackedChunk>> packChunks(const std::vector<PackSource>& 
 
 // A fixed-size dataset of n rows (m columns; rank 1 when m is 0), written whole. Compressible
 // datasets above 512 elements are chunked with shuffle and deflate level 4; their chunks are packed
-// here (or come packed) and stored as they stand, byte for byte what the filters would store.
+// here (on the team, or on the calling thread alone) or come packed, and are stored as they stand,
+// byte for byte what the filters would store.
 Handle createDataset(hid_t loc, const std::string& name, hid_t fileType, hid_t memType, const void* data,
                      hsize_t n, hsize_t m, bool compressible,
-                     const std::vector<PackedChunk>* packed = nullptr) {
+                     const std::vector<PackedChunk>* packed = nullptr, bool team = true) {
     Handle space = makeSpace(n, m);
     Handle dcpl(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
     if (!space.valid() || !dcpl.valid()) hdf5Failure("create dataset", name);
@@ -389,7 +394,7 @@ Handle createDataset(hid_t loc, const std::string& name, hid_t fileType, hid_t m
     std::vector<std::vector<PackedChunk>> own;
     if (!packed || packed->empty()) {
         const std::size_t size = H5Tget_size(fileType);
-        own = packChunks({{data, n, size * static_cast<std::size_t>(m > 0 ? m : 1), size}});
+        own = packChunks({{data, n, size * static_cast<std::size_t>(m > 0 ? m : 1), size}}, team);
         packed = &own.front();
     }
     for (std::size_t k = 0; k < packed->size(); ++k) {
@@ -502,6 +507,131 @@ void checkSize(const char* what, std::size_t have, std::size_t want) {
     if (have != want)
         throw std::runtime_error(std::string("results file: ") + what + " holds " + std::to_string(have) +
                                  " values, expected " + std::to_string(want));
+}
+
+// A new first image in memory (no backing file) under the results file's name.
+hid_t createImage(const std::string& path) {
+    Handle fapl = fileAccessList();
+    if (!fapl.valid() || H5Pset_fapl_core(fapl.get(), 1 << 20, false) < 0)
+        throw std::runtime_error("cannot create results file " + path);
+    const hid_t image = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, fapl.get());
+    if (image < 0) throw std::runtime_error("cannot create results file " + path);
+    return image;
+}
+
+// The grid's arrays of c cells as create takes them.
+struct GridArrays {
+    std::int32_t nx = 0, ny = 0, nz = 0;
+    std::size_t c = 0;
+    const double* points = nullptr;
+    const std::int32_t* cells = nullptr;
+    const std::int32_t* ijk = nullptr;
+    const std::int32_t* actnum = nullptr;
+};
+
+// The first image's root attributes, grid datasets (their four arrays packed in one pass, on the team
+// or on the calling thread alone) and empty groups static, wells, steps (with steps/time) and summary.
+void storeGrid(hid_t f, const std::string& title, const std::string& simulator, bool runFile,
+               const GridArrays& g, bool team) {
+    const std::size_t c = g.c;
+    const std::vector<std::vector<PackedChunk>> packed =
+        packChunks({{g.points, compressed(true, 8 * c, 3) ? 8 * c : 0, 3 * sizeof(double), sizeof(double)},
+                    {g.cells, compressed(true, c, 8) ? c : 0, 8 * sizeof(std::int32_t), sizeof(std::int32_t)},
+                    {g.ijk, compressed(true, c, 3) ? c : 0, 3 * sizeof(std::int32_t), sizeof(std::int32_t)},
+                    {g.actnum, compressed(true, c, 0) ? c : 0, sizeof(std::int32_t), sizeof(std::int32_t)}},
+                   team);
+    writeStringAttribute(f, sres::kFormatAttribute, sres::kFormat);
+    writeStringAttribute(f, sres::kTitleAttribute, title);
+    writeStringAttribute(f, sres::kSimulatorAttribute, simulator);
+    writeDoubleAttribute(f, sres::kVersionAttribute, sres::kVersion);
+    if (runFile) writeStringAttribute(f, sres::kRunAttribute, sres::kRunning);
+    {
+        Handle grid = createGroup(f, sres::kGrid);
+        const std::int32_t dims[3] = {g.nx, g.ny, g.nz};
+        createDataset(grid.get(), sres::kDims, H5T_STD_I32LE, H5T_NATIVE_INT32, dims, 3, 0, false);
+        createDataset(grid.get(), sres::kPoints, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, g.points, 8 * c, 3, true,
+                      &packed[0]);
+        createDataset(grid.get(), sres::kCells, H5T_STD_I32LE, H5T_NATIVE_INT32, g.cells, c, 8, true,
+                      &packed[1]);
+        createDataset(grid.get(), sres::kIjk, H5T_STD_I32LE, H5T_NATIVE_INT32, g.ijk, c, 3, true, &packed[2]);
+        createDataset(grid.get(), sres::kActnum, H5T_STD_I32LE, H5T_NATIVE_INT32, g.actnum, c, 0, true,
+                      &packed[3]);
+    }
+    createGroup(f, sres::kStatic);
+    createGroup(f, sres::kWells);
+    {
+        Handle steps = createGroup(f, sres::kSteps);
+        createExtendible(steps.get(), sres::kTime, 0);
+    }
+    createGroup(f, sres::kSummary);
+}
+
+// Group lgr of the display cells, with its empty static group.
+void storeLgrGrid(hid_t f, const std::vector<double>& points, const std::vector<std::int32_t>& cells,
+                  const std::vector<std::int32_t>& parent, bool team) {
+    const std::size_t l = parent.size();
+    Handle lgr = createGroup(f, sres::kLgr);
+    createDataset(lgr.get(), sres::kPoints, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, points.data(), 8 * l, 3, true,
+                  nullptr, team);
+    createDataset(lgr.get(), sres::kCells, H5T_STD_I32LE, H5T_NATIVE_INT32, cells.data(), l, 8, true, nullptr,
+                  team);
+    createDataset(lgr.get(), sres::kParent, H5T_STD_I32LE, H5T_NATIVE_INT32, parent.data(), l, 0, true,
+                  nullptr, team);
+    createGroup(lgr.get(), sres::kStatic);
+}
+
+// lgr/static/NAME with its unit.
+void storeLgrStatic(hid_t f, const std::string& name, const std::string& unit,
+                    const std::vector<double>& values, bool team) {
+    Handle group = openGroup(f, sres::path(sres::kLgr, sres::kStatic));
+    Handle ds = createDataset(group.get(), name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, values.data(),
+                              values.size(), 0, true, nullptr, team);
+    writeStringAttribute(ds.get(), sres::kUnitAttribute, unit);
+}
+
+// static/NAME: the body of writeStatic's update, with its chunks packed or to pack.
+void storeStatic(hid_t file, const std::string& name, const std::string& unit,
+                 const std::vector<double>& values, const std::vector<PackedChunk>* packed) {
+    Handle group = openGroup(file, sres::kStatic);
+    Handle ds = createDataset(group.get(), name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, values.data(),
+                              values.size(), 0, true, packed);
+    writeStringAttribute(ds.get(), sres::kUnitAttribute, unit);
+}
+
+// The chunks of the static arrays, packed in one pass on the team or on the calling thread alone.
+std::vector<std::vector<PackedChunk>> packStatics(const std::vector<StaticArray>& arrays, bool team) {
+    std::vector<PackSource> sources;
+    for (const StaticArray& a : arrays)
+        sources.push_back({a.values.data(), compressed(true, a.values.size(), 0) ? a.values.size() : 0,
+                           sizeof(double), sizeof(double)});
+    return packChunks(sources, team);
+}
+
+// Stores the in-memory image `image`, closed here in any case, at `path`: copied out (its fresh pages
+// mapped on the team when `team`), resealed, written under the temporary name of `file` (made here
+// when null), synced and renamed over the path. Throws "cannot create results file <path>" or
+// "cannot write <path>: <reason>".
+void storeImage(hid_t image, const std::string& path, std::unique_ptr<ReplacementFile> file, bool team) {
+    std::vector<unsigned char> bytes;
+    {
+        QuietErrors quiet;
+        ssize_t size = H5Fflush(image, H5F_SCOPE_GLOBAL) < 0 ? -1 : H5Fget_file_image(image, nullptr, 0);
+        if (size > 0) {
+            // The copy's fresh pages (tens of megabytes for a large grid) are mapped on the team.
+            if (team) reserveOnTeam(bytes, static_cast<std::size_t>(size));
+            bytes.resize(static_cast<std::size_t>(size));
+            size = H5Fget_file_image(image, bytes.data(), bytes.size());
+        }
+        const bool closed = H5Fclose(image) >= 0;
+        if (size <= 0 || !closed) writeFailure(path, "HDF5 cannot build the file image");
+    }
+    resealSresSuperblock(bytes);
+    if (!file) file = std::make_unique<ReplacementFile>(path);
+    if (!file->isOpen()) throw std::runtime_error("cannot create results file " + path);
+    file->write(bytes.data(), bytes.size());
+    int err = file->finish(true) ? 0 : file->error();
+    if (err == 0) err = file->replaceTarget();
+    if (err != 0) writeFailure(path, std::strerror(err));
 }
 
 }  // namespace
@@ -691,10 +821,8 @@ void SresWriter::update(std::uint64_t bytes, const std::function<void(std::int64
     }
 }
 
-void SresWriter::create(const std::string& path, const std::string& title, const std::string& simulator,
-                        std::int32_t nx, std::int32_t ny, std::int32_t nz, const std::vector<double>& points,
-                        const std::vector<std::int32_t>& cells, const std::vector<std::int32_t>& ijk,
-                        const std::vector<std::int32_t>& actnum) {
+std::size_t SresWriter::startFile(std::int32_t nx, std::int32_t ny, std::int32_t nz, std::size_t points,
+                                  std::size_t cells, std::size_t ijk, std::size_t actnum) {
     if (queue_) {
         // A new file: a failure of the last file's queue not yet thrown is thrown here, once.
         std::exception_ptr failure;
@@ -717,10 +845,10 @@ void SresWriter::create(const std::string& path, const std::string& title, const
         throw std::runtime_error("results file: grid dimensions out of range");
     const std::int64_t count = layer * nz;
     const auto c = static_cast<std::size_t>(count);
-    checkSize("grid points", points.size(), 24 * c);
-    checkSize("grid cells", cells.size(), 8 * c);
-    checkSize("grid ijk", ijk.size(), 3 * c);
-    checkSize("grid actnum", actnum.size(), c);
+    checkSize("grid points", points, 24 * c);
+    checkSize("grid cells", cells, 8 * c);
+    checkSize("grid ijk", ijk, 3 * c);
+    checkSize("grid actnum", actnum, c);
 
     cellCount_ = static_cast<std::int32_t>(count);
     stepIndex_ = 0;
@@ -728,48 +856,111 @@ void SresWriter::create(const std::string& path, const std::string& title, const
     summaryStarted_ = false;
     pendingTimes_.clear();
     pendingRows_.clear();
+    return c;
+}
 
+void SresWriter::create(const std::string& path, const std::string& title, const std::string& simulator,
+                        std::int32_t nx, std::int32_t ny, std::int32_t nz, const std::vector<double>& points,
+                        const std::vector<std::int32_t>& cells, const std::vector<std::int32_t>& ijk,
+                        const std::vector<std::int32_t>& actnum) {
+    const std::size_t c = startFile(nx, ny, nz, points.size(), cells.size(), ijk.size(), actnum.size());
     // The image lives in memory (no backing file) until finishImage stores it whole.
     QuietErrors quiet;
-    Handle fapl = fileAccessList();
-    if (!fapl.valid() || H5Pset_fapl_core(fapl.get(), 1 << 20, false) < 0)
-        throw std::runtime_error("cannot create results file " + path);
-    image_ = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, fapl.get());
-    if (image_ < 0) throw std::runtime_error("cannot create results file " + path);
+    image_ = createImage(path);
     path_ = path;
-    // The grid's four arrays are packed in one pass on the team, as they stand in memory.
-    const std::vector<std::vector<PackedChunk>> packed = packChunks(
-        {{points.data(), compressed(true, 8 * c, 3) ? 8 * c : 0, 3 * sizeof(double), sizeof(double)},
-         {cells.data(), compressed(true, c, 8) ? c : 0, 8 * sizeof(std::int32_t), sizeof(std::int32_t)},
-         {ijk.data(), compressed(true, c, 3) ? c : 0, 3 * sizeof(std::int32_t), sizeof(std::int32_t)},
-         {actnum.data(), compressed(true, c, 0) ? c : 0, sizeof(std::int32_t), sizeof(std::int32_t)}});
-    update(0, [&](hid_t f) {
-        writeStringAttribute(f, sres::kFormatAttribute, sres::kFormat);
-        writeStringAttribute(f, sres::kTitleAttribute, title);
-        writeStringAttribute(f, sres::kSimulatorAttribute, simulator);
-        writeDoubleAttribute(f, sres::kVersionAttribute, sres::kVersion);
-        if (runFile_) writeStringAttribute(f, sres::kRunAttribute, sres::kRunning);
-        {
-            Handle grid = createGroup(f, sres::kGrid);
-            const std::int32_t dims[3] = {nx, ny, nz};
-            createDataset(grid.get(), sres::kDims, H5T_STD_I32LE, H5T_NATIVE_INT32, dims, 3, 0, false);
-            createDataset(grid.get(), sres::kPoints, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, points.data(), 8 * c,
-                          3, true, &packed[0]);
-            createDataset(grid.get(), sres::kCells, H5T_STD_I32LE, H5T_NATIVE_INT32, cells.data(), c, 8, true,
-                          &packed[1]);
-            createDataset(grid.get(), sres::kIjk, H5T_STD_I32LE, H5T_NATIVE_INT32, ijk.data(), c, 3, true,
-                          &packed[2]);
-            createDataset(grid.get(), sres::kActnum, H5T_STD_I32LE, H5T_NATIVE_INT32, actnum.data(), c, 0,
-                          true, &packed[3]);
+    const GridArrays grid{nx, ny, nz, c, points.data(), cells.data(), ijk.data(), actnum.data()};
+    update(0, [&](hid_t f) { storeGrid(f, title, simulator, runFile_, grid, true); });
+}
+
+namespace {
+
+// Frees the storage of every vector given.
+template <class... Vectors>
+void releaseAll(Vectors&... vectors) {
+    (std::exchange(vectors, {}), ...);
+}
+
+}  // namespace
+
+// The first image that writeSresStatic gathered, stored by the writer thread: built in memory as
+// create, writeLgrGrid and writeStatics build it, with its chunks packed on that thread alone.
+struct SresWriter::ImageJob {
+    std::string path;
+    bool runFile = false;
+    SresFirstImage image;
+    std::unique_ptr<ReplacementFile> file;
+
+    void run() {
+        QuietErrors quiet;
+        const SresFirstImage& m = image;
+        const hid_t f = createImage(path);
+        try {
+            const GridArrays grid{
+                m.nx,           m.ny,         m.nz,           m.actnum.size(), m.points.data(),
+                m.cells.data(), m.ijk.data(), m.actnum.data()};
+            storeGrid(f, m.title, m.simulator, runFile, grid, false);
+            // Each array is freed once the image holds it: the run's first step needs the memory.
+            releaseAll(image.points, image.cells, image.ijk, image.actnum);
+            if (!m.lgrParent.empty()) storeLgrGrid(f, m.lgrPoints, m.lgrCells, m.lgrParent, false);
+            releaseAll(image.lgrPoints, image.lgrCells, image.lgrParent);
+            std::vector<std::vector<PackedChunk>> packed = packStatics(m.statics, false);
+            for (std::size_t i = 0; i < m.statics.size(); ++i) {
+                StaticArray& a = image.statics[i];
+                storeStatic(f, a.name, a.unit, a.values, &packed[i]);
+                if (!a.display.empty()) storeLgrStatic(f, a.name, a.unit, a.display, false);
+                releaseAll(a.values, a.display, packed[i]);
+            }
+        } catch (...) {
+            H5Fclose(f);
+            throw;
         }
-        createGroup(f, sres::kStatic);
-        createGroup(f, sres::kWells);
-        {
-            Handle steps = createGroup(f, sres::kSteps);
-            createExtendible(steps.get(), sres::kTime, 0);
+        storeImage(f, path, std::move(file), false);
+        // What this thread took for the image (its chunks, the image and its copy) sits in its own
+        // arena, which the run's thread does not reuse: given back to the system at once.
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    }
+};
+
+void SresWriter::storeFirstImage(const std::string& path, SresFirstImage&& image) {
+    if (!queue_) {
+        try {
+            create(path, image.title, image.simulator, image.nx, image.ny, image.nz, image.points,
+                   image.cells, image.ijk, image.actnum);
+            writeLgrGrid(image.lgrPoints, image.lgrCells, image.lgrParent);
+            writeStatics(image.statics);
+        } catch (...) {
+            dropImage();
+            throw;
         }
-        createGroup(f, sres::kSummary);
-    });
+        finishImage();
+        return;
+    }
+    // Background mode: every size is checked and the temporary file made here; the writer thread
+    // builds, packs and stores the image while the caller goes on.
+    try {
+        const std::size_t c = startFile(image.nx, image.ny, image.nz, image.points.size(), image.cells.size(),
+                                        image.ijk.size(), image.actnum.size());
+        const std::size_t l = image.lgrParent.size();
+        if (l > 0) {
+            checkSize("display-cell points", image.lgrPoints.size(), 24 * l);
+            checkSize("display cells", image.lgrCells.size(), 8 * l);
+        }
+        for (const StaticArray& a : image.statics)
+            checkSize(("static array " + a.name).c_str(), a.values.size(), c);
+        auto job = std::make_shared<ImageJob>();
+        job->file = std::make_unique<ReplacementFile>(path);
+        if (!job->file->isOpen()) throw std::runtime_error("cannot create results file " + path);
+        job->path = path;
+        job->runFile = runFile_;
+        job->image = std::move(image);
+        path_ = path;
+        enqueue(false, [job] { job->run(); });
+    } catch (...) {
+        dropImage();
+        throw;
+    }
 }
 
 namespace {
@@ -851,43 +1042,13 @@ bool clearSresWriteFlags(std::vector<unsigned char>& bytes) {
 
 void SresWriter::finishImage() {
     if (image_ < 0) return;
-    std::vector<unsigned char> bytes;
-    {
-        QuietErrors quiet;
-        ssize_t size = H5Fflush(image_, H5F_SCOPE_GLOBAL) < 0 ? -1 : H5Fget_file_image(image_, nullptr, 0);
-        if (size > 0) {
-            // The copy's fresh pages (tens of megabytes for a large grid) are mapped on the team.
-            reserveOnTeam(bytes, static_cast<std::size_t>(size));
-            bytes.resize(static_cast<std::size_t>(size));
-            size = H5Fget_file_image(image_, bytes.data(), bytes.size());
-        }
-        const bool closed = H5Fclose(std::exchange(image_, -1)) >= 0;
-        if (size <= 0 || !closed) {
-            const std::string path = std::exchange(path_, {});
-            writeFailure(path, "HDF5 cannot build the file image");
-        }
+    try {
+        storeImage(std::exchange(image_, -1), path_, nullptr, true);
+    } catch (...) {
+        path_.clear();
+        throw;
     }
-    resealSresSuperblock(bytes);
-    ReplacementFile file(path_);
-    if (!file.isOpen()) throw std::runtime_error("cannot create results file " + std::exchange(path_, {}));
-    file.write(bytes.data(), bytes.size());
-    int err = file.finish(true) ? 0 : file.error();
-    if (err == 0) err = file.replaceTarget();
-    if (err != 0) writeFailure(std::exchange(path_, {}), std::strerror(err));
 }
-
-namespace {
-
-// static/NAME in `file`: the body of writeStatic's update, with its chunks packed or to pack.
-void storeStatic(hid_t file, const std::string& name, const std::string& unit,
-                 const std::vector<double>& values, const std::vector<PackedChunk>* packed) {
-    Handle group = openGroup(file, sres::kStatic);
-    Handle ds = createDataset(group.get(), name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, values.data(),
-                              values.size(), 0, true, packed);
-    writeStringAttribute(ds.get(), sres::kUnitAttribute, unit);
-}
-
-}  // namespace
 
 void SresWriter::writeStatic(const std::string& name, const std::string& unit,
                              const std::vector<double>& values) {
@@ -900,13 +1061,9 @@ void SresWriter::writeStatic(const std::string& name, const std::string& unit,
 void SresWriter::writeStatics(const std::vector<StaticArray>& arrays) {
     if (path_.empty()) return;
     settle();
-    std::vector<PackSource> sources;
-    for (const StaticArray& a : arrays) {
+    for (const StaticArray& a : arrays)
         checkSize(("static array " + a.name).c_str(), a.values.size(), static_cast<std::size_t>(cellCount_));
-        sources.push_back({a.values.data(), compressed(true, a.values.size(), 0) ? a.values.size() : 0,
-                           sizeof(double), sizeof(double)});
-    }
-    const std::vector<std::vector<PackedChunk>> packed = packChunks(sources);
+    const std::vector<std::vector<PackedChunk>> packed = packStatics(arrays, true);
     for (std::size_t i = 0; i < arrays.size(); ++i) {
         const StaticArray& a = arrays[i];
         update(spaceFor(8 * a.values.size(), 1),
@@ -922,26 +1079,15 @@ void SresWriter::writeLgrGrid(const std::vector<double>& points, const std::vect
     checkSize("display-cell points", points.size(), 24 * l);
     checkSize("display cells", cells.size(), 8 * l);
     settle();
-    update(spaceFor(8 * points.size() + 4 * (cells.size() + l), 5), [&](hid_t f) {
-        Handle lgr = createGroup(f, sres::kLgr);
-        createDataset(lgr.get(), sres::kPoints, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, points.data(), 8 * l, 3,
-                      true);
-        createDataset(lgr.get(), sres::kCells, H5T_STD_I32LE, H5T_NATIVE_INT32, cells.data(), l, 8, true);
-        createDataset(lgr.get(), sres::kParent, H5T_STD_I32LE, H5T_NATIVE_INT32, parent.data(), l, 0, true);
-        createGroup(lgr.get(), sres::kStatic);
-    });
+    update(spaceFor(8 * points.size() + 4 * (cells.size() + l), 5),
+           [&](hid_t f) { storeLgrGrid(f, points, cells, parent, true); });
 }
 
 void SresWriter::writeLgrStatic(const std::string& name, const std::string& unit,
                                 const std::vector<double>& values) {
     if (path_.empty() || values.empty()) return;
     settle();
-    update(spaceFor(8 * values.size(), 1), [&](hid_t f) {
-        Handle group = openGroup(f, sres::path(sres::kLgr, sres::kStatic));
-        Handle ds = createDataset(group.get(), name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, values.data(),
-                                  values.size(), 0, true);
-        writeStringAttribute(ds.get(), sres::kUnitAttribute, unit);
-    });
+    update(spaceFor(8 * values.size(), 1), [&](hid_t f) { storeLgrStatic(f, name, unit, values, true); });
 }
 
 void SresWriter::writeWells(const std::string& well, const std::string& type, const std::vector<double>& path,

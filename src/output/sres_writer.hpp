@@ -7,12 +7,13 @@
 // and closes it again, so the file on disk is complete after each call and other programs may read
 // it while the run goes on. A failed write throws "cannot write <path>: <reason>" and leaves the
 // file as the last complete operation left it.
-// In background mode (setBackground) the writes to the stored file after the first image (steps,
-// summary rows, wells and the final mark) are queued in call order to one writer thread of the
-// writer, which runs the same updates, so the file's bytes are the same; the file on disk is then
-// complete after each queued operation. The first failure of a queued write is thrown again by every
-// later writing call and by markComplete, which waits for the queue; writes queued after a failure
-// are not run. The writer's bookkeeping (step index, summary state) stays on the caller's side.
+// In background mode (setBackground) the first image of writeSresStatic and the writes to the
+// stored file after it (steps, summary rows, wells and the final mark) are queued in call order to
+// one writer thread of the writer, which runs the same updates, so the file's bytes are the same;
+// the file on disk is then complete after each queued operation. The first failure of a queued
+// write is thrown again by every later writing call and by markComplete, which waits for the queue;
+// writes queued after a failure are not run. The writer's bookkeeping (step index, summary state)
+// stays on the caller's side.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,20 @@ struct StaticArray {
     std::string unit;
     std::vector<double> values;
     std::vector<double> display;
+};
+
+// The first image of a results file as writeSresStatic gathers it: the grid's arrays as create takes
+// them, the display cells as writeLgrGrid takes them (none when lgrParent is empty) and the static
+// arrays, owned so that the writer thread may store them after the call that hands them over.
+struct SresFirstImage {
+    std::string title;
+    std::string simulator;
+    std::int32_t nx = 0, ny = 0, nz = 0;
+    std::vector<double> points;
+    std::vector<std::int32_t> cells, ijk, actnum;
+    std::vector<double> lgrPoints;
+    std::vector<std::int32_t> lgrCells, lgrParent;
+    std::vector<StaticArray> statics;
 };
 
 // A well as the results file shows it: its name, its kind and the active cell of each perforation
@@ -111,6 +126,8 @@ class SresWriter {
     // <path>: <reason>" when it cannot be written; the path is then cleared and no file is left.
     // writeSresStatic calls it; the first well, step or summary write calls it when still pending.
     void finishImage();
+    // An image begun by create and not yet stored (false for the first image the writer thread
+    // stores in background mode).
     bool imagePending() const { return image_ >= 0; }
 
     // static/NAME: one value per grid cell.
@@ -169,8 +186,10 @@ class SresWriter {
     void writeLog(const std::string& text);
 
     // Off by default. On: the later writes of the stored file go to the writer thread (one thread,
-    // chunks packed on it without the thread team). Off: waits for the queue and ends the thread,
-    // throwing a failure of the queue.
+    // chunks packed on it without the thread team), and so does the first image of writeSresStatic:
+    // built, packed and stored there while the caller goes on (its sizes are checked and its
+    // temporary file made before the call returns; a later failure is the queue's). Off: waits for
+    // the queue and ends the thread, throwing a failure of the queue.
     void setBackground(bool background);
     bool background() const { return queue_ != nullptr; }
     // Waits until every queued write is in the stored file and throws the queue's failure; nothing
@@ -197,6 +216,15 @@ class SresWriter {
     void update(std::uint64_t bytes, const std::function<void(std::int64_t file)>& body);
     // Closes the pending image without storing it and forgets the path.
     void dropImage();
+    // The start of every new file: a failure of the last file's queue is thrown once, the sizes of
+    // the grid's arrays are checked against the dimensions and the file's bookkeeping is reset.
+    // Returns the grid's cell count.
+    std::size_t startFile(std::int32_t nx, std::int32_t ny, std::int32_t nz, std::size_t points,
+                          std::size_t cells, std::size_t ijk, std::size_t actnum);
+    // The first image of writeSresStatic: create, writeLgrGrid, writeStatics and finishImage in
+    // turn, or in background mode the same image built and stored by the writer thread.
+    void storeFirstImage(const std::string& path, SresFirstImage&& image);
+    struct ImageJob;
     // Opens the stored file as openFile does, without waiting for the queue (the writer thread's own).
     std::int64_t openStored() const;
 

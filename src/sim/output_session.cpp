@@ -198,14 +198,14 @@ void OutputSession::openSres(const std::string& prefix, const CaseSpec& caseSpec
         // Opened before this run's first image may replace it under the same name.
         std::unique_ptr<SresBaseFile> base;
         if (!sresCarryPath.empty()) base = std::make_unique<SresBaseFile>(sresCarryPath);
+        // A run on one thread writes the file, its first image included, on the writer's own thread;
+        // on a team the chunks are packed on the team, which a second thread would compete with.
+        sres.setBackground(omp_get_max_threads() == 1);
         writeSresStatic(sres, path, caseSpec, grid, cells);
         std::vector<std::string> names, units;
         tables.resultsColumns(names, units);
         sres.setSummaryColumns(names, units);
         if (base) carryReports(*base);
-        // A run on one thread writes the file's later updates on the writer's own thread; on a team
-        // the chunks are packed on the team, which a second thread would compete with.
-        sres.setBackground(omp_get_max_threads() == 1);
         sresOpen = true;
     } catch (const std::exception& e) {
         // A results file that cannot be made is done without; a failed write (a full disk) is an

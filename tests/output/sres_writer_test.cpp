@@ -788,6 +788,89 @@ TEST(SresFile, BackgroundWriterStoresTheSynchronousFile) {
     EXPECT_EQ(dumps[0], dumps[1]);
 }
 
+// In background mode the writer thread builds, packs and stores the first image: the file it leaves
+// is the one the caller's thread stores (the same stored chunks, structure and values), for a large
+// grid with compressed arrays and for display cells with their static arrays, on a team of four as
+// on one; the writer answers for the new file as soon as the call returns, and the later writes
+// follow the image. A missing folder is still reported by the call itself.
+TEST(SresFile, BackgroundFirstImageIsTheCallersImage) {
+    ScratchDir dir;
+    const int threadsBefore = omp_get_max_threads();
+    const Model models[] = {largeModel(), refinedModel()};
+    for (std::size_t k = 0; k < 2; ++k) {
+        const Model& m = models[k];
+        SCOPED_TRACE(k == 0 ? "large grid" : "display cells");
+        std::vector<std::string> dumps;
+        std::vector<std::vector<StoredChunks>> chunks;
+        std::vector<std::string> compressed;
+        for (const int threads : {1, 4})
+            for (const bool background : {false, true}) {
+                SCOPED_TRACE((background ? "background, " : "caller's thread, ") + std::to_string(threads));
+                const std::string path = dir.file(std::to_string(k) + (background ? "queued" : "direct") +
+                                                  std::to_string(threads) + ".sres.h5");
+                omp_set_num_threads(threads);
+                {
+                    SresWriter w;
+                    w.setRunFile(true);
+                    w.setBackground(background);
+                    writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+                    EXPECT_EQ(w.path(), path);
+                    EXPECT_EQ(w.cellCount(), m.grid.cellCount());
+                    EXPECT_EQ(w.lgrCells().empty(), k == 0);
+                    EXPECT_FALSE(w.imagePending());
+                    w.setSummaryColumns({"FPR"}, {"psia"});
+                    w.appendSummaryRow(0.0, {3000.0});
+                    w.flushSummary();
+                    w.writeStep(0.0, m.grid, blackOilState(static_cast<std::size_t>(m.grid.activeCount())),
+                                m.caseSpec.units, {});
+                    w.markComplete();
+                }
+                omp_set_num_threads(threadsBefore);
+                const H5File f(path);
+                EXPECT_EQ(f.stringAttribute("/", "run"), "complete");
+                EXPECT_EQ(f.members("/steps"), (std::vector<std::string>{"000000", "time"}));
+                if (compressed.empty())
+                    for (const std::string& group : {std::string("/grid"), std::string("/static")})
+                        for (const std::string& name : f.members(group))
+                            if (!f.info(group + "/" + name).filters.empty())
+                                compressed.push_back(group + "/" + name);
+                const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+                ASSERT_GE(file, 0);
+                chunks.emplace_back();
+                for (const std::string& name : compressed) chunks.back().push_back(storedChunks(file, name));
+                H5Fclose(file);
+                const std::string dump = commandOutput("h5dump -p '" + path + "' 2>/dev/null");
+                ASSERT_NE(dump.find("GROUP \"static\""), std::string::npos)
+                    << "h5dump could not read " << path;
+                dumps.push_back(dump.substr(std::min(dump.size(), dump.find('\n'))));
+            }
+        EXPECT_EQ(compressed.empty(), k == 1);
+        if (k == 0) EXPECT_GE(compressed.size(), 8u);
+        for (std::size_t run = 1; run < dumps.size(); ++run) {
+            EXPECT_EQ(dumps[run], dumps[0]) << "run " << run;
+            for (std::size_t d = 0; d < compressed.size(); ++d) {
+                EXPECT_TRUE(chunks[run][d].bytes == chunks[0][d].bytes) << compressed[d] << ", run " << run;
+                EXPECT_TRUE(chunks[run][d].masks == chunks[0][d].masks) << compressed[d] << ", run " << run;
+            }
+        }
+        if (k == 1) EXPECT_NE(dumps[0].find("GROUP \"lgr\""), std::string::npos);
+    }
+
+    // The temporary file is made before the call returns: its failure is the call's, and the writer
+    // has no file after it; the same writer then stores the next file.
+    const Model m = boxModel();
+    SresWriter w;
+    w.setBackground(true);
+    const std::string missing = dir.file("no/dir.sres.h5");
+    EXPECT_EQ(errorOf([&] { writeSresStatic(w, missing, m.caseSpec, m.grid, m.cells); }),
+              "cannot create results file " + missing);
+    EXPECT_TRUE(w.path().empty());
+    const std::string path = dir.file("after.sres.h5");
+    writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+    w.waitForQueue();
+    EXPECT_EQ(H5File(path).stringAttribute("/", "format"), "SRES");
+}
+
 // A writer that goes away with writes still queued stores every one of them first.
 TEST(SresFile, BackgroundWriterStoresItsQueueWhenItEnds) {
     ScratchDir dir;
