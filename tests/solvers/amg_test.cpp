@@ -942,8 +942,8 @@ std::vector<double> blockSweepByHand(const AmgLevel& level, const std::vector<do
 }
 
 TEST(AmgCycle, BlockGaussSeidelOfALargeLevelSweepsAlikeOnEveryTeam) {
-    // 64000 rows (16 blocks of 4000) and 63960 rows (blocks of 3998 and 3997, which one thread sweeps
-    // two side by side over their common rows, then the longer one's last) with a one-way coupling
+    // 64000 rows (16 blocks of 4000) and 65559 rows (seven blocks of 4098, then 4097: one thread
+    // sweeps two side by side over their common rows, then the longer one's last) with a one-way coupling
     // across blocks; the coarse level keeps the exact sweeps. Teams of uneven shares of the blocks,
     // and one of more threads than blocks (threads without blocks of their own take others'), sweep
     // alike.
@@ -951,7 +951,7 @@ TEST(AmgCycle, BlockGaussSeidelOfALargeLevelSweepsAlikeOnEveryTeam) {
         int nx, ny, nz;
     };
     const int threads = omp_get_max_threads();
-    for (const Case c : {Case{40, 40, 40}, Case{41, 40, 39}}) {
+    for (const Case c : {Case{40, 40, 40}, Case{41, 41, 39}}) {
         Rows r = poissonRows(c.nx, c.ny, c.nz);
         for (int i = 0; i + 9000 < static_cast<int>(r.size()); i += 7919) r[i].push_back({i + 9000, -0.3});
         AmgHierarchy h;
@@ -1031,8 +1031,8 @@ TEST(AmgCycle, ForwardSweepFromZeroIsTheSweepOfEveryEntryBitForBit) {
     }
     // 64000 rows: 16 blocks, each reading only its own rows.
     cases.push_back({"blocks", poissonRows(40, 40, 40), true, true});
-    // 63960 rows: blocks of 3998 and 3997 rows, swept two at a time on one thread.
-    cases.push_back({"uneven blocks", poissonRows(41, 40, 39), true, true});
+    // 65559 rows: blocks of 4098 and 4097 rows, swept two at a time on one thread.
+    cases.push_back({"uneven blocks", poissonRows(41, 41, 39), true, true});
     const int threads = omp_get_max_threads();
     for (const Case& c : cases) {
         AmgLevel level;
