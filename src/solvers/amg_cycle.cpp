@@ -20,6 +20,8 @@ namespace {
 
 // The most threads that share a block sweep's blocks (their claim slots live on the stack).
 constexpr int kSweepStealTeamMax = 64;
+// The longest average row of a level whose block sweeps take two blocks side by side.
+constexpr std::int32_t kSweepPairRowLengthMax = 12;
 
 // One ILU(0) correction: x += (LU)^-1 (b - A x).
 void iluSweep(AmgLevel& level, const double* b, double* x) {
@@ -59,6 +61,47 @@ void jacobiSweep(AmgLevel& level, const double* b, double* x) {
     });
 }
 
+// The arrays of a block Gauss-Seidel sweep, passed by value so that the stores of x do not make
+// the row reload them.
+struct BlockRowArrays {
+    const std::int32_t* rp;
+    const std::int32_t* ci;
+    const double* va;
+    const double* invDiag;
+    const double* b;
+    double* x;
+    const double* old;
+};
+
+// Row i of a block sweep, of the block whose rows start at lo and number width.
+template <bool FromZero>
+[[gnu::always_inline]] inline double blockSweepRow(const BlockRowArrays s, std::int32_t i, std::int32_t lo,
+                                                   std::uint32_t width, std::int32_t lastRow, double last) {
+    double t = s.b[i];
+    const std::int32_t end = s.rp[i + 1];
+    if constexpr (FromZero) {
+        // Only the block's rows before this one hold values other than zeros.
+        for (std::int32_t p = s.rp[i]; p < end && s.ci[p] < i; ++p) {
+            const std::int32_t j = s.ci[p];
+            if (j >= lo) t -= s.va[p] * (j == lastRow ? last : s.x[j]);
+        }
+        const double xi = 0.0 + t * s.invDiag[i];
+        s.x[i] = xi;
+        return xi;
+    } else {
+        for (std::int32_t p = s.rp[i]; p < end; ++p) {
+            const std::int32_t j = s.ci[p];
+            // The source picked without a branch: on coarse levels a row's columns fall inside and
+            // outside the block in no pattern the branch predictor could follow.
+            const double* from = static_cast<std::uint32_t>(j - lo) < width ? s.x : s.old;
+            t -= s.va[p] * from[j];
+        }
+        const double xi = s.x[i] + t * s.invDiag[i];
+        s.x[i] = xi;
+        return xi;
+    }
+}
+
 // Block Gauss-Seidel: the rows of each of the level's blocks in sweep order, reading the new values
 // of the block's own rows and, for the rows of other blocks, the values from before the sweep (kept
 // in the level's r). Each block is swept alike on any team, so the result does not depend on it.
@@ -73,32 +116,65 @@ void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool for
     const double* va = a.values.data();
     const double* invDiag = level.invDiag.data();
     double* old = level.r.data();
-    auto sweepBlock = [&](std::int32_t k) {
-        std::int32_t lo = 0;
-        std::int32_t hi = 0;
-        threadRange(n, static_cast<int>(k), static_cast<int>(blocks), lo, hi);
-        const auto width = static_cast<std::uint32_t>(hi - lo);
-        auto row = [&](std::int32_t i) {
-            double t = b[i];
-            if constexpr (FromZero) {
-                // Only the block's rows before this one hold values other than zeros.
-                for (std::int32_t p = rp[i]; p < rp[i + 1] && ci[p] < i; ++p) {
-                    const std::int32_t j = ci[p];
-                    if (j >= lo) t -= va[p] * x[j];
-                }
-                x[i] = 0.0 + t * invDiag[i];
-            } else {
-                for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
-                    const std::int32_t j = ci[p];
-                    t -= va[p] * (static_cast<std::uint32_t>(j - lo) < width ? x[j] : old[j]);
-                }
-                x[i] += t * invDiag[i];
-            }
-        };
+    const BlockRowArrays arrays{rp, ci, va, invDiag, b, x, old};
+    // Blocks [first, last) one after another. The value a row has just written stays in a register
+    // for the next row, which reads it first thing, instead of going through memory.
+    // Short rows (the finest level's stencils) are swept two blocks side by side, so that the two
+    // blocks' chains of dependent rows overlap; longer rows gain nothing from it and lose by it.
+    const bool paired = a.nonZeros() <= static_cast<std::int64_t>(kSweepPairRowLengthMax) * n;
+    // One block's rows [from, to) in the sweep's direction, from after row lastRow whose new value
+    // is `value`.
+    auto sweepRows = [&](std::int32_t lo, std::uint32_t width, std::int32_t from, std::int32_t to,
+                         std::int32_t lastRow, double value) {
         if (forward) {
-            for (std::int32_t i = lo; i < hi; ++i) row(i);
+            for (std::int32_t i = from; i < to; lastRow = i++)
+                value = blockSweepRow<FromZero>(arrays, i, lo, width, lastRow, value);
         } else {
-            for (std::int32_t i = hi - 1; i >= lo; --i) row(i);
+            for (std::int32_t i = to - 1; i >= from; lastRow = i--)
+                value = blockSweepRow<FromZero>(arrays, i, lo, width, lastRow, value);
+        }
+    };
+    // Blocks [first, last) in order, in pairs when paired: the two blocks' rows taken in turn. The
+    // value a row has just written stays in a register for its block's next row, which reads it,
+    // instead of going through memory.
+    auto sweepBlocks = [&](std::int32_t first, std::int32_t last) {
+        std::int32_t k = first;
+        for (; paired && k + 2 <= last; k += 2) {
+            std::int32_t lo0 = 0;
+            std::int32_t hi0 = 0;
+            std::int32_t lo1 = 0;
+            std::int32_t hi1 = 0;
+            threadRange(n, static_cast<int>(k), static_cast<int>(blocks), lo0, hi0);
+            threadRange(n, static_cast<int>(k + 1), static_cast<int>(blocks), lo1, hi1);
+            const auto w0 = static_cast<std::uint32_t>(hi0 - lo0);
+            const auto w1 = static_cast<std::uint32_t>(hi1 - lo1);
+            const std::int32_t common = std::min(hi0 - lo0, hi1 - lo1);
+            std::int32_t last0 = -1;
+            std::int32_t last1 = -1;
+            double v0 = 0.0;
+            double v1 = 0.0;
+            for (std::int32_t o = 0; o < common; ++o) {
+                const std::int32_t i0 = forward ? lo0 + o : hi0 - 1 - o;
+                const std::int32_t i1 = forward ? lo1 + o : hi1 - 1 - o;
+                v0 = blockSweepRow<FromZero>(arrays, i0, lo0, w0, last0, v0);
+                v1 = blockSweepRow<FromZero>(arrays, i1, lo1, w1, last1, v1);
+                last0 = i0;
+                last1 = i1;
+            }
+            // The longer block's last row (the blocks differ by one row at most).
+            if (forward) {
+                sweepRows(lo0, w0, lo0 + common, hi0, last0, v0);
+                sweepRows(lo1, w1, lo1 + common, hi1, last1, v1);
+            } else {
+                sweepRows(lo0, w0, lo0, hi0 - common, last0, v0);
+                sweepRows(lo1, w1, lo1, hi1 - common, last1, v1);
+            }
+        }
+        for (; k < last; ++k) {
+            std::int32_t lo = 0;
+            std::int32_t hi = 0;
+            threadRange(n, static_cast<int>(k), static_cast<int>(blocks), lo, hi);
+            sweepRows(lo, static_cast<std::uint32_t>(hi - lo), lo, hi, -1, 0.0);
         }
     };
     // The rows [lo, hi) of blocks [first, last).
@@ -111,7 +187,7 @@ void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool for
     const int team = std::min(omp_get_max_threads(), kSweepStealTeamMax);
     if (!teamAvailable()) {
         if (!FromZero) std::memcpy(old, x, sizeof(double) * static_cast<std::size_t>(n));
-        for (std::int32_t k = 0; k < blocks; ++k) sweepBlock(k);
+        sweepBlocks(0, blocks);
         return;
     }
     // Each thread starts on its own blocks of the static split, front first; a thread that has
@@ -141,9 +217,8 @@ void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool for
             }
 #pragma omp barrier
         }
-        balanced::claimAll(slots.data(), team, 1, 1, [&](std::int32_t first, std::int32_t last) {
-            for (std::int32_t k = first; k < last; ++k) sweepBlock(k);
-        });
+        balanced::claimAll(slots.data(), team, 1, 1,
+                           [&](std::int32_t first, std::int32_t last) { sweepBlocks(first, last); });
     }
 }
 

@@ -16,6 +16,7 @@
 #include <omp.h>
 #include <Eigen/Dense>
 
+#include "core/thread_range.hpp"
 #include "solvers/amg.hpp"
 #include "solvers/cpr_test_systems.hpp"
 #include "solvers/csr_helpers.hpp"
@@ -924,8 +925,9 @@ std::vector<double> blockSweepByHand(const AmgLevel& level, const std::vector<do
     const int blocks = level.sweepBlocks;
     const std::vector<double> old = x;
     for (int k = 0; k < blocks; ++k) {
-        const int lo = static_cast<int>(static_cast<long>(n) * k / blocks);
-        const int hi = static_cast<int>(static_cast<long>(n) * (k + 1) / blocks);
+        int lo = 0;
+        int hi = 0;
+        threadRange(n, k, blocks, lo, hi);
         for (int q = 0; q < hi - lo; ++q) {
             const int i = forward ? lo + q : hi - 1 - q;
             double t = b[i];
@@ -940,42 +942,50 @@ std::vector<double> blockSweepByHand(const AmgLevel& level, const std::vector<do
 }
 
 TEST(AmgCycle, BlockGaussSeidelOfALargeLevelSweepsAlikeOnEveryTeam) {
-    // 64000 rows (16 blocks of 4000, each split evenly) with a one-way coupling across blocks; the
-    // 8000-row coarse level keeps the exact sweeps. Teams of uneven shares of the blocks, and one of
-    // more threads than blocks (threads without blocks of their own take others'), sweep alike.
-    Rows r = poissonRows(40, 40, 40);
-    for (int i = 0; i + 9000 < static_cast<int>(r.size()); i += 7919) r[i].push_back({i + 9000, -0.3});
+    // 64000 rows (16 blocks of 4000) and 65559 rows (seven blocks of 4098, then 4097: one thread
+    // sweeps two side by side over their common rows, then the longer one's last) with a one-way coupling
+    // across blocks; the coarse level keeps the exact sweeps. Teams of uneven shares of the blocks,
+    // and one of more threads than blocks (threads without blocks of their own take others'), sweep
+    // alike.
+    struct Case {
+        int nx, ny, nz;
+    };
     const int threads = omp_get_max_threads();
-    AmgHierarchy h;
-    h.setup(csrFromRows(r));
-    ASSERT_GE(h.levels.size(), 2u);
-    AmgLevel& level = h.levels[0];
-    ASSERT_EQ(level.sweepBlocks, 16);
-    EXPECT_EQ(h.levels[1].sweepBlocks, 0) << h.levels[1].rows();
-    const std::vector<double> b = smoothRhs(level.rows());
-    std::vector<double> start(b.size());
-    for (std::size_t i = 0; i < start.size(); ++i) start[i] = 0.5 + 0.001 * static_cast<double>(i % 37);
-    for (const bool forward : {true, false}) {
-        const std::vector<double> expected = blockSweepByHand(level, b, start, forward);
-        for (const int team : {1, 2, 3, 4, 7, 17}) {
-            omp_set_num_threads(team);
-            std::vector<double> x = start;
-            h.smooth(level, b.data(), x.data(), 1,
-                     forward ? SweepDirection::Forward : SweepDirection::Backward);
-            EXPECT_EQ(x, expected) << "team " << team << (forward ? " forward" : " backward");
+    for (const Case c : {Case{40, 40, 40}, Case{41, 41, 39}}) {
+        Rows r = poissonRows(c.nx, c.ny, c.nz);
+        for (int i = 0; i + 9000 < static_cast<int>(r.size()); i += 7919) r[i].push_back({i + 9000, -0.3});
+        AmgHierarchy h;
+        h.setup(csrFromRows(r));
+        ASSERT_GE(h.levels.size(), 2u);
+        AmgLevel& level = h.levels[0];
+        ASSERT_EQ(level.sweepBlocks, 16);
+        EXPECT_EQ(h.levels[1].sweepBlocks, 0) << h.levels[1].rows();
+        const std::vector<double> b = smoothRhs(level.rows());
+        std::vector<double> start(b.size());
+        for (std::size_t i = 0; i < start.size(); ++i) start[i] = 0.5 + 0.001 * static_cast<double>(i % 37);
+        for (const bool forward : {true, false}) {
+            const std::vector<double> expected = blockSweepByHand(level, b, start, forward);
+            for (const int team : {1, 2, 3, 4, 7, 17}) {
+                omp_set_num_threads(team);
+                std::vector<double> x = start;
+                h.smooth(level, b.data(), x.data(), 1,
+                         forward ? SweepDirection::Forward : SweepDirection::Backward);
+                EXPECT_EQ(x, expected) << c.nx << " team " << team << (forward ? " forward" : " backward");
+            }
         }
+        // Whole cycles on every team give the one-thread result.
+        std::vector<std::vector<double>> results;
+        for (const int team : {1, 2, 3, 4}) {
+            omp_set_num_threads(team);
+            AmgHierarchy t;
+            t.setup(csrFromRows(r));
+            results.emplace_back(b.size());
+            t.apply(b.data(), results.back().data());
+        }
+        omp_set_num_threads(threads);
+        for (std::size_t k = 1; k < results.size(); ++k)
+            EXPECT_EQ(results[k], results[0]) << c.nx << " team " << k + 1;
     }
-    // Whole cycles on every team give the one-thread result.
-    std::vector<std::vector<double>> results;
-    for (const int team : {1, 2, 3, 4}) {
-        omp_set_num_threads(team);
-        AmgHierarchy t;
-        t.setup(csrFromRows(r));
-        results.emplace_back(b.size());
-        t.apply(b.data(), results.back().data());
-    }
-    omp_set_num_threads(threads);
-    for (std::size_t k = 1; k < results.size(); ++k) EXPECT_EQ(results[k], results[0]) << "team " << k + 1;
 }
 
 bool sameBits(const std::vector<double>& u, const std::vector<double>& v) {
@@ -1021,6 +1031,8 @@ TEST(AmgCycle, ForwardSweepFromZeroIsTheSweepOfEveryEntryBitForBit) {
     }
     // 64000 rows: 16 blocks, each reading only its own rows.
     cases.push_back({"blocks", poissonRows(40, 40, 40), true, true});
+    // 65559 rows: blocks of 4098 and 4097 rows, swept two at a time on one thread.
+    cases.push_back({"uneven blocks", poissonRows(41, 41, 39), true, true});
     const int threads = omp_get_max_threads();
     for (const Case& c : cases) {
         AmgLevel level;
