@@ -261,7 +261,8 @@ class Model final : public ModelBase {
     double controlledRate(const Well& well, int control, double bhp) const override;
     // Controlled quantity of a control type summed over the well's perforations at BHP `bhp`,
     // reverse flow allowed (blocked, as the assembled well equation has it, with `blockBackflow`).
-    double controlledQuantity(const Well& well, WellControlType type, double bhp, bool blockBackflow = false) const;
+    double controlledQuantity(const Well& well, WellControlType type, double bhp,
+                              bool blockBackflow = false) const;
     double bhpMeetingControl(const Well& well, const WellControl& control, bool blockBackflow) const;
     // {oil, water, gas, reservoir-volume} rates (m3/s, each >= 0) at the well's limiting BHP.
     std::array<double, 4> wellPotential(const Well& well) const override;

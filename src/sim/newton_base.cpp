@@ -212,7 +212,8 @@ struct SimulatorBase::NewtonHost final : NewtonSystem {
             const WellControl& control = w.controls[static_cast<std::size_t>(w.ctl)];
             double solved = m.bhpForRate(w, control);
             if (!std::isfinite(solved)) continue;
-            if (!flowsOneWay(w, m.primaryVariables(), stride, withinBhpLimits(w, solved), m.options.gravity)) {
+            if (!flowsOneWay(w, m.primaryVariables(), stride, withinBhpLimits(w, solved),
+                             m.options.gravity)) {
                 // Some connection would flow back at that pressure: the pressure that meets the target
                 // with the assembled equation's rates, where no connection flows back.
                 solved = m.bhpForAssembledRate(w, control);

@@ -249,7 +249,8 @@ TEST(WellControl, TheAssembledRateSolveMeetsTheTargetWithBackflowBlocked) {
 
     const double reversible = m.bhpForRate(w, w.controls.back());
     ASSERT_TRUE(std::isfinite(reversible));
-    EXPECT_GT(std::fabs(m.controlledQuantity(w, WellControlType::Sto, reversible, true) - target), 0.01 * target);
+    EXPECT_GT(std::fabs(m.controlledQuantity(w, WellControlType::Sto, reversible, true) - target),
+              0.01 * target);
 }
 
 TEST(WellControl, CanOperateAtThpWhereTheTableBhpMeetsTheInflow) {

@@ -520,9 +520,10 @@ TEST(NewtonIteration, RateControlledWellsMeetTheirTargetsBeforeTheAssembly) {
         double limitAbove;  // the producer's BHP limit above the BHP of its target, Pa; < 0 none
         bool backflow;      // the first connection's cell drops below the BHP of the target
     };
-    const std::vector<Case> cases = {{"target met", -1.0, false},
-                                     {"beyond the BHP limit: the well goes to the limit", 10e5, false},
-                                     {"a connection would flow back: met with the assembled rates", -1.0, true}};
+    const std::vector<Case> cases = {
+        {"target met", -1.0, false},
+        {"beyond the BHP limit: the well goes to the limit", 10e5, false},
+        {"a connection would flow back: met with the assembled rates", -1.0, true}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         const double target = 0.002;
@@ -569,7 +570,8 @@ TEST(NewtonIteration, RateControlledWellsMeetTheirTargetsBeforeTheAssembly) {
         if (k.backflow) {
             // Above the pressure of the lower cell, and the rate without its connection is the target.
             EXPECT_GT(std::fabs(producer.bhp - startBhp), 1e5);
-            const double lower = m.primaryVariables()[static_cast<std::size_t>(producer.perforations[0].cell) * 3];
+            const double lower =
+                m.primaryVariables()[static_cast<std::size_t>(producer.perforations[0].cell) * 3];
             EXPECT_GT(producer.bhp, lower);
             EXPECT_NEAR(m.controlledQuantity(producer, WellControlType::Sto, producer.bhp, true), target,
                         1e-6 * target);
