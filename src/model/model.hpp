@@ -254,12 +254,16 @@ class Model final : public ModelBase {
     // BHP at which the well meets a rate control; NaN when the target cannot be bracketed in
     // [1e4, 1e9] Pa.
     double bhpForRate(const Well& well, const WellControl& control) const override;
+    // The same with the rates of the assembled well equation: no connection flows back.
+    double bhpForAssembledRate(const Well& well, const WellControl& control) const override;
     // Controlled quantity of `well.controls[control]` at BHP `bhp`, reverse flow allowed; NaN for an
     // index outside the list.
     double controlledRate(const Well& well, int control, double bhp) const override;
     // Controlled quantity of a control type summed over the well's perforations at BHP `bhp`,
-    // reverse flow allowed.
-    double controlledQuantity(const Well& well, WellControlType type, double bhp) const;
+    // reverse flow allowed (blocked, as the assembled well equation has it, with `blockBackflow`).
+    double controlledQuantity(const Well& well, WellControlType type, double bhp,
+                              bool blockBackflow = false) const;
+    double bhpMeetingControl(const Well& well, const WellControl& control, bool blockBackflow) const;
     // {oil, water, gas, reservoir-volume} rates (m3/s, each >= 0) at the well's limiting BHP.
     std::array<double, 4> wellPotential(const Well& well) const override;
     // Reservoir-volume rate (m3/s, >= 0) of the well's current component rates at `pressure`.

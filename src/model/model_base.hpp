@@ -136,6 +136,8 @@ class ModelBase {
     virtual void resizeFrozenStates() = 0;
     virtual void computeWellRates() = 0;
     virtual double bhpForRate(const Well& well, const WellControl& control) const = 0;
+    // bhpForRate with the rates of the assembled well equation, where no connection flows back.
+    virtual double bhpForAssembledRate(const Well& well, const WellControl& control) const = 0;
     virtual double controlledRate(const Well& well, int control, double bhp) const = 0;
     virtual bool switchWellControls(bool onConverged) = 0;
     virtual std::array<double, 4> wellPotential(const Well& well) const = 0;

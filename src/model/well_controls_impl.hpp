@@ -130,9 +130,20 @@ bool Model<N>::switchWellControls(bool onConverged) {
 
 template <int N>
 double Model<N>::bhpForRate(const Well& well, const WellControl& control) const {
+    return bhpMeetingControl(well, control, false);
+}
+
+template <int N>
+double Model<N>::bhpForAssembledRate(const Well& well, const WellControl& control) const {
+    return bhpMeetingControl(well, control, true);
+}
+
+template <int N>
+double Model<N>::bhpMeetingControl(const Well& well, const WellControl& control, bool blockBackflow) const {
     const WellControlType type = control.type;
     const double target = control.target;
-    auto residualAt = [&](double bhp) { return controlledQuantity(well, type, bhp) - target; };
+    auto quantity = [&](double bhp) { return controlledQuantity(well, type, bhp, blockBackflow); };
+    auto residualAt = [&](double bhp) { return quantity(bhp) - target; };
     auto negative = [](double v) { return v < 0.0; };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double kLow = 1e4;
@@ -145,8 +156,8 @@ double Model<N>::bhpForRate(const Well& well, const WellControl& control) const 
     if (!std::isfinite(rLo) || !std::isfinite(rHi) || rLo * rHi > 0.0) return nan;
 
     // Start from one secant step of the controlled quantity at the current BHP.
-    const double f0 = controlledQuantity(well, type, well.bhp);
-    const double slope = (controlledQuantity(well, type, well.bhp + 1e5) - f0) / 1e5;
+    const double f0 = quantity(well.bhp);
+    const double slope = (quantity(well.bhp + 1e5) - f0) / 1e5;
     double x = slope != 0.0 && std::isfinite(slope) ? well.bhp + (target - f0) / slope : well.bhp;
     x = std::clamp(x, kLow, kHigh);
 

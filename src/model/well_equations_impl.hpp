@@ -661,11 +661,12 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
 }
 
 template <int N>
-double Model<N>::controlledQuantity(const Well& well, WellControlType type, double bhp) const {
+double Model<N>::controlledQuantity(const Well& well, WellControlType type, double bhp,
+                                    bool blockBackflow) const {
     double total = 0.0;
     WellValue rates[N];
     for (const Perforation& perforation : well.perforations) {
-        perforationRates(well, perforation, bhp, rates, false, nullptr);
+        perforationRates(well, perforation, bhp, rates, blockBackflow, nullptr);
         const WellValue reservoir =
             type == WellControlType::Bhf ? perforationReservoirRates(well, perforation, bhp) : WellValue(0.0);
         total += controlEquationTermAd(well, type, rates, reservoir, &perforation).value;

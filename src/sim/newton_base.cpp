@@ -66,10 +66,33 @@ double withinBhpLimits(const Well& w, double bhp) {
     return bhp;
 }
 
+// The BHP control of the well whose limit `bhp` breaks (the highest minimum of a producer, the
+// lowest maximum of an injector); -1 when the pressure is within every limit.
+std::int32_t bindingBhpLimit(const Well& w, double bhp) {
+    std::int32_t binding = -1;
+    for (std::size_t i = 0; i < w.controls.size(); ++i) {
+        const WellControl& limit = w.controls[i];
+        if (limit.type != WellControlType::Bhp || limit.target >= kNoLimitThreshold) continue;
+        if (w.injector ? !(bhp > limit.target) : !(bhp < limit.target)) continue;
+        bhp = limit.target;
+        binding = static_cast<std::int32_t>(i);
+    }
+    return binding;
+}
+
+// Puts the well on its BHP control `limit`, counted as a switch of the iteration.
+void switchToBhpLimit(Well& w, std::int32_t limit) {
+    if (w.switchCount.size() != w.controls.size()) w.switchCount.assign(w.controls.size(), 0);
+    ++w.switchCount[static_cast<std::size_t>(w.ctl)];
+    ++w.switches;
+    w.ctl = limit;
+    w.bhp = w.controls[static_cast<std::size_t>(limit)].target;
+}
+
 // Whether every open connection of the well flows the well's way at BHP `bhp`: the cell's pressure
 // above the wellbore's at the connection for a producer, below it for an injector. The rate the
 // well solve meets lets connections flow back, the assembled well equation does not: a BHP at which
-// some connection would flow back is left to the Newton update.
+// some connection would flow back is solved again with the assembled equation's rates.
 bool flowsOneWay(const Well& w, const std::vector<double>& unknowns, std::size_t stride, double bhp,
                  double gravity) {
     for (const Perforation& p : w.perforations) {
@@ -186,10 +209,25 @@ struct SimulatorBase::NewtonHost final : NewtonSystem {
         const std::size_t stride = static_cast<std::size_t>(m.layout().n);
         for (Well& w : m.wells) {
             if (!solvedForItsRate(w)) continue;
-            const double solved = m.bhpForRate(w, w.controls[static_cast<std::size_t>(w.ctl)]);
+            const WellControl& control = w.controls[static_cast<std::size_t>(w.ctl)];
+            double solved = m.bhpForRate(w, control);
             if (!std::isfinite(solved)) continue;
-            const double bhp = withinBhpLimits(w, solved);
-            if (flowsOneWay(w, m.primaryVariables(), stride, bhp, m.options.gravity)) w.bhp = bhp;
+            if (!flowsOneWay(w, m.primaryVariables(), stride, withinBhpLimits(w, solved),
+                             m.options.gravity)) {
+                // Some connection would flow back at that pressure: the pressure that meets the target
+                // with the assembled equation's rates, where no connection flows back.
+                solved = m.bhpForAssembledRate(w, control);
+                if (!std::isfinite(solved)) continue;
+            }
+            // A target met only beyond a BHP limit: the well goes to that limit (held on its rate
+            // control at the limit, its residual would keep the iteration open to the last iteration
+            // once its switches in the step are used up).
+            const std::int32_t limit = bindingBhpLimit(w, solved);
+            if (limit >= 0) {
+                switchToBhpLimit(w, limit);
+                continue;
+            }
+            w.bhp = solved;
         }
     }
     void refreshProperties() override { sim.model->updateCellProperties(); }

@@ -222,6 +222,37 @@ TEST(WellControl, BhpForRateMeetsTheTargetOrReportsNone) {
     EXPECT_TRUE(std::isnan(m.controlledRate(producer, 5, producer.bhp)));
 }
 
+// A producer through a layer at 25 MPa and one at 15 MPa on a small oil rate: the BHP that meets the
+// rate lies between the layers, where the assembled well equation carries nothing back into the
+// lower layer. The assembled-rate solve meets the target with that connection closed; the solve that
+// lets the connection flow back gives a BHP at which the assembled rate misses the target.
+TEST(WellControl, TheAssembledRateSolveMeetsTheTargetWithBackflowBlocked) {
+    WellCase<3> c({producerSpec({constraint(WellControlType::Bhp, false, 1e6)})});
+    Model<3>& m = c.model();
+    Well& w = c.well(0);
+    const std::size_t top = static_cast<std::size_t>(w.perforations.at(0).cell);
+    const std::size_t bottom = static_cast<std::size_t>(w.perforations.at(1).cell);
+    m.setUnknown(top * 3, 25e6);
+    m.setUnknown(bottom * 3, 15e6);
+    m.updateCellProperties();
+    w.bhp = 24e6;
+    const double target = m.controlledQuantity(w, WellControlType::Sto, 20e6, true);
+    ASSERT_GT(target, 0.0);
+    w.controls.push_back(control(WellControlType::Sto, true, target));
+
+    const double assembled = m.bhpForAssembledRate(w, w.controls.back());
+    ASSERT_TRUE(std::isfinite(assembled));
+    EXPECT_NEAR(assembled, 20e6, 1.0);
+    EXPECT_NEAR(m.controlledQuantity(w, WellControlType::Sto, assembled, true), target, 1e-8 * target);
+    // At that BHP the lower connection would flow back.
+    EXPECT_GT(assembled, 15e6 + 1e6);
+
+    const double reversible = m.bhpForRate(w, w.controls.back());
+    ASSERT_TRUE(std::isfinite(reversible));
+    EXPECT_GT(std::fabs(m.controlledQuantity(w, WellControlType::Sto, reversible, true) - target),
+              0.01 * target);
+}
+
 TEST(WellControl, CanOperateAtThpWhereTheTableBhpMeetsTheInflow) {
     // Producer table: 8 MPa + 2e8 Pa s/m3 times the oil rate + 1.5 THP at a datum 500 m up; injector
     // tables fall with the water rate from 30 MPa (or 10 MPa) + THP.

@@ -510,18 +510,20 @@ TEST(NewtonIteration, BacktrackHalvesTheWellPressureStepFromTheSnapshot) {
 }
 
 // The Newton loop sets each well on a rate control to the bottom-hole pressure that meets its target at
-// the current cells before it assembles, within the well's BHP limit; a BHP-controlled well keeps its
-// pressure. NEWTONCYC 0 stops the solve after the first assembly, so the wells are seen as the loop
-// left them for it.
+// the current cells before it assembles; a target met only beyond the well's BHP limit puts the well
+// on that limit, and where a connection would flow back the target is met with the assembled well
+// equation's rates (no connection flowing back). A BHP-controlled well keeps its pressure. NEWTONCYC 0
+// stops the solve after the first assembly, so the wells are seen as the loop left them for it.
 TEST(NewtonIteration, RateControlledWellsMeetTheirTargetsBeforeTheAssembly) {
     struct Case {
         const char* what;
         double limitAbove;  // the producer's BHP limit above the BHP of its target, Pa; < 0 none
         bool backflow;      // the first connection's cell drops below the BHP of the target
     };
-    const std::vector<Case> cases = {{"target met", -1.0, false},
-                                     {"held at the BHP limit", 10e5, false},
-                                     {"a connection would flow back: the BHP is kept", -1.0, true}};
+    const std::vector<Case> cases = {
+        {"target met", -1.0, false},
+        {"beyond the BHP limit: the well goes to the limit", 10e5, false},
+        {"a connection would flow back: met with the assembled rates", -1.0, true}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         const double target = 0.002;
@@ -557,11 +559,22 @@ TEST(NewtonIteration, RateControlledWellsMeetTheirTargetsBeforeTheAssembly) {
         m.buildPattern(sim.pattern);
         EXPECT_FALSE(sim.newton(0.0, 86400.0));
         ASSERT_EQ(sim.stats.newtonIterationsTotal, 1);
+        if (k.limitAbove > 0.0) {
+            EXPECT_EQ(producer.ctl, 1);
+            EXPECT_DOUBLE_EQ(producer.bhp, met + k.limitAbove);
+            EXPECT_EQ(producer.switches, 1);
+            EXPECT_EQ(m.wells[1].bhp, injectorBhp);
+            continue;
+        }
         ASSERT_EQ(producer.ctl, 0);
         if (k.backflow) {
-            EXPECT_EQ(producer.bhp, startBhp);
-        } else if (k.limitAbove > 0.0) {
-            EXPECT_DOUBLE_EQ(producer.bhp, met + k.limitAbove);
+            // Above the pressure of the lower cell, and the rate without its connection is the target.
+            EXPECT_GT(std::fabs(producer.bhp - startBhp), 1e5);
+            const double lower =
+                m.primaryVariables()[static_cast<std::size_t>(producer.perforations[0].cell) * 3];
+            EXPECT_GT(producer.bhp, lower);
+            EXPECT_NEAR(m.controlledQuantity(producer, WellControlType::Sto, producer.bhp, true), target,
+                        1e-6 * target);
         } else {
             // The step start refreshes the wellbore heads: the BHP that meets the target moves a little.
             EXPECT_NEAR(producer.bhp, met, 1e4);
