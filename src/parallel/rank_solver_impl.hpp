@@ -59,7 +59,8 @@ void rangeSums(std::size_t n, std::size_t count, std::vector<double>& partial, d
 
 // y = b - A x over the first `rows` block rows of a (y = A x without b), on the team.
 template <int N>
-void ownRowsResidual(const BlockPattern<N>& a, std::int32_t rows, const double* b, const double* x, double* y) {
+void ownRowsResidual(const BlockPattern<N>& a, std::int32_t rows, const double* b, const double* x,
+                     double* y) {
     balancedRows(rows, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             double acc[N];
@@ -78,8 +79,8 @@ void ownRowsResidual(const BlockPattern<N>& a, std::int32_t rows, const double* 
 
 // y = A x over the ranks with the ghosts of x exchanged in `expanded` (own cells then ghosts).
 template <int N>
-void exchangedProduct(const GhostExchange& exchange, const BlockPattern<N>& a, const double* b, const double* x,
-                      double* y, std::vector<double>& expanded) {
+void exchangedProduct(const GhostExchange& exchange, const BlockPattern<N>& a, const double* b,
+                      const double* x, double* y, std::vector<double>& expanded) {
     const std::size_t own = static_cast<std::size_t>(exchange.ownedCount()) * N;
     expanded.resize(own + static_cast<std::size_t>(exchange.ghostCount()) * N);
     vectorRanges(own, [&](std::size_t begin, std::size_t end) {
@@ -110,7 +111,8 @@ struct RankCpr<N>::Hypre {
     }
     HYPRE_ParCSRMatrix parMatrix() const {
         HYPRE_ParCSRMatrix m = nullptr;
-        rankdetail::checkHypre(HYPRE_IJMatrixGetObject(matrix, reinterpret_cast<void**>(&m)), "matrix object");
+        rankdetail::checkHypre(HYPRE_IJMatrixGetObject(matrix, reinterpret_cast<void**>(&m)),
+                               "matrix object");
         return m;
     }
     HYPRE_ParVector parVector(HYPRE_IJVector v) const {

@@ -174,7 +174,8 @@ PlaneSystem<N> planeSystem(const par::CellGraph& g, const par::RankCells& mine, 
     std::vector<std::vector<std::pair<int, double>>> neighbours(g.cells);
     for (std::size_t e = 0; e < g.cell1.size(); ++e) {
         if (variant == 2 && e % 5 == 0) continue;
-        const double t = variant > 0 ? g.trans[e] * (1.0 + 40.0 * double((g.cell1[e] * 7 + 3) % 11)) : g.trans[e];
+        const double t =
+            variant > 0 ? g.trans[e] * (1.0 + 40.0 * double((g.cell1[e] * 7 + 3) % 11)) : g.trans[e];
         neighbours[g.cell1[e]].emplace_back(g.cell2[e], t);
         neighbours[g.cell2[e]].emplace_back(g.cell1[e], t);
     }
