@@ -10,8 +10,9 @@
 # repeats). Ranks are not bound to cores (--bind-to none), so that a rank's T threads spread.
 #
 #   bench/mpi-timing.sh [--cells 1e6] [--days 181] [--layouts "1x8 2x4 4x2 8x1"] [--repeats 3]
-#                       [--keep-logs DIR] [ZANSIM]
+#                       [--keep-logs DIR] [--zansim-only] [ZANSIM]
 #
+# --zansim-only leaves Flow out (a before/after comparison of zansim alone).
 # --cells 1e4 --days 31 --layouts "1x2 2x1" --repeats 1 is a quick check. A run that fails is shown
 # as "failed" with its message, and the script's exit code is then 1. The load average is printed
 # before and after: run it on a quiet machine.
@@ -27,7 +28,7 @@ if [ "${1:-}" = --rank-timed ]; then
 fi
 
 cd "$(dirname "$0")/.."
-cells=1e6 days=181 layouts="1x8 2x4 4x2 8x1" repeats=3 zansim=${ZANSIM:-build/bin/zansim} keep=
+cells=1e6 days=181 layouts="1x8 2x4 4x2 8x1" repeats=3 zansim=${ZANSIM:-build/bin/zansim} keep= with_flow=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --cells) cells=$2; shift 2 ;;
@@ -35,6 +36,7 @@ while [ $# -gt 0 ]; do
     --layouts) layouts=$2; shift 2 ;;
     --repeats) repeats=$2; shift 2 ;;
     --keep-logs) keep=$2; shift 2 ;;
+    --zansim-only) with_flow=0; shift ;;
     -h|--help) sed -n '2,/^set /{/^#/p}' "$0"; exit 0 ;;
     -*) echo "mpi-timing: unknown option $1" >&2; exit 2 ;;
     *) zansim=$1; shift ;;
@@ -98,6 +100,7 @@ for ((round = 1; round <= repeats; ++round)); do
     out=$work/out
     timed zansim "$ranks" "$threads" "$round" "$zansim" "$work/box/box.dat" --threads "$threads" \
       --out "$out/zansim-$layout/box"
+    [ "$with_flow" -eq 1 ] || continue
     timed flow "$ranks" "$threads" "$round" flow "$work/box/BOX.DATA" --output-dir="$out/flow-$layout" \
       --threads-per-process="$threads" --solver-max-time-step-in-days="$step"
   done

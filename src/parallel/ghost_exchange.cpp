@@ -94,31 +94,44 @@ void GhostExchange::exchange(std::vector<double>& values, int block) const {
     if (block < 1 || values.size() != static_cast<std::size_t>(owned_ + ghosts_) * block)
         throw std::invalid_argument("ghost exchange: " + std::to_string(values.size()) + " values for " +
                                     std::to_string(owned_ + ghosts_) + " cells of " + std::to_string(block));
+    exchange(values.data(), values.size(), block);
+}
+
+void GhostExchange::exchange(double* values, std::size_t size, int block) const {
+    if (block < 1 || size < static_cast<std::size_t>(owned_ + ghosts_) * block)
+        throw std::invalid_argument("ghost exchange: " + std::to_string(size) + " values for " +
+                                    std::to_string(owned_ + ghosts_) + " cells of " + std::to_string(block));
     if (neighbours_.empty()) return;
-    std::vector<std::vector<double>> sent(neighbours_.size()), received(neighbours_.size());
+    const double start = MPI_Wtime();
+    const std::size_t b = static_cast<std::size_t>(block);
+    sent_.resize(neighbours_.size());
+    received_.resize(neighbours_.size());
     std::vector<MPI_Request> requests;
     requests.reserve(2 * neighbours_.size());
+    std::int64_t bytes = 0;
     for (std::size_t n = 0; n < neighbours_.size(); ++n) {
-        received[n].resize(neighbours_[n].receive.size() * block);
+        received_[n].resize(neighbours_[n].receive.size() * b);
         requests.emplace_back();
-        check(MPI_Irecv(received[n].data(), static_cast<int>(received[n].size()), MPI_DOUBLE,
+        check(MPI_Irecv(received_[n].data(), static_cast<int>(received_[n].size()), MPI_DOUBLE,
                         neighbours_[n].rank, 0, MPI_COMM_WORLD, &requests.back()),
               "receive");
     }
     for (std::size_t n = 0; n < neighbours_.size(); ++n) {
-        for (std::int32_t local : neighbours_[n].send)
-            sent[n].insert(sent[n].end(), values.begin() + std::size_t(local) * block,
-                           values.begin() + std::size_t(local + 1) * block);
+        std::vector<double>& out = sent_[n];
+        out.resize(neighbours_[n].send.size() * b);
+        for (std::size_t k = 0; k < neighbours_[n].send.size(); ++k)
+            std::copy_n(values + std::size_t(neighbours_[n].send[k]) * b, b, out.begin() + k * b);
+        bytes += static_cast<std::int64_t>(out.size() * sizeof(double));
         requests.emplace_back();
-        check(MPI_Isend(sent[n].data(), static_cast<int>(sent[n].size()), MPI_DOUBLE, neighbours_[n].rank, 0,
+        check(MPI_Isend(out.data(), static_cast<int>(out.size()), MPI_DOUBLE, neighbours_[n].rank, 0,
                         MPI_COMM_WORLD, &requests.back()),
               "send");
     }
     check(MPI_Waitall(static_cast<int>(requests.size()), requests.data(), MPI_STATUSES_IGNORE), "exchange");
     for (std::size_t n = 0; n < neighbours_.size(); ++n)
         for (std::size_t k = 0; k < neighbours_[n].receive.size(); ++k)
-            std::copy_n(received[n].begin() + k * block, block,
-                        values.begin() + std::size_t(neighbours_[n].receive[k]) * block);
+            std::copy_n(received_[n].begin() + k * b, b, values + std::size_t(neighbours_[n].receive[k]) * b);
+    addExchange(MPI_Wtime() - start, bytes);
 }
 
 std::int64_t GhostExchange::bytesSent(int block) const {

@@ -3,12 +3,15 @@
 // cells, their columns numbered locally (own cells first, then the ghosts of the rank's exchange).
 // Restarted flexible GMRES with reductions over all ranks, preconditioned by a two-stage CPR: the
 // pressure stage by hypre's BoomerAMG on the pressure matrix of all ranks, the second stage by block
-// ILU(0) of each rank's own rows (block Jacobi across ranks).
+// ILU(0) of each rank's own rows (block Jacobi across ranks). The matrix may hold more rows than the
+// rank's own cells (the ghosts' rows of a run's local system): only the first, own, rows are read.
+// The vector work, the products, the pressure rows and the ILU sweeps run on the rank's OpenMP team.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "parallel/ghost_exchange.hpp"
+#include "solvers/block_ilu.hpp"
 #include "solvers/block_system.hpp"
 
 namespace zan::parallel {
@@ -19,6 +22,11 @@ struct RankSolveResult {
     bool converged = false;
 };
 
+// The Krylov basis and work vectors of rankFgmres, kept from call to call.
+struct RankFgmresWork {
+    std::vector<double> expanded, r, basis, directions, h, g, cs, sn, coefficients, y, partial;
+};
+
 template <int N>
 class RankCpr {
   public:
@@ -27,20 +35,36 @@ class RankCpr {
     RankCpr(const RankCpr&) = delete;
     RankCpr& operator=(const RankCpr&) = delete;
 
-    // Collective. `a` has the exchange's own cells as rows; it must stay as it is while the
-    // preconditioner is applied.
-    void setup(const BlockPattern<N>& a);
+    // Collective. `a` has the exchange's own cells as its first rows; it must stay as it is while
+    // the preconditioner is applied. With `reuseHierarchy` and a hierarchy built on a matrix of the
+    // same pattern, the AMG levels of that set-up are kept (their finest matrix takes the new
+    // values); the weights and the ILU factors are always made anew. Every rank passes the same
+    // `reuseHierarchy`.
+    void setup(const BlockPattern<N>& a, bool reuseHierarchy = false);
     // Collective: z = M^-1 r on this rank's own rows (N values per own cell each).
     void apply(const double* r, double* z);
+    // Whether the last set-up kept the AMG hierarchy of an earlier one.
+    bool keptHierarchy() const { return keptHierarchy_; }
+
+    RankFgmresWork krylov;  // rankFgmres's vectors, kept with the preconditioner it runs with
 
   private:
     struct Hypre;
+    bool samePattern(const BlockPattern<N>& a) const;
+    void takePattern(const BlockPattern<N>& a);
+
     const GhostExchange& exchange_;
     const BlockPattern<N>* a_ = nullptr;
-    std::vector<double> weights_;  // the pressure row weights, N per own cell
-    BlockPattern<N> ilu_;          // block ILU(0) of the own rows and columns
+    std::vector<std::int32_t> rowPtr_, colIdx_;  // the own rows' pattern of the last set-up
+    std::vector<std::int32_t> innerSource_;      // each own-column block's position in the matrix
+    std::vector<double> weights_;                // the pressure row weights, N per own cell
+    BlockPattern<N> inner_;                      // the own rows and columns, read by the ILU
+    BlockPattern<N> ilu_;                        // block ILU(0) of inner_
+    IluSchedule iluSchedule_;
+    std::vector<double> pressure_;  // the pressure matrix's entry of each own-row block
     std::vector<double> expanded_, product_, second_;
     std::unique_ptr<Hypre> hypre_;
+    bool keptHierarchy_ = false;
 };
 
 // y = A x over the ranks: x holds N values per own cell; its ghosts are exchanged into `work`.
@@ -48,7 +72,8 @@ template <int N>
 void rankMultiply(const GhostExchange& exchange, const BlockPattern<N>& a, const double* x, double* y,
                   std::vector<double>& work);
 
-// Collective: solves A x = b (own rows) to the relative tolerance, x the initial guess.
+// Collective: solves A x = b (own rows) to the relative tolerance, x the initial guess. The vectors
+// are precond.krylov's.
 template <int N>
 RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>& a, RankCpr<N>& precond,
                            const double* b, double* x, double tolerance, std::int32_t maxIterations,

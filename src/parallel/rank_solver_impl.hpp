@@ -6,12 +6,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
+#include "core/thread_range.hpp"
 #include "parallel/rank_solver.hpp"
 #include "parallel/ranks.hpp"
+#include "solvers/balanced_rows.hpp"
 #include "solvers/block_ilu.hpp"
+#include "solvers/parallel_rows.hpp"
+#include "solvers/team_vectors.hpp"
 
 namespace zan::parallel {
 
@@ -29,6 +34,62 @@ inline std::int64_t firstRow(std::int64_t own) {
     return rank() == 0 ? 0 : before;
 }
 
+// Calls body(begin, end) over [0, n) in contiguous ranges, on the team for a long vector.
+template <class Body>
+void vectorRanges(std::size_t n, Body&& body) {
+    forEachChunk(n, teamFor(static_cast<std::int64_t>(n), kTeamVectorSerialMax),
+                 [&](int, std::size_t begin, std::size_t end) { body(begin, end); });
+}
+
+// out[q] for q < count: the sums that body(begin, end, sums) writes for each range of [0, n), added
+// in range order, so that the same team size gives the same bits.
+template <class Body>
+void rangeSums(std::size_t n, std::size_t count, std::vector<double>& partial, double* out, Body&& body) {
+    const int chunks = teamFor(static_cast<std::int64_t>(n), kTeamVectorSerialMax);
+    partial.assign(static_cast<std::size_t>(chunks) * count, 0.0);
+    forEachChunk(n, chunks, [&](int c, std::size_t begin, std::size_t end) {
+        body(begin, end, partial.data() + static_cast<std::size_t>(c) * count);
+    });
+    for (std::size_t q = 0; q < count; ++q) {
+        double s = 0.0;
+        for (int c = 0; c < chunks; ++c) s += partial[static_cast<std::size_t>(c) * count + q];
+        out[q] = s;
+    }
+}
+
+// y = b - A x over the first `rows` block rows of a (y = A x without b), on the team.
+template <int N>
+void ownRowsResidual(const BlockPattern<N>& a, std::int32_t rows, const double* b, const double* x,
+                     double* y) {
+    balancedRows(rows, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i) {
+            double acc[N];
+            for (int e = 0; e < N; ++e) acc[e] = b ? b[static_cast<std::size_t>(i) * N + e] : 0.0;
+            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+                const double* blk = a.block(p);
+                const double* xj = x + static_cast<std::size_t>(a.colIdx[p]) * N;
+                for (int e = 0; e < N; ++e)
+                    for (int c = 0; c < N; ++c) acc[e] -= blk[e * N + c] * xj[c];
+            }
+            double* yi = y + static_cast<std::size_t>(i) * N;
+            for (int e = 0; e < N; ++e) yi[e] = b ? acc[e] : -acc[e];
+        }
+    });
+}
+
+// y = A x over the ranks with the ghosts of x exchanged in `expanded` (own cells then ghosts).
+template <int N>
+void exchangedProduct(const GhostExchange& exchange, const BlockPattern<N>& a, const double* b,
+                      const double* x, double* y, std::vector<double>& expanded) {
+    const std::size_t own = static_cast<std::size_t>(exchange.ownedCount()) * N;
+    expanded.resize(own + static_cast<std::size_t>(exchange.ghostCount()) * N);
+    vectorRanges(own, [&](std::size_t begin, std::size_t end) {
+        std::copy(x + begin, x + end, expanded.begin() + static_cast<std::ptrdiff_t>(begin));
+    });
+    exchange.exchange(expanded, N);
+    ownRowsResidual<N>(a, exchange.ownedCount(), b, expanded.data(), y);
+}
+
 }  // namespace rankdetail
 
 template <int N>
@@ -37,8 +98,9 @@ struct RankCpr<N>::Hypre {
     HYPRE_IJVector rhs = nullptr, solution = nullptr;
     HYPRE_Solver amg = nullptr;
     HYPRE_BigInt lower = 0, upper = -1;
-    std::vector<HYPRE_BigInt> ghostRows;  // global pressure rows of the ghosts
-    std::vector<HYPRE_BigInt> rows;
+    std::vector<HYPRE_BigInt> rows;     // the own rows' global numbers
+    std::vector<HYPRE_BigInt> columns;  // the global column of each own-row block
+    std::vector<HYPRE_Int> counts;      // blocks per own row
     std::vector<double> values;
 
     ~Hypre() {
@@ -46,6 +108,27 @@ struct RankCpr<N>::Hypre {
         if (matrix) HYPRE_IJMatrixDestroy(matrix);
         if (rhs) HYPRE_IJVectorDestroy(rhs);
         if (solution) HYPRE_IJVectorDestroy(solution);
+    }
+    HYPRE_ParCSRMatrix parMatrix() const {
+        HYPRE_ParCSRMatrix m = nullptr;
+        rankdetail::checkHypre(HYPRE_IJMatrixGetObject(matrix, reinterpret_cast<void**>(&m)),
+                               "matrix object");
+        return m;
+    }
+    HYPRE_ParVector parVector(HYPRE_IJVector v) const {
+        HYPRE_ParVector p = nullptr;
+        rankdetail::checkHypre(HYPRE_IJVectorGetObject(v, reinterpret_cast<void**>(&p)), "vector object");
+        return p;
+    }
+    // Writes the own rows' entries (one per block of the own rows) into the assembled matrix.
+    void setEntries(const std::vector<double>& entries) {
+        using rankdetail::checkHypre;
+        checkHypre(HYPRE_IJMatrixInitialize(matrix), "matrix start");
+        if (!rows.empty())
+            checkHypre(HYPRE_IJMatrixSetValues(matrix, static_cast<HYPRE_Int>(rows.size()), counts.data(),
+                                               rows.data(), columns.data(), entries.data()),
+                       "matrix rows");
+        checkHypre(HYPRE_IJMatrixAssemble(matrix), "matrix assembly");
     }
 };
 
@@ -58,36 +141,38 @@ template <int N>
 RankCpr<N>::~RankCpr() = default;
 
 template <int N>
-void RankCpr<N>::setup(const BlockPattern<N>& a) {
-    const std::int32_t own = exchange_.ownedCount(), ghosts = exchange_.ghostCount();
-    if (a.rows != own)
-        throw std::invalid_argument("rank solver: the matrix rows are not the rank's own cells");
-    a_ = &a;
-    // Quasi-IMPES weights: row 0 of each diagonal block's inverse, so that the weighted row's
-    // diagonal couples pressure alone.
-    weights_.assign(static_cast<std::size_t>(own) * N, 0.0);
-    double inverse[N * N];
-    for (std::int32_t i = 0; i < own; ++i) {
-        invertBlock<N>(a.block(a.diagPos[i]), inverse);
-        std::copy_n(inverse, N, weights_.data() + static_cast<std::size_t>(i) * N);
-    }
+bool RankCpr<N>::samePattern(const BlockPattern<N>& a) const {
+    const std::int32_t own = exchange_.ownedCount();
+    if (rowPtr_.size() != static_cast<std::size_t>(own) + 1 ||
+        !std::equal(rowPtr_.begin(), rowPtr_.end(), a.rowPtr.begin()))
+        return false;
+    return std::equal(colIdx_.begin(), colIdx_.end(), a.colIdx.begin());
+}
 
-    // Block ILU(0) of the own rows and columns.
-    BlockPattern<N> inner;
-    inner.rows = own;
-    inner.rowPtr.assign(1, 0);
+// The own rows' pattern, the own-column part the ILU factorises and the pressure matrix's columns.
+template <int N>
+void RankCpr<N>::takePattern(const BlockPattern<N>& a) {
+    const std::int32_t own = exchange_.ownedCount(), ghosts = exchange_.ghostCount();
+    rowPtr_.assign(a.rowPtr.begin(), a.rowPtr.begin() + own + 1);
+    colIdx_.assign(a.colIdx.begin(), a.colIdx.begin() + rowPtr_.back());
+    inner_ = BlockPattern<N>{};
+    inner_.rows = own;
+    inner_.rowPtr.assign(1, 0);
+    innerSource_.clear();
     for (std::int32_t i = 0; i < own; ++i) {
         for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
             if (a.colIdx[p] >= own) continue;
-            if (a.colIdx[p] == i) inner.diagPos.push_back(inner.blocks());
-            inner.colIdx.push_back(a.colIdx[p]);
-            inner.values.insert(inner.values.end(), a.block(p), a.block(p) + N * N);
+            if (a.colIdx[p] == i) inner_.diagPos.push_back(inner_.blocks());
+            inner_.colIdx.push_back(a.colIdx[p]);
+            innerSource_.push_back(p);
         }
-        inner.rowPtr.push_back(inner.blocks());
+        inner_.rowPtr.push_back(inner_.blocks());
     }
-    factorBlockIlu0<N>(ilu_, inner);
+    inner_.values.resize(innerSource_.size() * N * N);
+    iluSchedule_ = IluSchedule{};
 
-    // The pressure matrix of all ranks in hypre's parallel CSR form.
+    // The pressure matrix of all ranks in hypre's parallel CSR form, on this pattern.
+    hypre_.reset();
     auto h = std::make_unique<Hypre>();
     const std::int64_t first = rankdetail::firstRow(own);
     h->lower = static_cast<HYPRE_BigInt>(first);
@@ -95,191 +180,252 @@ void RankCpr<N>::setup(const BlockPattern<N>& a) {
     std::vector<double> global(static_cast<std::size_t>(own + ghosts), 0.0);
     for (std::int32_t i = 0; i < own; ++i) global[i] = static_cast<double>(first + i);
     exchange_.exchange(global, 1);
-    h->ghostRows.resize(ghosts);
-    for (std::int32_t k = 0; k < ghosts; ++k) h->ghostRows[k] = static_cast<HYPRE_BigInt>(global[own + k]);
-
+    h->rows.resize(own);
+    h->counts.resize(own);
+    h->columns.resize(colIdx_.size());
+    std::vector<HYPRE_Int> diagonal(own, 0), offDiagonal(own, 0);
+    for (std::int32_t i = 0; i < own; ++i) {
+        h->rows[i] = h->lower + i;
+        h->counts[i] = a.rowPtr[i + 1] - a.rowPtr[i];
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+            const std::int32_t c = a.colIdx[p];
+            h->columns[p] = static_cast<HYPRE_BigInt>(c < own ? first + c : global[c]);
+            ++(c < own ? diagonal : offDiagonal)[i];
+        }
+    }
     using rankdetail::checkHypre;
     checkHypre(HYPRE_IJMatrixCreate(MPI_COMM_WORLD, h->lower, h->upper, h->lower, h->upper, &h->matrix),
                "matrix");
     checkHypre(HYPRE_IJMatrixSetObjectType(h->matrix, HYPRE_PARCSR), "matrix type");
-    checkHypre(HYPRE_IJMatrixInitialize(h->matrix), "matrix start");
-    std::vector<HYPRE_BigInt> columns;
-    std::vector<double> entries;
-    for (std::int32_t i = 0; i < own; ++i) {
-        columns.clear();
-        entries.clear();
-        const double* w = weights_.data() + static_cast<std::size_t>(i) * N;
-        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
-            const double* blk = a.block(p);
-            double v = 0.0;
-            for (int r = 0; r < N; ++r) v += w[r] * blk[r * N];
-            const std::int32_t c = a.colIdx[p];
-            columns.push_back(c < own ? h->lower + c : h->ghostRows[c - own]);
-            entries.push_back(v);
-        }
-        HYPRE_Int count = static_cast<HYPRE_Int>(columns.size());
-        HYPRE_BigInt row = h->lower + i;
-        checkHypre(HYPRE_IJMatrixSetValues(h->matrix, 1, &count, &row, columns.data(), entries.data()),
-                   "matrix row");
-    }
-    checkHypre(HYPRE_IJMatrixAssemble(h->matrix), "matrix assembly");
+    checkHypre(HYPRE_IJMatrixSetDiagOffdSizes(h->matrix, diagonal.data(), offDiagonal.data()), "row sizes");
     for (HYPRE_IJVector* v : {&h->rhs, &h->solution}) {
         checkHypre(HYPRE_IJVectorCreate(MPI_COMM_WORLD, h->lower, h->upper, v), "vector");
         checkHypre(HYPRE_IJVectorSetObjectType(*v, HYPRE_PARCSR), "vector type");
         checkHypre(HYPRE_IJVectorInitialize(*v), "vector start");
         checkHypre(HYPRE_IJVectorAssemble(*v), "vector assembly");
     }
-    h->rows.resize(own);
-    for (std::int32_t i = 0; i < own; ++i) h->rows[i] = h->lower + i;
     h->values.resize(own);
-
-    HYPRE_ParCSRMatrix parMatrix;
-    HYPRE_ParVector parRhs, parSolution;
-    checkHypre(HYPRE_IJMatrixGetObject(h->matrix, reinterpret_cast<void**>(&parMatrix)), "matrix object");
-    checkHypre(HYPRE_IJVectorGetObject(h->rhs, reinterpret_cast<void**>(&parRhs)), "vector object");
-    checkHypre(HYPRE_IJVectorGetObject(h->solution, reinterpret_cast<void**>(&parSolution)), "vector object");
-    checkHypre(HYPRE_BoomerAMGCreate(&h->amg), "AMG");
-    // One V-cycle per application: the pressure stage of a preconditioner, not a solve.
-    HYPRE_BoomerAMGSetMaxIter(h->amg, 1);
-    HYPRE_BoomerAMGSetTol(h->amg, 0.0);
-    HYPRE_BoomerAMGSetPrintLevel(h->amg, 0);
-    HYPRE_BoomerAMGSetCoarsenType(h->amg, 10);  // HMIS: fit for parallel coarsening
-    HYPRE_BoomerAMGSetInterpType(h->amg, 6);    // extended+i interpolation
-    HYPRE_BoomerAMGSetPMaxElmts(h->amg, 4);
-    HYPRE_BoomerAMGSetRelaxType(h->amg, 6);  // symmetric hybrid Gauss-Seidel
-    HYPRE_BoomerAMGSetStrongThreshold(h->amg, 0.5);
-    checkHypre(HYPRE_BoomerAMGSetup(h->amg, parMatrix, parRhs, parSolution), "AMG set-up");
     hypre_ = std::move(h);
-    expanded_.assign(static_cast<std::size_t>(own + ghosts) * N, 0.0);
-    product_.assign(static_cast<std::size_t>(own) * N, 0.0);
-    second_.assign(static_cast<std::size_t>(own) * N, 0.0);
+}
+
+template <int N>
+void RankCpr<N>::setup(const BlockPattern<N>& a, bool reuseHierarchy) {
+    const std::int32_t own = exchange_.ownedCount(), ghosts = exchange_.ghostCount();
+    if (a.rows < own || a.diagPos.size() < static_cast<std::size_t>(own))
+        throw std::invalid_argument("rank solver: the matrix has fewer rows than the rank's own cells");
+    // Every rank rebuilds when any rank's pattern changed: the pressure matrix is made collectively.
+    const bool same = allRanks(hypre_ != nullptr && samePattern(a));
+    if (!same) takePattern(a);
+    a_ = &a;
+    Hypre& h = *hypre_;
+
+    // Quasi-IMPES weights (row 0 of each diagonal block's inverse, so that the weighted row's
+    // diagonal couples pressure alone), the pressure matrix's entries and the ILU's own blocks.
+    weights_.resize(static_cast<std::size_t>(own) * N);
+    pressure_.resize(colIdx_.size());
+    parallelRows(own, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        double inverse[N * N];
+        for (std::int32_t i = begin; i < end; ++i) {
+            invertBlock<N>(a.block(a.diagPos[i]), inverse);
+            double* w = weights_.data() + static_cast<std::size_t>(i) * N;
+            std::copy_n(inverse, N, w);
+            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+                const double* blk = a.block(p);
+                double v = 0.0;
+                for (int r = 0; r < N; ++r) v += w[r] * blk[r * N];
+                pressure_[p] = v;
+            }
+            for (std::int32_t q = inner_.rowPtr[i]; q < inner_.rowPtr[i + 1]; ++q)
+                std::copy_n(a.block(innerSource_[q]), N * N, inner_.block(q));
+        }
+    });
+    factorBlockIlu0<N>(ilu_, iluSchedule_, inner_);
+    h.setEntries(pressure_);
+
+    keptHierarchy_ = same && reuseHierarchy && h.amg != nullptr;
+    if (!keptHierarchy_) {
+        using rankdetail::checkHypre;
+        if (h.amg) HYPRE_BoomerAMGDestroy(h.amg);
+        h.amg = nullptr;
+        checkHypre(HYPRE_BoomerAMGCreate(&h.amg), "AMG");
+        // One V-cycle per application: the pressure stage of a preconditioner, not a solve.
+        HYPRE_BoomerAMGSetMaxIter(h.amg, 1);
+        HYPRE_BoomerAMGSetTol(h.amg, 0.0);
+        HYPRE_BoomerAMGSetPrintLevel(h.amg, 0);
+        HYPRE_BoomerAMGSetCoarsenType(h.amg, 10);  // HMIS: fit for parallel coarsening
+        HYPRE_BoomerAMGSetInterpType(h.amg, 6);    // extended+i interpolation
+        HYPRE_BoomerAMGSetPMaxElmts(h.amg, 4);
+        HYPRE_BoomerAMGSetRelaxType(h.amg, 6);  // symmetric hybrid Gauss-Seidel
+        HYPRE_BoomerAMGSetStrongThreshold(h.amg, 0.5);
+        checkHypre(HYPRE_BoomerAMGSetup(h.amg, h.parMatrix(), h.parVector(h.rhs), h.parVector(h.solution)),
+                   "AMG set-up");
+    }
+    expanded_.resize(static_cast<std::size_t>(own + ghosts) * N);
+    product_.resize(static_cast<std::size_t>(own) * N);
+    second_.resize(static_cast<std::size_t>(own) * N);
 }
 
 template <int N>
 void RankCpr<N>::apply(const double* r, double* z) {
-    if (!a_ || !hypre_) throw std::logic_error("rank solver: apply before setup");
+    if (!a_ || !hypre_ || !hypre_->amg) throw std::logic_error("rank solver: apply before setup");
     const std::int32_t own = exchange_.ownedCount();
     Hypre& h = *hypre_;
     using rankdetail::checkHypre;
     // Pressure stage: the weighted residual through one V-cycle.
-    for (std::int32_t i = 0; i < own; ++i) {
-        const double* w = weights_.data() + static_cast<std::size_t>(i) * N;
-        double v = 0.0;
-        for (int c = 0; c < N; ++c) v += w[c] * r[static_cast<std::size_t>(i) * N + c];
-        h.values[i] = v;
-    }
+    parallelRows(own, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i) {
+            const double* w = weights_.data() + static_cast<std::size_t>(i) * N;
+            double v = 0.0;
+            for (int c = 0; c < N; ++c) v += w[c] * r[static_cast<std::size_t>(i) * N + c];
+            h.values[i] = v;
+        }
+    });
     const HYPRE_Int count = static_cast<HYPRE_Int>(own);
     checkHypre(HYPRE_IJVectorSetValues(h.rhs, count, h.rows.data(), h.values.data()), "residual");
-    std::fill(h.values.begin(), h.values.end(), 0.0);
-    checkHypre(HYPRE_IJVectorSetValues(h.solution, count, h.rows.data(), h.values.data()), "guess");
-    HYPRE_ParCSRMatrix parMatrix;
-    HYPRE_ParVector parRhs, parSolution;
-    HYPRE_IJMatrixGetObject(h.matrix, reinterpret_cast<void**>(&parMatrix));
-    HYPRE_IJVectorGetObject(h.rhs, reinterpret_cast<void**>(&parRhs));
-    HYPRE_IJVectorGetObject(h.solution, reinterpret_cast<void**>(&parSolution));
-    HYPRE_BoomerAMGSolve(h.amg, parMatrix, parRhs,
-                         parSolution);  // a V-cycle short of its tolerance is no fault
+    const HYPRE_ParVector solution = h.parVector(h.solution);
+    checkHypre(HYPRE_ParVectorSetConstantValues(solution, 0.0), "guess");
+    // A V-cycle short of its tolerance is no fault.
+    HYPRE_BoomerAMGSolve(h.amg, h.parMatrix(), h.parVector(h.rhs), solution);
     checkHypre(HYPRE_IJVectorGetValues(h.solution, count, h.rows.data(), h.values.data()), "pressure");
 
-    // Second stage on what the pressure correction leaves: z = t + ILU^-1 (r - A t).
-    std::fill(expanded_.begin(), expanded_.end(), 0.0);
-    for (std::int32_t i = 0; i < own; ++i) expanded_[static_cast<std::size_t>(i) * N] = h.values[i];
+    // Second stage on what the pressure correction leaves: z = t + ILU^-1 (r - A t). The exchange
+    // writes every ghost's values.
+    parallelRows(own, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i) {
+            double* t = expanded_.data() + static_cast<std::size_t>(i) * N;
+            t[0] = h.values[i];
+            for (int c = 1; c < N; ++c) t[c] = 0.0;
+        }
+    });
     exchange_.exchange(expanded_, N);
-    blockMultiply<N>(*a_, expanded_.data(), product_.data());
-    for (std::size_t k = 0; k < product_.size(); ++k) product_[k] = r[k] - product_[k];
-    applyBlockIlu0<N>(ilu_, product_.data(), second_.data());
-    for (std::size_t k = 0; k < second_.size(); ++k) z[k] = expanded_[k] + second_[k];
+    rankdetail::ownRowsResidual<N>(*a_, own, r, expanded_.data(), product_.data());
+    applyBlockIlu0<N>(ilu_, iluSchedule_, product_.data(), second_.data());
+    rankdetail::vectorRanges(second_.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) z[k] = expanded_[k] + second_[k];
+    });
 }
 
 template <int N>
 void rankMultiply(const GhostExchange& exchange, const BlockPattern<N>& a, const double* x, double* y,
                   std::vector<double>& work) {
-    const std::size_t own = static_cast<std::size_t>(exchange.ownedCount()) * N;
-    work.resize(own + static_cast<std::size_t>(exchange.ghostCount()) * N);
-    std::copy_n(x, own, work.begin());
-    exchange.exchange(work, N);
-    blockMultiply<N>(a, work.data(), y);
+    rankdetail::exchangedProduct<N>(exchange, a, nullptr, x, y, work);
 }
 
 template <int N>
 RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>& a, RankCpr<N>& precond,
                            const double* b, double* x, double tolerance, std::int32_t maxIterations,
                            std::int32_t restart) {
+    using rankdetail::rangeSums;
+    using rankdetail::vectorRanges;
+    if (a.rows < exchange.ownedCount())
+        throw std::invalid_argument("rank solver: the matrix has fewer rows than the rank's own cells");
     const std::size_t n = static_cast<std::size_t>(exchange.ownedCount()) * N;
     const std::int32_t m = std::max<std::int32_t>(1, restart);
-    auto dot = [n](const double* u, const double* v) {
+    RankFgmresWork& k = precond.krylov;
+    k.r.resize(n);
+    k.basis.resize(n * (m + 1));
+    k.directions.resize(n * m);
+    k.h.assign(static_cast<std::size_t>((m + 1) * m), 0.0);
+    k.g.resize(m + 1);
+    k.cs.resize(m);
+    k.sn.resize(m);
+    double* h = k.h.data();
+    // The sum over all ranks of the entries' products, each rank's own in range order.
+    auto dot = [&](const double* u, const double* v) {
         double s = 0.0;
-        for (std::size_t k = 0; k < n; ++k) s += u[k] * v[k];
-        return s;
+        rangeSums(n, 1, k.partial, &s, [&](std::size_t begin, std::size_t end, double* out) {
+            double t = 0.0;
+            for (std::size_t e = begin; e < end; ++e) t += u[e] * v[e];
+            out[0] = t;
+        });
+        return sumOverRanks(s);
     };
-    std::vector<double> work, r(n), basis(n * (m + 1)), directions(n * m), h((m + 1) * m), g(m + 1), cs(m),
-        sn(m);
     RankSolveResult out;
-    const double bnorm = std::sqrt(sumOverRanks(dot(b, b)));
+    const double bnorm = std::sqrt(dot(b, b));
     if (bnorm == 0.0) {
-        std::fill(x, x + n, 0.0);
+        vectorRanges(n, [&](std::size_t begin, std::size_t end) { std::fill(x + begin, x + end, 0.0); });
         out.converged = true;
         return out;
     }
     while (true) {
-        rankMultiply<N>(exchange, a, x, r.data(), work);
-        for (std::size_t k = 0; k < n; ++k) r[k] = b[k] - r[k];
-        double beta = std::sqrt(sumOverRanks(dot(r.data(), r.data())));
+        rankdetail::exchangedProduct<N>(exchange, a, b, x, k.r.data(), k.expanded);
+        const double beta = std::sqrt(dot(k.r.data(), k.r.data()));
         out.residual = beta / bnorm;
         if (out.residual <= tolerance || out.iterations >= maxIterations) break;
-        for (std::size_t k = 0; k < n; ++k) basis[k] = r[k] / beta;
-        std::fill(g.begin(), g.end(), 0.0);
-        g[0] = beta;
+        vectorRanges(n, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t e = begin; e < end; ++e) k.basis[e] = k.r[e] / beta;
+        });
+        std::fill(k.g.begin(), k.g.end(), 0.0);
+        k.g[0] = beta;
         std::int32_t j = 0;
         for (; j < m && out.iterations < maxIterations; ++j) {
-            double* zj = directions.data() + n * j;
-            double* w = basis.data() + n * (j + 1);
-            precond.apply(basis.data() + n * j, zj);
-            rankMultiply<N>(exchange, a, zj, w, work);
+            double* zj = k.directions.data() + n * j;
+            double* w = k.basis.data() + n * (j + 1);
+            precond.apply(k.basis.data() + n * j, zj);
+            rankdetail::exchangedProduct<N>(exchange, a, nullptr, zj, w, k.expanded);
             // Classical Gram-Schmidt twice, each pass's inner products reduced together.
-            std::vector<double> coefficients(j + 1);
+            const std::size_t terms = static_cast<std::size_t>(j) + 1;
+            k.coefficients.resize(terms);
             for (int pass = 0; pass < 2; ++pass) {
-                for (std::int32_t q = 0; q <= j; ++q) coefficients[q] = dot(basis.data() + n * q, w);
-                sumOverRanks(coefficients);
-                for (std::int32_t q = 0; q <= j; ++q) {
-                    h[q * m + j] += coefficients[q];
-                    const double* vq = basis.data() + n * q;
-                    for (std::size_t k = 0; k < n; ++k) w[k] -= coefficients[q] * vq[k];
-                }
+                rangeSums(n, terms, k.partial, k.coefficients.data(),
+                          [&](std::size_t begin, std::size_t end, double* sums) {
+                              for (std::size_t q = 0; q < terms; ++q) {
+                                  const double* vq = k.basis.data() + n * q;
+                                  double t = 0.0;
+                                  for (std::size_t e = begin; e < end; ++e) t += vq[e] * w[e];
+                                  sums[q] = t;
+                              }
+                          });
+                sumOverRanks(k.coefficients);
+                vectorRanges(n, [&](std::size_t begin, std::size_t end) {
+                    for (std::size_t e = begin; e < end; ++e) {
+                        double t = w[e];
+                        for (std::size_t q = 0; q < terms; ++q) t -= k.coefficients[q] * k.basis[n * q + e];
+                        w[e] = t;
+                    }
+                });
+                for (std::size_t q = 0; q < terms; ++q) h[q * m + j] += k.coefficients[q];
             }
-            const double wnorm = std::sqrt(sumOverRanks(dot(w, w)));
+            const double wnorm = std::sqrt(dot(w, w));
             h[(j + 1) * m + j] = wnorm;
             if (wnorm > 0.0) {
-                for (std::size_t k = 0; k < n; ++k) w[k] /= wnorm;
+                vectorRanges(n, [&](std::size_t begin, std::size_t end) {
+                    for (std::size_t e = begin; e < end; ++e) w[e] /= wnorm;
+                });
             }
             for (std::int32_t q = 0; q < j; ++q) {
-                const double t = cs[q] * h[q * m + j] + sn[q] * h[(q + 1) * m + j];
-                h[(q + 1) * m + j] = -sn[q] * h[q * m + j] + cs[q] * h[(q + 1) * m + j];
+                const double t = k.cs[q] * h[q * m + j] + k.sn[q] * h[(q + 1) * m + j];
+                h[(q + 1) * m + j] = -k.sn[q] * h[q * m + j] + k.cs[q] * h[(q + 1) * m + j];
                 h[q * m + j] = t;
             }
             const double d = std::hypot(h[j * m + j], h[(j + 1) * m + j]);
-            cs[j] = d == 0.0 ? 1.0 : h[j * m + j] / d;
-            sn[j] = d == 0.0 ? 0.0 : h[(j + 1) * m + j] / d;
+            k.cs[j] = d == 0.0 ? 1.0 : h[j * m + j] / d;
+            k.sn[j] = d == 0.0 ? 0.0 : h[(j + 1) * m + j] / d;
             h[j * m + j] = d;
             h[(j + 1) * m + j] = 0.0;
-            g[j + 1] = -sn[j] * g[j];
-            g[j] = cs[j] * g[j];
+            k.g[j + 1] = -k.sn[j] * k.g[j];
+            k.g[j] = k.cs[j] * k.g[j];
             ++out.iterations;
-            if (std::fabs(g[j + 1]) / bnorm <= tolerance || wnorm == 0.0) {
+            if (std::fabs(k.g[j + 1]) / bnorm <= tolerance || wnorm == 0.0) {
                 ++j;
                 break;
             }
         }
         // x += Z y with H y = g on the first j rows.
-        std::vector<double> y(j, 0.0);
+        k.y.assign(static_cast<std::size_t>(j), 0.0);
         for (std::int32_t q = j - 1; q >= 0; --q) {
-            double s = g[q];
-            for (std::int32_t c = q + 1; c < j; ++c) s -= h[q * m + c] * y[c];
-            y[q] = s / h[q * m + q];
+            double s = k.g[q];
+            for (std::int32_t c = q + 1; c < j; ++c) s -= h[q * m + c] * k.y[c];
+            k.y[q] = s / h[q * m + q];
         }
-        for (std::int32_t q = 0; q < j; ++q)
-            for (std::size_t k = 0; k < n; ++k) x[k] += y[q] * directions[n * q + k];
-        std::fill(h.begin(), h.end(), 0.0);
+        vectorRanges(n, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t e = begin; e < end; ++e) {
+                double t = x[e];
+                for (std::int32_t q = 0; q < j; ++q) t += k.y[q] * k.directions[n * q + e];
+                x[e] = t;
+            }
+        });
+        std::fill(k.h.begin(), k.h.end(), 0.0);
     }
     out.converged = out.residual <= tolerance;
     return out;

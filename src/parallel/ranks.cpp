@@ -2,6 +2,8 @@
 
 #include <mpi.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -11,6 +13,21 @@ namespace zan::parallel {
 namespace {
 
 bool started = false;
+double reductionTime = 0.0, exchangeTime = 0.0;
+std::int64_t exchangeVolume = 0;
+
+// Adds the wall time of its life to `total`.
+class Stopwatch {
+  public:
+    explicit Stopwatch(double& total) : total_(total), start_(MPI_Wtime()) {}
+    ~Stopwatch() { total_ += MPI_Wtime() - start_; }
+    Stopwatch(const Stopwatch&) = delete;
+    Stopwatch& operator=(const Stopwatch&) = delete;
+
+  private:
+    double& total_;
+    double start_;
+};
 
 void check(int status, const char* what) {
     if (status != MPI_SUCCESS) throw std::runtime_error(std::string("MPI: ") + what + " failed");
@@ -20,6 +37,7 @@ template <class T>
 T reduce(T value, MPI_Datatype type, MPI_Op op) {
     if (!started) return value;
     T out{};
+    const Stopwatch watch(reductionTime);
     check(MPI_Allreduce(&value, &out, 1, type, op, MPI_COMM_WORLD), "reduction");
     return out;
 }
@@ -73,6 +91,7 @@ bool allRanks(bool value) {
 
 void sumOverRanks(std::vector<double>& values) {
     if (!started || values.empty()) return;
+    const Stopwatch watch(reductionTime);
     check(MPI_Allreduce(MPI_IN_PLACE, values.data(), static_cast<int>(values.size()), MPI_DOUBLE, MPI_SUM,
                         MPI_COMM_WORLD),
           "reduction");
@@ -80,9 +99,38 @@ void sumOverRanks(std::vector<double>& values) {
 
 void maxOverRanks(std::vector<double>& values) {
     if (!started || values.empty()) return;
+    const Stopwatch watch(reductionTime);
     check(MPI_Allreduce(MPI_IN_PLACE, values.data(), static_cast<int>(values.size()), MPI_DOUBLE, MPI_MAX,
                         MPI_COMM_WORLD),
           "reduction");
+}
+
+double reductionSeconds() {
+    return reductionTime;
+}
+double exchangeSeconds() {
+    return exchangeTime;
+}
+std::int64_t exchangedBytes() {
+    return exchangeVolume;
+}
+void addExchange(double seconds, std::int64_t bytes) {
+    exchangeTime += seconds;
+    exchangeVolume += bytes;
+}
+
+std::string rankTimesLine(std::int64_t newtonIterations) {
+    // Read before the reduction below adds to them.
+    std::vector<double> largest = {exchangeTime, reductionTime,
+                                   static_cast<double>(exchangeVolume) /
+                                       static_cast<double>(std::max<std::int64_t>(1, newtonIterations))};
+    maxOverRanks(largest);
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "ranks: exchange %.2f s, reductions %.2f s, exchanged %.0f bytes per rank and Newton "
+                  "iteration\n",
+                  largest[0], largest[1], largest[2]);
+    return line;
 }
 
 void abortRanks(int code) {

@@ -3,6 +3,7 @@
 // process is a run of one rank and makes no MPI call (starting MPI alone costs most of a second).
 // The reductions below are the same on every rank and cost nothing on one.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace zan::parallel {
@@ -27,6 +28,16 @@ std::int64_t sumOverRanks(std::int64_t value);
 bool allRanks(bool value);                       // true only where every rank's value is true
 void sumOverRanks(std::vector<double>& values);  // element by element, in place
 void maxOverRanks(std::vector<double>& values);  // element by element, in place
+// The time this rank spent in the reductions above and in ghost exchanges (GhostExchange adds its
+// own), and the bytes its exchanges sent, since the process started.
+double reductionSeconds();
+double exchangeSeconds();
+std::int64_t exchangedBytes();
+void addExchange(double seconds, std::int64_t bytes);
+// Collective: "ranks: exchange X s, reductions Y s, exchanged B bytes per rank and Newton
+// iteration" with the largest time and volume of any rank, the volume over `newtonIterations`.
+std::string rankTimesLine(std::int64_t newtonIterations);
+
 // Ends every rank of the run with `code` (a fault one rank met while the others may wait on it);
 // returns only on a run of one rank.
 void abortRanks(int code);

@@ -40,31 +40,31 @@ std::int32_t Simulator<N>::pinUnusedColumns() {
 template <int N>
 bool Simulator<N>::solveOverRanks(double tolerance, std::int32_t maxIterations, std::int32_t restart) {
     const parallel::GhostExchange& exchange = domain->exchange;
-    // The own cells come first in the local numbering: their rows are the pattern's first rows.
-    const std::int32_t owned = domain->owned;
-    const auto ownedRows = static_cast<std::size_t>(owned);
-    ownRows.rows = owned;
-    ownRows.rowPtr.assign(pattern.rowPtr.begin(),
-                          pattern.rowPtr.begin() + static_cast<std::ptrdiff_t>(ownedRows + 1));
-    const auto blocks = static_cast<std::size_t>(ownRows.rowPtr.back());
-    ownRows.colIdx.assign(pattern.colIdx.begin(),
-                          pattern.colIdx.begin() + static_cast<std::ptrdiff_t>(blocks));
-    ownRows.diagPos.assign(pattern.diagPos.begin(),
-                           pattern.diagPos.begin() + static_cast<std::ptrdiff_t>(ownedRows));
-    ownRows.values.assign(pattern.values.begin(),
-                          pattern.values.begin() + static_cast<std::ptrdiff_t>(blocks * N * N));
+    // The own cells come first in the local numbering: the solver reads the pattern's first rows.
+    const auto ownedValues = static_cast<std::size_t>(domain->owned) * N;
     if (!rankCpr) rankCpr = std::make_unique<parallel::RankCpr<N>>(exchange);
-    rankCpr->setup(ownRows);
-    std::fill(update.begin(), update.end(), 0.0);
-    const parallel::RankSolveResult r = parallel::rankFgmres<N>(
-        exchange, ownRows, *rankCpr, residual.data(), update.data(), tolerance, maxIterations, restart);
-    stats.linearIterations += r.iterations;
-    bool finite = true;
-    for (std::size_t i = 0; i < ownedRows * N; ++i) finite = finite && std::isfinite(update[i]);
-    if (verbose >= 3)
-        std::printf("      FGMRES over %d ranks: %d its, residual %.3e\n", domain->ranks, r.iterations,
-                    r.residual);
-    return parallel::allRanks(r.converged && finite);
+    // The AMG hierarchy is kept while the solves it served converged in few iterations, as on one
+    // process; the iteration count and the outcome are the same on every rank.
+    const bool reuse = rankSolveValid && rankLastIterations < developer.linear.reuseIterations;
+    const auto solve = [&](bool keep) {
+        rankCpr->setup(pattern, keep);
+        fillOnTeam(update.data(), update.size(), 0.0);
+        const parallel::RankSolveResult r = parallel::rankFgmres<N>(
+            exchange, pattern, *rankCpr, residual.data(), update.data(), tolerance, maxIterations, restart);
+        stats.linearIterations += r.iterations;
+        rankLastIterations = r.iterations;
+        bool finite = true;
+        for (std::size_t i = 0; i < ownedValues; ++i) finite = finite && std::isfinite(update[i]);
+        if (verbose >= 3)
+            std::printf("      FGMRES over %d ranks: %d its, residual %.3e%s\n", domain->ranks, r.iterations,
+                        r.residual, rankCpr->keptHierarchy() ? " (AMG kept)" : "");
+        return parallel::allRanks(r.converged && finite);
+    };
+    bool ok = solve(reuse);
+    // A kept hierarchy that no longer serves is built anew for a second try.
+    if (!ok && rankCpr->keptHierarchy()) ok = solve(false);
+    rankSolveValid = ok;
+    return ok;
 }
 
 template <int N>

@@ -2,9 +2,11 @@
 // The end every family's run driver shares: one run of the time-stepping driver over the set-up cell
 // model and the end-of-run report with the fluid's component names. Included by the drivers' bodies.
 #include <cstdio>
+#include <string>
 
 #include "model/model.hpp"
 #include "parallel/rank_domain.hpp"
+#include "parallel/ranks.hpp"
 #include "sim/black_oil_driver.hpp"
 #include "sim/memory_report_impl.hpp"
 #include "sim/run_context.hpp"
@@ -32,6 +34,11 @@ int runToEnd(Model<N>& model, const RunContext& run) {
     simulator.spreadOverRanks(run.domain);
     const RunStats stats = simulator.run();
     printBlackOilReport(model, stats, run.options);
+    if (run.domain != nullptr && run.domain->ranks > 1) {
+        const std::string line = parallel::rankTimesLine(stats.newtonIterationsTotal);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
+    }
     if (run.options.profile) printMemoryReport(model, simulator);
     return 0;
 }

@@ -399,9 +399,11 @@ class Simulator : public SimulatorBase {
     Model<N>* model = nullptr;  // the driver's model (SimulatorBase::model) with its type
     BlockPattern<N> pattern;
     std::unique_ptr<CprPreconditioner<N>> cpr;  // created at the first iterative solve
-    // A run over ranks: the own rows of `pattern` and the ranks' CPR over them.
-    BlockPattern<N> ownRows;
+    // A run over ranks: the ranks' CPR over the own rows of `pattern`, and whether its last solve
+    // converged and in how many iterations (whether the next keeps its AMG hierarchy).
     std::unique_ptr<parallel::RankCpr<N>> rankCpr;
+    bool rankSolveValid = false;
+    std::int32_t rankLastIterations = 0;
 };
 
 }  // namespace zan

@@ -83,6 +83,43 @@ TEST(GhostExchange, CopiesEachGhostFromItsOwner) {
     }
 }
 
+TEST(GhostExchange, CountsItsTimeAndBytesInTheRanksLine) {
+    const par::CellGraph g = planeGraph(12, 10);
+    const par::Partition p = par::partitionCells(g, par::rankCount(), {});
+    const par::RankCells mine = par::rankCells(g, p, par::rank());
+    std::vector<std::int32_t> owners;
+    for (std::int32_t c : mine.ghosts) owners.push_back(p.owner[c]);
+    const GhostExchange exchange(mine.owned, mine.ghosts, owners);
+    std::vector<double> values((mine.owned.size() + mine.ghosts.size()) * 3, 1.0);
+    const std::int64_t bytes = par::exchangedBytes();
+    const double seconds = par::exchangeSeconds(), reductions = par::reductionSeconds();
+    exchange.exchange(values, 3);
+    exchange.exchange(values, 3);
+    EXPECT_EQ(par::exchangedBytes() - bytes, 2 * exchange.bytesSent(3));
+    EXPECT_GE(par::exchangeSeconds(), seconds);
+    par::sumOverRanks(1.0);
+    EXPECT_GE(par::reductionSeconds(), reductions);
+    if (!par::launchedByMpirun()) {
+        // A process that mpirun did not start sends nothing and makes no MPI call.
+        EXPECT_EQ(par::exchangedBytes(), 0);
+        EXPECT_EQ(par::reductionSeconds(), 0.0);
+    }
+    // The line gives the largest volume of any rank over the Newton iterations.
+    const double largest = par::maxOverRanks(double(par::exchangedBytes()));
+    const std::string line = par::rankTimesLine(4);
+    double exchangeS = -1.0, reductionS = -1.0, perIteration = -1.0;
+    ASSERT_EQ(std::sscanf(line.c_str(),
+                          "ranks: exchange %lf s, reductions %lf s, exchanged %lf bytes per rank and Newton "
+                          "iteration",
+                          &exchangeS, &reductionS, &perIteration),
+              3)
+        << line;
+    EXPECT_EQ(line.back(), '\n');
+    EXPECT_NEAR(perIteration, largest / 4.0, 0.5);
+    EXPECT_GE(exchangeS, 0.0);
+    EXPECT_GE(reductionS, 0.0);
+}
+
 TEST(GhostExchange, EveryRankRefusesListsThatDoNotMatchTheOwners) {
     if (par::rankCount() < 2) GTEST_SKIP() << "needs two ranks";
     // Rank 0 claims that rank 1 owns cell 0, one of its own; rank 1 finds it is asked for a cell it lacks.
@@ -127,15 +164,20 @@ void coupling(double t, double* blk, double sign) {
             blk[r * N + c] += sign * t * (r == c ? 1.0 / (r + 1) : (c == 0 ? 0.1 : 0.02));
 }
 
+// `variant` 1 scales the couplings unevenly (the same pattern, other values); 2 also drops every
+// fifth connection (another pattern).
 template <int N>
-PlaneSystem<N> planeSystem(const par::CellGraph& g, const par::RankCells& mine) {
+PlaneSystem<N> planeSystem(const par::CellGraph& g, const par::RankCells& mine, int variant = 0) {
     std::map<int, int> local;
     for (std::size_t k = 0; k < mine.owned.size(); ++k) local[mine.owned[k]] = int(k);
     for (std::size_t k = 0; k < mine.ghosts.size(); ++k) local[mine.ghosts[k]] = int(mine.owned.size() + k);
     std::vector<std::vector<std::pair<int, double>>> neighbours(g.cells);
     for (std::size_t e = 0; e < g.cell1.size(); ++e) {
-        neighbours[g.cell1[e]].emplace_back(g.cell2[e], g.trans[e]);
-        neighbours[g.cell2[e]].emplace_back(g.cell1[e], g.trans[e]);
+        if (variant == 2 && e % 5 == 0) continue;
+        const double t =
+            variant > 0 ? g.trans[e] * (1.0 + 40.0 * double((g.cell1[e] * 7 + 3) % 11)) : g.trans[e];
+        neighbours[g.cell1[e]].emplace_back(g.cell2[e], t);
+        neighbours[g.cell2[e]].emplace_back(g.cell1[e], t);
     }
     auto exactAt = [](int cell, int r) { return std::sin(0.37 * cell + r) + 2.0 * (r == 0); };
     PlaneSystem<N> out;
@@ -203,4 +245,105 @@ TEST(RankSolver, SolvesABlockSystemOfAllRanksToTheExactSolution) {
     if (!par::launchedByMpirun()) GTEST_SKIP() << "needs the ranks mpirun starts";
     solveOnRanks<2>();
     solveOnRanks<3>();
+}
+
+namespace {
+
+struct PlaneRanks {
+    par::CellGraph graph = planeGraph(24, 16);
+    par::Partition partition = par::partitionCells(graph, par::rankCount(), {{0, 25}});
+    par::RankCells mine = par::rankCells(graph, partition, par::rank());
+    std::vector<std::int32_t> owners = [this] {
+        std::vector<std::int32_t> out;
+        for (std::int32_t c : mine.ghosts) out.push_back(partition.owner[c]);
+        return out;
+    }();
+    GhostExchange exchange{mine.owned, mine.ghosts, owners};
+};
+
+struct Solved {
+    std::vector<double> x;
+    par::RankSolveResult result;
+    double residual = 0.0;  // ||b - A x|| / ||b|| over all ranks, from a product of its own
+};
+
+template <int N>
+Solved solveWith(const PlaneRanks& ranks, par::RankCpr<N>& cpr, const PlaneSystem<N>& s,
+                 const zan::BlockPattern<N>& a, bool reuse) {
+    cpr.setup(a, reuse);
+    Solved out;
+    out.x.assign(s.b.size(), 0.0);
+    out.result = par::rankFgmres<N>(ranks.exchange, a, cpr, s.b.data(), out.x.data(), 1e-10, 300, 40);
+    std::vector<double> ax(s.b.size()), work;
+    par::rankMultiply<N>(ranks.exchange, a, out.x.data(), ax.data(), work);
+    double rr = 0.0, bb = 0.0;
+    for (std::size_t k = 0; k < ax.size(); ++k) {
+        rr += (s.b[k] - ax[k]) * (s.b[k] - ax[k]);
+        bb += s.b[k] * s.b[k];
+    }
+    out.residual = std::sqrt(par::sumOverRanks(rr) / par::sumOverRanks(bb));
+    return out;
+}
+
+// The local system of a run: the own rows, then a row per ghost (the solver must not read them).
+template <int N>
+zan::BlockPattern<N> withGhostRows(const zan::BlockPattern<N>& own, std::int32_t ghosts) {
+    zan::BlockPattern<N> a = own;
+    for (std::int32_t k = 0; k < ghosts; ++k) {
+        a.diagPos.push_back(a.blocks());
+        a.colIdx.push_back(own.rows + k);
+        a.values.insert(a.values.end(), N * N, std::nan(""));
+        a.rowPtr.push_back(a.blocks());
+    }
+    a.rows = own.rows + ghosts;
+    return a;
+}
+
+}  // namespace
+
+// The solver reads the own rows of a local system that holds the ghosts' rows too, without a copy:
+// the answer is the one of the own rows alone, bit for bit.
+TEST(RankSolver, ReadsOnlyTheOwnRowsOfALocalSystem) {
+    if (!par::launchedByMpirun()) GTEST_SKIP() << "needs the ranks mpirun starts";
+    const PlaneRanks ranks;
+    const PlaneSystem<3> s = planeSystem<3>(ranks.graph, ranks.mine);
+    const zan::BlockPattern<3> local = withGhostRows(s.local, ranks.exchange.ghostCount());
+    par::RankCpr<3> ownOnly(ranks.exchange), whole(ranks.exchange);
+    const Solved a = solveWith<3>(ranks, ownOnly, s, s.local, false);
+    const Solved b = solveWith<3>(ranks, whole, s, local, false);
+    EXPECT_TRUE(b.result.converged);
+    EXPECT_EQ(a.result.iterations, b.result.iterations);
+    EXPECT_EQ(a.x, b.x);
+}
+
+// From one Newton iteration to the next the pressure matrix takes the new values in place and the
+// Krylov vectors stay: a set-up on new values of the same pattern gives the answer of a solver made
+// for them, bit for bit; one that keeps the AMG hierarchy still solves them; a new pattern is
+// never served by an old hierarchy.
+TEST(RankSolver, TakesNewValuesInPlaceAndKeepsTheHierarchyOnlyOverTheSamePattern) {
+    if (!par::launchedByMpirun()) GTEST_SKIP() << "needs the ranks mpirun starts";
+    const PlaneRanks ranks;
+    const PlaneSystem<3> first = planeSystem<3>(ranks.graph, ranks.mine, 0);
+    const PlaneSystem<3> changed = planeSystem<3>(ranks.graph, ranks.mine, 1);
+    const PlaneSystem<3> other = planeSystem<3>(ranks.graph, ranks.mine, 2);
+    par::RankCpr<3> fresh(ranks.exchange), reused(ranks.exchange), kept(ranks.exchange);
+    const Solved expected = solveWith<3>(ranks, fresh, changed, changed.local, false);
+    EXPECT_TRUE(expected.result.converged);
+    EXPECT_LT(expected.residual, 1e-9);
+
+    solveWith<3>(ranks, reused, first, first.local, false);
+    const Solved inPlace = solveWith<3>(ranks, reused, changed, changed.local, false);
+    EXPECT_FALSE(reused.keptHierarchy());
+    EXPECT_EQ(inPlace.result.iterations, expected.result.iterations);
+    EXPECT_EQ(inPlace.x, expected.x);
+
+    solveWith<3>(ranks, kept, first, first.local, false);
+    const Solved stale = solveWith<3>(ranks, kept, changed, changed.local, true);
+    EXPECT_TRUE(kept.keptHierarchy());
+    EXPECT_TRUE(stale.result.converged) << stale.result.residual;
+    EXPECT_LT(stale.residual, 1e-9);
+    const Solved rebuilt = solveWith<3>(ranks, kept, other, other.local, true);
+    EXPECT_FALSE(kept.keptHierarchy());
+    EXPECT_TRUE(rebuilt.result.converged) << rebuilt.result.residual;
+    EXPECT_LT(rebuilt.residual, 1e-9);
 }
