@@ -2,6 +2,7 @@
 #include "model/model_base.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -374,40 +375,45 @@ bool ModelBase::blockStructureServes(int n, std::int32_t rows, const std::vector
         static_cast<std::size_t>(indexStart.back()) != index.size() ||
         faces_.entryBlock.size() != index.size())
         return false;
-    // Each block a build puts in is marked where the pattern holds it; rows mark their own blocks.
-    std::vector<std::uint8_t> found(colIdx.size(), 0);
-    int differ = 0;
-#pragma omp parallel for schedule(static) reduction(| : differ) if (n >= kModelParallelMinItems)
-    for (int cell = 0; cell < n; ++cell) {
-        const std::size_t c = static_cast<std::size_t>(cell);
-        const std::int32_t begin = rowPtr[c];
-        const std::int32_t end = rowPtr[c + 1];
-        bool bad = begin < 0 || begin > end || end > rowPtr.back() || indexStart[c] > indexStart[c + 1];
-        for (std::int32_t at = begin; at < end && !bad; ++at)
-            bad = colIdx[static_cast<std::size_t>(at)] < 0 || colIdx[static_cast<std::size_t>(at)] >= n ||
-                  (at > begin &&
-                   colIdx[static_cast<std::size_t>(at)] <= colIdx[static_cast<std::size_t>(at) - 1]);
-        // The block at `at` of this row, in column `column`.
-        const auto mark = [&](std::int32_t at, std::int32_t column) {
-            if (at < begin || at >= end || colIdx[static_cast<std::size_t>(at)] != column) return false;
-            found[static_cast<std::size_t>(at)] = 1;
-            return true;
-        };
-        bad = bad || !mark(diagPos[c], cell);
-        for (std::int32_t e = indexStart[c]; e < indexStart[c + 1] && !bad; ++e) {
-            const std::int32_t k = index[static_cast<std::size_t>(e)];
-            if (k < 0 || static_cast<std::size_t>(k) >= conns.size()) {
-                bad = true;
-                break;
+    // Each block a build puts in is marked where the pattern holds it: each row clears and marks its
+    // own blocks on the team's balanced ranges, the wells' blocks follow, then every block must be
+    // marked.
+    const std::unique_ptr<std::uint8_t[]> found =
+        std::make_unique_for_overwrite<std::uint8_t[]>(colIdx.size());
+    std::atomic<bool> differ{false};
+    balancedRows(n, kModelParallelMinItems - 1, [&](std::int32_t first, std::int32_t last) {
+        for (std::int32_t cell = first; cell < last && !differ.load(std::memory_order_relaxed); ++cell) {
+            const std::size_t c = static_cast<std::size_t>(cell);
+            const std::int32_t begin = rowPtr[c];
+            const std::int32_t end = rowPtr[c + 1];
+            bool bad = begin < 0 || begin > end || end > rowPtr.back() || indexStart[c] > indexStart[c + 1];
+            for (std::int32_t at = begin; at < end && !bad; ++at) {
+                const std::size_t a = static_cast<std::size_t>(at);
+                found[a] = 0;
+                bad = colIdx[a] < 0 || colIdx[a] >= n || (at > begin && colIdx[a] <= colIdx[a - 1]);
             }
-            const CellConnection& cc = conns[static_cast<std::size_t>(k)];
-            const std::int32_t block = faces_.entryBlock[static_cast<std::size_t>(e)];
-            bad = block >= 0 ? cc.cell1 != cell || !mark(block, cc.cell2)
-                             : cc.cell1 == cell || cc.cell2 != cell || !mark(~block, cc.cell1);
+            // The block at `at` of this row, in column `column`.
+            const auto mark = [&](std::int32_t at, std::int32_t column) {
+                if (at < begin || at >= end || colIdx[static_cast<std::size_t>(at)] != column) return false;
+                found[static_cast<std::size_t>(at)] = 1;
+                return true;
+            };
+            bad = bad || !mark(diagPos[c], cell);
+            for (std::int32_t e = indexStart[c]; e < indexStart[c + 1] && !bad; ++e) {
+                const std::int32_t k = index[static_cast<std::size_t>(e)];
+                if (k < 0 || static_cast<std::size_t>(k) >= conns.size()) {
+                    bad = true;
+                    break;
+                }
+                const CellConnection& cc = conns[static_cast<std::size_t>(k)];
+                const std::int32_t block = faces_.entryBlock[static_cast<std::size_t>(e)];
+                bad = block >= 0 ? cc.cell1 != cell || !mark(block, cc.cell2)
+                                 : cc.cell1 == cell || cc.cell2 != cell || !mark(~block, cc.cell1);
+            }
+            if (bad) differ.store(true, std::memory_order_relaxed);
         }
-        if (bad) differ = 1;
-    }
-    if (differ != 0) return false;
+    });
+    if (differ.load()) return false;
     // The eliminated bottom-hole pressure couples all perforated cells of a well with each other.
     for (const Well& well : wells)
         for (const Perforation& a : well.perforations)
@@ -417,7 +423,12 @@ bool ModelBase::blockStructureServes(int n, std::int32_t rows, const std::vector
                 if (at < 0) return false;
                 found[static_cast<std::size_t>(at)] = 1;
             }
-    return std::find(found.begin(), found.end(), std::uint8_t{0}) == found.end();
+    balancedRows(n, kModelParallelMinItems - 1, [&](std::int32_t first, std::int32_t last) {
+        const std::uint8_t* from = found.get() + rowPtr[static_cast<std::size_t>(first)];
+        const std::uint8_t* to = found.get() + rowPtr[static_cast<std::size_t>(last)];
+        if (std::find(from, to, std::uint8_t{0}) != to) differ.store(true, std::memory_order_relaxed);
+    });
+    return !differ.load();
 }
 
 bool ModelBase::readsConnectionCentresLater() const {
