@@ -16,6 +16,7 @@
 #include "core/team_pages.hpp"
 #include "grid/grid.hpp"
 #include "model/add_on_view_impl.hpp"
+#include "model/block_position.hpp"
 #include "model/cell_loop.hpp"
 #include "model/cell_terms_impl.hpp"
 #include "model/connection_flux.hpp"
@@ -92,8 +93,7 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     const int nCells = grid.activeCount();
     const int nConnections = static_cast<int>(grid.connections.size());
 
-    if (static_cast<int>(faces_.blockFirstSecond.size()) != nConnections ||
-        static_cast<int>(faces_.blockSecondFirst.size()) != nConnections ||
+    if (faces_.connections != static_cast<std::size_t>(nConnections) ||
         faces_.entryBlock.size() != grid.cellConnections.size() || jacobian.rows != nCells ||
         static_cast<int>(jacobian.diagPos.size()) != nCells ||
         jacobian.rowPtr.size() != static_cast<std::size_t>(nCells) + 1 || jacobian.rowPtr.front() != 0 ||
@@ -363,12 +363,13 @@ void Model<N>::addCrossingTerms(BlockPattern<N>& jacobian, std::vector<double>& 
         const CrossingTerms<N>& t = crossings_[i];
         assemblydetail::addFluxValues<N, 1>(&residual[a * N], t.first.data());
         assemblydetail::addFluxDerivatives<N, 1, 0>(jacobian.block(jacobian.diagPos[a]), t.first.data());
-        assemblydetail::addFluxDerivatives<N, 1, N>(jacobian.block(faces_.blockFirstSecond[k]),
-                                                    t.first.data());
+        // The few crossing connections find their off-diagonal blocks in the rows of their cells.
+        assemblydetail::addFluxDerivatives<N, 1, N>(
+            jacobian.block(blockPosition(jacobian, connection.cell1, connection.cell2)), t.first.data());
         assemblydetail::addFluxValues<N, -1>(&residual[b * N], t.second.data());
         assemblydetail::addFluxDerivatives<N, -1, N>(jacobian.block(jacobian.diagPos[b]), t.second.data());
-        assemblydetail::addFluxDerivatives<N, -1, 0>(jacobian.block(faces_.blockSecondFirst[k]),
-                                                     t.second.data());
+        assemblydetail::addFluxDerivatives<N, -1, 0>(
+            jacobian.block(blockPosition(jacobian, connection.cell2, connection.cell1)), t.second.data());
         // Over ranks a cut connection is counted by the rank that owns its first cell.
         if (a >= ownedCells()) continue;
         for (std::size_t c = 0; c < regionCrossingGain_.size(); ++c)

@@ -356,10 +356,9 @@ class Model final : public ModelBase {
     // The bytes (by capacity) of the model's own arrays beside props, the assembly records and the
     // wells, for the run's memory report: [0] the unknowns with their saved copies (time level, Newton
     // iterate and track) and the upwind directions, [1] the evaluation key's copy of the unknowns,
-    // which only spares evaluations, [2] the assembly's block positions and connection crossings,
-    // [3] the kept block structure, a copy of its inputs and result that spares building it again.
-    std::array<std::int64_t, 4> ownArrayBytes() const {
-        std::array<std::int64_t, 4> bytes{};
+    // which only spares evaluations, [2] the assembly's block positions and connection crossings.
+    std::array<std::int64_t, 3> ownArrayBytes() const {
+        std::array<std::int64_t, 3> bytes{};
         const auto add = [&](std::size_t part, const auto& v) {
             bytes[part] += static_cast<std::int64_t>(v.capacity() * sizeof(v[0]));
         };
@@ -379,18 +378,12 @@ class Model final : public ModelBase {
         add(0, level_.rvRef);
         add(1, evaluatedAt_.x);
         add(1, evaluatedAt_.state);
-        add(2, faces_.blockFirstSecond);
-        add(2, faces_.blockSecondFirst);
         add(2, faces_.entryBlock);
         add(2, faces_.velocityTerm1);
         add(2, faces_.velocityTerm2);
         add(2, crossingConnections_);
         add(2, crossings_);
         add(2, crossingOf_);
-        for (const auto* v : {&structureKey_.connectionCells, &structureKey_.cellConnections,
-                              &structureKey_.cellConnectionStart, &structureKey_.wellCells,
-                              &structureKey_.rowPtr, &structureKey_.colIdx, &structureKey_.diagPos})
-            add(3, *v);
         return bytes;
     }
 

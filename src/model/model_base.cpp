@@ -2,6 +2,7 @@
 #include "model/model_base.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -182,48 +183,6 @@ bool fillRowsFromIndex(const Grid& grid, int n, std::vector<std::int32_t>& start
     return true;
 }
 
-// Whether kept holds the first and second cell of each connection in turn (compared on the team).
-bool sameConnectionCells(const std::vector<CellConnection>& conns, const std::vector<std::int32_t>& kept) {
-    if (kept.size() != 2 * conns.size()) return false;
-    int differ = 0;
-    forEachVectorRange(conns.size(), [&](std::int64_t begin, std::int64_t end) {
-        for (auto k = static_cast<std::size_t>(begin); k < static_cast<std::size_t>(end); ++k)
-            if (conns[k].cell1 != kept[2 * k] || conns[k].cell2 != kept[2 * k + 1]) {
-#pragma omp atomic write
-                differ = 1;
-                return;
-            }
-    });
-    return differ == 0;
-}
-
-// Each well's number of perforations, then their cells, in turn.
-void listWellCells(const std::vector<Well>& wells, std::vector<std::int32_t>& out) {
-    out.clear();
-    for (const Well& w : wells) {
-        out.push_back(static_cast<std::int32_t>(w.perforations.size()));
-        for (const Perforation& p : w.perforations) out.push_back(p.cell);
-    }
-}
-
-// Whether kept is what listWellCells makes of wells.
-bool sameWellCells(const std::vector<Well>& wells, const std::vector<std::int32_t>& kept) {
-    std::size_t at = 0;
-    for (const Well& w : wells) {
-        if (kept.size() - at < w.perforations.size() + 1 ||
-            kept[at++] != static_cast<std::int32_t>(w.perforations.size()))
-            return false;
-        for (const Perforation& p : w.perforations)
-            if (kept[at++] != p.cell) return false;
-    }
-    return at == kept.size();
-}
-
-// out = kept unless it holds the same already.
-void copyUnlessSame(const std::vector<std::int32_t>& kept, std::vector<std::int32_t>& out) {
-    if (!sameBytesOnTeam(kept, out)) copyOnTeam(kept, out);
-}
-
 }  // namespace
 
 bool ModelBase::evaluatedAtCurrentState() const noexcept {
@@ -270,17 +229,11 @@ bool ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
     };
     const bool twoRings = chem_.surfactantOn() && implicitVelocity_;
 
-    // A schedule entry that keeps the wells' perforations builds what the last build made: the kept
-    // structure (and the connections' block positions, which only this build writes) serves again.
+    // A schedule entry that keeps the wells' perforations builds what the last build made: the
+    // caller's pattern (and the connections' block positions, which only this build writes) serves
+    // again once checked against the current inputs.
     BlockStructureKey& key = structureKey_;
-    if (key.valid && key.cells == n && key.twoRings == twoRings && sameWellCells(wells, key.wellCells) &&
-        sameConnectionCells(conns, key.connectionCells) &&
-        sameBytesOnTeam(key.cellConnections, grid.cellConnections) &&
-        sameBytesOnTeam(key.cellConnectionStart, grid.cellConnectionStart)) {
-        rows = n;
-        copyUnlessSame(key.rowPtr, rowPtr);
-        copyUnlessSame(key.colIdx, colIdx);
-        copyUnlessSame(key.diagPos, diagPos);
+    if (key.valid && key.cells == n && !twoRings && blockStructureServes(n, rows, rowPtr, colIdx, diagPos)) {
         upwind.assign(3 * conns.size(), 0);
         return true;
     }
@@ -368,7 +321,11 @@ bool ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
         rowPtr[r + 1] = static_cast<std::int32_t>(std::unique(first, last) - first);
     });
     for (std::size_t c = 0; c < nn; ++c) rowPtr[c + 1] += rowPtr[c];
-    colIdx.resize(static_cast<std::size_t>(rowPtr[nn]));
+    // The blocks' storage is sized exactly: a structure that grew (a well added at a schedule entry)
+    // would otherwise hold the vector's grown capacity, up to twice its blocks, for the rest of the run.
+    const std::size_t blocks = static_cast<std::size_t>(rowPtr[nn]);
+    if (colIdx.capacity() != blocks) std::vector<std::int32_t>().swap(colIdx);
+    colIdx.resize(blocks);
     parallelForItems(n, [&](int c) {
         const std::size_t r = static_cast<std::size_t>(c);
         std::copy(entries.begin() + start[r], entries.begin() + start[r] + (rowPtr[r + 1] - rowPtr[r]),
@@ -378,49 +335,100 @@ bool ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
     parallelForItems(
         n, [&](int c) { diagPos[static_cast<std::size_t>(c)] = blockPosition(rows, rowPtr, colIdx, c, c); });
     const std::size_t nConn = conns.size();
-    faces_.blockFirstSecond.resize(nConn);
-    faces_.blockSecondFirst.resize(nConn);
-    parallelForItems(static_cast<int>(nConn), [&](int face) {
-        const std::size_t k = static_cast<std::size_t>(face);
-        faces_.blockFirstSecond[k] = blockPosition(rows, rowPtr, colIdx, conns[k].cell1, conns[k].cell2);
-        faces_.blockSecondFirst[k] = blockPosition(rows, rowPtr, colIdx, conns[k].cell2, conns[k].cell1);
-    });
-    // The cell is a connection's first when the block (first, second) lies in its row.
+    // Each entry's block lies in its cell's row: (cell, second) when the cell is the connection's
+    // first, else (second, first), stored complemented.
     const auto& entryStart = grid.cellConnectionStart;
     const auto& entryConnections = grid.cellConnections;
     faces_.entryBlock.clear();
+    faces_.connections = nConn;
     if (entryStart.size() == nn + 1 && entryStart.front() == 0 &&
         static_cast<std::size_t>(entryStart.back()) == entryConnections.size()) {
         faces_.entryBlock.resize(entryConnections.size());
         parallelForItems(n, [&](int c) {
             const std::size_t r = static_cast<std::size_t>(c);
             for (std::int32_t e = entryStart[r]; e < entryStart[r + 1]; ++e) {
-                const std::size_t k = static_cast<std::size_t>(entryConnections[static_cast<std::size_t>(e)]);
-                const std::int32_t firstSecond = faces_.blockFirstSecond[k];
-                const bool first = firstSecond >= rowPtr[r] && firstSecond < rowPtr[r + 1];
+                const CellConnection& cc =
+                    conns[static_cast<std::size_t>(entryConnections[static_cast<std::size_t>(e)])];
                 faces_.entryBlock[static_cast<std::size_t>(e)] =
-                    first ? firstSecond : ~faces_.blockSecondFirst[k];
+                    cc.cell1 == c ? blockPosition(rows, rowPtr, colIdx, c, cc.cell2)
+                                  : ~blockPosition(rows, rowPtr, colIdx, cc.cell2, cc.cell1);
             }
         });
     }
     upwind.assign(3 * nConn, 0);
 
     key.cells = n;
-    key.twoRings = twoRings;
-    key.connectionCells.resize(2 * nConn);
-    parallelForItems(static_cast<int>(nConn), [&](int face) {
-        const std::size_t k = static_cast<std::size_t>(face);
-        key.connectionCells[2 * k] = conns[k].cell1;
-        key.connectionCells[2 * k + 1] = conns[k].cell2;
-    });
-    copyOnTeam(grid.cellConnections, key.cellConnections);
-    copyOnTeam(grid.cellConnectionStart, key.cellConnectionStart);
-    listWellCells(wells, key.wellCells);
-    copyOnTeam(rowPtr, key.rowPtr);
-    copyOnTeam(colIdx, key.colIdx);
-    copyOnTeam(diagPos, key.diagPos);
-    key.valid = true;
+    key.valid = !twoRings;
     return false;
+}
+
+bool ModelBase::blockStructureServes(int n, std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
+                                     const std::vector<std::int32_t>& colIdx,
+                                     const std::vector<std::int32_t>& diagPos) const {
+    const std::size_t nn = static_cast<std::size_t>(n);
+    const auto& conns = grid.connections;
+    const auto& index = grid.cellConnections;
+    const auto& indexStart = grid.cellConnectionStart;
+    if (rows != n || rowPtr.size() != nn + 1 || diagPos.size() != nn || rowPtr.front() != 0 ||
+        static_cast<std::size_t>(rowPtr.back()) != colIdx.size() || faces_.connections != conns.size() ||
+        indexStart.size() != nn + 1 || index.size() != 2 * conns.size() || indexStart.front() != 0 ||
+        static_cast<std::size_t>(indexStart.back()) != index.size() ||
+        faces_.entryBlock.size() != index.size())
+        return false;
+    // Each block a build puts in is marked where the pattern holds it: each row clears and marks its
+    // own blocks on the team's balanced ranges, the wells' blocks follow, then every block must be
+    // marked.
+    const std::unique_ptr<std::uint8_t[]> found =
+        std::make_unique_for_overwrite<std::uint8_t[]>(colIdx.size());
+    std::atomic<bool> differ{false};
+    balancedRows(n, kModelParallelMinItems - 1, [&](std::int32_t first, std::int32_t last) {
+        for (std::int32_t cell = first; cell < last && !differ.load(std::memory_order_relaxed); ++cell) {
+            const std::size_t c = static_cast<std::size_t>(cell);
+            const std::int32_t begin = rowPtr[c];
+            const std::int32_t end = rowPtr[c + 1];
+            bool bad = begin < 0 || begin > end || end > rowPtr.back() || indexStart[c] > indexStart[c + 1];
+            for (std::int32_t at = begin; at < end && !bad; ++at) {
+                const std::size_t a = static_cast<std::size_t>(at);
+                found[a] = 0;
+                bad = colIdx[a] < 0 || colIdx[a] >= n || (at > begin && colIdx[a] <= colIdx[a - 1]);
+            }
+            // The block at `at` of this row, in column `column`.
+            const auto mark = [&](std::int32_t at, std::int32_t column) {
+                if (at < begin || at >= end || colIdx[static_cast<std::size_t>(at)] != column) return false;
+                found[static_cast<std::size_t>(at)] = 1;
+                return true;
+            };
+            bad = bad || !mark(diagPos[c], cell);
+            for (std::int32_t e = indexStart[c]; e < indexStart[c + 1] && !bad; ++e) {
+                const std::int32_t k = index[static_cast<std::size_t>(e)];
+                if (k < 0 || static_cast<std::size_t>(k) >= conns.size()) {
+                    bad = true;
+                    break;
+                }
+                const CellConnection& cc = conns[static_cast<std::size_t>(k)];
+                const std::int32_t block = faces_.entryBlock[static_cast<std::size_t>(e)];
+                bad = block >= 0 ? cc.cell1 != cell || !mark(block, cc.cell2)
+                                 : cc.cell1 == cell || cc.cell2 != cell || !mark(~block, cc.cell1);
+            }
+            if (bad) differ.store(true, std::memory_order_relaxed);
+        }
+    });
+    if (differ.load()) return false;
+    // The eliminated bottom-hole pressure couples all perforated cells of a well with each other.
+    for (const Well& well : wells)
+        for (const Perforation& a : well.perforations)
+            for (const Perforation& b : well.perforations) {
+                if (a.cell < 0 || a.cell >= n) return false;
+                const std::int32_t at = blockPosition(rows, rowPtr, colIdx, a.cell, b.cell);
+                if (at < 0) return false;
+                found[static_cast<std::size_t>(at)] = 1;
+            }
+    balancedRows(n, kModelParallelMinItems - 1, [&](std::int32_t first, std::int32_t last) {
+        const std::uint8_t* from = found.get() + rowPtr[static_cast<std::size_t>(first)];
+        const std::uint8_t* to = found.get() + rowPtr[static_cast<std::size_t>(last)];
+        if (std::find(from, to, std::uint8_t{0}) != to) differ.store(true, std::memory_order_relaxed);
+    });
+    return !differ.load();
 }
 
 bool ModelBase::readsConnectionCentresLater() const {

@@ -173,12 +173,12 @@ class ModelBase {
 
     // Per-connection positions and terms of the assembly (the fluxes themselves are Model<N>'s).
     struct FaceWork {
-        std::vector<std::int32_t> blockFirstSecond;  // per connection, block (first row, second column)
-        std::vector<std::int32_t> blockSecondFirst;  // per connection, block (second row, first column)
         // Per entry of the grid's cell connection lists: the block (the cell's row, the other cell's
-        // column), as blockFirstSecond when the cell is the connection's first, as ~blockSecondFirst
-        // when it is the second. The cell pass reads it in its own order.
+        // column), as it is when the cell is the connection's first, as ~block when it is the second.
+        // The cell pass reads it in its own order; it is the assembly's only copy of the connections'
+        // block positions.
         std::vector<std::int32_t> entryBlock;
+        std::size_t connections = 0;        // the grid's connections when the positions were found
         std::vector<double> velocityTerm1;  // N per connection: flow-measure coupling terms
         std::vector<double> velocityTerm2;
     };
@@ -313,8 +313,9 @@ class ModelBase {
 
     // The block structure of the Newton system (rows, row starts, column indices, diagonal
     // positions) from the grid's connections and the wells' perforations (two rings of neighbours
-    // with implicit surfactant flow measures); sets the per-connection block positions and clears
-    // the upwind directions. True when it is the structure of the last build, from the same inputs.
+    // with implicit surfactant flow measures); sets the connections' block positions and clears the
+    // upwind directions. True when the arrays already held the structure of the last build, from the
+    // same inputs (one ring): they are then kept as they are.
     bool buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t>& rowPtr,
                              std::vector<std::int32_t>& colIdx, std::vector<std::int32_t>& diagPos);
 
@@ -349,20 +350,12 @@ class ModelBase {
     int nComponents = 0;      // components with a transport equation, from the layout
     int velocityUpdates = 0;  // flow-measure updates in the current Newton solve
     FaceWork faces_;
-    // What the last block structure was built from (the active cells, each connection's two cells,
-    // the grid's per-cell connection index, each well's perforated cells, whether two rings are
-    // coupled) and what it was: a build from the same inputs hands the kept structure out again.
+    // What the last block structure was built for. The structure itself stays in the caller's
+    // pattern alone: a build checks that pattern against the current connections, connection index
+    // and perforations (blockStructureServes) and hands it out again when it is what a build would make.
     struct BlockStructureKey {
         bool valid = false;
         int cells = 0;
-        bool twoRings = false;
-        std::vector<std::int32_t> connectionCells;  // cell1, cell2 per connection
-        std::vector<std::int32_t> cellConnections;
-        std::vector<std::int32_t> cellConnectionStart;
-        std::vector<std::int32_t> wellCells;  // per well, its number of perforations, then their cells
-        std::vector<std::int32_t> rowPtr;
-        std::vector<std::int32_t> colIdx;
-        std::vector<std::int32_t> diagPos;
     };
     BlockStructureKey structureKey_;
     NewtonTrack newton_;
@@ -384,6 +377,13 @@ class ModelBase {
     bool refreshWellboresEachAssembly = false;  // wellbore densities again before every assembly
 
   private:
+    // Whether the pattern (rows, rowPtr, colIdx, diagPos) with the kept entry blocks is exactly what a
+    // build of n cells from the current connection index and perforations makes: every row sorted,
+    // each block the build puts in found where the kept positions say, and no other block.
+    bool blockStructureServes(int n, std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
+                              const std::vector<std::int32_t>& colIdx,
+                              const std::vector<std::int32_t>& diagPos) const;
+
     std::int32_t ownedCells_ = -1;  // -1: every cell
     RankReduction rankSums_ = nullptr;
     RankReduction rankMaxima_ = nullptr;

@@ -1,5 +1,7 @@
 #include "sim/memory_report.hpp"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -11,18 +13,39 @@ std::vector<MemoryOwner> memoryOwnerTable() {
             {"AMG hierarchy"},     {"wells"},      {"output buffers"}};
 }
 
-std::optional<std::int64_t> peakResidentBytes() {
+namespace {
+
+// The bytes of a "Name:  N kB" line of /proc/self/status; none without such a line.
+std::optional<std::int64_t> statusBytes(const std::string& name) {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::string key = name + ":";
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) != 0) continue;
-        std::istringstream in(line.substr(6));
+        if (line.rfind(key, 0) != 0) continue;
+        std::istringstream in(line.substr(key.size()));
         std::int64_t kilobytes = 0;
         std::string unit;
         if (in >> kilobytes >> unit && unit == "kB" && kilobytes >= 0) return kilobytes * 1024;
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> peakResidentBytes() {
+    return statusBytes("VmHWM");
+}
+
+ProcessMemory processMemory() {
+    ProcessMemory m;
+    m.residentBytes = statusBytes("VmRSS");
+    m.programBytes = statusBytes("RssFile");
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+    const struct mallinfo2 info = ::mallinfo2();
+    m.allocatorFreeBytes = static_cast<std::int64_t>(info.fordblks);
+#endif
+    return m;
 }
 
 namespace {
@@ -37,7 +60,7 @@ std::string ownerLine(const char* name, double held, double least, double cells)
 }  // namespace
 
 std::string formatMemoryReport(const std::vector<MemoryOwner>& owners, std::int64_t cells,
-                               std::optional<std::int64_t> peakBytes) {
+                               std::optional<std::int64_t> peakBytes, const ProcessMemory& process) {
     const double perCell = static_cast<double>(cells > 0 ? cells : 1);
     std::string out = "---- memory by owner ----\n";
     char text[160];
@@ -68,6 +91,15 @@ std::string formatMemoryReport(const std::vector<MemoryOwner>& owners, std::int6
     } else {
         out += "  peak resident            not known on this system\n";
     }
+    const auto part = [&](const char* name, const std::optional<std::int64_t>& bytes) {
+        if (!bytes.has_value()) return;
+        const double b = static_cast<double>(*bytes);
+        std::snprintf(text, sizeof text, "  %-24s %10.1f MB %26.0f B/cell\n", name, b / 1e6, b / perCell);
+        out += text;
+    };
+    part("resident at the end", process.residentBytes);
+    part("  program and libraries", process.programBytes);
+    part("  allocator's free blocks", process.allocatorFreeBytes);
     return out;
 }
 

@@ -25,10 +25,21 @@ std::vector<MemoryOwner> memoryOwnerTable();
 // system does not give it.
 std::optional<std::int64_t> peakResidentBytes();
 
+// What the process holds beside the owners' arrays when it is asked (the end of a run): its
+// resident memory, the resident pages of the program and its libraries (file-backed), and the
+// allocator's free blocks (freed arrays kept for later allocations; resident where they were
+// written and not handed back). Each is none where the system does not give it.
+struct ProcessMemory {
+    std::optional<std::int64_t> residentBytes;
+    std::optional<std::int64_t> programBytes;
+    std::optional<std::int64_t> allocatorFreeBytes;
+};
+ProcessMemory processMemory();
+
 // The report: heading "---- memory by owner ----", one line per owner with its held and least
 // megabytes and bytes per cell, the counted sum, the peak resident memory and what the owners do
-// not account for.
+// not account for, then the parts of the process's memory that `process` gives.
 std::string formatMemoryReport(const std::vector<MemoryOwner>& owners, std::int64_t cells,
-                               std::optional<std::int64_t> peakBytes);
+                               std::optional<std::int64_t> peakBytes, const ProcessMemory& process = {});
 
 }  // namespace zan

@@ -44,18 +44,17 @@ std::vector<MemoryOwner> runMemoryOwners(const Model<N>& model, const Simulator<
     owners[1].held += vectorStorage(model.fluxCells).held;
     add(1, vectorStorage(model.faceFluxes));
     // The unknowns and their saved copies; the evaluation key's copy is held only.
-    const std::array<std::int64_t, 4> own = model.ownArrayBytes();
+    const std::array<std::int64_t, 3> own = model.ownArrayBytes();
     add(1, StorageBytes{own[0], own[0]});
     owners[1].held += own[1];
-    // Jacobian: the block matrix and the assembly's block positions (the kept block structure held
-    // only). The residual and the update are the simulator's own and not reachable here.
+    // Jacobian: the block matrix and the assembly's block positions. The residual and the update are
+    // the simulator's own and not reachable here.
     const BlockPattern<N>& a = simulator.pattern;
     add(2, vectorStorage(a.rowPtr));
     add(2, vectorStorage(a.colIdx));
     add(2, vectorStorage(a.diagPos));
     add(2, vectorStorage(a.values));
     add(2, StorageBytes{own[2], own[2]});
-    owners[2].held += own[3];
     if (simulator.cpr != nullptr) {
         add(3, cprStorage(*simulator.cpr));
         add(4, amgStorage(simulator.cpr->pressureAmg));
@@ -84,7 +83,7 @@ template <int N>
 void printMemoryReport(const Model<N>& model, const Simulator<N>& simulator) {
     const std::string text =
         formatMemoryReport(runMemoryOwners(model, simulator), static_cast<std::int64_t>(model.cells.size()),
-                           peakResidentBytes());
+                           peakResidentBytes(), processMemory());
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }

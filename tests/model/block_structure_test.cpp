@@ -7,6 +7,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "model/assembly_states.hpp"
+#include "model/block_position.hpp"
 #include "solvers/block_system.hpp"
 
 namespace zan {
@@ -183,8 +185,6 @@ TEST(BlockStructure, RebuildAfterAnEntryMatchesAFreshBuild) {
         EXPECT_EQ(pattern.rowPtr, want.rowPtr) << c.name;
         EXPECT_EQ(pattern.colIdx, want.colIdx) << c.name;
         EXPECT_EQ(pattern.diagPos, want.diagPos) << c.name;
-        EXPECT_EQ(m.faceWork().blockFirstSecond, fresh.model->faceWork().blockFirstSecond) << c.name;
-        EXPECT_EQ(m.faceWork().blockSecondFirst, fresh.model->faceWork().blockSecondFirst) << c.name;
         EXPECT_EQ(m.faceWork().entryBlock, fresh.model->faceWork().entryBlock) << c.name;
         EXPECT_EQ(m.upwindDirections(), fresh.model->upwindDirections()) << c.name;
         EXPECT_EQ(pattern.colIdx == before, c.sameStructure) << c.name;
@@ -192,6 +192,8 @@ TEST(BlockStructure, RebuildAfterAnEntryMatchesAFreshBuild) {
         std::size_t blocks = 0;
         for (const auto& row : rows) blocks += row.size();
         EXPECT_EQ(pattern.colIdx.size(), blocks) << c.name;
+        // A structure that grew holds no more than its blocks.
+        EXPECT_EQ(pattern.colIdx.capacity(), blocks) << c.name;
         ASSERT_EQ(pattern.values.size(), pattern.colIdx.size() * 9) << c.name;
         EXPECT_TRUE(std::all_of(pattern.values.begin(), pattern.values.end(), [](double v) {
             return v == 0.0;
@@ -226,9 +228,80 @@ TEST(BlockStructure, RebuildFollowsAChangedConnection) {
                                             pattern.colIdx.begin() + pattern.rowPtr[r + 1]);
         EXPECT_EQ(got, std::vector<std::int32_t>(rows[r].begin(), rows[r].end())) << "row " << r;
     }
-    const std::size_t k = big.grid.connections.size() - 1;
-    EXPECT_EQ(pattern.colIdx[static_cast<std::size_t>(m.faceWork().blockFirstSecond[k])], 599);
-    EXPECT_EQ(pattern.colIdx[static_cast<std::size_t>(m.faceWork().blockSecondFirst[k])], 0);
+    EXPECT_GE(blockPosition(pattern, 0, 599), 0);
+    EXPECT_GE(blockPosition(pattern, 599, 0), 0);
+}
+
+// A change of one block of the caller's pattern, as a pattern built for other connections or wells
+// would differ from the model's.
+using PatternEdit = void (*)(BlockPattern<3>&);
+
+// Inserts block (row, column) into the pattern's structure at its sorted place.
+void insertBlock(BlockPattern<3>& p, std::int32_t row, std::int32_t column) {
+    const auto first = p.colIdx.begin() + p.rowPtr[static_cast<std::size_t>(row)];
+    const auto last = p.colIdx.begin() + p.rowPtr[static_cast<std::size_t>(row) + 1];
+    p.colIdx.insert(std::lower_bound(first, last, column), column);
+    for (std::size_t r = static_cast<std::size_t>(row) + 1; r < p.rowPtr.size(); ++r) ++p.rowPtr[r];
+    for (std::size_t r = 0; r < p.diagPos.size(); ++r)
+        p.diagPos[r] = static_cast<std::int32_t>(
+            blockPosition(p, static_cast<std::int32_t>(r), static_cast<std::int32_t>(r)));
+}
+
+// The structure stays in the caller's pattern alone: the model keeps only each connection entry's
+// block (4 bytes per entry), and hands the pattern out again only when a build would make it.
+TEST(BlockStructure, CallersPatternIsTheOnlyCopyAndServesOnlyWhenABuildMakesIt) {
+    struct Case {
+        std::string name;
+        PatternEdit edit;
+        bool kept;  // whether the build hands the pattern out as it is
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", [](BlockPattern<3>&) {}, true},
+        {"a block no connection or well makes", [](BlockPattern<3>& p) { insertBlock(p, 5, 300); }, false},
+        {"a well's block gone, its row shortened",
+         [](BlockPattern<3>& p) {
+             // Row 7 holds cell 367 only through the well.
+             const std::int32_t at = blockPosition(p, 7, 367);
+             p.colIdx.erase(p.colIdx.begin() + at);
+             for (std::size_t r = 8; r < p.rowPtr.size(); ++r) --p.rowPtr[r];
+         },
+         false},
+        {"two columns of a row swapped",
+         [](BlockPattern<3>& p) {
+             std::swap(p.colIdx[static_cast<std::size_t>(p.rowPtr[20])],
+                       p.colIdx[static_cast<std::size_t>(p.rowPtr[20]) + 1]);
+         },
+         false},
+        {"a diagonal position off its block", [](BlockPattern<3>& p) { ++p.diagPos[40]; }, false},
+        {"one row fewer",
+         [](BlockPattern<3>& p) {
+             p.rowPtr.pop_back();
+             p.diagPos.pop_back();
+             --p.rows;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        modeltest::BlockModel<3> big(12, 10, 5, 4.0, true);
+        Model<3>& m = *big.model;
+        m.wells = {perforatedWell({7, 127, 247, 367})};
+        BlockPattern<3> want;
+        m.buildPattern(want);
+        const std::vector<std::int32_t> entries = m.faceWork().entryBlock;
+        BlockPattern<3> pattern = want;
+        c.edit(pattern);
+        EXPECT_EQ(m.buildPattern(pattern), c.kept) << c.name;
+        EXPECT_EQ(pattern.rows, want.rows) << c.name;
+        EXPECT_EQ(pattern.rowPtr, want.rowPtr) << c.name;
+        EXPECT_EQ(pattern.colIdx, want.colIdx) << c.name;
+        EXPECT_EQ(pattern.diagPos, want.diagPos) << c.name;
+        EXPECT_EQ(m.faceWork().entryBlock, entries) << c.name;
+        EXPECT_EQ(pattern.values.size(), want.colIdx.size() * 9) << c.name;
+        EXPECT_EQ(m.ownArrayBytes()[2],
+                  static_cast<std::int64_t>(m.faceWork().entryBlock.capacity() * sizeof(std::int32_t)))
+            << c.name;
+        EXPECT_EQ(m.faceWork().entryBlock.size(), big.grid.cellConnections.size()) << c.name;
+    }
 }
 
 }  // namespace

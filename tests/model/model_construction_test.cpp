@@ -239,13 +239,7 @@ TEST(ModelConstruction, PatternOfHandMadeGrids) {
             for (int r = 0; r < p.rows; ++r) EXPECT_EQ(p.diagPos[r], p.rowPtr[r]);
         }
         EXPECT_EQ(p.values, std::vector<double>(static_cast<std::size_t>(p.blocks()) * 4, 0.0));
-        ASSERT_EQ(m.faceWork().blockFirstSecond.size(), c.connections.size());
-        for (std::size_t k = 0; k < c.connections.size(); ++k) {
-            EXPECT_EQ(p.colIdx[m.faceWork().blockFirstSecond[k]], c.connections[k].second);
-            EXPECT_EQ(p.colIdx[m.faceWork().blockSecondFirst[k]], c.connections[k].first);
-            EXPECT_GE(m.faceWork().blockFirstSecond[k], p.rowPtr[c.connections[k].first]);
-            EXPECT_LT(m.faceWork().blockFirstSecond[k], p.rowPtr[c.connections[k].first + 1]);
-        }
+        EXPECT_EQ(m.faceWork().connections, c.connections.size());
         // Each entry of a cell's connection list: the block (the cell, the other cell) of its row,
         // complemented when the cell is the connection's second.
         ASSERT_EQ(m.faceWork().entryBlock.size(), g.cellConnections.size());

@@ -42,6 +42,29 @@ TEST(MemoryReport, CountedOwnersAddUpAndThePeakKeepsTheRest) {
         << text;
     EXPECT_NE(zan::formatMemoryReport(owners, 1000, std::nullopt).find("peak resident            not known"),
               std::string::npos);
+    // The process's own parts follow, each only where it is known.
+    EXPECT_EQ(text.find("resident at the end"), std::string::npos) << text;
+    const std::string parts = zan::formatMemoryReport(owners, 1000, 6000000, {5000000, 700000, std::nullopt});
+    EXPECT_NE(parts.find("  resident at the end             5.0 MB                       5000 B/cell\n"),
+              std::string::npos)
+        << parts;
+    EXPECT_NE(parts.find("    program and libraries         0.7 MB                        700 B/cell\n"),
+              std::string::npos)
+        << parts;
+    EXPECT_EQ(parts.find("allocator"), std::string::npos) << parts;
+}
+
+TEST(MemoryReport, ProcessMemoryReadsThisProcessAndTheAllocator) {
+    // This process's resident memory holds its program's pages; glibc gives its free blocks.
+    const zan::ProcessMemory m = zan::processMemory();
+    ASSERT_TRUE(m.residentBytes.has_value());
+    ASSERT_TRUE(m.programBytes.has_value());
+    EXPECT_GT(*m.programBytes, 0);
+    EXPECT_LE(*m.programBytes, *m.residentBytes);
+    EXPECT_GE(*m.residentBytes, 0);
+#if defined(__GLIBC__)
+    EXPECT_TRUE(m.allocatorFreeBytes.has_value());
+#endif
 }
 
 // The bytes per cell of an owner's held column in a report (the number before its first "B/cell").
