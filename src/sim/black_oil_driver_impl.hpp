@@ -16,6 +16,7 @@
 #include "parallel/rank_domain.hpp"
 #include "sim/black_oil_driver.hpp"
 #include "sim/geochem_setup.hpp"
+#include "sim/heat_loss_setup.hpp"
 #include "sim/run_driver_impl.hpp"
 #include "sim/threshold_pressures.hpp"
 
@@ -48,6 +49,11 @@ int runBlackOil(RunContext& run) {
             throw std::runtime_error(caseSpec.deckPath +
                                      ": a run on several ranks is not supported yet for restart files "
                                      "(--write-restart) of a case with analytic aquifers");
+        // So is the heat-loss faces' record (the faces of the rank's own columns, by local cell).
+        if (hasHeatLoss(caseSpec) && (run.options.restartInterval > 0 || !run.options.restartFile.empty()))
+            throw std::runtime_error(caseSpec.deckPath +
+                                     ": a run on several ranks is not supported yet for restart files "
+                                     "(--write-restart, --restart) of a case with heat loss (*HLOSSPROP)");
         spreadModelOverRanks(model, *run.domain);
     }
     installBlackOilModel(model, caseSpec, grid, cells, setup, vaporisedOil, runtime);

@@ -6,12 +6,14 @@
     mpi_run_check.py compare EXPECTED.csv ACTUAL.csv [--rtol 5e-3] [--ptol 5e-4]
     mpi_run_check.py summaries ONE_PREFIX RANKS_PREFIX [REPEAT_PREFIX] [--summary-only] [--tol 1e-4]
     mpi_run_check.py files ONE_DIR RANKS_DIR [--tol 1e-3]
+    mpi_run_check.py deck CASE FOLDER
 
 `summaries`: the run on several ranks reports at the same times after the same number of steps as the
 run of one rank (PREFIX.log; not with --summary-only, for a run resumed from its restart), every
 column of its summary (PREFIX_summary.csv) lies within the tolerance of the column's largest
 magnitude, and the repeat at the same rank count writes the same summary, byte for byte.
-`files`: the two output folders hold the same files; every *.csv table (the cell tables with their
+`deck` writes the deck of CASE into FOLDER when it is made (else names the bundled one) and prints
+its path. `files`: the two output folders hold the same files; every *.csv table (the cell tables with their
 time line) has the same header, times and empty cells, every value within the tolerance of its
 column's largest magnitude (at least 1e-6), but a cell's phase state where its gas saturation is
 below 1e-6 in both (a cell at its bubble point takes either state within the Newton tolerance), and
@@ -264,7 +266,8 @@ def differences(expected_path, actual_path, rtol, ptol, floor=0.0, exempt=None):
             relative = abs(gv - wv) / scale if scale > 0.0 else 0.0
             kind, tol = ("pressures", ptol) if is_pressure(header[j]) else ("rates", rtol)
             if relative > largest[kind][0]:
-                largest[kind] = (relative, f"{header[j]} at {want[0]} d")
+                place = f"at {want[0]} d" if header[0] == "TIME_DAYS" else f"{header[0]} {want[0]}"
+                largest[kind] = (relative, f"{header[j]} {place}")
             if relative > tol:
                 faults.append(f"{actual_path}:{line}: {header[j]} is {g}, expected {w} "
                               f"(relative difference {relative:.3g} > {tol:g})")
@@ -618,7 +621,13 @@ def main():
     files.add_argument("one")
     files.add_argument("ranks")
     files.add_argument("--tol", type=tolerance, default=1e-3, help="every value (default 1e-3)")
+    deck = commands.add_parser("deck", help="write a case's deck and print its path")
+    deck.add_argument("case", choices=CASES)
+    deck.add_argument("folder")
     args = parser.parse_args()
+    if args.command == "deck":
+        print(case_deck(args.case, os.path.abspath(args.folder)))
+        return 0
     command = {"run": run_case, "compare": compare_tables, "summaries": compare_summaries, "files": compare_files}
     return command[args.command](args)
 

@@ -11,7 +11,7 @@ cells=${4:-both}
 mkdir "$work/one" "$work/ranks"
 OMP_NUM_THREADS=1 "$1" "$2" --out "$work/one/run" --cells "$cells" >"$work/one.log"
 bash "$here/mpirun.sh" "$3" "$1" "$2" --out "$work/ranks/run" --cells "$cells" >"$work/ranks.log"
-ls "$work/one" | grep -q "_cells_" || { echo "the run of one rank wrote no cell files" >&2; exit 1; }
+compgen -G "$work/one/run_cells_*" >/dev/null || { echo "the run of one rank wrote no cell files" >&2; exit 1; }
 python3 "$here/mpi_run_check.py" files "$work/one" "$work/ranks"
 command -v h5dump >/dev/null || { echo "h5dump not found: install hdf5-tools" >&2; exit 1; }
 [ ! -e "$work/one/run.sres.h5" ] || python3 "$here/compare_results.py" "$work/one/run.sres.h5" "$work/ranks/run.sres.h5"
