@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # zansim_output_refusals.sh ZANSIM DECK: at two ranks zansim refuses an output folder that does not
-# exist, and restart files written or read by a case with heat loss (the thermal case of
-# mpi_run_check.py), with exit code 2 and rank 0's message once; every rank ends (none left waiting)
-# and a refused run writes no table.
+# exist, restart files written or read by a case with heat loss (the thermal case of
+# mpi_run_check.py) and the cell files of a geochemistry run (examples/calcite_column), with exit
+# code 2 and rank 0's message once; every rank ends (none left waiting) and a refused run writes no
+# table.
 set -euo pipefail
 here=$(dirname "$0")
 work=$(mktemp -d)
@@ -38,4 +39,7 @@ refused write-restart "$thermal" "$heat" --write-restart 3
 OMP_NUM_THREADS=1 "$ZANSIM" "$thermal" --out "$work/one" --tend 100 --write-restart 3 --keep-restarts >/dev/null
 [ -s "$work/one_0003.rst" ] || { echo "no restart file written at one rank" >&2; exit 1; }
 refused restart "$thermal" "$heat" --restart "$work/one_0003.rst"
-echo "a missing output folder and the restart files of a heat-loss case refused at two ranks"
+# The cell files of a geochemistry run: its results are not in the gathered report state.
+refused geochem-cells "$(dirname "$here")/../examples/calcite_column/calcite_column.dat" \
+  "cell files (--cells) on several ranks are not supported yet for geochemistry" --cells csv
+echo "a missing output folder, the restart files of a heat-loss case and the cell files of a geochemistry run refused at two ranks"
