@@ -1,6 +1,7 @@
 #pragma once
 // The cell model as its add-ons see it: cell values of the evaluated cells, and the sink of their
 // cell terms into the residual and the diagonal blocks of an assembly.
+#include <algorithm>
 #include <cstddef>
 #include <stdexcept>
 #include <vector>
@@ -19,6 +20,8 @@ class AddOnView final : public AddOnContext {
     std::size_t cellCount() const override { return m.props.size(); }
     int unknowns() const override { return N; }
     int energyEquation() const override { return m.layout().energy; }
+    std::size_t ownedCells() const override { return std::min(m.ownedCells(), m.props.size()); }
+    void sumOverRanks(std::vector<double>& values) const override { m.sumOverRanks(values); }
 
     double cellValue(CellQuantity quantity, int index, std::size_t cell) const override {
         if (quantity == CellQuantity::Unknown)

@@ -203,6 +203,8 @@ class MeorTerms final : public CellTermsAddOn<N> {
             velocity[a] = std::max(velocity[a], u);
             velocity[b] = std::max(velocity[b], u);
         }
+        // A ghost misses its connections beyond the overlap: its owner's velocity stands.
+        model.refreshGhosts(velocity, 1);
     }
 
     // The six microbial components from meorIndex on.

@@ -59,6 +59,10 @@ class AddOnContext {
     virtual double cellValue(CellQuantity quantity, int index, std::size_t cell) const = 0;
     // The value of every evaluated cell.
     virtual void gather(CellQuantity quantity, int index, std::vector<double>& out) const = 0;
+    // A run over ranks: the evaluated cells below ownedCells() are this rank's own (all of them on a
+    // run of one rank); a total over the own cells is added over the ranks, element by element.
+    virtual std::size_t ownedCells() const { return cellCount(); }
+    virtual void sumOverRanks(std::vector<double>& /*values*/) const {}
 };
 
 // Where cell terms go during an assembly: the residual and the diagonal block of the cell.

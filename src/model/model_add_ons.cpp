@@ -194,6 +194,8 @@ void HeatLossAddOn::acceptStep(const AddOnContext& model, double dt) {
     const double tNew = clock + dt;
     if (model.energyEquation() >= 0 && !faces.empty()) {
         rate = 0.0;
+        // Every face's history moves on; the rate is the own cells' faces', added over the ranks.
+        const std::size_t owned = model.ownedCells();
         for (HeatLossFace& f : faces) {
             const double theta =
                 model.cellValue(CellQuantity::Temperature, 0, static_cast<std::size_t>(f.cell)) -
@@ -213,10 +215,13 @@ void HeatLossAddOn::acceptStep(const AddOnContext& model, double dt) {
             const double p =
                 (theta * g / d + f.previousIntegral - d * d * d * dTheta / g) / (3.0 * d * d + g);
             const double q = (2.0 * p * d - theta + d * d * dTheta / g) / (2.0 * d * d);
-            rate += f.conductivity * f.area * (theta / d - p);
+            if (static_cast<std::size_t>(f.cell) < owned) rate += f.conductivity * f.area * (theta / d - p);
             f.previousRise = theta;
             f.previousIntegral = theta * d + p * d * d + 2.0 * q * d * d * d;
         }
+        std::vector<double> total{rate};
+        model.sumOverRanks(total);
+        rate = total[0];
     }
     clock = tNew;
 }
@@ -289,10 +294,15 @@ void HeaterAddOn::acceptStep(const AddOnContext& model, double /*dt*/) {
     rate_ = 0.0;
     if (model.energyEquation() < 0) return;
     const std::size_t cells = model.cellCount();
+    const std::size_t owned = model.ownedCells();
     for (const Heater& heater : heaters_) {
         const auto cell = static_cast<std::size_t>(checkedHeater(heater, cells).cell);
-        rate_ += heaterRate<1>(heater, AD<1>(model.cellValue(CellQuantity::Temperature, 0, cell))).value;
+        if (cell < owned)
+            rate_ += heaterRate<1>(heater, AD<1>(model.cellValue(CellQuantity::Temperature, 0, cell))).value;
     }
+    std::vector<double> total{rate_};
+    model.sumOverRanks(total);
+    rate_ = total[0];
 }
 
 void HeaterAddOn::report(std::vector<AddOnReport>& values) const {
@@ -407,12 +417,15 @@ void MicrobialHistories::acceptStep(const AddOnContext& model, double dt) {
     if (equations.empty()) return;
     reacted.assign(static_cast<std::size_t>(model.unknowns()), 0.0);
     std::vector<double> values;
+    // The own cells' sources, added over the ranks.
+    const std::size_t owned = model.ownedCells();
     for (const int equation : equations) {
         model.gather(CellQuantity::SourceMass, equation, values);
         double total = 0.0;
-        for (double v : values) total += v;
+        for (std::size_t c = 0; c < std::min(owned, values.size()); ++c) total += values[c];
         reacted.at(static_cast<std::size_t>(equation)) = total * dt;
     }
+    model.sumOverRanks(reacted);
 }
 
 void MicrobialHistories::writeRestart(RestartRecordWriter& out) const {

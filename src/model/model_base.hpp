@@ -307,6 +307,17 @@ class ModelBase {
     void maxOverRanks(std::vector<double>& values) const {
         if (rankMaxima_ != nullptr) rankMaxima_(values);
     }
+    // The ghosts' entries of a per-cell array (`block` values per local cell) from their owners, for
+    // values a rank cannot form for its ghosts alone (they need the cells beyond them); none on a run
+    // of one rank. Collective: every rank calls it at the same point.
+    using GhostRefresh = void (*)(const void* context, std::vector<double>& values, int block);
+    void setGhostRefresh(GhostRefresh refresh, const void* context) noexcept {
+        ghostRefresh_ = refresh;
+        ghostContext_ = context;
+    }
+    void refreshGhosts(std::vector<double>& values, int block) const {
+        if (ghostRefresh_ != nullptr) ghostRefresh_(ghostContext_, values, block);
+    }
 
   protected:
     ChemFloodSetup chem_;  // written by setChemFlood alone
@@ -387,6 +398,8 @@ class ModelBase {
     std::int32_t ownedCells_ = -1;  // -1: every cell
     RankReduction rankSums_ = nullptr;
     RankReduction rankMaxima_ = nullptr;
+    GhostRefresh ghostRefresh_ = nullptr;
+    const void* ghostContext_ = nullptr;
     // Puts `addOn` in the place of `slot` (or appends it when slot is null) and returns it.
     ModelAddOn* placeAddOn(ModelAddOn* slot, std::unique_ptr<ModelAddOn> addOn);
 

@@ -44,6 +44,11 @@ void spreadModelOverRanks(ModelBase& model, const parallel::RankDomain& domain) 
     using Reduction = void (*)(std::vector<double>&);
     model.setRankCells(domain.owned, static_cast<Reduction>(&parallel::sumInRankOrder),
                        static_cast<Reduction>(&parallel::maxOverRanks));
+    model.setGhostRefresh(
+        [](const void* context, std::vector<double>& values, int block) {
+            static_cast<const parallel::RankDomain*>(context)->exchange.exchange(values, block);
+        },
+        &domain);
 }
 
 std::vector<std::string> blackOilComponents(const CaseSpec& caseSpec) {

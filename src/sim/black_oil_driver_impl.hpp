@@ -16,6 +16,7 @@
 #include "parallel/rank_domain.hpp"
 #include "sim/black_oil_driver.hpp"
 #include "sim/geochem_setup.hpp"
+#include "sim/heat_loss_setup.hpp"
 #include "sim/run_driver_impl.hpp"
 #include "sim/threshold_pressures.hpp"
 
@@ -42,7 +43,15 @@ int runBlackOil(RunContext& run) {
                    layout);
     const std::vector<CellStatic>& cells = model.cells;
     // Over ranks the model's measures and totals take its own cells, added over the ranks.
-    if (run.domain != nullptr && run.domain->ranks > 1) spreadModelOverRanks(model, *run.domain);
+    if (run.domain != nullptr && run.domain->ranks > 1) {
+        // The heat-loss faces' restart record is each rank's own (the faces of its own columns, by
+        // local cell), not gathered yet.
+        if (hasHeatLoss(caseSpec) && (run.options.restartInterval > 0 || !run.options.restartFile.empty()))
+            throw std::runtime_error(caseSpec.deckPath +
+                                     ": a run on several ranks is not supported yet for restart files "
+                                     "(--write-restart, --restart) of a case with heat loss (*HLOSSPROP)");
+        spreadModelOverRanks(model, *run.domain);
+    }
     installBlackOilModel(model, caseSpec, grid, cells, setup, vaporisedOil, runtime);
 
     // Temperature unknown of thermal runs; the fluid may adjust the cell's initial state.

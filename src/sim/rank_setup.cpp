@@ -51,10 +51,8 @@ void checkRankedCase(const CaseSpec& caseSpec, const Grid& grid) {
         throw std::runtime_error(caseSpec.deckPath + ": a run on several ranks is not supported yet for " +
                                  what);
     };
+    // The mechanics solve takes the whole grid's displacements at once.
     if (caseSpec.geomech.enabled) refuse("geomechanics");
-    // Their heat and reaction totals are taken over every local cell, ghosts included.
-    if (caseSpec.energyEquation) refuse("thermal black-oil runs (*THERMAL)");
-    if (caseSpec.fluid.meor.enabled) refuse("microbial recovery (*MEOR)");
 }
 
 ScheduleWellCells scheduleWellCells(const CaseSpec& caseSpec, const Grid& grid) {

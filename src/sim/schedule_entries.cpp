@@ -17,6 +17,7 @@
 #include "core/unit_factors.hpp"
 #include "grid/grid.hpp"
 #include "model/model_base.hpp"
+#include "parallel/gather.hpp"
 #include "sim/model_well_hooks.hpp"
 #include "sim/schedule_entries.hpp"
 #include "sim/simulator.hpp"
@@ -158,7 +159,8 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
     const GeochemStreamSource geochem = geochemStreams(m);
     buildWells(wells, *caseSpec, m.layout(), specs, m.grid, m.cells, warnings,
                m.chem().geochem ? &geochem : nullptr, developer.wells.noCrossflow);
-    for (const std::string& w : warnings) std::printf("  warning: %s\n", w.c_str());
+    for (const std::string& w : warnings) wellRules.event("  warning: " + w + "\n");
+    printWellEvents();
 
     wellRules.groupControls.assign(entry);
     for (Well& w : wells) w.addGroupControls(wellRules.groupControls);
@@ -277,6 +279,15 @@ void SimulatorBase::injectivityRule() {
 void SimulatorBase::thpRule(double t) {
     wellRules.thpRule(*this, model->wells, caseSpec->units.pressure, t);
     wellRules.bhpRule(*this, model->wells, caseSpec->units.pressure, t);
+    // The step's start on every rank: the tests and shut-ins of its rules are printed here.
+    printWellEvents();
+}
+
+void SimulatorBase::printWellEvents() {
+    if (!ranked()) return;
+    const std::vector<std::string> lines = parallel::allGather(wellRules.events);
+    wellRules.events.clear();
+    for (const std::string& line : lines) std::fputs(line.c_str(), stdout);
 }
 
 // A well that moves some phase in its own direction at its limit can flow. One that moves none can

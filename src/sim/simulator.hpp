@@ -96,6 +96,7 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     void spreadOverRanks(const parallel::RankDomain* rankDomain) {
         domain = rankDomain != nullptr && rankDomain->ranks > 1 ? rankDomain : nullptr;
         outputs.domain = domain;
+        wellRules.keepEvents = domain != nullptr;
     }
 
     // Everything below is the driver's own: the operations of the run loop and the state they share,
@@ -177,6 +178,9 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     void addWellTotals(double dt);
     // 0 nothing to do, 1 stop the run (a STOP rule fired), 2 a well was shut by a SHUTIN REPEAT rule.
     std::int32_t checkMonitors(double t);
+    // Over ranks, the well events every rank kept since the last call, printed in rank order (a
+    // collective call); nothing on a run of one rank, which prints them at once.
+    void printWellEvents();
     // Shuts open wells that cannot flow against their THP limit or at their BHP limit, on the state at
     // time t.
     void thpRule(double t);

@@ -303,8 +303,11 @@ struct SimulatorBase::StepHost {
             (q > 0.0 ? s.massIn[j] : s.massOut[j]) += std::fabs(q);
         }
         // Mass that the microbial growth sources formed (or used up) in the step counts as inflow of
-        // its equation's quantity.
-        const std::vector<double>& reacted = m.microbial().reacted;
+        // its equation's quantity. It and the heat terms below are totals over all ranks, which the
+        // ranks' inflows add up at the end: rank 0 alone counts them.
+        const bool fieldTotals = !sim.ranked() || sim.domain->rank == 0;
+        static const std::vector<double> none;
+        const std::vector<double>& reacted = fieldTotals ? m.microbial().reacted : none;
         for (std::size_t j = 0; j < std::min(reacted.size(), s.massNetIn.size()); ++j) {
             const double q = reacted[j];
             s.massNetIn[j] += q;
@@ -320,13 +323,15 @@ struct SimulatorBase::StepHost {
         }
         if (m.layout().energy >= 0 && !s.massNetIn.empty()) {
             const double lost = m.heatLoss().rate * dt;
-            s.massNetIn.back() -= lost;
-            s.massOut.back() += std::fabs(lost);
             sim.heatLossCum += lost;
-            // The heaters' rate at the accepted temperatures is the rate the step's residual held.
-            const double heated = m.heaters().rate() * dt;
-            s.massNetIn.back() += heated;
-            (heated > 0.0 ? s.massIn.back() : s.massOut.back()) += std::fabs(heated);
+            if (fieldTotals) {
+                s.massNetIn.back() -= lost;
+                s.massOut.back() += std::fabs(lost);
+                // The heaters' rate at the accepted temperatures is the rate the step's residual held.
+                const double heated = m.heaters().rate() * dt;
+                s.massNetIn.back() += heated;
+                (heated > 0.0 ? s.massIn.back() : s.massOut.back()) += std::fabs(heated);
+            }
         }
     }
 
@@ -343,6 +348,7 @@ struct SimulatorBase::StepHost {
         std::int32_t r = sim.wellRules.monitors.empty() ? 0 : sim.checkMonitors(t);
         // A rule that stops the run, or shut a well, on one rank counts on all.
         if (sim.ranked()) r = static_cast<std::int32_t>(parallel::maxOverRanks(static_cast<double>(r)));
+        sim.printWellEvents();
         if (r != 1) sim.runActions(t);  // the schedule actions fired at this step's end
         return r;
     }

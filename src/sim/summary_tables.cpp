@@ -26,10 +26,11 @@
 namespace zan {
 
 void SimulatorBase::openSummary() {
-    // The cell files are written from the cells one process holds: a run over ranks refuses them (on
-    // every rank alike, before the first step) rather than write each rank's part under one name.
-    if (outputs.domain && !cellsFormat.empty())
-        throw std::runtime_error("cell files (--cells) on several ranks are not supported yet");
+    // Over ranks rank 0 writes the cell files from every rank's own cells' report state, which does
+    // not carry the geochemistry results: refused before the first step, on every rank alike.
+    if (outputs.domain && !cellsFormat.empty() && model->chem().geochem)
+        throw std::runtime_error(
+            "cell files (--cells) on several ranks are not supported yet for geochemistry");
     const UnknownLayout& layout = model->layout();
     TableOptions columns;
     columns.polymer = layout.polymer >= 0;

@@ -15,6 +15,7 @@
 
 #include "core/case_spec.hpp"
 #include "core/platform.hpp"
+#include "core/printf_text.hpp"
 #include "core/units.hpp"
 #include "deck/separator_flash.hpp"
 #include "sim/schedule_entries.hpp"
@@ -102,6 +103,13 @@ std::vector<CompletionRates> openCompletions(const WellRulesHost& host, const We
 
 }  // namespace
 
+void WellRules::event(const std::string& line) {
+    if (keepEvents)
+        events.push_back(line);
+    else
+        std::fputs(line.c_str(), stdout);
+}
+
 void WellRules::shutByRule(Well& w, char reason, double t) {
     w.open = false;
     ShutRecord record;
@@ -128,9 +136,9 @@ std::int32_t WellRules::checkMonitors(const WellRulesHost& host, std::vector<Wel
         if (fired < 0) continue;
         const MonitorRule& rule = rules->second[static_cast<std::size_t>(fired)];
         const std::int32_t action = std::clamp(rule.action, 0, 4);
-        std::printf("  monitor: well '%s' %s %s %.6g violated at t = %.6g d -> %s%s\n", w.name.c_str(),
-                    rule.isMax ? "MAX" : "MIN", rule.quantity.c_str(), rule.limit, t / kSecondsPerDay,
-                    kActions[action], rule.endRun ? " ENDRUN" : "");
+        event(printfText("  monitor: well '%s' %s %s %.6g violated at t = %.6g d -> %s%s\n", w.name.c_str(),
+                         rule.isMax ? "MAX" : "MIN", rule.quantity.c_str(), rule.limit, t / kSecondsPerDay,
+                         kActions[action], rule.endRun ? " ENDRUN" : ""));
         if (action == 0) {
             stop = true;
             continue;
@@ -140,8 +148,8 @@ std::int32_t WellRules::checkMonitors(const WellRulesHost& host, std::vector<Wel
             const std::set<std::int32_t> closing = completionsToClose(rule, open);
             // Closing the last open completions shuts the well instead: they stay open for its tests.
             if (closing.size() >= open.size()) {
-                std::printf("  monitor: well '%s' shut: its last completion would be closed\n",
-                            w.name.c_str());
+                event(printfText("  monitor: well '%s' shut: its last completion would be closed\n",
+                                 w.name.c_str()));
                 shutByRule(w, 'E', t);
                 changed = true;
                 if (rule.endRun) stop = true;
@@ -153,7 +161,7 @@ std::int32_t WellRules::checkMonitors(const WellRulesHost& host, std::vector<Wel
                 if (closing.count(p.completion) != 0) p.open = false;
             for (const std::int32_t number : closing) {
                 closed.insert(number);
-                std::printf("  monitor: well '%s' completion %d closed\n", w.name.c_str(), number);
+                event(printfText("  monitor: well '%s' completion %d closed\n", w.name.c_str(), number));
             }
             ShutRecord record;
             record.reason = 'C';
@@ -234,15 +242,15 @@ void WellRules::retestRule(WellRulesHost& host, std::vector<Well>& wells, double
             probe.open = true;
             shut->second.tests = ++testsDone[w.name];
             if (passesTest(host, probe)) {
-                std::printf("  retest: well '%s' passes its test at day %.6g and is opened\n", w.name.c_str(),
-                            day);
+                event(printfText("  retest: well '%s' passes its test at day %.6g and is opened\n",
+                                 w.name.c_str(), day));
                 w.open = true;
                 host.reopenWell(w);
                 shutRecords.erase(shut);
                 changed = true;
             } else {
-                std::printf("  retest: well '%s' fails its test at day %.6g and stays shut\n", w.name.c_str(),
-                            day);
+                event(printfText("  retest: well '%s' fails its test at day %.6g and stays shut\n",
+                                 w.name.c_str(), day));
                 shut->second.since = due;
             }
             continue;
@@ -257,9 +265,9 @@ void WellRules::retestRule(WellRulesHost& host, std::vector<Well>& wells, double
             if (closed->second.second.count(p.completion) != 0) p.open = true;
         closedAt->second.tests = ++testsDone[w.name];
         if (passesTest(host, probe)) {
-            std::printf(
+            event(printfText(
                 "  retest: well '%s' passes the test of its closed completions at day %.6g: they open\n",
-                w.name.c_str(), day);
+                w.name.c_str(), day));
             w.perforations = probe.perforations;
             closedCompletions.erase(closed);
             closedRecords.erase(closedAt);
@@ -282,10 +290,10 @@ void WellRules::thpRule(WellRulesHost& host, std::vector<Well>& wells, double pr
             if (c.type != WellControlType::Thp) continue;
             if (host.canOperateAtThp(w, c.target)) continue;
             shutByRule(w, 'P', t);
-            std::printf(
+            event(printfText(
                 "  warning: well '%s' cannot operate at its THP limit %.6g under the current reservoir "
                 "conditions and is shut (ECLIPSE/OPM rule)\n",
-                w.name.c_str(), c.target / pressureUnit);
+                w.name.c_str(), c.target / pressureUnit));
             shut = true;
             break;
         }
@@ -317,10 +325,10 @@ void WellRules::bhpRule(WellRulesHost& host, std::vector<Well>& wells, double pr
         if (std::isnan(limit)) continue;
         if (host.canFlowAtBhpLimit(w, limit)) continue;
         shutByRule(w, 'P', t);
-        std::printf(
+        event(printfText(
             "  warning: well '%s' cannot flow at its BHP limit %.6g under the current reservoir conditions "
             "and is shut at day %.6g\n",
-            w.name.c_str(), limit / pressureUnit, t / kSecondsPerDay);
+            w.name.c_str(), limit / pressureUnit, t / kSecondsPerDay));
         shut = true;
     }
     if (shut) host.rebuildPattern();

@@ -96,6 +96,12 @@ class WellRules {
     // well -> fingerprint when completions were closed, and the closed completion numbers
     std::map<std::string, std::pair<std::string, std::set<std::int32_t>>> closedCompletions;
     GroupControls groupControls;
+    // The lines about the wells' events (monitor rules, tests, shut-ins, the warnings of their
+    // records): printed at once, or with `keepEvents` (a run over ranks, where a rank's own lines are
+    // not seen) kept in `events` until the driver prints every rank's.
+    void event(const std::string& line);
+    bool keepEvents = false;
+    std::vector<std::string> events;
 
   private:
     // Shuts the well for a rule and records why and when, for its tests.

@@ -4,6 +4,21 @@
     mpi_run_check.py run ZANSIM CASE WORKDIR [--ranks 1,2,3,4] [--rtol 5e-3] [--ptol 5e-4]
                                              [--mpirun SCRIPT]
     mpi_run_check.py compare EXPECTED.csv ACTUAL.csv [--rtol 5e-3] [--ptol 5e-4]
+    mpi_run_check.py summaries ONE_PREFIX RANKS_PREFIX [REPEAT_PREFIX] [--summary-only] [--tol 1e-4]
+    mpi_run_check.py files ONE_DIR RANKS_DIR [--tol 1e-3]
+    mpi_run_check.py deck CASE FOLDER
+
+`summaries`: the run on several ranks reports at the same times after the same number of steps as the
+run of one rank (PREFIX.log; not with --summary-only, for a run resumed from its restart), every
+column of its summary (PREFIX_summary.csv) lies within the tolerance of the column's largest
+magnitude, and the repeat at the same rank count writes the same summary, byte for byte.
+`deck` writes the deck of CASE into FOLDER when it is made (else names the bundled one) and prints
+its path. `files`: the two output folders hold the same files; every *.csv table (the cell tables with their
+time line) has the same header, times and empty cells, every value within the tolerance of its
+column's largest magnitude (at least 1e-6), but a cell's phase state where its gas saturation is
+below 1e-6 in both (a cell at its bubble point takes either state within the Newton tolerance), and
+every *.vtk file the same words, every number within the tolerance of its section's largest
+magnitude. Both print the largest difference they found.
 
 CASE is spe1 (examples/spe1), spe9 (examples/spe9), msw (tests/cases/wells/msw_thp: a multi-segment
 producer, a producer on a THP limit through VFPPROD and an injector, an ECLIPSE deck) or box (the
@@ -13,16 +28,26 @@ groups (the peer corpus deck group_guide_groups, written into WORKDIR: a FIELD o
 guide rates of two sub-groups whose producers lie on different ranks); or udq_action (the peer corpus's udq_action_wells deck, an ECLIPSE deck: an ACTIONX over a user
 quantity of the producers shuts those that matched, here twice at most and on a BHP limit instead of
 the field's oil target, with a user quantity assigned to every well in the summary).
+wecon (the producers of udq_action_wells on their BHP limits, three of them shut by WECON at a
+water cut of 0.3: wells on every rank shut and say so); thermal (SPE1
+with an energy equation, heat lost to the cap and base rock and hot gas injected, 400 days: the heat
+totals of every rank's own cells); meor (examples/meor, microbial recovery: the reaction totals and
+the microbial velocities of the ghosts); hot_water (examples/hot_water, an oil-water flood with an
+energy equation and heat loss).
 Each rank count R runs `mpirun -np R zansim DECK --threads 1 --out WORKDIR/CASE/rR/CASE` (through
 tests/parallel/mpirun.sh: --oversubscribe, --allow-run-as-root as root, a failure when mpirun is
 missing). The checks:
 
 - the run at one rank under mpirun writes the summary of a run started without mpirun, byte for byte;
-- every run ends with exit code 0 and its "done:" line; a run on R > 1 ranks prints the partition line
+- every run ends with exit code 0 and its "done:" line, its mass balance closed within 1e-4 of every
+  quantity's scale (the heat lost and given, the microbial reactions and the aquifers' inflow counted
+  once over the ranks); a run on R > 1 ranks prints the partition line
   once, "partition: R ranks; cells per rank ...", whose cells add up to the banner's active cells (a
   run that ran the whole case once per rank prints none);
 - each R takes the one-rank run's step count and its summary has the same header, report times and
   empty cells, with every number within the tolerance of the one-rank run's;
+- each R prints the well event lines of the one-rank run ("  monitor: ...", "  retest: ...",
+  "  warning: ..."), each once, whichever rank holds the well;
 - a second run at 2 ranks writes a summary byte for byte the same as the first;
 - the 4-rank run writes restart files (--write-restart N --keep-restarts, N the middle report); a run
   resumed from report N's file at --resume-ranks ranks (2 by default) says where it resumed and ends with the 4-rank run's summary
@@ -105,6 +130,50 @@ def udq_action_deck(folder):
     return path
 
 
+def wecon_deck(folder):
+    """Writes the wecon case's deck into folder: the producers of the peer corpus's udq_action_wells
+    on their BHP limit, P1 to P3 shut by WECON once their water cut passes 0.3 (no group target, action
+    or user quantity), so that wells on every rank are shut and say so."""
+    sys.path.insert(0, os.path.join(ROOT, "scripts"))
+    import peer_corpus.decks  # noqa: F401  (registers the decks)
+    from peer_corpus import registry
+    d = registry.build("udq_action_wells")
+    for keyword in ("GCONPROD", "UDQ", "ACTIONX", "WELOPEN", "ENDACTIO"):
+        d.drop("SCHEDULE", keyword)
+    d.set("SCHEDULE", "WCONPROD", "".join(f" {w} OPEN BHP 5* 1000 /\n" for w in ("P1", "P2", "P3", "P4")) + "/")
+    # P4 stays open, so the injector keeps a rate (with every producer shut it would stand at its BHP
+    # limit, where the day it is shut hangs on the last digits).
+    d.insert_after("SCHEDULE", "WCONPROD", "WECON", "".join(f" {w} 1* 1* 0.3 2* WELL /\n" for w in ("P1", "P2", "P3")) + "/")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "WECON.DATA")
+    with open(path, "w") as f:
+        f.write(d.text())
+    return path
+
+
+def thermal_deck(folder):
+    """Writes the thermal case's deck into folder: SPE1 (examples/spe1) with an energy equation, heat
+    lost through the top and bottom faces of every cell (*HLOSSPROP) and the gas injected hot, for
+    400 days."""
+    with open(os.path.join(ROOT, "examples", "spe1", "spe1.dat")) as f:
+        text = f.read()
+    for anchor, added in (("*PRPOR 14.7\n", "*THCONR *CON 24\n*HEATCR *CON 35\n"
+                                            "*HLOSSPROP *OVERBUR 35 24 *UNDERBUR 35 24\n"),
+                          ("*MODEL *BLACKOIL\n", "*THERMAL\n"),
+                          ("*REFDEPTH 8400\n", "*TEMPER 180\n"),
+                          ("*INCOMP *GAS\n", "*TINJW 300\n")):
+        if anchor not in text:
+            raise ValueError(f"examples/spe1/spe1.dat has no line {anchor.strip()}")
+        text = text.replace(anchor, anchor + added, 1)
+    text = text.replace("*ROCKFLUID", "*SPECHEAT\n 0 0.5 1.0 0.25\n 600 0.5 1.0 0.25\n\n*ROCKFLUID", 1)
+    text = text[:text.index("*TIME 424")] + "*STOP\n"
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "thermal.dat")
+    with open(path, "w") as f:
+        f.write(text)
+    return path
+
+
 def case_deck(name, work):
     """The deck of case NAME (the box is written into WORK first)."""
     if name == "spe1":
@@ -122,6 +191,12 @@ def case_deck(name, work):
         return os.path.join(folder, GROUPS_DECK + ".DATA")
     if name == "udq_action":
         return udq_action_deck(os.path.join(work, "deck"))
+    if name == "wecon":
+        return wecon_deck(os.path.join(work, "deck"))
+    if name == "thermal":
+        return thermal_deck(os.path.join(work, "deck"))
+    if name in ("meor", "hot_water"):
+        return os.path.join(ROOT, "examples", name, name + ".dat")
     if name == "box":
         folder = os.path.join(work, "deck")
         subprocess.run([sys.executable, os.path.join(ROOT, "bench", "make-box.py"), folder, "--cells", BOX_CELLS,
@@ -130,31 +205,57 @@ def case_deck(name, work):
     raise ValueError(name)
 
 
-CASES = ("spe1", "spe9", "msw", "box", "aquifer", "groups", "udq_action")
+CASES = ("spe1", "spe9", "msw", "box", "aquifer", "groups", "udq_action", "wecon", "thermal", "meor", "hot_water")
+
+# The run's closing mass balance: every quantity's error relative to its scale.
+MASS_BALANCE = re.compile(r"^mass balance \(end - start - net inflow\) / scale:(.*)$", re.M)
+BALANCE_TOLERANCE = 1e-4
+
+# The lines about the wells' events: every one a run on ranks prints once, as the one-rank run does.
+WELL_EVENT = re.compile(r"^  (monitor|retest|warning): .*$", re.M)
 
 
 def is_pressure(column):
     return column.split(":", 1)[0] in PRESSURES
 
 
-def differences(expected_path, actual_path, rtol, ptol):
-    """(faults, largest) of two summaries: the cells outside their tolerance (at most 10 listed) and
-    the largest relative difference of the rates and totals and of the pressures, with their place."""
-    header, expected = compare_case.read_table(expected_path)
-    actual_header, actual = compare_case.read_table(actual_path)
+def read_table(path):
+    """(preamble, header, rows) of a CSV table: the '#' lines before its header (a cell table's time
+    line) apart."""
+    header, rows = compare_case.read_table(path)
+    preamble = []
+    while header and header[0].startswith("#") and rows:
+        preamble.append(",".join(header))
+        header, rows = rows[0], rows[1:]
+    return preamble, header, rows
+
+
+def differences(expected_path, actual_path, rtol, ptol, floor=0.0, exempt=None):
+    """(faults, largest) of two tables: the cells outside their tolerance (at most 10 listed) and
+    the largest relative difference of the rates and totals and of the pressures, with their place.
+    A value is measured against the largest of the two values, its column's largest magnitude in the
+    expected table and `floor`; a cell for which exempt(header, want_row, got_row, column) holds is
+    not compared."""
+    preamble, header, expected = read_table(expected_path)
+    actual_preamble, actual_header, actual = read_table(actual_path)
     faults = []
     largest = {"rates": (0.0, ""), "pressures": (0.0, "")}
+    if actual_preamble != preamble:
+        return [f"{actual_path}:1: '{' '.join(actual_preamble)}', expected '{' '.join(preamble)}'"], largest
+    first = len(preamble) + 1
     if actual_header != header:
-        return [f"{actual_path}:1: the header differs from {expected_path}:1"], largest
+        return [f"{actual_path}:{first}: the header differs from {expected_path}:{first}"], largest
     if len(actual) != len(expected):
         faults.append(f"{actual_path}: {len(actual)} report rows, {expected_path} has {len(expected)}")
-    floors = compare_case.column_floors(expected, len(header))
+    floors = [max(f, floor) for f in compare_case.column_floors(expected, len(header))]
     for i, (want, got) in enumerate(zip(expected, actual)):
-        line = i + 2
+        line = i + first + 1
         if len(got) != len(want):
             faults.append(f"{actual_path}:{line}: {len(got)} cells, expected {len(want)}")
             continue
         for j, (w, g) in enumerate(zip(want, got)):
+            if exempt and exempt(header, want, got, j):
+                continue
             wv, gv = compare_case.number(w), compare_case.number(g)
             if wv is None or gv is None or j == 0:
                 # Empty cells and the report times must be the same text.
@@ -165,7 +266,8 @@ def differences(expected_path, actual_path, rtol, ptol):
             relative = abs(gv - wv) / scale if scale > 0.0 else 0.0
             kind, tol = ("pressures", ptol) if is_pressure(header[j]) else ("rates", rtol)
             if relative > largest[kind][0]:
-                largest[kind] = (relative, f"{header[j]} at {want[0]} d")
+                place = f"at {want[0]} d" if header[0] == "TIME_DAYS" else f"{header[0]} {want[0]}"
+                largest[kind] = (relative, f"{header[j]} {place}")
             if relative > tol:
                 faults.append(f"{actual_path}:{line}: {header[j]} is {g}, expected {w} "
                               f"(relative difference {relative:.3g} > {tol:g})")
@@ -215,6 +317,20 @@ class Run:
     def steps(self):
         m = re.search(r"^done: (\d+) steps, \d+ failures, (\d+) Newton, (\d+) linear its", self.text, re.M)
         return tuple(int(v) for v in m.groups()) if m else None
+
+    def balance_fault(self):
+        """Why the run's mass balance (its heat, reaction and aquifer totals among the inflows) does not
+        close within BALANCE_TOLERANCE, or None."""
+        m = MASS_BALANCE.search(self.text)
+        if not m:
+            return f"no mass balance line at {self.ranks} ranks ({self.prefix}.log)"
+        words = m.group(1).split()
+        errors = {name: float(value) for name, value in zip(words[::2], words[1::2])}
+        bad = {name: value for name, value in errors.items() if not abs(value) <= BALANCE_TOLERANCE}
+        if bad:
+            return (f"the mass balance at {self.ranks} ranks does not close within {BALANCE_TOLERANCE:g}: "
+                    + " ".join(f"{k} {v:.3g}" for k, v in bad.items()))
+        return None
 
     def partition_fault(self):
         """What is wrong with the partition line of a run on several ranks, or None."""
@@ -268,7 +384,7 @@ def run_case(args):
             continue
         extra = ("--write-restart", str(restart_report), "--keep-restarts") if ranks == 4 else ()
         run = Run(args.mpirun, zansim, ranks, deck, prefix(f"r{ranks}"), extra)
-        why = run.failure() or run.partition_fault()
+        why = run.failure() or run.partition_fault() or run.balance_fault()
         if why:
             faults.append(why)
             continue
@@ -279,6 +395,13 @@ def run_case(args):
               f"largest difference from 1 rank: {describe(largest)}")
         if counts[0] != base[0]:
             faults.append(f"{ranks} ranks took {counts[0]} steps, 1 rank {base[0]}")
+        lines, expected_lines = (sorted(m.group(0) for m in WELL_EVENT.finditer(r.text)) for r in (run, one))
+        if lines != expected_lines:
+            missing = [x for x in expected_lines if x not in lines] + [f"(extra) {x}" for x in lines if x not in expected_lines]
+            faults.append(f"{ranks} ranks printed {len(lines)} well event lines, 1 rank {len(expected_lines)}: "
+                          + "; ".join(missing[:4]))
+        elif lines:
+            print(f"{args.case}: {ranks} ranks: the {len(lines)} well event lines of 1 rank, each once")
         faults += found
 
     if 2 in runs:
@@ -326,6 +449,129 @@ def compare_tables(args):
     return 1 if found else 0
 
 
+PROGRESS = re.compile(r"\s+t =\s+([\d.]+) d\s+steps (\d+)\s")
+
+
+def reports(prefix):
+    """The (time, steps) of every report line of a run's log."""
+    try:
+        with open(prefix + ".log", encoding="utf-8", errors="replace") as f:
+            return [(m.group(1), m.group(2)) for m in map(PROGRESS.match, f) if m]
+    except OSError as e:
+        print(f"mpi_run_check: {prefix}.log: {e.strerror}", file=sys.stderr)
+        sys.exit(2)
+
+
+def same_bytes(a, b):
+    try:
+        with open(a, "rb") as f, open(b, "rb") as g:
+            return f.read() == g.read()
+    except OSError as e:
+        print(f"mpi_run_check: {e.filename}: {e.strerror}", file=sys.stderr)
+        sys.exit(2)
+
+
+def compare_summaries(args):
+    faults = []
+    if not args.summary_only:
+        a, b = reports(args.one), reports(args.ranks)
+        if not a or a != b:
+            faults.append(f"report times and steps differ: {len(a)} reports on one rank, {len(b)} on several"
+                          + "".join(f"\n  {x} / {y}" for x, y in zip(a, b) if x != y)[:400])
+    found, largest = differences(args.one + "_summary.csv", args.ranks + "_summary.csv", args.tol, args.tol)
+    print(f"summary: largest relative differences: {describe(largest)}")
+    faults += found
+    if args.repeat and not same_bytes(args.ranks + "_summary.csv", args.repeat + "_summary.csv"):
+        faults.append("two runs at the same rank count wrote different summaries")
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
+NUMBER = re.compile(r"^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$")
+
+
+def vtk_differences(expected_path, actual_path, tol):
+    """(faults, largest, where) of two legacy VTK files: the same words, each number within tol of
+    the largest magnitude of its section (the numbers after one word)."""
+    def words(path):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read().split()
+    want, got = words(expected_path), words(actual_path)
+    if len(want) != len(got):
+        return [f"{actual_path}: {len(got)} words, {expected_path} has {len(want)}"], 0.0, ""
+    faults, largest, where = [], 0.0, ""
+    sections, scale, name = [], 0.0, ""
+    for w in want:  # the largest magnitude of each section, by position
+        if NUMBER.match(w):
+            scale = max(scale, abs(float(w)))
+        else:
+            scale = 0.0
+        sections.append(scale)
+    for k in range(len(want) - 1, 0, -1):  # a section's largest magnitude to every number of it
+        if NUMBER.match(want[k]) and NUMBER.match(want[k - 1]):
+            sections[k - 1] = sections[k]
+    for k, (w, g) in enumerate(zip(want, got)):
+        if not NUMBER.match(w) or not NUMBER.match(g):
+            if w != g:
+                faults.append(f"{actual_path}: word {k + 1} is '{g}', expected '{w}'")
+            elif k > 0 and want[k - 1] == "SCALARS" or w in ("POINTS", "CELLS", "CELL_TYPES"):
+                name = w
+            continue
+        d = abs(float(w) - float(g)) / max(sections[k], 1e-6)
+        if d > largest:
+            largest, where = d, f"{name}: {w} and {g}"
+        if d > tol:
+            faults.append(f"{actual_path}: word {k + 1} ({name}) is {g}, expected {w} (relative difference {d:.3g})")
+    if len(faults) > 10:
+        faults = faults[:10] + [f"... and {len(faults) - 10} more"]
+    return faults, largest, where
+
+
+# A cell at the bubble point: its gas saturation below this in both runs, where the phase state may
+# take either code within the Newton tolerance.
+APPEARING_GAS = 1e-6
+
+
+def appearing_gas_state(header, want, got, j):
+    """Whether column j is a cell table's phase state, at a cell whose gas saturation is below
+    APPEARING_GAS in both runs."""
+    if header[j] != "state" or "sg" not in header:
+        return False
+    k = header.index("sg")
+    values = [compare_case.number(row[k]) for row in (want, got)]
+    return all(v is not None and abs(v) <= APPEARING_GAS for v in values)
+
+
+def compare_files(args):
+    names = sorted(os.listdir(args.one))
+    if names != sorted(os.listdir(args.ranks)):
+        print(f"files: {' '.join(names)} alone, {' '.join(sorted(os.listdir(args.ranks)))} over ranks")
+        return 1
+    tables = [n for n in names if n.endswith(".csv")]
+    if not tables:
+        print(f"no tables in {args.one}")
+        return 1
+    faults = []
+    for name in names:
+        one, ranks = os.path.join(args.one, name), os.path.join(args.ranks, name)
+        if name.endswith(".csv"):
+            found, largest = differences(one, ranks, args.tol, args.tol, floor=1e-6, exempt=appearing_gas_state)
+            worst = max(largest.values())
+            rows = len(read_table(one)[2])
+            print(f"{name}: {rows} rows, largest relative difference {worst[0]:.2e}"
+                  + (f" ({worst[1]})" if worst[1] else ""))
+        elif name.endswith(".vtk"):
+            found, worst, where = vtk_differences(one, ranks, args.tol)
+            print(f"{name}: largest relative difference {worst:.2e}" + (f" ({where})" if where else ""))
+        else:
+            continue
+        faults += found
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
 def rank_list(text):
     try:
         values = [int(v) for v in text.split(",")]
@@ -364,8 +610,26 @@ def main():
     for sub in (run, compare):
         sub.add_argument("--rtol", type=tolerance, default=5e-3, help="rates, totals, in place (default 5e-3)")
         sub.add_argument("--ptol", type=tolerance, default=5e-4, help="pressures (default 5e-4)")
+    summaries = commands.add_parser("summaries", help="a run on ranks against a one-rank run: reports and summary")
+    summaries.add_argument("one", help="the one-rank run's output prefix")
+    summaries.add_argument("ranks", help="the run on ranks' output prefix")
+    summaries.add_argument("repeat", nargs="?", help="a second run at the same rank count")
+    summaries.add_argument("--summary-only", action="store_true",
+                           help="the summaries alone (a resumed run reports from its restart on)")
+    summaries.add_argument("--tol", type=tolerance, default=1e-4, help="every column (default 1e-4)")
+    files = commands.add_parser("files", help="the tables and cell files of two output folders")
+    files.add_argument("one")
+    files.add_argument("ranks")
+    files.add_argument("--tol", type=tolerance, default=1e-3, help="every value (default 1e-3)")
+    deck = commands.add_parser("deck", help="write a case's deck and print its path")
+    deck.add_argument("case", choices=CASES)
+    deck.add_argument("folder")
     args = parser.parse_args()
-    return run_case(args) if args.command == "run" else compare_tables(args)
+    if args.command == "deck":
+        print(case_deck(args.case, os.path.abspath(args.folder)))
+        return 0
+    command = {"run": run_case, "compare": compare_tables, "summaries": compare_summaries, "files": compare_files}
+    return command[args.command](args)
 
 
 if __name__ == "__main__":
