@@ -162,9 +162,9 @@ parallel::RankPiece cutPiece(const CaseSpec& caseSpec, const Grid& whole,
 }  // namespace
 
 void releaseWholeGridInput(GridSpec& grid) {
-    for (std::vector<double>* v : {&grid.di, &grid.dj, &grid.coord, &grid.zcorn, &grid.cornerXY, &grid.transI,
-                                   &grid.transJ, &grid.transK, &grid.volumeFactor, &grid.poreVolume,
-                                   &grid.volumeModifier})
+    for (std::vector<double>* v :
+         {&grid.di, &grid.dj, &grid.coord, &grid.zcorn, &grid.cornerXY, &grid.transI, &grid.transJ,
+          &grid.transK, &grid.volumeFactor, &grid.poreVolume, &grid.volumeModifier})
         std::vector<double>().swap(*v);
     std::vector<std::array<double, 8>>().swap(grid.areaFactors);
 }
