@@ -346,8 +346,15 @@ int simulatorMain(int argc, char** argv) {
         };
         // The ranks but 0 (which writes the results file's static arrays) free the permeabilities
         // too: their wells read their cells' rock from the local grid.
-        options.run.releaseSetUpArrays = [&caseSpec, &local] {
+        // Rank 0's whole grid then serves the results file alone (cells, volumes, centres), the restart
+        // digest having been taken: its connections and their index go too.
+        options.run.releaseSetUpArrays = [&caseSpec, &local, &grid] {
             releaseSetUpGridArrays(caseSpec.grid);
+            std::vector<CellConnection>().swap(grid.connections);
+            std::vector<Vec3>().swap(grid.connectionCentres);
+            std::vector<std::int32_t>().swap(grid.cellConnections);
+            std::vector<std::int32_t>().swap(grid.cellConnectionStart);
+            std::vector<BoundaryFace>().swap(grid.boundaryFaces);
             if (parallel::rank() > 0 && !local.localRock.empty())
                 for (std::vector<double>* v : {&caseSpec.grid.permI, &caseSpec.grid.permJ,
                                                &caseSpec.grid.permK, &caseSpec.grid.netGross})
