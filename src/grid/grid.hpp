@@ -2,10 +2,13 @@
 // The simulator grid: corner points of every cell, active cells with their volumes and centres,
 // the connection list with transmissibilities, boundary faces and the per-cell connection index.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "core/grid_spec.hpp"
@@ -101,12 +104,23 @@ struct Grid {
     std::int32_t nx = 0;
     std::int32_t ny = 0;
     std::int32_t nz = 0;
-    std::vector<CellCorners> corners;          // one per global cell, active or not
+    std::vector<CellCorners> corners;          // one per global cell, active or not (see localIndex)
     std::vector<std::int32_t> activeCells;     // global index of each active cell, in active order
     std::vector<std::int32_t> globalToActive;  // active index per global cell, -1 when inactive
-    std::vector<double> bulkVolume;            // per active cell, after the volume multiplier
-    std::vector<Vec3> centres;                 // per active cell
-    std::vector<Vec3> extents;                 // per active cell: distances between opposite face centroids
+    // A rank's local grid holds no whole-grid array: globalToActive is empty and `corners` holds one
+    // entry per entry of localIndex, the local cells and the inactive blocks its wells name, by
+    // increasing global index (active -1 for such a block).
+    struct LocalIndex {
+        std::int32_t global = 0;
+        std::int32_t active = -1;
+    };
+    std::vector<LocalIndex> localIndex;
+    // A local grid's permeabilities I, J, K and net-to-gross per local cell, as the case's per-block
+    // input gives them: the wells built at later schedule entries read them once that input is freed.
+    std::vector<std::array<double, 4>> localRock;
+    std::vector<double> bulkVolume;  // per active cell, after the volume multiplier
+    std::vector<Vec3> centres;       // per active cell
+    std::vector<Vec3> extents;       // per active cell: distances between opposite face centroids
     std::vector<CellConnection> connections;
     // Face centre of each connection (PlacedConnection::centre), for the set-up of the cell models'
     // flow measures; empty once the run has released it. Connections appended to `connections`
@@ -167,7 +181,46 @@ struct Grid {
     std::int32_t hybridSubCell(std::int32_t cell, std::int32_t ring, unsigned int sector) const;
 
     std::int32_t activeCount() const { return static_cast<std::int32_t>(activeCells.size()); }
+    // Active index of global cell `global`: -1 when it is inactive, outside the grid or (on a local
+    // grid) not held.
+    std::int32_t activeOf(std::int64_t global) const {
+        if (global < 0) return -1;
+        if (localIndex.empty())
+            return static_cast<std::size_t>(global) < globalToActive.size()
+                       ? globalToActive[static_cast<std::size_t>(global)]
+                       : -1;
+        const auto at = findLocal(global);
+        return at == localIndex.end() ? -1 : at->active;
+    }
+    // The corner points of global cell `global`; null when the grid does not hold them (released,
+    // or on a local grid a cell it does not hold).
+    const CellCorners* cornersOf(std::int64_t global) const {
+        if (global < 0) return nullptr;
+        if (localIndex.empty())
+            return static_cast<std::size_t>(global) < corners.size()
+                       ? &corners[static_cast<std::size_t>(global)]
+                       : nullptr;
+        const auto at = findLocal(global);
+        const auto slot = static_cast<std::size_t>(at - localIndex.begin());
+        return at == localIndex.end() || slot >= corners.size() ? nullptr : &corners[slot];
+    }
     std::int32_t cellCount() const { return nx * ny * nz; }
+
+  private:
+    std::vector<LocalIndex>::const_iterator findLocal(std::int64_t global) const {
+        const auto at = std::lower_bound(localIndex.begin(), localIndex.end(), global,
+                                         [](const LocalIndex& e, std::int64_t g) { return e.global < g; });
+        return at != localIndex.end() && at->global == global ? at : localIndex.end();
+    }
 };
+
+// The corner points of global cell `global`; throws std::out_of_range when the grid does not hold
+// them.
+inline const CellCorners& cornersAt(const Grid& grid, std::int64_t global) {
+    const CellCorners* corners = grid.cornersOf(global);
+    if (corners == nullptr)
+        throw std::out_of_range("grid: no corner points held for cell " + std::to_string(global));
+    return *corners;
+}
 
 }  // namespace zan

@@ -67,7 +67,7 @@ class FaceWalk {
     // otherwise it may be an active cell of another rank without a connection here: `unsure`.
     bool inactive(std::int32_t global) const {
         const auto at = static_cast<std::size_t>(global);
-        if (g.globalToActive.at(at) >= 0) return false;
+        if (g.activeOf(global) >= 0) return false;
         if (ranks == nullptr || (at < spec.active.size() && spec.active[at] == 0)) return true;
         unsure = true;
         return true;
@@ -151,7 +151,8 @@ std::vector<BoundaryFace> innerLateralFaces(const FaceWalk& walk) {
                 f.cell = cell;
                 f.axis = axis;
                 f.side = side;
-                f.area = cellFace(g.corners.at(global), axis, side > 0 ? 1 : 0).area;
+                f.area =
+                    cellFace(cornersAt(g, static_cast<std::int64_t>(global)), axis, side > 0 ? 1 : 0).area;
                 faces.push_back(f);
             }
         }
@@ -174,7 +175,7 @@ std::vector<BoundaryFace> signedBoxFaces(std::size_t number, const FaceWalk& wal
             for (std::int32_t j = box.j1; j <= box.j2; ++j)
                 for (std::int32_t i = box.i1; i <= box.i2; ++i) {
                     const std::int32_t global = walk.global(i, j, k);
-                    const std::int32_t cell = g.globalToActive.at(static_cast<std::size_t>(global));
+                    const std::int32_t cell = g.activeOf(global);
                     if (!walk.own(cell)) continue;
                     const CellPosition at{i, j, k};
                     if (!walk.onEdge(at, box.face, box.side) && !box.internal) {
@@ -186,9 +187,7 @@ std::vector<BoundaryFace> signedBoxFaces(std::size_t number, const FaceWalk& wal
                     f.cell = cell;
                     f.axis = box.face;
                     f.side = box.side;
-                    f.area = cellFace(g.corners.at(static_cast<std::size_t>(global)), box.face,
-                                      box.side > 0 ? 1 : 0)
-                                 .area;
+                    f.area = cellFace(cornersAt(g, global), box.face, box.side > 0 ? 1 : 0).area;
                     faces.push_back(f);
                     weights.push_back((box.coefficient < 0.0 ? f.area : box.coefficient) * box.multiplier);
                 }

@@ -1,5 +1,6 @@
 #include "parallel/local_grid.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -24,7 +25,8 @@ std::vector<std::int32_t> localOrder(const RankCells& cells) {
     return local;
 }
 
-Grid localGrid(const Grid& whole, const std::vector<std::int32_t>& local, std::int32_t owned) {
+Grid localGrid(const Grid& whole, const std::vector<std::int32_t>& local, std::int32_t owned,
+               const std::vector<std::int32_t>& inactiveBlocks) {
     if (!whole.hybridParents.empty() || !whole.hybridRing.empty())
         throw std::invalid_argument("local grid: a grid with hybrid refinement cannot be split over ranks");
     if (owned < 0 || static_cast<std::size_t>(owned) > local.size())
@@ -48,13 +50,34 @@ Grid localGrid(const Grid& whole, const std::vector<std::int32_t>& local, std::i
     g.ny = whole.ny;
     g.nz = whole.nz;
     g.dualHalf = whole.dualHalf;
-    g.corners = whole.corners;
     g.activeCells.reserve(local.size());
     for (const std::int32_t c : local)
         g.activeCells.push_back(whole.activeCells[static_cast<std::size_t>(c)]);
-    g.globalToActive.assign(whole.globalToActive.size(), -1);
+    // The lookup by global index, and the corners of the listed cells in its order.
+    g.localIndex.reserve(local.size() + inactiveBlocks.size());
     for (std::size_t i = 0; i < local.size(); ++i)
-        g.globalToActive[static_cast<std::size_t>(g.activeCells[i])] = static_cast<std::int32_t>(i);
+        g.localIndex.push_back({g.activeCells[i], static_cast<std::int32_t>(i)});
+    for (const std::int32_t b : inactiveBlocks) {
+        if (b < 0 || b >= whole.cellCount())
+            throw std::invalid_argument("local grid: block " + std::to_string(b) + " is outside the " +
+                                        std::to_string(whole.cellCount()) + " cells");
+        if (whole.activeOf(b) < 0) g.localIndex.push_back({b, -1});
+    }
+    std::sort(g.localIndex.begin(), g.localIndex.end(),
+              [](const Grid::LocalIndex& a, const Grid::LocalIndex& b) { return a.global < b.global; });
+    g.localIndex.erase(std::unique(g.localIndex.begin(), g.localIndex.end(),
+                                   [](const Grid::LocalIndex& a, const Grid::LocalIndex& b) {
+                                       return a.global == b.global;
+                                   }),
+                       g.localIndex.end());
+    if (!whole.corners.empty()) {
+        g.corners.reserve(g.localIndex.size());
+        for (const Grid::LocalIndex& e : g.localIndex) {
+            const CellCorners* c = whole.cornersOf(e.global);
+            if (c == nullptr) throw std::invalid_argument("local grid: the whole grid lacks corners");
+            g.corners.push_back(*c);
+        }
+    }
     g.bulkVolume = pick(whole.bulkVolume, local);
     g.centres = pick(whole.centres, local);
     g.extents = pick(whole.extents, local);

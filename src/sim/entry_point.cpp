@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -283,13 +284,28 @@ int simulatorMain(int argc, char** argv) {
         const std::int64_t gridCells =
             static_cast<std::int64_t>(caseSpec.grid.ni) * caseSpec.grid.nj * caseSpec.grid.nk;
         if (gridCells >= static_cast<std::int64_t>(kReleaseMemoryMinCells)) keepFreedBlocksInHeap();
+        // Over ranks, rank 0 alone builds the whole grid and its cell records; a fault it meets there
+        // ends every rank.
         Grid grid{};
-        buildGrid(caseSpec, grid);
-        std::vector<CellStatic> cells = buildCellStatic(caseSpec, grid);
-        std::printf("Zan Suite | %s | grid %dx%dx%d, %d active cells, %zu connections (%d non-neighbour)\n",
-                    caseSpec.title.c_str(), grid.nx, grid.ny, grid.nz,
-                    static_cast<int>(grid.activeCells.size()), grid.connections.size(),
-                    grid.nonNeighbourCount);
+        std::vector<CellStatic> cells;
+        if (parallel::rank() == 0) {
+            std::string fault;
+            try {
+                buildGrid(caseSpec, grid);
+                cells = buildCellStatic(caseSpec, grid);
+            } catch (const std::exception& e) {
+                if (!ranked) throw;
+                fault = e.what();
+            }
+            if (ranked) parallel::allRanks(fault.empty());
+            if (!fault.empty()) throw std::runtime_error(fault);
+            std::printf(
+                "Zan Suite | %s | grid %dx%dx%d, %d active cells, %zu connections (%d non-neighbour)\n",
+                caseSpec.title.c_str(), grid.nx, grid.ny, grid.nz, static_cast<int>(grid.activeCells.size()),
+                grid.connections.size(), grid.nonNeighbourCount);
+        } else if (!parallel::allRanks(true)) {
+            return 2;
+        }
         // A model too small for the team's threads to gain runs on fewer (the same answers): over
         // ranks, by the rank's own part.
         const auto fitTeam = [](std::int64_t cells) {
@@ -311,21 +327,39 @@ int simulatorMain(int argc, char** argv) {
             endByStopSignal();
             return code;
         }
-        // Every rank has read the case and built the whole grid; each keeps its own part, rank 0
-        // the whole grid and cell records as well, for the output files.
-        checkRankedCase(caseSpec, grid);
-        RankPart part = rankPart(caseSpec, grid, cells);
+        // Every rank has read the case; rank 0 has built the whole grid and sends every rank its part.
+        // Rank 0 keeps the whole grid and cell records for the output files.
+        RankPart part =
+            parallel::rank() == 0 ? rankPart(caseSpec, &grid, &cells) : rankPart(caseSpec, nullptr, nullptr);
+        if (parallel::rank() > 0) releaseWholeGridInput(caseSpec.grid);
         std::printf("%s\n", part.domain->partitionLine.c_str());
         fitTeam(static_cast<std::int64_t>(parallel::maxOverRanks(static_cast<double>(part.domain->owned))));
         if (parallel::rank() == 0) {
             part.domain->wholeGrid = &grid;
             part.domain->wholeCells = &cells;
-        } else {
-            grid = Grid{};
-            std::vector<CellStatic>().swap(cells);
         }
         Grid& local = part.grid;
-        options.run.releaseCorners = [&local] { std::vector<CellCorners>().swap(local.corners); };
+        // Rank 0's whole grid has written the results file's geometry by then.
+        options.run.releaseCorners = [&local, &grid] {
+            std::vector<CellCorners>().swap(local.corners);
+            std::vector<CellCorners>().swap(grid.corners);
+        };
+        // The ranks but 0 (which writes the results file's static arrays) free the permeabilities
+        // too: their wells read their cells' rock from the local grid.
+        // Rank 0's whole grid then serves the results file alone (cells, volumes, centres), the restart
+        // digest having been taken: its connections and their index go too.
+        options.run.releaseSetUpArrays = [&caseSpec, &local, &grid] {
+            releaseSetUpGridArrays(caseSpec.grid);
+            std::vector<CellConnection>().swap(grid.connections);
+            std::vector<Vec3>().swap(grid.connectionCentres);
+            std::vector<std::int32_t>().swap(grid.cellConnections);
+            std::vector<std::int32_t>().swap(grid.cellConnectionStart);
+            std::vector<BoundaryFace>().swap(grid.boundaryFaces);
+            if (parallel::rank() > 0 && !local.localRock.empty())
+                for (std::vector<double>* v : {&caseSpec.grid.permI, &caseSpec.grid.permJ,
+                                               &caseSpec.grid.permK, &caseSpec.grid.netGross})
+                    std::vector<double>().swap(*v);
+        };
         options.run.releaseConnectionCentres = [&local] {
             std::vector<Vec3>().swap(local.connectionCentres);
         };

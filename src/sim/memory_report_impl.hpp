@@ -36,6 +36,7 @@ std::vector<MemoryOwner> runMemoryOwners(const Model<N>& model, const Simulator<
     add(0, vectorStorage(g.extents));
     add(0, vectorStorage(g.connections));
     add(0, vectorStorage(g.boundaryFaces));
+    add(0, vectorStorage(g.localIndex));
     add(0, vectorStorage(g.hybridParents));
     add(0, vectorStorage(model.cells));
     // Cell state: the evaluated cells, the connection pass's compact copy of their flux inputs (held

@@ -1,6 +1,7 @@
 #include "sim/rank_setup.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <fstream>
 #include <map>
@@ -8,8 +9,10 @@
 #include <utility>
 
 #include "core/case_spec.hpp"
+#include "parallel/gather.hpp"
 #include "parallel/local_grid.hpp"
 #include "parallel/partition.hpp"
+#include "parallel/rank_piece.hpp"
 #include "parallel/ranks.hpp"
 #include "sim/model_dispatcher.hpp"
 
@@ -74,8 +77,9 @@ ScheduleWellCells scheduleWellCells(const CaseSpec& caseSpec, const Grid& grid) 
                     continue;
                 const std::int32_t layer = dual ? p.k + layers : p.k;
                 const auto global = (static_cast<std::size_t>(layer) * grid.ny + p.j) * grid.nx + p.i;
-                if (global >= grid.globalToActive.size() || grid.globalToActive[global] < 0) continue;
-                cells.push_back(grid.globalToActive[global]);
+                const std::int32_t active = grid.activeOf(static_cast<std::int64_t>(global));
+                if (active < 0) continue;
+                cells.push_back(active);
             }
         }
     for (std::vector<std::int32_t>& cells : out.cells) {
@@ -85,41 +89,142 @@ ScheduleWellCells scheduleWellCells(const CaseSpec& caseSpec, const Grid& grid) 
     return out;
 }
 
-RankPart rankPart(const CaseSpec& caseSpec, const Grid& whole, const std::vector<CellStatic>& wholeCells) {
+namespace {
+
+// Global indices of the inactive blocks the wells' perforations name, one list per well of `wells`
+// (their corners give a well's reference depth when its reference block is inactive).
+std::vector<std::vector<std::int32_t>> inactiveWellBlocks(const CaseSpec& caseSpec, const Grid& grid,
+                                                          const ScheduleWellCells& wells) {
+    std::map<std::string, std::size_t> index;
+    for (std::size_t w = 0; w < wells.names.size(); ++w) index[wells.names[w]] = w;
+    std::vector<std::vector<std::int32_t>> out(wells.names.size());
+    // A dual-continuum well takes its depth from its connections.
+    if (caseSpec.grid.dualMode != DualMode::Single) return out;
+    for (const ReportStep& entry : caseSpec.schedule)
+        for (const WellSpec& well : entry.wells)
+            for (const PerforationSpec& p : well.perforations) {
+                if (p.i < 0 || p.i >= grid.nx || p.j < 0 || p.j >= grid.ny || p.k < 0 || p.k >= grid.nz)
+                    continue;
+                const std::int64_t global = (static_cast<std::int64_t>(p.k) * grid.ny + p.j) * grid.nx + p.i;
+                if (grid.activeOf(global) < 0)
+                    out[index.at(well.name)].push_back(static_cast<std::int32_t>(global));
+            }
+    return out;
+}
+
+// What rank 0 cuts for rank `rank` from the whole grid.
+parallel::RankPiece cutPiece(const CaseSpec& caseSpec, const Grid& whole,
+                             const std::vector<CellStatic>& wholeCells, const parallel::CellGraph& graph,
+                             const parallel::Partition& partition, const ScheduleWellCells& wells,
+                             const std::vector<std::vector<std::int32_t>>& inactiveBlocks,
+                             std::int32_t rank) {
+    const parallel::RankCells own = parallel::rankCells(graph, partition, rank);
+    parallel::RankPiece piece;
+    piece.owned = static_cast<std::int32_t>(own.owned.size());
+    piece.wholeActiveCount = whole.activeCount();
+    piece.wholeCellCount = whole.cellCount();
+    piece.localToWhole = parallel::localOrder(own);
+    piece.ownedPerRank = partition.cellsPerRank;
+    piece.ghostOwner.reserve(own.ghosts.size());
+    for (const std::int32_t g : own.ghosts)
+        piece.ghostOwner.push_back(partition.owner[static_cast<std::size_t>(g)]);
+    // A well goes with its cells; one without an active cell stays on rank 0 (it has no equation).
+    std::vector<std::int32_t> blocks;
+    for (std::size_t w = 0; w < wells.names.size(); ++w) {
+        const std::int32_t owner =
+            wells.cells[w].empty() ? 0 : partition.owner[static_cast<std::size_t>(wells.cells[w].front())];
+        if (owner != rank) continue;
+        piece.wells.push_back(wells.names[w]);
+        blocks.insert(blocks.end(), inactiveBlocks[w].begin(), inactiveBlocks[w].end());
+    }
+    piece.partitionLine = parallel::partitionLine(partition);
+    piece.grid = parallel::localGrid(whole, piece.localToWhole, piece.owned, blocks);
+    piece.cells = parallel::localCells(wholeCells, piece.localToWhole);
+    // The rock the wells read, as the well builder reads it from the case's whole-grid arrays (left
+    // to those arrays when one is shorter than the grid, which the well builder refuses).
+    const GridSpec& gs = caseSpec.grid;
+    const auto cells = static_cast<std::size_t>(whole.cellCount());
+    const auto fits = [cells](const std::vector<double>& v) { return v.empty() || v.size() >= cells; };
+    if (fits(gs.permI) && fits(gs.permJ) && fits(gs.permK) && fits(gs.netGross)) {
+        const auto value = [](const std::vector<double>& v, std::int32_t global, double fallback) {
+            return v.empty() ? fallback : v[static_cast<std::size_t>(global)];
+        };
+        piece.grid.localRock.reserve(piece.grid.activeCells.size());
+        for (const std::int32_t global : piece.grid.activeCells)
+            piece.grid.localRock.push_back({value(gs.permI, global, 0.0), value(gs.permJ, global, 0.0),
+                                            value(gs.permK, global, 0.0), value(gs.netGross, global, 1.0)});
+    }
+    return piece;
+}
+
+}  // namespace
+
+void releaseWholeGridInput(GridSpec& grid) {
+    for (std::vector<double>* v :
+         {&grid.di, &grid.dj, &grid.coord, &grid.zcorn, &grid.cornerXY, &grid.transI, &grid.transJ,
+          &grid.transK, &grid.volumeFactor, &grid.poreVolume, &grid.volumeModifier})
+        std::vector<double>().swap(*v);
+    std::vector<std::array<double, 8>>().swap(grid.areaFactors);
+}
+
+RankPart rankPart(const CaseSpec& caseSpec, const Grid* whole, const std::vector<CellStatic>* wholeCells) {
     const std::int32_t ranks = parallel::rankCount();
     const std::int32_t rank = parallel::rank();
-    const ScheduleWellCells wells = scheduleWellCells(caseSpec, whole);
-    std::vector<std::vector<std::int32_t>> perforated;
-    for (const std::vector<std::int32_t>& cells : wells.cells)
-        if (!cells.empty()) perforated.push_back(cells);
-    const parallel::CellGraph graph = parallel::cellGraph(whole);
-    // Every rank partitions the same graph the same way (METIS with a fixed seed).
-    const parallel::Partition partition = parallel::partitionCells(graph, ranks, perforated);
-    const parallel::RankCells own = parallel::rankCells(graph, partition, rank);
+    parallel::RankPiece piece;
+    std::string fault;
+    if (rank == 0) {
+        // Rank 0 alone partitions and cuts every rank's part; a fault ends the run on every rank,
+        // the ranks still waiting for their part getting an empty one.
+        int sent = 1;
+        try {
+            if (whole == nullptr || wholeCells == nullptr)
+                throw std::invalid_argument("rank set-up: rank 0 has no whole grid");
+            checkRankedCase(caseSpec, *whole);
+            const ScheduleWellCells wells = scheduleWellCells(caseSpec, *whole);
+            const std::vector<std::vector<std::int32_t>> blocks = inactiveWellBlocks(caseSpec, *whole, wells);
+            std::vector<std::vector<std::int32_t>> perforated;
+            for (const std::vector<std::int32_t>& cells : wells.cells)
+                if (!cells.empty()) perforated.push_back(cells);
+            const parallel::CellGraph graph = parallel::cellGraph(*whole);
+            const parallel::Partition partition = parallel::partitionCells(graph, ranks, perforated);
+            for (; sent < ranks; ++sent)
+                parallel::sendBytes(parallel::packRankPiece(cutPiece(caseSpec, *whole, *wholeCells, graph,
+                                                                     partition, wells, blocks, sent)),
+                                    sent);
+            piece = cutPiece(caseSpec, *whole, *wholeCells, graph, partition, wells, blocks, 0);
+        } catch (const std::exception& e) {
+            fault = e.what();
+            for (; sent < ranks; ++sent) parallel::sendBytes({}, sent);
+        }
+    } else {
+        try {
+            piece = parallel::unpackRankPiece(parallel::receiveBytes(0));
+        } catch (const std::exception& e) {
+            fault = "rank " + std::to_string(rank) + ": " + e.what();
+        }
+    }
+    // Rank 0's fault comes first: a rank that got an empty part reports the fault rank 0 met.
+    fault = parallel::firstFault(fault);
+    if (!fault.empty()) throw std::runtime_error(fault);
 
     RankPart part;
     auto domain = std::make_unique<parallel::RankDomain>();
     domain->rank = rank;
     domain->ranks = ranks;
-    domain->owned = static_cast<std::int32_t>(own.owned.size());
-    domain->wholeActiveCount = whole.activeCount();
-    domain->wholeCellCount = whole.cellCount();
-    domain->localToWhole = parallel::localOrder(own);
-    domain->ownedPerRank = partition.cellsPerRank;
-    std::vector<std::int32_t> ghostOwner;
-    ghostOwner.reserve(own.ghosts.size());
-    for (const std::int32_t g : own.ghosts)
-        ghostOwner.push_back(partition.owner[static_cast<std::size_t>(g)]);
-    domain->exchange = parallel::GhostExchange(own.owned, own.ghosts, ghostOwner);
-    // A well goes with its cells; one without an active cell stays on rank 0 (it has no equation).
-    for (std::size_t w = 0; w < wells.names.size(); ++w) {
-        const std::int32_t owner =
-            wells.cells[w].empty() ? 0 : partition.owner[static_cast<std::size_t>(wells.cells[w].front())];
-        if (owner == rank) domain->wells.push_back(wells.names[w]);
-    }
-    domain->partitionLine = parallel::partitionLine(partition);
-    part.grid = parallel::localGrid(whole, domain->localToWhole, domain->owned);
-    part.cells = parallel::localCells(wholeCells, domain->localToWhole);
+    domain->owned = piece.owned;
+    domain->wholeActiveCount = piece.wholeActiveCount;
+    domain->wholeCellCount = piece.wholeCellCount;
+    domain->localToWhole = std::move(piece.localToWhole);
+    domain->ownedPerRank = std::move(piece.ownedPerRank);
+    const std::vector<std::int32_t> ownGlobal(domain->localToWhole.begin(),
+                                              domain->localToWhole.begin() + domain->owned);
+    const std::vector<std::int32_t> ghostGlobal(domain->localToWhole.begin() + domain->owned,
+                                                domain->localToWhole.end());
+    domain->exchange = parallel::GhostExchange(ownGlobal, ghostGlobal, piece.ghostOwner);
+    domain->wells = std::move(piece.wells);
+    domain->partitionLine = std::move(piece.partitionLine);
+    part.grid = std::move(piece.grid);
+    part.cells = std::move(piece.cells);
     part.domain = std::move(domain);
     return part;
 }

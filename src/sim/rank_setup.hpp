@@ -30,12 +30,20 @@ struct ScheduleWellCells {
 ScheduleWellCells scheduleWellCells(const CaseSpec& caseSpec, const Grid& grid);
 
 // This rank's part of the run: its local grid and cell records (own cells then ghosts) and its
-// domain record. Collective (the ghost exchange is set up with every rank).
+// domain record. Rank 0 passes the whole grid and its cell records: it checks what does not run on
+// ranks (checkRankedCase), partitions the cells and sends every other rank its part; the others
+// pass null and receive theirs. Collective; a fault on any rank throws std::runtime_error on every
+// rank.
 struct RankPart {
     Grid grid;
     std::vector<CellStatic> cells;
     std::unique_ptr<parallel::RankDomain> domain;
 };
-RankPart rankPart(const CaseSpec& caseSpec, const Grid& whole, const std::vector<CellStatic>& wholeCells);
+RankPart rankPart(const CaseSpec& caseSpec, const Grid* whole, const std::vector<CellStatic>* wholeCells);
+
+// Frees the case's per-block input that only the build of the whole grid and its cell records reads
+// (block sizes I and J, corner points, transmissibility and volume modifiers, pore volumes), which a
+// rank other than 0 holds from reading the deck but never builds from.
+void releaseWholeGridInput(GridSpec& grid);
 
 }  // namespace zan

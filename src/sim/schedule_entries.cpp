@@ -228,8 +228,7 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
     std::vector<Heater> heaters;
     const Grid& grid = m.grid;
     for (const HeaterSpec& h : entry.heaters) {
-        if (h.cell < 0 || static_cast<std::size_t>(h.cell) >= grid.globalToActive.size()) continue;
-        const std::int32_t a = grid.globalToActive[static_cast<std::size_t>(h.cell)];
+        const std::int32_t a = grid.activeOf(h.cell);
         if (a < 0) continue;
         const Vec3& d = grid.extents[static_cast<std::size_t>(a)];
         const auto& f = h.faceCoefficients;

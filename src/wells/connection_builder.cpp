@@ -61,6 +61,15 @@ LineCell lineCell(const CaseSpec& c, const Grid& grid, std::int32_t active, std:
     lc.rock.dx = e[0];
     lc.rock.dy = e[1];
     lc.rock.dz = e[2];
+    // A rank's local grid holds its cells' rock (the case's whole-grid arrays may be freed).
+    if (!grid.localRock.empty()) {
+        const std::array<double, 4>& rock = grid.localRock.at(static_cast<std::size_t>(active));
+        lc.rock.kx = rock[0];
+        lc.rock.ky = rock[1];
+        lc.rock.kz = rock[2];
+        lc.rock.ntg = rock[3];
+        return lc;
+    }
     lc.rock.kx = cellValue(c.grid.permI, global, 0.0);
     lc.rock.ky = cellValue(c.grid.permJ, global, 0.0);
     lc.rock.kz = cellValue(c.grid.permK, global, 0.0);
@@ -288,7 +297,7 @@ std::size_t buildConnections(Well& well, const WellSpec& spec, const CaseSpec& c
             fail(well, ": perforation " + blockText(p, true) + " lies outside the grid");
         const std::int32_t layer = dual ? p.k + layers : p.k;
         const auto global = (static_cast<std::size_t>(layer) * grid.ny + p.j) * grid.nx + p.i;
-        std::int32_t active = global < grid.globalToActive.size() ? grid.globalToActive[global] : -1;
+        std::int32_t active = grid.activeOf(static_cast<std::int64_t>(global));
         if (active < 0) {
             warnings.push_back("well '" + well.name + "': perforation in inactive block " +
                                blockText(p, false) + " skipped");
@@ -317,13 +326,14 @@ std::size_t buildConnections(Well& well, const WellSpec& spec, const CaseSpec& c
         perf.completion = p.completion > 0 ? p.completion : position;
 
         if (p.hasPath) {
-            if (!deviatedIndex(well, spec, p, grid.corners.at(global), lc.rock, perf.wi)) {
+            if (!deviatedIndex(well, spec, p, cornersAt(grid, static_cast<std::int64_t>(global)), lc.rock,
+                               perf.wi)) {
                 warnings.push_back("well '" + well.name + "': *LAYERXYZ connection " + blockText(p, true) +
                                    " has zero permeability or re <= rw and is skipped");
                 continue;
             }
         } else if (p.fromTrajectory || p.computedFactor) {
-            if (!computedIndex(p, grid.corners.at(global), lc.rock, perf.wi)) {
+            if (!computedIndex(p, cornersAt(grid, static_cast<std::int64_t>(global)), lc.rock, perf.wi)) {
                 warnings.push_back("well '" + well.name + "': connection " + blockText(p, true) +
                                    " has zero permeability and is skipped");
                 continue;

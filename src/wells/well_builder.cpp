@@ -66,10 +66,9 @@ double defaultReferenceDepth(const Well& well, std::size_t reference, const Well
         line->k < 0 || line->k >= grid.nz)
         return built;
     const auto global = (static_cast<std::size_t>(line->k) * grid.ny + line->j) * grid.nx + line->i;
-    if (global >= grid.globalToActive.size() || global >= grid.corners.size() ||
-        grid.globalToActive[global] >= 0)
-        return built;
-    return cornerMean(grid.corners[global])[2];
+    const CellCorners* corners = grid.cornersOf(static_cast<std::int64_t>(global));
+    if (corners == nullptr || grid.activeOf(static_cast<std::int64_t>(global)) >= 0) return built;
+    return cornerMean(*corners)[2];
 }
 
 }  // namespace

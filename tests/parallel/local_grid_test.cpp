@@ -36,9 +36,9 @@ Grid wholeGrid() {
 }  // namespace local_grid_test
 
 // On every rank count, each rank's local grid holds its own cells then its ghosts, the connections
-// with an own end (no other), the boundary faces of its own cells and a globalToActive that finds
-// every local cell; over the ranks the own cells, their volumes and the boundary faces add up to
-// the whole grid's, and every connection is held by the ranks of its two ends.
+// with an own end (no other), the boundary faces of its own cells and a lookup that finds every
+// local cell, and no array of the whole grid; over the ranks the own cells, their volumes and the
+// boundary faces add up to the whole grid's, and every connection is held by the ranks of its ends.
 TEST(LocalGrid, KeepsOwnCellsGhostsAndTheirConnectionsOnEveryRankCount) {
     const Grid whole = local_grid_test::wholeGrid();
     const zan::parallel::CellGraph graph = zan::parallel::cellGraph(whole);
@@ -58,13 +58,17 @@ TEST(LocalGrid, KeepsOwnCellsGhostsAndTheirConnectionsOnEveryRankCount) {
             for (std::int32_t i = 0; i < g.activeCount(); ++i) {
                 const auto w = static_cast<std::size_t>(local[static_cast<std::size_t>(i)]);
                 EXPECT_EQ(g.activeCells[static_cast<std::size_t>(i)], whole.activeCells[w]);
-                EXPECT_EQ(g.globalToActive[static_cast<std::size_t>(whole.activeCells[w])], i);
+                EXPECT_EQ(g.activeOf(whole.activeCells[w]), i);
                 EXPECT_EQ(g.bulkVolume[static_cast<std::size_t>(i)], whole.bulkVolume[w]);
                 if (i < own) volume += g.bulkVolume[static_cast<std::size_t>(i)];
             }
             std::int32_t mapped = 0;
-            for (const std::int32_t a : g.globalToActive) mapped += a >= 0;
+            for (std::int32_t cell = 0; cell < whole.cellCount(); ++cell) mapped += g.activeOf(cell) >= 0;
             EXPECT_EQ(mapped, g.activeCount());
+            // No array of the whole grid: the corners and the lookup are those of the local cells.
+            EXPECT_TRUE(g.globalToActive.empty());
+            EXPECT_EQ(g.localIndex.size(), local.size());
+            EXPECT_EQ(g.corners.size(), local.size());
             for (const zan::CellConnection& c : g.connections) {
                 EXPECT_TRUE(c.cell1 < own || c.cell2 < own);
                 ++held[{local[static_cast<std::size_t>(c.cell1)], local[static_cast<std::size_t>(c.cell2)]}];

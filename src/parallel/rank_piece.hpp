@@ -1,0 +1,37 @@
+#pragma once
+// The part of a run rank 0 cuts for each other rank, which it alone builds the whole grid for: the
+// rank's local grid, its cell records and the pieces of its domain record, written as bytes, sent
+// and read back. Reading checks every size and index before it uses it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "grid/cell_static.hpp"
+#include "grid/grid.hpp"
+
+namespace zan::parallel {
+
+struct RankPiece {
+    Grid grid;                               // local grid (localGrid): own cells then ghosts
+    std::vector<CellStatic> cells;           // one record per local cell
+    std::int32_t owned = 0;                  // local cells 0 .. owned-1 are the rank's own
+    std::int32_t wholeActiveCount = 0;       // active cells of the whole grid
+    std::int32_t wholeCellCount = 0;         // cells of the whole grid, active or not
+    std::vector<std::int32_t> localToWhole;  // per local cell, its active index in the whole grid
+    std::vector<std::int32_t> ghostOwner;    // per ghost, the rank that owns it
+    std::vector<std::int32_t> ownedPerRank;  // own cells of every rank, by rank
+    std::vector<std::string> wells;          // the names of the wells the rank holds
+    std::string partitionLine;               // as partitionLine prints it
+};
+
+std::vector<std::uint8_t> packRankPiece(const RankPiece& piece);
+// The piece `bytes` holds, with its grid's connection index rebuilt. Throws std::runtime_error
+// ("rank part: ...") when the bytes end early, go on past the piece, or hold a size or index that
+// does not fit the rest (a cell outside the local cells, a list of the wrong length).
+RankPiece unpackRankPiece(const std::vector<std::uint8_t>& bytes);
+
+// Sends `bytes` to rank `to`, which takes them with receiveBytes(from); lengths of any size.
+void sendBytes(const std::vector<std::uint8_t>& bytes, int to);
+std::vector<std::uint8_t> receiveBytes(int from);
+
+}  // namespace zan::parallel

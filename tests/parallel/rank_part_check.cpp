@@ -1,0 +1,111 @@
+// Checks of each rank's part of a run on the ranks mpirun starts (or alone): rank 0 alone holds the
+// whole grid and sends every rank its part; no rank's part holds an array of the whole grid.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/case_spec.hpp"
+#include "grid/grid_fixtures.hpp"
+#include "parallel/ranks.hpp"
+#include "sim/rank_setup.hpp"
+
+namespace par = zan::parallel;
+
+namespace {
+
+constexpr std::int32_t kNx = 12, kNy = 10, kNz = 3;
+constexpr std::int32_t kInactive = 17;
+
+// The whole grid of the checks: 12 x 10 x 3 boxes of 10 x 20 x 5 m, block 17 inactive; each cell
+// record holds the cell's global index as its pore volume.
+void wholeGrid(zan::Grid& g, std::vector<zan::CellStatic>& cells) {
+    std::vector<std::int32_t> activity(static_cast<std::size_t>(kNx * kNy * kNz), 1);
+    activity[kInactive] = 0;
+    zan::Grid::BuildInput input;
+    input.permI = zan::testing::filled(activity.size(), 1e-13);
+    input.permJ = input.permI;
+    input.permK = input.permI;
+    g.build(kNx, kNy, kNz, zan::testing::boxes(kNx, kNy, kNz, 10.0, 20.0, 5.0), activity, input, 0.0);
+    cells.resize(static_cast<std::size_t>(g.activeCount()));
+    for (std::size_t c = 0; c < cells.size(); ++c) cells[c].poreVolume = g.activeCells[c];
+}
+
+zan::RankPart partOfThisRank(const zan::CaseSpec& spec) {
+    zan::Grid whole;
+    std::vector<zan::CellStatic> cells;
+    if (par::rank() > 0) return zan::rankPart(spec, nullptr, nullptr);
+    wholeGrid(whole, cells);
+    return zan::rankPart(spec, &whole, &cells);
+}
+
+}  // namespace
+
+// Every rank gets its own cells and ghosts with their records, corners and rock, and nothing of
+// the whole grid: no whole-grid globalToActive, corners and lookup of the local cells only, and of
+// the inactive block its well names. The own cells cover the whole grid once and the ghosts'
+// values come from their owners.
+TEST(RankPart, EveryRankHoldsItsCellsAndNoWholeGridArray) {
+    zan::CaseSpec spec;
+    spec.grid.permI.assign(static_cast<std::size_t>(kNx * kNy * kNz), 3e-13);
+    // Well P perforated in inactive block 17, (6, 2, 1), and in the active block beside it.
+    zan::WellSpec well;
+    well.name = "P";
+    for (const std::int32_t i : {5, 6}) {
+        zan::PerforationSpec p;
+        p.i = i;
+        p.j = 1;
+        well.perforations.push_back(p);
+    }
+    spec.schedule.emplace_back();
+    spec.schedule.back().wells.push_back(well);
+    const zan::RankPart part = partOfThisRank(spec);
+    const zan::Grid& g = part.grid;
+    const par::RankDomain& d = *part.domain;
+    const auto local = static_cast<std::size_t>(g.activeCount());
+    const bool holdsWell = d.wells == std::vector<std::string>{"P"};
+    EXPECT_EQ(par::sumOverRanks(std::int64_t(holdsWell)), 1);
+    EXPECT_TRUE(holdsWell || d.wells.empty());
+    EXPECT_TRUE(g.globalToActive.empty());
+    EXPECT_EQ(g.corners.size(), local + (holdsWell ? 1 : 0));
+    EXPECT_EQ(g.localIndex.size(), g.corners.size());
+    EXPECT_EQ(g.cornersOf(kInactive) != nullptr, holdsWell);
+    if (holdsWell) EXPECT_DOUBLE_EQ((*g.cornersOf(kInactive))[0][2], 0.0);
+    ASSERT_EQ(g.localRock.size(), local);
+    EXPECT_EQ(g.localRock[0][0], 3e-13);
+    EXPECT_EQ(g.localRock[0][1], 0.0);
+    EXPECT_EQ(g.localRock[0][3], 1.0);
+    ASSERT_EQ(part.cells.size(), local);
+    ASSERT_EQ(d.localToWhole.size(), local);
+    EXPECT_EQ(d.wholeCellCount, kNx * kNy * kNz);
+    EXPECT_EQ(d.wholeActiveCount, kNx * kNy * kNz - 1);
+    EXPECT_EQ(g.activeOf(kInactive), -1);
+    for (std::size_t i = 0; i < local; ++i) {
+        const std::int32_t global = g.activeCells[i];
+        EXPECT_EQ(part.cells[i].poreVolume, global);
+        EXPECT_EQ(g.activeOf(global), static_cast<std::int32_t>(i));
+        EXPECT_DOUBLE_EQ(g.bulkVolume[i], 1000.0);
+        const zan::CellCorners* corners = g.cornersOf(global);
+        ASSERT_NE(corners, nullptr);
+        EXPECT_DOUBLE_EQ((*corners)[0][2], 5.0 * (global / (kNx * kNy)));
+    }
+    EXPECT_EQ(par::sumOverRanks(std::int64_t(d.owned)), std::int64_t(d.wholeActiveCount));
+    EXPECT_EQ(static_cast<int>(d.ownedPerRank.size()), par::rankCount());
+    std::vector<double> values(local, -1.0);
+    for (std::int32_t i = 0; i < d.owned; ++i)
+        values[static_cast<std::size_t>(i)] = g.activeCells[static_cast<std::size_t>(i)];
+    d.exchange.exchange(values, 1);
+    for (std::size_t i = 0; i < local; ++i) EXPECT_EQ(values[i], g.activeCells[i]);
+}
+
+// A fault of rank 0's set-up (here: no whole grid) ends the set-up on every rank with its text.
+TEST(RankPart, AFaultOnRankZeroEndsEveryRank) {
+    const zan::CaseSpec spec;
+    try {
+        zan::rankPart(spec, nullptr, nullptr);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("rank 0 has no whole grid"), std::string::npos) << e.what();
+    }
+}
