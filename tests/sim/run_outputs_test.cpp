@@ -233,9 +233,11 @@ TEST_F(RunOutputs, FullDiskEndsTheRunWithReadableFiles) {
             EXPECT_GE(expectWholeTable(out + "_summary.csv"), 2u) << c.name;  // time zero and a report
             for (const char* suffix : {"_masses.csv", "_wellcomp.csv"}) expectWholeTable(out + suffix);
         } else {
-            // Refused before the first row: no results file at its name, no temporary file left.
+            // No results file at its name and no temporary file left. A run on one thread stores the
+            // first image on the writer thread, so its failure ends the run at the first report's
+            // write: the summary holds whole rows up to that report at most.
             EXPECT_EQ(r.err, "ERROR: cannot write " + out + ".sres.h5" + tail);
-            EXPECT_EQ(expectWholeTable(out + "_summary.csv"), 0u);
+            EXPECT_LE(expectWholeTable(out + "_summary.csv"), 2u);
             for (const auto& e : fs::directory_iterator(folder))
                 EXPECT_EQ(e.path().filename().string().find(".sres.h5"), std::string::npos) << e.path();
         }
