@@ -126,7 +126,7 @@ CellReportState wholeReportState(const CellReportState& local, const parallel::R
         std::copy_n(at, n, out.x.begin() + static_cast<std::ptrdiff_t>(c * n));
         at += n;
         out.poreVolume[c] = *at++;
-        std::memcpy(&out.cells[c], at, sizeof(ReportCellValues));
+        std::memcpy(static_cast<void*>(&out.cells[c]), at, sizeof(ReportCellValues));
         at += kCellValueWords;
         if (phases) out.phaseState[c] = static_cast<std::uint8_t>(*at++);
         if (!fractions) continue;

@@ -845,7 +845,9 @@ TEST(SresFile, BackgroundFirstImageIsTheCallersImage) {
                 dumps.push_back(dump.substr(std::min(dump.size(), dump.find('\n'))));
             }
         EXPECT_EQ(compressed.empty(), k == 1);
-        if (k == 0) EXPECT_GE(compressed.size(), 8u);
+        if (k == 0) {
+            EXPECT_GE(compressed.size(), 8u);
+        }
         for (std::size_t run = 1; run < dumps.size(); ++run) {
             EXPECT_EQ(dumps[run], dumps[0]) << "run " << run;
             for (std::size_t d = 0; d < compressed.size(); ++d) {
@@ -853,7 +855,9 @@ TEST(SresFile, BackgroundFirstImageIsTheCallersImage) {
                 EXPECT_TRUE(chunks[run][d].masks == chunks[0][d].masks) << compressed[d] << ", run " << run;
             }
         }
-        if (k == 1) EXPECT_NE(dumps[0].find("GROUP \"lgr\""), std::string::npos);
+        if (k == 1) {
+            EXPECT_NE(dumps[0].find("GROUP \"lgr\""), std::string::npos);
+        }
     }
 
     // The temporary file is made before the call returns: its failure is the call's, and the writer

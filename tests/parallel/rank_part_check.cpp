@@ -71,7 +71,9 @@ TEST(RankPart, EveryRankHoldsItsCellsAndNoWholeGridArray) {
     EXPECT_EQ(g.corners.size(), local + (holdsWell ? 1 : 0));
     EXPECT_EQ(g.localIndex.size(), g.corners.size());
     EXPECT_EQ(g.cornersOf(kInactive) != nullptr, holdsWell);
-    if (holdsWell) EXPECT_DOUBLE_EQ((*g.cornersOf(kInactive))[0][2], 0.0);
+    if (holdsWell) {
+        EXPECT_DOUBLE_EQ((*g.cornersOf(kInactive))[0][2], 0.0);
+    }
     ASSERT_EQ(g.localRock.size(), local);
     EXPECT_EQ(g.localRock[0][0], 3e-13);
     EXPECT_EQ(g.localRock[0][1], 0.0);
