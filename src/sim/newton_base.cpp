@@ -56,16 +56,6 @@ bool solvedForItsRate(const Well& w) {
            c.target != 0.0;
 }
 
-// The bottom-hole pressure within every BHP limit of the well (at most it for an injector, at least
-// it for a producer).
-double withinBhpLimits(const Well& w, double bhp) {
-    for (const WellControl& limit : w.controls) {
-        if (limit.type != WellControlType::Bhp || limit.target >= kNoLimitThreshold) continue;
-        bhp = w.injector ? std::min(bhp, limit.target) : std::max(bhp, limit.target);
-    }
-    return bhp;
-}
-
 // The BHP control of the well whose limit `bhp` breaks (the highest minimum of a producer, the
 // lowest maximum of an injector); -1 when the pressure is within every limit.
 std::int32_t bindingBhpLimit(const Well& w, double bhp) {
@@ -78,6 +68,13 @@ std::int32_t bindingBhpLimit(const Well& w, double bhp) {
         binding = static_cast<std::int32_t>(i);
     }
     return binding;
+}
+
+// The bottom-hole pressure within every BHP limit of the well (at most it for an injector, at least
+// it for a producer).
+double withinBhpLimits(const Well& w, double bhp) {
+    const std::int32_t limit = bindingBhpLimit(w, bhp);
+    return limit < 0 ? bhp : w.controls[static_cast<std::size_t>(limit)].target;
 }
 
 // Puts the well on its BHP control `limit`, counted as a switch of the iteration.

@@ -108,47 +108,50 @@ def load_compare_case():
 compare_case = load_compare_case()
 
 
-def udq_action_deck(folder):
-    """Writes the udq_action case's deck into folder: the peer corpus's udq_action_wells with its
-    producers on their BHP limit (group targets do not run on ranks yet) and WUA assigned to every
-    well (the assignment takes every rank's wells)."""
+def producers_on_bhp(dropped):
+    """The peer corpus's udq_action_wells without the SCHEDULE keywords `dropped`, its producers P1 to
+    P4 on their BHP limit."""
     sys.path.insert(0, os.path.join(ROOT, "scripts"))
     import peer_corpus.decks  # noqa: F401  (registers the decks)
     from peer_corpus import registry
     d = registry.build("udq_action_wells")
-    d.drop("SCHEDULE", "GCONPROD")
+    for keyword in dropped:
+        d.drop("SCHEDULE", keyword)
     d.set("SCHEDULE", "WCONPROD", "".join(f" {w} OPEN BHP 5* 1000 /\n" for w in ("P1", "P2", "P3", "P4")) + "/")
+    return d
+
+
+def write_deck(d, folder, name):
+    """Writes deck d as folder/name and returns the path."""
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name)
+    with open(path, "w") as f:
+        f.write(d.text())
+    return path
+
+
+def udq_action_deck(folder):
+    """Writes the udq_action case's deck into folder: the peer corpus's udq_action_wells with its
+    producers on their BHP limit (group targets do not run on ranks yet) and WUA assigned to every
+    well (the assignment takes every rank's wells)."""
+    d = producers_on_bhp(("GCONPROD",))
     d.set("SCHEDULE", "UDQ", " ASSIGN WUA 3 /\n DEFINE WUWCT2 2 * WWCT 'P*' /\n/")
     d.add("SUMMARY", "WUA", " /")
     # Two runs of the action: P4 stays open, so the injector keeps a rate (with every producer shut
     # its rate dies away to a stop whose report hangs on the last digits).
     d.set("SCHEDULE", "ACTIONX", " A_UDQ 2 20 /\n WUWCT2 'P*' > 0.6 /\n/\nWELOPEN\n '?' SHUT /\n/\nENDACTIO")
-    os.makedirs(folder, exist_ok=True)
-    path = os.path.join(folder, "UDQ_ACTION.DATA")
-    with open(path, "w") as f:
-        f.write(d.text())
-    return path
+    return write_deck(d, folder, "UDQ_ACTION.DATA")
 
 
 def wecon_deck(folder):
     """Writes the wecon case's deck into folder: the producers of the peer corpus's udq_action_wells
     on their BHP limit, P1 to P3 shut by WECON once their water cut passes 0.3 (no group target, action
     or user quantity), so that wells on every rank are shut and say so."""
-    sys.path.insert(0, os.path.join(ROOT, "scripts"))
-    import peer_corpus.decks  # noqa: F401  (registers the decks)
-    from peer_corpus import registry
-    d = registry.build("udq_action_wells")
-    for keyword in ("GCONPROD", "UDQ", "ACTIONX", "WELOPEN", "ENDACTIO"):
-        d.drop("SCHEDULE", keyword)
-    d.set("SCHEDULE", "WCONPROD", "".join(f" {w} OPEN BHP 5* 1000 /\n" for w in ("P1", "P2", "P3", "P4")) + "/")
+    d = producers_on_bhp(("GCONPROD", "UDQ", "ACTIONX", "WELOPEN", "ENDACTIO"))
     # P4 stays open, so the injector keeps a rate (with every producer shut it would stand at its BHP
     # limit, where the day it is shut hangs on the last digits).
     d.insert_after("SCHEDULE", "WCONPROD", "WECON", "".join(f" {w} 1* 1* 0.3 2* WELL /\n" for w in ("P1", "P2", "P3")) + "/")
-    os.makedirs(folder, exist_ok=True)
-    path = os.path.join(folder, "WECON.DATA")
-    with open(path, "w") as f:
-        f.write(d.text())
-    return path
+    return write_deck(d, folder, "WECON.DATA")
 
 
 def thermal_deck(folder):
