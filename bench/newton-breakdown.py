@@ -4,8 +4,9 @@
 Runs zansim on a native deck (with --verbose 3, keywords of --extra added to its *NUMERICAL section,
 by default Flow's tolerances) and Flow on the matching .DATA deck with the native deck's *DTMAX as its
 largest step, then prints Markdown tables: the totals of each program (steps, Newton and linear
-iterations, time-step cuts), per measure the iterations it held open, and per report step the steps,
-Newton iterations and cuts of both; with --steps every time step.
+iterations, time-step cuts), per measure the iterations it held open, zansim's linear solves by FGMRES
+iterations per call (its "linear" lines) beside Flow's linear iterations per Newton iteration, and per
+report step the steps, Newton iterations and cuts of both; with --steps every time step.
 
 An iteration "held open" by a measure is one after which the program solved again because that
 measure was outside its tolerance. zansim names its measures on each iteration line ("held cnv mb
@@ -35,6 +36,8 @@ SHORT = {"WATER": "W", "OIL": "O", "GAS": "G"}
 IT_LINE = re.compile(r"^\s+it (\d+) cnv (\S+) mb (\S+) well (\S+)")
 REPORT_LINE = re.compile(r"^  t =\s+([0-9.eE+-]+) d\s+steps \d+")
 FAIL_LINE = re.compile(r"^\s+t = ([0-9.eE+-]+) d: step failed")
+LINEAR_LINE = re.compile(r"^\s+linear (\d+) its res (\S+)( not converged)? \((.+) weights\)")
+DIRECT_LINE = re.compile(r"^\s+linear direct solve")
 DONE_LINE = re.compile(r"^done: (\d+) steps, (\d+) failures, (\d+) Newton, (\d+) linear its")
 
 
@@ -71,8 +74,19 @@ def parse_zansim(log_path, cnv_tolerance):
     pending_reason = None
     tagged = False
     closed = 0  # attempts before this index lie in a closed report interval
+    solves = []  # FGMRES iterations of each iterative solve (zansim --verbose 3 names them)
+    unconverged = 0
+    direct = 0
     with open(log_path, errors="replace") as f:
         for line in f:
+            m = LINEAR_LINE.match(line)
+            if m:
+                solves.append(int(m.group(1)))
+                unconverged += 1 if m.group(3) else 0
+                continue
+            if DIRECT_LINE.match(line):
+                direct += 1
+                continue
             m = IT_LINE.match(line)
             if m:
                 k = int(m.group(1))
@@ -146,7 +160,35 @@ def parse_zansim(log_path, cnv_tolerance):
     totals.setdefault("newton", sum(a.newton for a in steps))
     totals.setdefault("cuts", len(attempts) - len(steps))
     totals["iterations in cut attempts"] = sum(len(a.iterations) - 1 for a in attempts if not a.accepted)
+    totals["solves"] = {"iterative": solves, "unconverged": unconverged, "direct": direct}
     return attempts, totals, held
+
+
+def print_linear(z_totals, f_totals):
+    """The linear solves of zansim by FGMRES iterations per call, beside Flow's linear per Newton."""
+    solves = z_totals.get("solves", {})
+    its = sorted(solves.get("iterative", []))
+    if not its and not solves.get("direct"):
+        return
+    print("Linear solves (zansim per call; Flow's linear iterations per Newton iteration beside):")
+    print()
+    print("| | zansim | Flow |")
+    print("|---|---|---|")
+    newton_f = f_totals.get("newton") or 0
+    per_newton_f = f"{f_totals.get('linear', 0) / newton_f:.2f}" if newton_f else ""
+    print(f"| iterative solves | {len(its)} | |")
+    print(f"| direct solves | {solves.get('direct', 0)} | |")
+    if its:
+        print(f"| iterations per solve: mean | {sum(its) / len(its):.2f} | {per_newton_f} |")
+        print(f"| median | {its[len(its) // 2]} | |")
+        print(f"| 90th percentile | {its[min(len(its) - 1, (9 * len(its)) // 10)]} | |")
+        print(f"| largest | {its[-1]} | |")
+        print(f"| not converged | {solves.get('unconverged', 0)} | |")
+        for lo, hi in ((1, 5), (6, 10), (11, 20), (21, 40), (41, 10**9)):
+            n = sum(1 for v in its if lo <= v <= hi)
+            label = f"{lo}-{hi}" if hi < 10**9 else f"{lo} and more"
+            print(f"| solves of {label} iterations | {n} | |")
+    print()
 
 
 def flow_parameter(dbg_text, name, default):
@@ -277,6 +319,7 @@ def print_tables(z, f, report_days, show_steps, flow_tol, zansim_cnv_tol):
     for n in names:
         print(f"| {n} | {z_held.get(n, 0)} | {f_held.get(n, 0)} |")
     print()
+    print_linear(z_totals, f_totals)
     zr = per_report(z_attempts, report_days)
     fr = per_report(f_attempts, report_days)
     print("| report day | zansim steps | Newton | cuts | Flow steps | Newton | cuts |")

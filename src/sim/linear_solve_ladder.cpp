@@ -43,6 +43,13 @@ CprWeights initialWeights(const LinearSolveSettings& s, bool thermal) {
     return cprWeightsFromSetting(s.weightsChosen ? s.weights.c_str() : nullptr, thermal);
 }
 
+// A converged solve on a fresh set-up of more FGMRES iterations than this is slow (SPE9's solves take
+// at most 8, SPE10 model 1's with total mass 16 in the median and up to 29); this many slow ones in a
+// row switch the run to true-IMPES weights. Single ones are hard iterations, not the weights (SPE1
+// has 11 of its 967 solves above 20 iterations, never three in a row on fresh set-ups).
+constexpr std::int32_t kSlowSolveIterations = 20;
+constexpr std::int32_t kSlowSolvesToSwitch = 3;
+
 const char* smootherName(const LinearSolveSettings& s) {
     if (s.ilu0) return "ILU(0)";
     if (s.jacobi) return "l1-Jacobi";
@@ -86,6 +93,7 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     // The direct solve, also the body of the direct fallback; prints nothing.
     const auto solveDirect = [&]() -> bool {
         ++stats.directSolves;
+        if (verbose >= 3) std::printf("        linear direct solve\n");
         if (!direct_) direct_ = std::make_unique<DirectSolver>();
         // A failed solve leaves a zero update, as the start of every solve does.
         const auto fail = [&] {
@@ -157,6 +165,9 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
         host.finishPreconditionerSetup();
         stats.linearIterations += r.iterations;
         lastFgmresIterations_ = r.iterations;
+        if (verbose >= 3)
+            std::printf("        linear %d its res %.2e%s (%s weights)\n", r.iterations, r.residual,
+                        r.converged ? "" : " not converged", cprWeightsName(host.preconditionerWeights()));
         return r;
     };
 
@@ -167,7 +178,26 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     FgmresResult result = runFgmres(s.maxIterations, s.restart);
     // ---- failure ladder -------------------------------------------------------------------------------
     bool finite = simloop::allFinite(update);
-    if (result.converged && finite) return true;
+    if (result.converged && finite) {
+        // Solves on fresh set-ups that keep needing many iterations mark weights that leave the
+        // pressure coupled to the other unknowns (total mass of phases of very unequal densities):
+        // after kSlowSolvesToSwitch of them in a row the solves take true-IMPES weights, as after a
+        // failure. The update stands.
+        if (!reuse && !trueImpes_ && !s.weightsChosen)
+            slowFreshSolves_ = result.iterations > kSlowSolveIterations ? slowFreshSolves_ + 1 : 0;
+        if (slowFreshSolves_ >= kSlowSolvesToSwitch && !trueImpes_ && !s.weightsChosen) {
+            const CprWeights before = host.preconditionerWeights();
+            makeCpr(CprWeights::TrueImpes);
+            preconditionerValid_ = false;
+            if (verbose >= 1) {
+                std::printf(
+                    "linear solver: FGMRES took more than %d its with the %s CPR weights on %d fresh "
+                    "set-ups in a row (%d its the last); this run continues with true-IMPES weights\n",
+                    kSlowSolveIterations, cprWeightsName(before), slowFreshSolves_, result.iterations);
+            }
+        }
+        return true;
+    }
     double res = result.residual;
     if (!finite) {
         if (verbose >= 2)

@@ -2,8 +2,9 @@
 // The linear solve of one Newton iteration over the typed system of a host: the choice of the direct
 // or the iterative solver, the adaptive tolerance, and the ladder of remedies after an iterative
 // failure (a permanent switch to true-IMPES weights, the direct fallback, a retry with doubled
-// effort, an inexact update). The ladder owns the solvers' workspaces and the row scales; the host
-// owns the matrix, the CPR preconditioner and the right-hand side.
+// effort, an inexact update); the same switch after a run of slow solves on fresh set-ups. The
+// ladder owns the solvers' workspaces and the row scales; the host owns the matrix, the CPR
+// preconditioner and the right-hand side.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -110,6 +111,7 @@ class LinearSolveLadder {
     bool trueImpes_ = false;
     bool preconditionerValid_ = false;
     std::int32_t lastFgmresIterations_ = 0;
+    std::int32_t slowFreshSolves_ = 0;  // slow solves on fresh set-ups in a row, before a weights switch
 };
 
 }  // namespace zan

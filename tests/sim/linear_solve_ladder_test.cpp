@@ -241,6 +241,54 @@ TEST(LinearSolveLadder, SwitchToTrueImpesIsForTheRestOfTheRun) {
     EXPECT_EQ(run.stats.directSolves, 0);
 }
 
+TEST(LinearSolveLadder, SlowSolvesInARowSwitchToTrueImpes) {
+    // Each solve is slow (the identity preconditioner: more than 20 iterations, converged) or fast
+    // (exact: one iteration, so the next set-up is a reuse, which counts neither way). Three slow
+    // solves on fresh set-ups in a row switch the weights; a fast fresh one in between starts the
+    // count again; chosen weights are never switched.
+    struct Case {
+        const char* what;
+        std::vector<bool> slow;
+        bool chosen;
+        std::vector<CprWeights> created;
+    };
+    const CprWeights tm = CprWeights::TotalMass, ti = CprWeights::TrueImpes, qi = CprWeights::QuasiImpes;
+    const Case cases[] = {
+        {"two slow solves", {true, true}, false, {tm}},
+        {"three slow solves", {true, true, true}, false, {tm, ti}},
+        {"a fast one between", {true, true, false, true, true, true}, false, {tm}},
+        {"three slow solves with chosen weights", {true, true, true, true}, true, {qi}},
+    };
+    for (const Case& c : cases) {
+        LadderRun run;
+        run.linear.maxIterations = 200;
+        run.linear.restart = 100;
+        if (c.chosen) {
+            run.linear.weights = "qimpes";
+            run.linear.weightsChosen = true;
+        }
+        for (const bool slow : c.slow) {
+            run.host.exactFor = slow ? std::set<CprWeights>{} : std::set<CprWeights>{tm, qi};
+            ASSERT_TRUE(run.solve()) << c.what;
+            if (slow) {
+                ASSERT_GT(run.ladder.lastFgmresIterations(), 20) << c.what;
+            }
+            EXPECT_LT(run.host.error(run.update), 1e-8) << c.what;  // every update stands
+        }
+        EXPECT_EQ(run.host.created, c.created) << c.what;
+        EXPECT_EQ(run.ladder.trueImpes(), c.created.back() == ti) << c.what;
+        EXPECT_EQ(run.stats.directSolves, 0) << c.what;
+        if (c.created.back() == ti) {
+            // The solve after the switch sets the true-IMPES preconditioner up anew, with its weights.
+            run.host.exactFor = {ti};
+            ASSERT_TRUE(run.solve()) << c.what;
+            EXPECT_FALSE(run.host.setups.back()) << c.what;
+            EXPECT_GE(run.host.refreshes, 1) << c.what;
+            EXPECT_EQ(run.ladder.lastFgmresIterations(), 1) << c.what;
+        }
+    }
+}
+
 TEST(LinearSolveLadder, ChosenWeightsAreNeverSwitched) {
     LadderRun run;
     run.linear.weights = "qimpes";
