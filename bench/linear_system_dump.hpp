@@ -1,7 +1,7 @@
 #pragma once
 // The linear systems zansim writes with ZAN_DUMP_LIN=STEP,ITERATION,PATH (block rows, block size and
-// count, row starts, column cells, row-major blocks, right-hand side) and the timing helpers of the
-// direct-solver benchmarks that read them.
+// count, row starts, column cells, row-major blocks, right-hand side, then the equation scales and the
+// cells' accumulation blocks) and the timing helpers of the direct-solver benchmarks that read them.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -15,6 +15,7 @@ struct Dump {
     std::int32_t rows = 0, blockSize = 0, blocks = 0;
     std::vector<std::int32_t> rowPtr, colIdx;
     std::vector<double> values, rhs;
+    std::vector<double> scales, accumulation;  // empty when the file ends after the right-hand side
 };
 
 template <typename T>
@@ -36,6 +37,10 @@ inline bool readDump(const char* path, Dump& d) {
     const auto bn = static_cast<std::size_t>(d.blockSize);
     ok = ok && readArray(f, d.rowPtr, n + 1) && readArray(f, d.colIdx, static_cast<std::size_t>(d.blocks)) &&
          readArray(f, d.values, static_cast<std::size_t>(d.blocks) * bn * bn) && readArray(f, d.rhs, n * bn);
+    if (ok && !(readArray(f, d.scales, n * bn) && readArray(f, d.accumulation, n * bn * bn))) {
+        d.scales.clear();
+        d.accumulation.clear();
+    }
     std::fclose(f);
     if (!ok || d.rowPtr[0] != 0 || d.rowPtr[n] != d.blocks) return false;
     for (std::size_t i = 0; i < n; ++i)
