@@ -37,18 +37,10 @@ const System& dumpedSystem() {
         System made;
         const char* path = std::getenv("ZAN_BENCH_LIN");
         benchdump::Dump d;
-        if (path == nullptr || !benchdump::readDump(path, d) || d.blockSize != N) return made;
-        if (d.accumulation.size() != static_cast<std::size_t>(d.rows) * N * N) return made;
-        made.a.rows = d.rows;
-        made.a.rowPtr = std::move(d.rowPtr);
-        made.a.colIdx = std::move(d.colIdx);
-        made.a.values = std::move(d.values);
-        made.a.diagPos.assign(static_cast<std::size_t>(d.rows), -1);
-        for (std::int32_t i = 0; i < d.rows; ++i)
-            for (std::int32_t p = made.a.rowPtr[i]; p < made.a.rowPtr[i + 1]; ++p)
-                if (made.a.colIdx[p] == i) made.a.diagPos[static_cast<std::size_t>(i)] = p;
-        for (const std::int32_t p : made.a.diagPos)
-            if (p < 0) return System{};
+        if (path == nullptr || !benchdump::readDump(path, d) ||
+            d.accumulation.size() != static_cast<std::size_t>(d.rows) * N * N ||
+            !benchdump::toBlockPattern<N>(d, made.a))
+            return made;
         made.rhs = std::move(d.rhs);
         made.trueImpes.resize(static_cast<std::size_t>(d.rows) * N);
         for (std::int32_t i = 0; i < d.rows; ++i) {

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 #include <vector>
+
+#include "solvers/block_system.hpp"
 
 namespace benchdump {
 
@@ -47,6 +50,24 @@ inline bool readDump(const char* path, Dump& d) {
         if (d.rowPtr[i + 1] < d.rowPtr[i]) return false;
     return std::all_of(d.colIdx.begin(), d.colIdx.end(),
                        [&](std::int32_t c) { return c >= 0 && c < d.rows; });
+}
+
+// Moves the dump's rows, columns and blocks into a block pattern with the position of each row's
+// diagonal; false (a, d left as they are) when the block size is not N or a row has no diagonal.
+template <int N>
+bool toBlockPattern(Dump& d, zan::BlockPattern<N>& a) {
+    if (d.blockSize != N) return false;
+    std::vector<std::int32_t> diagPos(static_cast<std::size_t>(d.rows), -1);
+    for (std::int32_t i = 0; i < d.rows; ++i)
+        for (std::int32_t p = d.rowPtr[i]; p < d.rowPtr[i + 1]; ++p)
+            if (d.colIdx[p] == i) diagPos[static_cast<std::size_t>(i)] = p;
+    if (std::any_of(diagPos.begin(), diagPos.end(), [](std::int32_t p) { return p < 0; })) return false;
+    a.rows = d.rows;
+    a.rowPtr = std::move(d.rowPtr);
+    a.colIdx = std::move(d.colIdx);
+    a.values = std::move(d.values);
+    a.diagPos = std::move(diagPos);
+    return true;
 }
 
 inline double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
