@@ -170,6 +170,10 @@ for name in $cases; do
   own_deck=$(deck_copy "$name" "$native_deck" own)
   case_threads=$threads_list
   [ "$name" = box ] && case_threads=$box_threads
+  # By default Flow shuts both SPE10 model 1 wells at day 0 (its first solves do not converge), so
+  # it would be timed on a reservoir where nothing flows: it is told to keep problematic wells open.
+  flow_extra=()
+  case $name in opm-spe10m1*) flow_extra=(--min-time-step-before-shutting-problematic-wells-in-days=1e-9) ;; esac
   for threads in $case_threads; do
     for mode in $modes; do
       zan_deck=$same_deck flow_limit=(--solver-max-time-step-in-days="$dt")
@@ -181,7 +185,7 @@ for name in $cases; do
         OMP_NUM_THREADS=$threads timed "$name	$threads	$mode	zansim" "$run/zan.log" \
           "$zansim" "$zan_deck" --out "$run/zan/case" --threads "$threads"
         OMP_NUM_THREADS=$threads timed "$name	$threads	$mode	flow" "$run/opm.log" \
-          flow "$peer_deck" --output-dir="$run/opm" --threads-per-process="$threads" "${flow_limit[@]}"
+          flow "$peer_deck" --output-dir="$run/opm" --threads-per-process="$threads" "${flow_limit[@]}" "${flow_extra[@]}"
         # Only the logs are read afterwards: the result files of a 1e6-cell run are large enough
         # that a whole series would fill the disk.
         rm -rf "$run/zan" "$run/opm"
