@@ -2,6 +2,7 @@
 // The convergence measures of a Newton iterate, as `Model<N>::convergenceMeasures` computes them and
 // the Newton iteration of src/sim reads them, without the model.
 #include <cstdint>
+#include <vector>
 
 namespace zan {
 
@@ -12,6 +13,9 @@ struct NewtonMeasures {
     double materialBalanceUnweighted = 0.0;  // largest material balance
     std::int32_t maxCnvCell = -1;            // first cell where maxCnv is reached; -1 when none
     double nonConvergedFraction = 0.0;       // pore-volume fraction whose local CNV exceeds the tolerance
+    // Largest local CNV of each equation, as `Model<N>::cnvByEquation` measures it (empty when the
+    // measure did not take them).
+    std::vector<double> cnvByEquation;
 };
 
 }  // namespace zan

@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/prefetch.hpp"
 #include "core/team_pages.hpp"
 #include "model/cell_loop.hpp"
 #include "model/cell_terms_impl.hpp"
@@ -73,6 +74,20 @@ inline constexpr std::size_t kDensityChunkCells = 4096;
 // No component density is taken below this share of the field's fluid density (a component that has
 // only just entered a few cells).
 inline constexpr double kComponentDensityFloor = 1e-4;
+// Records ahead of the current one whose density inputs the density pass asks for: each cell's
+// inputs span a dozen cache lines of its record.
+inline constexpr std::size_t kDensityPrefetchAhead = 2;
+
+// Asks for the cache lines of a record that componentDensities reads.
+template <int N>
+inline void prefetchDensityInputs(const CellProps<N>& p) noexcept {
+    prefetchBytes(&p.phaseProps.present, sizeof p.phaseProps.present);
+    prefetchBytes(&p.phaseProps.rho, sizeof p.phaseProps.rho);
+    prefetchBytes(&p.phaseProps.x, sizeof p.phaseProps.x);
+    prefetchBytes(&p.saturation, sizeof p.saturation);
+    prefetchBytes(&p.fluidDensity, sizeof p.fluidDensity);
+    prefetchBytes(&p.poreVolumeFactor, sizeof p.poreVolumeFactor);
+}
 
 // The density by which the residual of each fluid component with a mass scale is measured: the
 // average over the field, weighted by the component's mass, of its mass per unit volume of the phase
@@ -96,6 +111,8 @@ std::array<double, N> componentDensities(const Model<N>& model, int nComponents,
         double* sums = partial.data() + static_cast<std::size_t>(chunk) * width;
         const std::size_t end = std::min(nCells, (static_cast<std::size_t>(chunk) + 1) * kDensityChunkCells);
         for (std::size_t i = static_cast<std::size_t>(chunk) * kDensityChunkCells; i < end; ++i) {
+            if (i + kDensityPrefetchAhead < end)
+                prefetchDensityInputs(model.props[i + kDensityPrefetchAhead]);
             const CellProps<N>& p = model.props[i];
             const double pv = model.cells[i].poreVolume * p.poreVolumeFactor.value;
             for (std::size_t j = 0; j < 3; ++j) {
@@ -154,37 +171,50 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
 
     // Per cell, in parallel: the largest local CNV over its equations, its fluid mass, its energy
     // scale and its process amounts (PV |A|), into arrays the pass writes in full (so the team
-    // touches their fresh pages first).
+    // touches their fresh pages first). On the way, the largest local CNV of each equation as
+    // cnvByEquation measures it (a process equation by the cell's fluid mass), kept for this iterate.
     const auto cellMax = std::make_unique_for_overwrite<double[]>(nCells);
     const auto masses = std::make_unique_for_overwrite<double[]>(nCells);
     const auto energies = std::make_unique_for_overwrite<double[]>(energyEquation ? nCells : 0);
     const auto amounts = std::make_unique_for_overwrite<double[]>(processEquations * nCells);
-    parallelForItems(static_cast<int>(nCells), [&](int cell) {
-        const std::size_t i = static_cast<std::size_t>(cell);
-        // The records lie a kilobyte apart, beyond the hardware prefetch's reach.
-        if (i + newtondetail::kMeasurePrefetchAhead < nCells)
-            __builtin_prefetch(&props[i + newtondetail::kMeasurePrefetchAhead].fluidDensity);
-        const double pv = cells[i].poreVolume;
-        const Props& p = props[i];
-        const double mass = pv * p.fluidDensity.value;
-        const double energy = energyEquation ? pv * std::max(1e-300, p.process().energyScale) : 0.0;
-        double largest = 0.0;
-        for (int c = 0; c < N; ++c) {
-            const std::size_t cc = static_cast<std::size_t>(c);
-            const newtondetail::EquationScale& s = scales[cc];
-            const double scale = s.energy            ? energy
-                                 : s.process > 0.0   ? pv * s.process
-                                 : density[cc] > 0.0 ? pv * density[cc]
-                                                     : mass;
-            const double cnv = std::fabs(residual[i * N + cc]) * dt / std::max(1e-300, scale);
-            largest = std::max(largest, cnv);
-            if (processSlot[cc] < N)
-                amounts[processSlot[cc] * nCells + i] = pv * std::fabs(p.accumulation[cc].value);
-        }
-        cellMax[i] = largest;
-        masses[i] = mass;
-        if (energyEquation) energies[i] = energy;
-    });
+    std::array<double, N> byEquation{};
+    balancedRows(
+        static_cast<std::int32_t>(nCells), newtondetail::kParallelMinCells - 1,
+        [&](std::int32_t firstCell, std::int32_t endCell) {
+            std::array<double, N> local{};
+            for (std::int32_t cell = firstCell; cell < endCell; ++cell) {
+                const std::size_t i = static_cast<std::size_t>(cell);
+                // The records lie a kilobyte apart, beyond the hardware prefetch's reach.
+                if (i + newtondetail::kMeasurePrefetchAhead < nCells)
+                    __builtin_prefetch(&props[i + newtondetail::kMeasurePrefetchAhead].fluidDensity);
+                const double pv = cells[i].poreVolume;
+                const Props& p = props[i];
+                const double mass = pv * p.fluidDensity.value;
+                const double energy = energyEquation ? pv * std::max(1e-300, p.process().energyScale) : 0.0;
+                double largest = 0.0;
+                for (int c = 0; c < N; ++c) {
+                    const std::size_t cc = static_cast<std::size_t>(c);
+                    const newtondetail::EquationScale& s = scales[cc];
+                    const double scale = s.energy            ? energy
+                                         : s.process > 0.0   ? pv * s.process
+                                         : density[cc] > 0.0 ? pv * density[cc]
+                                                             : mass;
+                    const double r = std::fabs(residual[i * N + cc]) * dt;
+                    const double cnv = r / std::max(1e-300, scale);
+                    largest = std::max(largest, cnv);
+                    local[cc] = std::max(local[cc], s.process > 0.0 ? r / std::max(1e-300, mass) : cnv);
+                    if (processSlot[cc] < N)
+                        amounts[processSlot[cc] * nCells + i] = pv * std::fabs(p.accumulation[cc].value);
+                }
+                cellMax[i] = largest;
+                masses[i] = mass;
+                if (energyEquation) energies[i] = energy;
+            }
+#pragma omp critical(zan_model_cnv_reduce)
+            for (std::size_t c = 0; c < static_cast<std::size_t>(N); ++c)
+                byEquation[c] = std::max(byEquation[c], local[c]);
+        });
+    m.cnvByEquation.assign(byEquation.begin(), byEquation.end());
 
     // Each total is added over the cells in cell order by one thread; the totals are shared out over
     // the team (task 0 the pore volumes and the largest CNV, task 1 + c the residual sum of equation
@@ -276,10 +306,12 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
     if (spreadOverRanks()) {
         // The worst cell is named by the rank that holds it.
         std::vector<double> largest{m.maxCnv, m.wellResidual};
+        largest.insert(largest.end(), m.cnvByEquation.begin(), m.cnvByEquation.end());
         maxOverRanks(largest);
         if (largest[0] != m.maxCnv) m.maxCnvCell = -1;
         m.maxCnv = largest[0];
         m.wellResidual = largest[1];
+        std::copy(largest.begin() + 2, largest.end(), m.cnvByEquation.begin());
     }
     return m;
 }

@@ -38,11 +38,17 @@ bool NewtonSolver::backtrack(NewtonSystem& system, const BacktrackLimits& limits
 
 namespace {
 
+// The largest local CNV of each equation at the measured iterate: the measure's own when it took them.
+std::vector<double> cnvByEquation(const NewtonSystem& system, const NewtonMeasures& measures, double dt) {
+    return measures.cnvByEquation.empty() ? system.cnvByEquation(dt) : measures.cnvByEquation;
+}
+
 // The tail of an iteration line: the largest local CNV of each equation and the measures that keep
 // the iterate open, " | cnv WATER 1.2e-03 OIL 3.4e-02 GAS 5.6e-03 | held cnv mb well" (" | held -"
 // when it passes).
-void printHeldOpen(const NewtonSystem& system, const newtonrules::HeldOpen& held, double dt) {
-    const std::vector<double> byEquation = system.cnvByEquation(dt);
+void printHeldOpen(const NewtonSystem& system, const NewtonMeasures& measures,
+                   const newtonrules::HeldOpen& held, double dt) {
+    const std::vector<double> byEquation = cnvByEquation(system, measures, dt);
     const std::vector<std::string> names = system.equationNames();
     std::printf(" | cnv");
     for (std::size_t e = 0; e < byEquation.size(); ++e) {
@@ -156,7 +162,7 @@ NewtonResult NewtonSolver::solve(NewtonSystem& system, const NewtonSettings& s, 
             std::printf("      it %d cnv %.2e mb %.2e well %.2e", k, cnv, measures.materialBalance,
                         measures.wellResidual);
             if (measures.maxCnvCell >= 0) system.printWorstCell(measures.maxCnvCell);
-            printHeldOpen(system, newtonrules::heldOpen(in), dt);
+            printHeldOpen(system, measures, newtonrules::heldOpen(in), dt);
             std::printf("\n");
         }
 
@@ -224,7 +230,7 @@ NewtonResult NewtonSolver::solve(NewtonSystem& system, const NewtonSettings& s, 
             return failed(k, NewtonVerdict::EarlyCut);
         }
 
-        history.push_back(system.cnvByEquation(dt));
+        history.push_back(cnvByEquation(system, measures, dt));
         omega = newtonrules::nextOmega(omega, history, s.relaxRecovery);
 
         if (!system.solveLinear()) {

@@ -45,6 +45,7 @@ class NewtonSystem : public IterateHost {
     virtual const std::vector<double>& residual() const = 0;
     virtual std::vector<double>& update() = 0;
     virtual NewtonMeasures measure(double dt) const = 0;
+    // The largest local CNV of each equation; asked for only when the measure did not take them.
     virtual std::vector<double> cnvByEquation(double dt) const = 0;
     // The names of the cell equations in order, for the iteration lines; empty when unnamed.
     virtual std::vector<std::string> equationNames() const { return {}; }

@@ -1,7 +1,7 @@
-// The convergence measures, the per-equation CNV and the equation weights of a model large enough
-// for the thread team: every total adds the same values in the same order, the worst cell is the
-// first cell that holds the largest value, and every weight is the step over the cell's fluid mass,
-// whatever the number of threads.
+// The convergence measures, the per-equation CNV (alone and as the measures take it) and the
+// equation weights of a model large enough for the thread team: every total adds the same values in
+// the same order, the worst cell is the first cell that holds the largest value, and every weight is
+// the step over the cell's fluid mass, whatever the number of threads.
 #include <gtest/gtest.h>
 
 #include <omp.h>
@@ -84,6 +84,8 @@ TEST(NewtonMeasuresThreads, SameMeasuresOnEveryTeam) {
     ASSERT_EQ(oneByEquation.size(), 3u);
     EXPECT_NEAR(oneByEquation[0], 0.75, 1e-12);
     EXPECT_NEAR(oneByEquation[2], 0.75, 1e-12);
+    // The measure takes the per-equation CNV on its way, bit for bit.
+    EXPECT_EQ(one.cnvByEquation, oneByEquation);
 
     for (const int threads : {2, 3, 4, 7}) {
         const TeamSize team(threads);
@@ -96,6 +98,7 @@ TEST(NewtonMeasuresThreads, SameMeasuresOnEveryTeam) {
         EXPECT_TRUE(testing::sameBits(t.nonConvergedFraction, one.nonConvergedFraction))
             << threads << " threads";
         EXPECT_EQ(m.cnvByEquation(residual, kDay), oneByEquation) << threads << " threads";
+        EXPECT_EQ(t.cnvByEquation, oneByEquation) << threads << " threads";
         std::vector<double> weights(5, -1.0);  // a list of another size is resized and overwritten
         m.equationWeights(kDay, weights);
         EXPECT_EQ(weights, oneWeights) << threads << " threads";

@@ -373,6 +373,7 @@ TEST(NewtonUpdate, ConvergenceMeasures) {
     EXPECT_EQ(measures.wellResidual, 0.0);
 
     const std::vector<double> byEquation = m.cnvByEquation(residual, dt);
+    EXPECT_EQ(measures.cnvByEquation, byEquation);
     ASSERT_EQ(byEquation.size(), 3u);
     EXPECT_NEAR(byEquation[0], 0.01, 1e-12);
     EXPECT_NEAR(byEquation[1], 0.5, 1e-12);
@@ -407,6 +408,7 @@ TEST(NewtonUpdate, ConvergenceMeasuresOfProcessEquationsAndWells) {
     // Per-equation CNV uses the mass scale for every equation except energy.
     const double massCnv = 0.04 * 2.0 / m.props[3].fluidDensity.value;
     EXPECT_NEAR(m.cnvByEquation(residual, dt)[2], massCnv, 1e-12 * massCnv);
+    EXPECT_EQ(measures.cnvByEquation, m.cnvByEquation(residual, dt));  // the measure's own, the same
 
     // Wells: BHP controls scale by 1e5 Pa, rate controls by their target; inactive equations do not count.
     m.wells.assign(3, Well{});

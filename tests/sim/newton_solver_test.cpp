@@ -30,8 +30,9 @@ struct Script {
     std::int32_t failSolveAt = -1;          // the linear solve of this iteration fails
     std::int32_t overshootAt = -1;          // the update of this iteration is `overshoot` times Newton's
     double overshoot = 1.0;
-    std::int32_t targetsMoveRounds = 0;  // the group targets move at this many converged iterates
-    std::int32_t convergedSwitches = 0;  // control switches at this many converged iterates
+    std::int32_t targetsMoveRounds = 0;   // the group targets move at this many converged iterates
+    std::int32_t convergedSwitches = 0;   // control switches at this many converged iterates
+    bool measureTakesByEquation = false;  // the measure carries the per-equation CNV
 };
 
 class ScriptedNewtonSystem final : public newtontest::StoredIterate<NewtonSystem> {
@@ -59,9 +60,13 @@ class ScriptedNewtonSystem final : public newtontest::StoredIterate<NewtonSystem
         m.maxCnv = std::fabs(r[0]);
         m.materialBalance = std::fabs(r[0]);
         m.materialBalanceUnweighted = std::fabs(r[0]);
+        if (script.measureTakesByEquation) m.cnvByEquation = {std::fabs(r[0])};
         return m;
     }
-    std::vector<double> cnvByEquation(double) const override { return {std::fabs(r[0])}; }
+    std::vector<double> cnvByEquation(double) const override {
+        ++byEquationCalls;
+        return {std::fabs(r[0])};
+    }
     bool solveLinear() override {
         const std::int32_t k = iterations.back();
         if (k == script.failSolveAt) return false;
@@ -119,6 +124,7 @@ class ScriptedNewtonSystem final : public newtontest::StoredIterate<NewtonSystem
     std::int32_t allocations = 0;
     std::int32_t switchesMade = 0;
     std::int32_t movesMade = 0;
+    mutable std::int32_t byEquationCalls = 0;
     std::vector<std::int32_t> iterations;
     std::vector<std::int32_t> acceptedAt;
     std::vector<double> assembledAt;                // x at each assembly
@@ -293,28 +299,36 @@ TEST(NewtonSolver, FailedIterationsAfterMovedTargetsKeepTheSettledIterate) {
 
 // The damping: per-equation CNV values that oscillate (5, 24.4, 5.25 after the backtracked overshoot)
 // take 0.1 off the update from then on; *RELAXRECOVER gives it back at the next iteration that does
-// not oscillate.
+// not oscillate. A measure that carries the per-equation CNV damps alike, and the system is not asked
+// for them again.
 TEST(NewtonSolver, OscillatingResidualsDampTheUpdate) {
     const auto newtonUpdate = [](double x) { return (x * x - 4.0) / (2.0 * x); };
-    for (const bool recover : {false, true}) {
-        Script script;
-        script.overshootAt = 0;
-        script.overshoot = 20.0;
-        ScriptedNewtonSystem system(script);
-        NewtonSettings settings = settingsOf(40, true, 4, 0);
-        settings.relaxRecovery = recover;
-        NewtonSolver solver;
-        const NewtonResult result = solver.solve(system, settings, 86400.0);
-        EXPECT_EQ(result.verdict, NewtonVerdict::Converged) << recover;
-        const std::vector<double>& x = system.assembledAt;
-        ASSERT_GE(x.size(), 6u) << recover;
-        // Assembly 2 holds the halved update, assembly 3 the undamped update from it.
-        EXPECT_NEAR(x[3], x[2] - newtonUpdate(x[2]), 1e-12) << recover;
-        EXPECT_NEAR(x[4], x[3] - 0.9 * newtonUpdate(x[3]), 1e-12) << recover;
-        EXPECT_NEAR(x[5], x[4] - (recover ? 1.0 : 0.9) * newtonUpdate(x[4]), 1e-12) << recover;
-        // Undamped again, Newton's quadratic convergence reaches the tolerance sooner.
-        EXPECT_EQ(result.iterations, recover ? 7 : 13) << recover;
-    }
+    for (const bool recover : {false, true})
+        for (const bool measured : {false, true}) {
+            SCOPED_TRACE(measured ? "per-equation CNV from the measure" : "per-equation CNV asked for");
+            Script script;
+            script.overshootAt = 0;
+            script.overshoot = 20.0;
+            script.measureTakesByEquation = measured;
+            ScriptedNewtonSystem system(script);
+            NewtonSettings settings = settingsOf(40, true, 4, 0);
+            settings.relaxRecovery = recover;
+            NewtonSolver solver;
+            const NewtonResult result = solver.solve(system, settings, 86400.0);
+            EXPECT_EQ(result.verdict, NewtonVerdict::Converged) << recover;
+            const std::vector<double>& x = system.assembledAt;
+            ASSERT_GE(x.size(), 6u) << recover;
+            // Assembly 2 holds the halved update, assembly 3 the undamped update from it.
+            EXPECT_NEAR(x[3], x[2] - newtonUpdate(x[2]), 1e-12) << recover;
+            EXPECT_NEAR(x[4], x[3] - 0.9 * newtonUpdate(x[3]), 1e-12) << recover;
+            EXPECT_NEAR(x[5], x[4] - (recover ? 1.0 : 0.9) * newtonUpdate(x[4]), 1e-12) << recover;
+            // Undamped again, Newton's quadratic convergence reaches the tolerance sooner.
+            EXPECT_EQ(result.iterations, recover ? 7 : 13) << recover;
+            if (measured)
+                EXPECT_EQ(system.byEquationCalls, 0);
+            else
+                EXPECT_GT(system.byEquationCalls, 0);
+        }
 }
 
 }  // namespace
