@@ -1,5 +1,6 @@
 // The step-change measures: each step starts from zeroed copies sized for the cells, a converged
-// step's changes are kept until the next one, and the step control reads them with the iterations.
+// step's changes are kept until the next one, and the step control reads them with the iterations;
+// the step proposed after a landing-shortened step and after a start-up step.
 #include <gtest/gtest.h>
 
 #include "sim/time_step_control.hpp"
@@ -42,7 +43,7 @@ TEST(StepChangeMeasures, StepStartAcceptAndRead) {
 // The step after an accepted first try: a landing-shortened step resumes the proposed step when its
 // changes scaled to that size are within the *NORM target, a start-up step keeps its own size
 // against the target but not against the Newton-iteration rule, and any other step follows the rule.
-TEST(StepChangeMeasures, StepAfterLandingAndStartUp) {
+TEST(StepSizeRule, StepAfterLandingAndStartUp) {
     constexpr double kDay = 86400.0;
     StepControl norm;
     norm.normPressure = 1e5;
