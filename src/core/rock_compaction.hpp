@@ -51,10 +51,11 @@ AD<M> rockTableValue(const std::vector<double>& pressure, const std::vector<doub
 }
 
 // The pressure the multipliers read: the cell's pressure, or for irreversible tables the lowest
-// pressure reached before (`lowest`, NaN while none is known) while the cell stands above it.
+// pressure reached before (`lowest`, NaN while none is known) while the cell stands above it. A cell
+// at that pressure (every step starts there) reads the table, whose slope the falling side follows.
 template <int M>
 AD<M> compactionPressure(bool irreversible, double lowest, const AD<M>& p) {
-    if (irreversible && std::isfinite(lowest) && !(p.value < lowest)) return AD<M>(lowest);
+    if (irreversible && std::isfinite(lowest) && p.value > lowest) return AD<M>(lowest);
     return p;
 }
 

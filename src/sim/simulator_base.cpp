@@ -397,6 +397,7 @@ RunStats SimulatorBase::run() {
     std::size_t first = 0;
     if (!restartFile.empty()) {
         first = readRestart(t, dtNext);
+        stepMeasures.proposedByStep = true;  // the restart's step was proposed by its last step
     } else {
         while (first < schedule.size() && schedule[first].time <= t + 1e-6) ++first;
         writeSummaryRow(t);
@@ -426,10 +427,13 @@ RunStats SimulatorBase::run() {
             applyScheduleEntry(e);
             outputs.trackWells(model->wells, model->grid, caseSpec->units);
         }
-        if (e.stepHint > 0.0) dtNext = e.stepHint;
+        if (e.stepHint > 0.0) {
+            dtNext = e.stepHint;
+            stepMeasures.proposedByStep = false;
+        }
 
         const AdvanceResult result =
-            advanceToReportTime(host, control, e.time, t, dtNext, stats, stepMeasures.failGrowLeft);
+            advanceToReportTime(host, control, e.time, t, dtNext, stats, stepMeasures);
         if (result == AdvanceResult::StoppedBySignal) {
             std::printf("stopped by %s at day %.10g; results kept up to day %.10g\n",
                         stopSignalName(stopSignal()), t / kSecondsPerDay, reportedUpTo / kSecondsPerDay);

@@ -31,7 +31,7 @@ double landingStepSize(double remaining, double dtNext, double dtMax) {
     double dt = std::min(dtMax, dtNext);
     if (dt > remaining)
         dt = remaining;
-    else if (0.1 * dt > remaining - dt && remaining > dt)
+    else if (remaining < 2.0 * dt && remaining > dt)
         dt = 0.5 * remaining;
     return dt;
 }
@@ -58,6 +58,24 @@ double nextStepSize(const StepControl& control, double dt, const StepChanges& ch
         return std::min(dt * control.failGrowFactor, d);
     }
     return d;
+}
+
+double acceptedStepSize(const StepControl& control, double dt, double wanted, bool proposedByStep,
+                        const StepChanges& changes, std::int32_t& failGrowLeft) {
+    const double next = nextStepSize(control, dt, changes, failGrowLeft);
+    if (!proposedByStep) {
+        // The start-up step's changes do not shrink the next step; the other limits still do.
+        StepControl withoutTargets = control;
+        withoutTargets.normPressure = withoutTargets.normSaturation = withoutTargets.normTemperature = 0.0;
+        std::int32_t noLimit = 0;
+        return std::max(next, std::min(dt, nextStepSize(withoutTargets, dt, changes, noLimit)));
+    }
+    if (!(wanted > dt) || next >= wanted) return next;
+    const double scale = wanted / dt;
+    const StepChanges scaled{scale * changes.pressure, scale * changes.saturation,
+                             scale * changes.temperature, changes.newtonIterations};
+    std::int32_t noLimit = 0;
+    return std::max(next, std::min(wanted, nextStepSize(control, wanted, scaled, noLimit)));
 }
 
 std::string dtminFailureMessage(double t, const std::string& lastError) {

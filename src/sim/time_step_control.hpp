@@ -4,6 +4,7 @@
 // Newton iterations and the growth limit after a failure. The loop that takes the steps up to one
 // report time is written once here over a host that performs the attempts and the bookkeeping, so
 // the driver and its tests run the same loop.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -66,6 +67,9 @@ struct StepChangeMeasures {
     std::int32_t stagnantSteps = 0;
     std::int32_t failGrowLeft = 0;
     std::int32_t failGrowSteps = 0;
+    // The proposed step came from an accepted step (false for the run's first step, a report
+    // entry's step hint, and until the first step after them is accepted).
+    bool proposedByStep = false;
     double failGrowFactor = kDefaultFailGrowthFactor;
     std::vector<double> startPressure;
     std::vector<double> startSaturation;
@@ -73,8 +77,8 @@ struct StepChangeMeasures {
 };
 
 // Size of the next attempt with the report time `remaining` seconds ahead: the proposed step bounded
-// by DTMAX, the whole remainder when it fits, and half the remainder when a full step would leave a
-// sliver of less than a tenth of a step.
+// by DTMAX, the whole remainder when it fits, and half the remainder when it is less than two steps,
+// so that the report time is reached in two even steps rather than a full step and a short one.
 double landingStepSize(double remaining, double dtNext, double dtMax);
 
 // The step proposed after an accepted step of length dt: growth by at most 2, limited by the *NORM
@@ -82,6 +86,16 @@ double landingStepSize(double remaining, double dtNext, double dtMax);
 // also by the *DTFAILGROW factor (one of those steps is used up).
 double nextStepSize(const StepControl& control, double dt, const StepChanges& changes,
                     std::int32_t& failGrowLeft);
+
+// The step proposed after an accepted step of length dt that was attempted at its first try.
+// `wanted` is the step proposed before it (bounded by DTMAX); `proposedByStep` says whether an
+// accepted step proposed it. A step the landing on a report time made shorter than a proposed
+// `wanted` does not shrink the steps after it: `wanted` is kept when the step's changes, scaled up to
+// `wanted`, are within the *NORM targets. A start-up step (the run's first, or a step hint's) is not
+// followed by a shorter step: its changes are the shock of the wells coming on, which the next step
+// does not repeat; the step after it is measured again.
+double acceptedStepSize(const StepControl& control, double dt, double wanted, bool proposedByStep,
+                        const StepChanges& changes, std::int32_t& failGrowLeft);
 
 // "time step below DTMIN at t = %f d", with " (last error in the step: ...)" when there was one.
 std::string dtminFailureMessage(double t, const std::string& lastError);
@@ -98,9 +112,12 @@ enum class AdvanceResult { ReportTimeReached, StoppedByMonitor, StoppedBySignal 
 //   void rebuildPattern()                after a monitor shut a well
 template <class Host>
 AdvanceResult advanceToReportTime(Host& host, const StepControl& control, double reportTime, double& t,
-                                  double& dtNext, RunStats& stats, std::int32_t& failGrowLeft) {
+                                  double& dtNext, RunStats& stats, StepChangeMeasures& measures) {
+    std::int32_t& failGrowLeft = measures.failGrowLeft;
     while (t < reportTime - 1e-6) {
+        const double wanted = std::min(control.dtMax, dtNext);
         double dt = landingStepSize(reportTime - t, dtNext, control.dtMax);
+        bool cut = false;
         std::string lastError;
         for (;;) {
             // A termination request stops the run at the last accepted step, before another attempt.
@@ -121,6 +138,7 @@ AdvanceResult advanceToReportTime(Host& host, const StepControl& control, double
             }
             if (ok) break;
             ++stats.failures;
+            cut = true;
             failGrowLeft = control.failGrowSteps;
             host.undoStep();
             dt *= control.dtCut;
@@ -133,7 +151,10 @@ AdvanceResult advanceToReportTime(Host& host, const StepControl& control, double
         t += dt;
         ++stats.steps;
         host.stepAccepted(t, dt);
-        dtNext = nextStepSize(control, dt, host.stepChanges(), failGrowLeft);
+        dtNext = cut ? nextStepSize(control, dt, host.stepChanges(), failGrowLeft)
+                     : acceptedStepSize(control, dt, wanted, measures.proposedByStep, host.stepChanges(),
+                                        failGrowLeft);
+        measures.proposedByStep = true;
         host.stepSaved();
         const std::int32_t r = host.monitorResult(t);
         if (r == 1) {

@@ -471,7 +471,8 @@ TEST_F(Co2StorageRun, JacobianMatchesFiniteDifferencesInEveryPhaseState) {
     EXPECT_GT(counts[1], 0);
     EXPECT_GT(counts[2], 0);
 
-    expectFdJacobianPasses(path, (folder_ / "fd").string(), "34",
+    // At the run's last step (of 25), with every phase state in the line.
+    expectFdJacobianPasses(path, (folder_ / "fd").string(), "24",
                            "FDJAC 12 cells x 2 variables (24 columns)");
 }
 

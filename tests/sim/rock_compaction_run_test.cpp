@@ -81,16 +81,23 @@ TEST_F(RockCompactionRun, ClosedBoxPressureFollowsThePoreVolumeTable) {
     struct Case {
         std::string name, rocktab;
         double pressure;  // kPa after 100 days
+        const char* dtmax = "*DTMAX 5";
     };
+    // Every step of the irreversible box starts at its lowest pressure, where the pore volume must
+    // follow the table's slope: with the flat side's zero slope the 3-day steps ran into *MAXSTEPS.
     const std::vector<Case> cases = {
         {"reversible", "*ROCKTAB\n10000 0.95 1.0\n30000 1.0 1.0", 12000.0},
         {"irreversible", "*ROCKTAB *IRREVERS\n10000 0.95 1.0\n30000 1.0 1.0", 12000.0},
+        {"irreversible, 3-day steps", "*ROCKTAB *IRREVERS\n10000 0.95 1.0\n30000 1.0 1.0", 12000.0,
+         "*DTMAX 3"},
         {"steeper", "*ROCKTAB\n10000 0.90 0.5\n30000 1.0 1.0", 16000.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = file(c.name + ".dat", closedBox(c.rocktab));
-        const std::string out = (folder_ / c.name).string();
+        std::string deck = closedBox(c.rocktab);
+        deck.replace(deck.find("*DTMAX 5"), 8, c.dtmax);
+        const std::string path = file(std::to_string(&c - cases.data()) + ".dat", deck);
+        const std::string out = (folder_ / std::to_string(&c - cases.data())).string();
         const auto r = runProgram(ZANSIM_PROGRAM,
                                   {path, "--out", out, "--cells", "csv", "--threads", "1", "--verbose", "0"});
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;

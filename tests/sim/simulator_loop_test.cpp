@@ -25,12 +25,15 @@ namespace {
 constexpr double kDay = 86400.0;
 
 // A scripted stand-in for the driver: attempt i succeeds unless failAttempts holds it, throws when
-// throwAttempts names it, and the monitor check answers from monitorAtStep.
+// throwAttempts names it, and the monitor check answers from monitorAtStep. Accepted step i changes
+// the pressure by changesAtStep[i] when given, else by `changes`, plus pressurePerDay per day of it.
 struct ScriptedHost {
     std::vector<int> failAttempts;
     std::map<int, std::string> throwAttempts;
     std::map<int, std::int32_t> monitorAtStep;
     StepChanges changes;
+    std::map<int, StepChanges> changesAtStep;
+    double pressurePerDay = 0.0;
 
     std::vector<double> attempts;  // dt of every attempt, days
     std::vector<double> accepted;  // dt of every accepted step, days
@@ -46,7 +49,12 @@ struct ScriptedHost {
     }
     void undoStep() { ++undone; }
     void stepAccepted(double, double dt) { accepted.push_back(dt / kDay); }
-    StepChanges stepChanges() const { return changes; }
+    StepChanges stepChanges() const {
+        const auto at = changesAtStep.find(static_cast<int>(accepted.size()) - 1);
+        StepChanges c = at == changesAtStep.end() ? changes : at->second;
+        c.pressure += pressurePerDay * accepted.back();
+        return c;
+    }
     void stepSaved() { ++saved; }
     std::int32_t monitorResult(double) {
         const auto r = monitorAtStep.find(static_cast<int>(accepted.size()));
@@ -66,16 +74,18 @@ double walk(ScriptedHost& host, const StepControl& c, const std::vector<double>&
             RunStats& stats) {
     double t = 0.0;
     double dtNext = firstDay * kDay;
-    std::int32_t failGrowLeft = 0;
+    StepChangeMeasures measures;
     for (double report : reportDays)
-        if (advanceToReportTime(host, c, report * kDay, t, dtNext, stats, failGrowLeft) ==
+        if (advanceToReportTime(host, c, report * kDay, t, dtNext, stats, measures) ==
             AdvanceResult::StoppedByMonitor)
             break;
     return t;
 }
 
 void expectDays(const std::vector<double>& got, const std::vector<double>& want) {
-    ASSERT_EQ(got.size(), want.size());
+    std::string steps;
+    for (double d : got) steps += " " + std::to_string(d);
+    ASSERT_EQ(got.size(), want.size()) << "steps taken:" << steps;
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-9) << "step " << i;
 }
 
@@ -84,9 +94,10 @@ TEST(SimulatorLoop, StepSizesFollowLandingGrowthAndFailureRules) {
         const char* name;
         StepControl control;
         ScriptedHost host;
-        double reportDay;
+        std::vector<double> reportDays;
         std::vector<double> accepted;
         std::int32_t failures;
+        double firstDay = 1.0;
     };
     StepControl capped = quietControl();
     capped.dtMax = 5 * kDay;
@@ -105,47 +116,82 @@ TEST(SimulatorLoop, StepSizesFollowLandingGrowthAndFailureRules) {
     failingFirst.failAttempts = {0};
     ScriptedHost tenIterations;
     tenIterations.changes.newtonIterations = 10;
+    tenIterations.changesAtStep[2].newtonIterations = 5;
     ScriptedHost twoIterations;
     twoIterations.changes.newtonIterations = 2;
+    // The target is reached by 2-day steps; landings shorten steps to 1.5 days.
+    ScriptedHost steadyDrawdown;
+    steadyDrawdown.pressurePerDay = 0.5e5;
+    // The wells' shock: 2.5 times the target in the first step (the *NORM rule halves the step),
+    // nothing after it.
+    ScriptedHost startUpShock;
+    startUpShock.changesAtStep[0].pressure = 2.5e5;
+    ScriptedHost shockAfterCut = startUpShock;
+    shockAfterCut.failAttempts = {0};
 
     std::vector<Case> cases = {
-        {"targets off: doubling up to DTMAX, last step lands", capped, {}, 20.0, {1, 2, 4, 5, 5, 3}, 0},
-        {"a report 1.05 steps ahead is reached in two halves", quietControl(), {}, 1.05, {0.525, 0.525}, 0},
+        {"targets off: doubling up to DTMAX, the last 8 days in two steps",
+         capped,
+         {},
+         {20.0},
+         {1, 2, 4, 5, 4, 4},
+         0},
+        {"a report 1.05 steps ahead is reached in two halves", quietControl(), {}, {1.05}, {0.525, 0.525}, 0},
+        {"a report 1.5 steps ahead is reached in two halves", quietControl(), {}, {1.5}, {0.75, 0.75}, 0},
         {"a pressure change at the *NORM target keeps the step",
          pressureTarget,
          pressureHost,
-         3.0,
+         {3.0},
          {1, 1, 1},
          0},
         {"a failure cuts by 0.25, then growth 1.5 for three steps",
          failGrow,
          failingFirst,
-         10.0,
-         {0.25, 0.375, 0.5625, 0.84375, 1.6875, 3.375, 2.90625},
+         {10.0},
+         {0.25, 0.375, 0.5625, 0.84375, 1.6875, 3.140625, 3.140625},
          1},
-        {"10 Newton iterations against a target of 5 halve the step",
+        {"10 Newton iterations against a target of 5 halve the step, 5 keep it",
          manyIterations,
          tenIterations,
-         1.75,
-         {1, 0.5, 0.25},
+         {2.0},
+         {1, 0.5, 0.25, 0.25},
          0},
         {"2 iterations propose 2.92 times, the growth limit 2 decides",
          fewIterations,
          twoIterations,
-         7.0,
+         {7.0},
          {1, 2, 4},
          0},
+        {"after the landing steps the step proposed before them is taken again",
+         pressureTarget,
+         steadyDrawdown,
+         {5.0, 10.0},
+         {2, 1.5, 1.5, 2, 1.5, 1.5},
+         0,
+         2.0},
+        {"the start-up step's shock does not shrink the next step",
+         pressureTarget,
+         startUpShock,
+         {4.0},
+         {1, 1, 2},
+         0},
+        {"a start-up step that was cut is followed by the *NORM rule",
+         pressureTarget,
+         shockAfterCut,
+         {1.0},
+         {0.25, 0.125, 0.25, 0.375},
+         1},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunStats stats;
-        const double t = walk(c.host, c.control, {c.reportDay}, 1.0, stats);
+        const double t = walk(c.host, c.control, c.reportDays, c.firstDay, stats);
         expectDays(c.host.accepted, c.accepted);
         EXPECT_EQ(stats.failures, c.failures);
         EXPECT_EQ(c.host.undone, c.failures);
         EXPECT_EQ(stats.steps, static_cast<std::int32_t>(c.accepted.size()));
         EXPECT_EQ(c.host.saved, stats.steps);
-        EXPECT_DOUBLE_EQ(t, c.reportDay * kDay);
+        EXPECT_DOUBLE_EQ(t, c.reportDays.back() * kDay);
     }
 }
 
@@ -154,8 +200,8 @@ TEST(SimulatorLoop, ReportTimeWithinMicrosecondTakesNoStep) {
     RunStats stats;
     double t = 10 * kDay - 5e-7;
     double dtNext = kDay;
-    std::int32_t left = 0;
-    advanceToReportTime(host, quietControl(), 10 * kDay, t, dtNext, stats, left);
+    StepChangeMeasures measures;
+    advanceToReportTime(host, quietControl(), 10 * kDay, t, dtNext, stats, measures);
     EXPECT_TRUE(host.attempts.empty());
     EXPECT_EQ(stats.steps, 0);
 }
@@ -247,8 +293,8 @@ TEST(SimulatorLoop, TendCutScheduleEndsOnTheCutTime) {
     ScriptedHost host;
     RunStats stats;
     EXPECT_DOUBLE_EQ(walk(host, quietControl(), reports, 1.0, stats), 15 * kDay);
-    // 1 + 2 + 4 reach 7 d, 3 lands on 10 d, then 5 lands on 15 d.
-    expectDays(host.accepted, {1, 2, 4, 3, 5});
+    // 1 + 2 reach 3 d, two steps of 3.5 land on 10 d, then 5 lands on 15 d.
+    expectDays(host.accepted, {1, 2, 3.5, 3.5, 5});
 }
 
 // ---- whole runs of a closed oil-water model -------------------------------------------------------
@@ -282,7 +328,7 @@ class SimulatorLoopRun : public testing::ScratchFolderTest {
 TEST_F(SimulatorLoopRun, ClosedModelDoublesItsStepsAndLandsOnEveryReport) {
     Simulator<2> sim(*fixture.model, fixture.spec, options);
     const RunStats stats = sim.run();
-    // 1 d to the first report, 2 d to the second, then 4 d and the remaining 3 d.
+    // 1 d to the first report, 2 d to the second, then the remaining 7 d in two even steps.
     EXPECT_EQ(stats.steps, 4);
     EXPECT_EQ(stats.failures, 0);
     const std::vector<std::string> lines = summaryLines();

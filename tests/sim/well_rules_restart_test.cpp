@@ -31,9 +31,9 @@ namespace fs = std::filesystem;
 using zan::testing::runProgram;
 using zan::testing::slurp;
 
-// P1 closes its worst completion at a water cut of 0.2 (completion 2 near day 237, completion 1 near
-// day 254); P2 shuts below 900 stb/d (days 180, 200, 221 and 243) and is tested every 20 days, three
-// times at most (its tests pass at days 194, 217 and 240); I1 injects at its BHP with a *CIRR
+// P1 closes its worst completion at a water cut of 0.2 (completion 2 near day 235, completion 1 near
+// day 255); P2 shuts below 900 stb/d (days 180, 200, 220 and 240) and is tested every 20 days, three
+// times at most (its tests pass at days 194, 214.6 and 235); I1 injects at its BHP with a *CIRR
 // multiplier. Reports at 0.01 day and every 10 days to day 300.01.
 const std::string kDeck =
     zan::testing::oilWaterDeckTop() +
@@ -53,8 +53,8 @@ TEST_F(WellRulesRestartRun, ResumedRunsKeepClosuresShutsAndTests) {
         runProgram(ZANSIM_PROGRAM, {deck, "--out", base, "--write-restart", "1", "--keep-restarts"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     // The events the resumed runs must carry over happen in the unbroken run.
-    for (const char* event : {"well 'P1' completion 2 closed", "well 'P2' passes its test at day 217",
-                              "well 'P2' passes its test at day 240"})
+    for (const char* event : {"well 'P1' completion 2 closed", "well 'P2' passes its test at day 214.",
+                              "well 'P2' passes its test at day 234."})
         ASSERT_NE(r.out.find(event), std::string::npos) << event << "\n" << r.out;
     const std::string tables = slurp(base + "_summary.csv");
 
