@@ -12,8 +12,8 @@
 
 #include "parallel/ghost_exchange.hpp"
 #include "solvers/block_ilu.hpp"
-#include "solvers/cpr_bytes.hpp"
 #include "solvers/block_system.hpp"
+#include "solvers/cpr_bytes.hpp"
 
 namespace zan::parallel {
 

@@ -34,7 +34,8 @@ std::int64_t parCsrBytes(HYPRE_ParCSRMatrix handle) {
     const std::int64_t offdColumns = offd != nullptr ? hypre_CSRMatrixNumCols(offd) : 0;
     // With the transposes kept, a matrix holds its local parts' transposes beside them.
     return csrBytes(hypre_ParCSRMatrixDiag(m)) + csrBytes(offd) + csrBytes(hypre_ParCSRMatrixDiagT(m)) +
-           csrBytes(hypre_ParCSRMatrixOffdT(m)) + offdColumns * static_cast<std::int64_t>(sizeof(HYPRE_BigInt));
+           csrBytes(hypre_ParCSRMatrixOffdT(m)) +
+           offdColumns * static_cast<std::int64_t>(sizeof(HYPRE_BigInt));
 }
 
 std::int64_t amgHierarchyBytes(HYPRE_Solver solver) {
@@ -48,7 +49,9 @@ std::int64_t amgHierarchyBytes(HYPRE_Solver solver) {
     hypre_ParVector** u = hypre_ParAMGDataUArray(amg);
     std::int64_t bytes = 0;
     for (HYPRE_Int l = 0; l < levels; ++l) {
-        const auto count = [](hypre_ParCSRMatrix* m) { return parCsrBytes(reinterpret_cast<HYPRE_ParCSRMatrix>(m)); };
+        const auto count = [](hypre_ParCSRMatrix* m) {
+            return parCsrBytes(reinterpret_cast<HYPRE_ParCSRMatrix>(m));
+        };
         if (l > 0 && a != nullptr) bytes += count(a[l]);
         if (l + 1 < levels && p != nullptr) bytes += count(p[l]);
         if (l + 1 < levels && r != nullptr && (p == nullptr || r[l] != p[l])) bytes += count(r[l]);

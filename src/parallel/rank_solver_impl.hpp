@@ -298,8 +298,9 @@ typename RankCpr<N>::Storage RankCpr<N>::storage() const {
     }
     c += iluScheduleStorage(iluSchedule_);
     for (const auto* v : {&pressure_, &expanded_, &product_, &second_}) c += vectorStorage(*v);
-    for (const auto* v : {&krylov.expanded, &krylov.r, &krylov.basis, &krylov.directions, &krylov.h, &krylov.g,
-                          &krylov.cs, &krylov.sn, &krylov.coefficients, &krylov.y, &krylov.partial})
+    for (const auto* v :
+         {&krylov.expanded, &krylov.r, &krylov.basis, &krylov.directions, &krylov.h, &krylov.g, &krylov.cs,
+          &krylov.sn, &krylov.coefficients, &krylov.y, &krylov.partial})
         c += vectorStorage(*v);
     if (hypre_) {
         const Hypre& h = *hypre_;

@@ -46,8 +46,8 @@ bool Simulator<N>::solveOverRanks(double tolerance, std::int32_t maxIterations, 
     // The AMG hierarchy is kept while its solves take few more iterations than the first one on it
     // (and fewer than the one-process bound); the iteration counts and the outcome are the same on
     // every rank.
-    const bool reuse = rankSolveValid && rankLastIterations < developer.linear.reuseIterations &&
-                       rankCpr->hierarchyServes();
+    const bool reuse =
+        rankSolveValid && rankLastIterations < developer.linear.reuseIterations && rankCpr->hierarchyServes();
     const auto solve = [&](bool keep) {
         rankCpr->setup(pattern, keep);
         fillOnTeam(update.data(), update.size(), 0.0);

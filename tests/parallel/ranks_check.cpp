@@ -387,7 +387,8 @@ TEST(RankSolver, CountsItsStorageAndHoldsOnlyTheKrylovVectorsItUsed) {
     const auto storage = cpr.storage();
     // At least the ILU's blocks and factors, the Krylov vectors and hypre's pressure matrix.
     const std::int64_t blocks = static_cast<std::int64_t>(s.local.values.size() * sizeof(double));
-    EXPECT_GE(storage.copies.least, blocks + static_cast<std::int64_t>(cpr.krylov.basis.size() * sizeof(double)));
+    EXPECT_GE(storage.copies.least,
+              blocks + static_cast<std::int64_t>(cpr.krylov.basis.size() * sizeof(double)));
     EXPECT_LE(storage.copies.least, storage.copies.held);
     // 384 cells coarsen to a few levels below the finest on the ranks together.
     EXPECT_GT(par::sumOverRanks(static_cast<double>(storage.hierarchy.held)), 0.0);
