@@ -13,6 +13,7 @@
 #include "parallel/ghost_exchange.hpp"
 #include "solvers/block_ilu.hpp"
 #include "solvers/block_system.hpp"
+#include "solvers/cpr_bytes.hpp"
 
 namespace zan::parallel {
 
@@ -45,6 +46,22 @@ class RankCpr {
     void apply(const double* r, double* z);
     // Whether the last set-up kept the AMG hierarchy of an earlier one.
     bool keptHierarchy() const { return keptHierarchy_; }
+    // The iterations of the solve after the last set-up; the first solve on a fresh hierarchy sets
+    // the count the kept one is judged by.
+    void noteIterations(std::int32_t iterations);
+    // Whether the hierarchy is worth keeping for the next set-up: its last solve took at most
+    // kKeptIterationsGrowth times the iterations of the solve on its fresh set-up (the coarse levels
+    // of a kept hierarchy keep their old values, so its solves slow down as the matrix moves).
+    bool hierarchyServes() const;
+    static constexpr double kKeptIterationsGrowth = 1.5;
+
+    // This rank's solver storage: `copies`, the solver's own arrays (the own rows' pattern, the ILU's
+    // blocks and factors, the weights, the pressure entries, hypre's pressure matrix and the vectors,
+    // the Krylov basis among them), and `hierarchy`, hypre's AMG levels below the pressure matrix.
+    struct Storage {
+        StorageBytes copies, hierarchy;
+    };
+    Storage storage() const;
 
     RankFgmresWork krylov;  // rankFgmres's vectors, kept with the preconditioner it runs with
 
@@ -65,6 +82,8 @@ class RankCpr {
     std::vector<double> expanded_, product_, second_;
     std::unique_ptr<Hypre> hypre_;
     bool keptHierarchy_ = false;
+    std::int32_t freshIterations_ = -1;  // the first solve's iterations on the current hierarchy
+    std::int32_t lastIterations_ = -1;
 };
 
 // y = A x over the ranks: x holds N values per own cell; its ghosts are exchanged into `work`.

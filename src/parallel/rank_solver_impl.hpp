@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "core/profile.hpp"
 #include "core/thread_range.hpp"
 #include "parallel/rank_solver.hpp"
+#include "parallel/rank_solver_bytes.hpp"
 #include "parallel/ranks.hpp"
 #include "solvers/balanced_rows.hpp"
 #include "solvers/block_ilu.hpp"
@@ -215,7 +219,10 @@ void RankCpr<N>::setup(const BlockPattern<N>& a, bool reuseHierarchy) {
         throw std::invalid_argument("rank solver: the matrix has fewer rows than the rank's own cells");
     // Every rank rebuilds when any rank's pattern changed: the pressure matrix is made collectively.
     const bool same = allRanks(hypre_ != nullptr && samePattern(a));
-    if (!same) takePattern(a);
+    if (!same) {
+        const ProfileTimer timer("rank.pattern");
+        takePattern(a);
+    }
     a_ = &a;
     Hypre& h = *hypre_;
 
@@ -223,6 +230,7 @@ void RankCpr<N>::setup(const BlockPattern<N>& a, bool reuseHierarchy) {
     // diagonal couples pressure alone), the pressure matrix's entries and the ILU's own blocks.
     weights_.resize(static_cast<std::size_t>(own) * N);
     pressure_.resize(colIdx_.size());
+    std::optional<ProfileTimer> stage(std::in_place, "rank.weights");
     parallelRows(own, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         double inverse[N * N];
         for (std::int32_t i = begin; i < end; ++i) {
@@ -239,11 +247,15 @@ void RankCpr<N>::setup(const BlockPattern<N>& a, bool reuseHierarchy) {
                 std::copy_n(a.block(innerSource_[q]), N * N, inner_.block(q));
         }
     });
+    stage.emplace("rank.ilu_setup");
     factorBlockIlu0<N>(ilu_, iluSchedule_, inner_);
+    stage.emplace("rank.hypre_values");
     h.setEntries(pressure_);
+    stage.reset();
 
     keptHierarchy_ = same && reuseHierarchy && h.amg != nullptr;
     if (!keptHierarchy_) {
+        const ProfileTimer timer("rank.amg_setup");
         using rankdetail::checkHypre;
         if (h.amg) HYPRE_BoomerAMGDestroy(h.amg);
         h.amg = nullptr;
@@ -257,12 +269,66 @@ void RankCpr<N>::setup(const BlockPattern<N>& a, bool reuseHierarchy) {
         HYPRE_BoomerAMGSetPMaxElmts(h.amg, 4);
         HYPRE_BoomerAMGSetRelaxType(h.amg, 6);  // symmetric hybrid Gauss-Seidel
         HYPRE_BoomerAMGSetStrongThreshold(h.amg, 0.5);
+        // Aggressive coarsening on the first level: half the hierarchy and a V-cycle about a quarter
+        // cheaper for a few more iterations; the restriction kept as its own matrix, so that the
+        // V-cycle's restriction is a plain product.
+        HYPRE_BoomerAMGSetAggNumLevels(h.amg, 1);
+        HYPRE_BoomerAMGSetKeepTranspose(h.amg, 1);
         checkHypre(HYPRE_BoomerAMGSetup(h.amg, h.parMatrix(), h.parVector(h.rhs), h.parVector(h.solution)),
                    "AMG set-up");
     }
     expanded_.resize(static_cast<std::size_t>(own + ghosts) * N);
     product_.resize(static_cast<std::size_t>(own) * N);
     second_.resize(static_cast<std::size_t>(own) * N);
+}
+
+template <int N>
+typename RankCpr<N>::Storage RankCpr<N>::storage() const {
+    Storage s;
+    StorageBytes& c = s.copies;
+    c += vectorStorage(rowPtr_);
+    c += vectorStorage(colIdx_);
+    c += vectorStorage(innerSource_);
+    c += vectorStorage(weights_);
+    for (const BlockPattern<N>* m : {&inner_, &ilu_}) {
+        c += vectorStorage(m->rowPtr);
+        c += vectorStorage(m->colIdx);
+        c += vectorStorage(m->diagPos);
+        c += vectorStorage(m->values);
+    }
+    c += iluScheduleStorage(iluSchedule_);
+    for (const auto* v : {&pressure_, &expanded_, &product_, &second_}) c += vectorStorage(*v);
+    for (const auto* v :
+         {&krylov.expanded, &krylov.r, &krylov.basis, &krylov.directions, &krylov.h, &krylov.g, &krylov.cs,
+          &krylov.sn, &krylov.coefficients, &krylov.y, &krylov.partial})
+        c += vectorStorage(*v);
+    if (hypre_) {
+        const Hypre& h = *hypre_;
+        c += vectorStorage(h.rows);
+        c += vectorStorage(h.columns);
+        c += vectorStorage(h.counts);
+        c += vectorStorage(h.values);
+        // hypre's pressure matrix and its two vectors.
+        const std::int64_t vectors = 2 * static_cast<std::int64_t>(h.rows.size() * sizeof(HYPRE_Complex));
+        const std::int64_t matrix = (h.matrix ? parCsrBytes(h.parMatrix()) : 0) + vectors;
+        c += StorageBytes{matrix, matrix};
+        const std::int64_t levels = amgHierarchyBytes(h.amg);
+        s.hierarchy = StorageBytes{levels, levels};
+    }
+    return s;
+}
+
+template <int N>
+void RankCpr<N>::noteIterations(std::int32_t iterations) {
+    if (!keptHierarchy_) freshIterations_ = iterations;
+    lastIterations_ = iterations;
+}
+
+template <int N>
+bool RankCpr<N>::hierarchyServes() const {
+    if (freshIterations_ < 0 || lastIterations_ < 0) return false;
+    return static_cast<double>(lastIterations_) <=
+           kKeptIterationsGrowth * std::max<std::int32_t>(freshIterations_, 1);
 }
 
 template <int N>
@@ -285,7 +351,10 @@ void RankCpr<N>::apply(const double* r, double* z) {
     const HYPRE_ParVector solution = h.parVector(h.solution);
     checkHypre(HYPRE_ParVectorSetConstantValues(solution, 0.0), "guess");
     // A V-cycle short of its tolerance is no fault.
-    HYPRE_BoomerAMGSolve(h.amg, h.parMatrix(), h.parVector(h.rhs), solution);
+    {
+        const ProfileTimer timer("rank.vcycle");
+        HYPRE_BoomerAMGSolve(h.amg, h.parMatrix(), h.parVector(h.rhs), solution);
+    }
     checkHypre(HYPRE_IJVectorGetValues(h.solution, count, h.rows.data(), h.values.data()), "pressure");
 
     // Second stage on what the pressure correction leaves: z = t + ILU^-1 (r - A t). The exchange
@@ -298,8 +367,14 @@ void RankCpr<N>::apply(const double* r, double* z) {
         }
     });
     exchange_.exchange(expanded_, N);
-    rankdetail::ownRowsResidual<N>(*a_, own, r, expanded_.data(), product_.data());
-    applyBlockIlu0<N>(ilu_, iluSchedule_, product_.data(), second_.data());
+    {
+        const ProfileTimer timer("rank.cpr_product");
+        rankdetail::ownRowsResidual<N>(*a_, own, r, expanded_.data(), product_.data());
+    }
+    {
+        const ProfileTimer timer("rank.ilu_apply");
+        applyBlockIlu0<N>(ilu_, iluSchedule_, product_.data(), second_.data());
+    }
     rankdetail::vectorRanges(second_.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) z[k] = expanded_[k] + second_[k];
     });
@@ -323,8 +398,16 @@ RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>&
     const std::int32_t m = std::max<std::int32_t>(1, restart);
     RankFgmresWork& k = precond.krylov;
     k.r.resize(n);
-    k.basis.resize(n * (m + 1));
-    k.directions.resize(n * m);
+    // The basis grows with the iterations a cycle takes (its vectors stay for the next calls), so
+    // that a rank holds the vectors its solves use rather than the whole restart's.
+    const auto columns = [&](std::size_t count) {
+        for (auto [v, size] : {std::pair{&k.basis, n * (count + 1)}, std::pair{&k.directions, n * count}}) {
+            if (v->size() >= size) continue;
+            v->reserve(size);  // no more than asked for: a vector's own growth would double it
+            v->resize(size);
+        }
+    };
+    columns(1);
     k.h.assign(static_cast<std::size_t>((m + 1) * m), 0.0);
     k.g.resize(m + 1);
     k.cs.resize(m);
@@ -359,10 +442,16 @@ RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>&
         k.g[0] = beta;
         std::int32_t j = 0;
         for (; j < m && out.iterations < maxIterations; ++j) {
+            columns(static_cast<std::size_t>(j) + 1);
             double* zj = k.directions.data() + n * j;
             double* w = k.basis.data() + n * (j + 1);
-            precond.apply(k.basis.data() + n * j, zj);
+            {
+                const ProfileTimer timer("rank.cpr_apply");
+                precond.apply(k.basis.data() + n * j, zj);
+            }
+            std::optional<ProfileTimer> stage(std::in_place, "rank.fgmres_operator");
             rankdetail::exchangedProduct<N>(exchange, a, nullptr, zj, w, k.expanded);
+            stage.emplace("rank.fgmres_orthogonalise");
             // Classical Gram-Schmidt twice, each pass's inner products reduced together.
             const std::size_t terms = static_cast<std::size_t>(j) + 1;
             k.coefficients.resize(terms);
@@ -387,6 +476,7 @@ RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>&
                 for (std::size_t q = 0; q < terms; ++q) h[q * m + j] += k.coefficients[q];
             }
             const double wnorm = std::sqrt(dot(w, w));
+            stage.reset();
             h[(j + 1) * m + j] = wnorm;
             if (wnorm > 0.0) {
                 vectorRanges(n, [&](std::size_t begin, std::size_t end) {

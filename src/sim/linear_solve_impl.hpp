@@ -43,9 +43,11 @@ bool Simulator<N>::solveOverRanks(double tolerance, std::int32_t maxIterations, 
     // The own cells come first in the local numbering: the solver reads the pattern's first rows.
     const auto ownedValues = static_cast<std::size_t>(domain->owned) * N;
     if (!rankCpr) rankCpr = std::make_unique<parallel::RankCpr<N>>(exchange);
-    // The AMG hierarchy is kept while the solves it served converged in few iterations, as on one
-    // process; the iteration count and the outcome are the same on every rank.
-    const bool reuse = rankSolveValid && rankLastIterations < developer.linear.reuseIterations;
+    // The AMG hierarchy is kept while its solves take few more iterations than the first one on it
+    // (and fewer than the one-process bound); the iteration counts and the outcome are the same on
+    // every rank.
+    const bool reuse =
+        rankSolveValid && rankLastIterations < developer.linear.reuseIterations && rankCpr->hierarchyServes();
     const auto solve = [&](bool keep) {
         rankCpr->setup(pattern, keep);
         fillOnTeam(update.data(), update.size(), 0.0);
@@ -53,6 +55,7 @@ bool Simulator<N>::solveOverRanks(double tolerance, std::int32_t maxIterations, 
             exchange, pattern, *rankCpr, residual.data(), update.data(), tolerance, maxIterations, restart);
         stats.linearIterations += r.iterations;
         rankLastIterations = r.iterations;
+        rankCpr->noteIterations(r.iterations);
         bool finite = true;
         for (std::size_t i = 0; i < ownedValues; ++i) finite = finite && std::isfinite(update[i]);
         if (verbose >= 3)

@@ -61,6 +61,12 @@ std::vector<MemoryOwner> runMemoryOwners(const Model<N>& model, const Simulator<
         add(4, amgStorage(simulator.cpr->pressureAmg));
         add(4, amgStorage(simulator.cpr->temperatureAmg));
     }
+    // On ranks: the rank solver's own arrays and hypre's coarse levels (this rank's part).
+    if (simulator.rankCpr != nullptr) {
+        const auto rank = simulator.rankCpr->storage();
+        add(3, rank.copies);
+        add(4, rank.hierarchy);
+    }
     // Wells: their records, perforations, controls and segments, and the last well equations.
     add(5, vectorStorage(model.wells));
     for (const Well& w : model.wells) {

@@ -347,3 +347,49 @@ TEST(RankSolver, TakesNewValuesInPlaceAndKeepsTheHierarchyOnlyOverTheSamePattern
     EXPECT_TRUE(rebuilt.result.converged) << rebuilt.result.residual;
     EXPECT_LT(rebuilt.residual, 1e-9);
 }
+
+// A kept hierarchy is judged by the first solve on its fresh set-up: it serves while a solve takes at
+// most 1.5 times those iterations, and a new set-up sets the count again.
+TEST(RankSolver, KeepsTheHierarchyWhileItsSolvesStayNearItsFreshCount) {
+    if (!par::launchedByMpirun()) GTEST_SKIP() << "needs the ranks mpirun starts";
+    const PlaneRanks ranks;
+    const PlaneSystem<3> s = planeSystem<3>(ranks.graph, ranks.mine, 0);
+    par::RankCpr<3> cpr(ranks.exchange);
+    EXPECT_FALSE(cpr.hierarchyServes());  // no set-up yet
+    struct Case {
+        bool keep;
+        std::int32_t iterations;
+        bool serves;
+    };
+    for (const Case& c : {Case{false, 10, true}, Case{true, 15, true}, Case{true, 16, false},
+                          Case{false, 16, true}, Case{true, 24, true}, Case{true, 25, false}}) {
+        cpr.setup(s.local, c.keep);
+        EXPECT_EQ(cpr.keptHierarchy(), c.keep);
+        cpr.noteIterations(c.iterations);
+        EXPECT_EQ(cpr.hierarchyServes(), c.serves) << c.iterations;
+    }
+}
+
+// On ranks the memory report counts the rank solver's arrays and hypre's coarse levels; the Krylov
+// basis holds the vectors a solve used, not the whole restart's.
+TEST(RankSolver, CountsItsStorageAndHoldsOnlyTheKrylovVectorsItUsed) {
+    if (!par::launchedByMpirun()) GTEST_SKIP() << "needs the ranks mpirun starts";
+    const PlaneRanks ranks;
+    const PlaneSystem<3> s = planeSystem<3>(ranks.graph, ranks.mine, 0);
+    par::RankCpr<3> cpr(ranks.exchange);
+    const Solved solved = solveWith<3>(ranks, cpr, s, s.local, false);
+    ASSERT_TRUE(solved.result.converged);
+    const std::size_t n = s.b.size();
+    const std::int32_t restart = 40;
+    ASSERT_LT(solved.result.iterations, restart);
+    EXPECT_LE(cpr.krylov.basis.capacity(), n * static_cast<std::size_t>(solved.result.iterations + 1));
+    EXPECT_LE(cpr.krylov.directions.capacity(), n * static_cast<std::size_t>(solved.result.iterations));
+    const auto storage = cpr.storage();
+    // At least the ILU's blocks and factors, the Krylov vectors and hypre's pressure matrix.
+    const std::int64_t blocks = static_cast<std::int64_t>(s.local.values.size() * sizeof(double));
+    EXPECT_GE(storage.copies.least,
+              blocks + static_cast<std::int64_t>(cpr.krylov.basis.size() * sizeof(double)));
+    EXPECT_LE(storage.copies.least, storage.copies.held);
+    // 384 cells coarsen to a few levels below the finest on the ranks together.
+    EXPECT_GT(par::sumOverRanks(static_cast<double>(storage.hierarchy.held)), 0.0);
+}
