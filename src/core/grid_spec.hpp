@@ -194,6 +194,9 @@ struct GridSpec {
     // Map axes of an imported model: X1 Y1 (a point on the Y axis), X0 Y0 (origin), X2 Y2 (X axis).
     bool hasMapAxes = false;
     std::array<double, 6> mapAxes = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    // A rank's case on several ranks: the per-cell arrays its set-up reads by cell hold one value per
+    // local active cell of the rank's grid (see src/init/case_cells.hpp), not one per block.
+    bool rankCellArrays = false;
 
     // Cells of one continuum. A product beyond the 64-bit range (dimensions no deck may give)
     // saturates to the largest or smallest 64-bit value instead of wrapping.

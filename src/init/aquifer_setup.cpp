@@ -18,6 +18,7 @@
 #include "grid/cell_geometry.hpp"
 #include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
+#include "init/case_cells.hpp"
 
 namespace zan {
 
@@ -420,13 +421,13 @@ AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceW
     for (std::size_t n = 0; n < faces.size(); ++n) {
         const BoundaryFace& f = *faces[n];
         const auto c = static_cast<std::size_t>(f.cell);
-        const std::int32_t global = grid.activeCells.at(c);
+        const auto at = static_cast<std::int32_t>(caseCell(gs, grid, c));
         const double v = cells.at(c).poreVolume;
         const std::vector<double>& perm = f.axis == 0 ? gs.permI : f.axis == 1 ? gs.permJ : gs.permK;
         volume += v;
         hBar += v * column[n];
-        phiBar += v * cellValue(gs.porosity, global);
-        kBar += v * cellValue(perm, global);
+        phiBar += v * cellValue(gs.porosity, at);
+        kBar += v * cellValue(perm, at);
         pBar += v * pressure.at(c);
         tBar += v * temperature.at(c);
     }

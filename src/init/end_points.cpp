@@ -12,6 +12,7 @@
 #include "core/case_spec.hpp"
 #include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
+#include "init/case_cells.hpp"
 
 namespace zan {
 
@@ -29,13 +30,13 @@ bool anyPresent(const std::array<std::vector<double>, kEndPointArrayCount>& arra
     return false;
 }
 
-// A per-cell array at global cell g (checked, so a short array fails instead of being read past its
+// A per-cell array at position g (checked, so a short array fails instead of being read past its
 // end); `fallback` when the keyword was not given.
 double cellValue(const std::vector<double>& values, std::size_t g, double fallback) {
     return values.empty() ? fallback : values.at(g);
 }
 
-// The permeability that *PERMDIR selects for the J-function, in m2.
+// The permeability that *PERMDIR selects for the J-function, in m2, at position g of the arrays.
 double jFunctionPermeability(const CaseSpec& c, std::size_t g) {
     const GridSpec& gs = c.grid;
     switch (c.jFunctionPermDirection) {
@@ -51,12 +52,12 @@ double jFunctionPermeability(const CaseSpec& c, std::size_t g) {
 }
 
 // Whether `values` gives every active cell of `grid` a number.
-bool everyActiveCellGiven(const std::vector<double>& values, const Grid& grid) {
+bool everyActiveCellGiven(const std::vector<double>& values, const GridSpec& gs, const Grid& grid) {
     if (values.empty()) return false;
-    for (const auto g : grid.activeCells)
-        if (static_cast<std::size_t>(g) >= values.size() ||
-            !std::isfinite(values[static_cast<std::size_t>(g)]))
-            return false;
+    for (std::size_t a = 0; a < grid.activeCells.size(); ++a) {
+        const std::size_t at = caseCell(gs, grid, a);
+        if (at >= values.size() || !std::isfinite(values[at])) return false;
+    }
     return true;
 }
 
@@ -66,10 +67,11 @@ std::string cellNumber(std::size_t g) {
 
 }  // namespace
 
-void applyJFunction(const CaseSpec& c, std::size_t g, double porosity, const SatTable& table, EndPoints& ep) {
+void applyJFunction(const CaseSpec& c, std::size_t g, std::size_t at, double porosity, const SatTable& table,
+                    EndPoints& ep) {
     const JFunctionPhases phases = c.jFunctionPhases;
     if (phases == JFunctionPhases::Off) return;
-    const double k = jFunctionPermeability(c, g) * kMilliDarcyPerM2;
+    const double k = jFunctionPermeability(c, at) * kMilliDarcyPerM2;
     if (!(k > 0.0)) throw std::runtime_error("*JFUNC: zero permeability in cell " + cellNumber(g));
     const double f = std::pow(porosity, c.jFunctionAlpha) / std::pow(k, c.jFunctionBeta) * kJFunctionFactor;
     // The tables hold pc in Pa; dividing by the deck's pressure factor gives the J value as written.
@@ -107,11 +109,11 @@ std::vector<EndPoints> buildEndPoints(const CaseSpec& c, const Grid& grid,
     // With *USER_INPUT the cells' *PCW must already hold the scaled capillary pressure (a restart
     // of an equilibrated case): there is no equilibration to fit it.
     if (initialWater && c.init.method != InitMethod::Vertical &&
-        !everyActiveCellGiven(gs.endPoints[EndPoints::kPcw], grid))
+        !everyActiveCellGiven(gs.endPoints[EndPoints::kPcw], gs, grid))
         throw std::runtime_error(
             "*SWINIT needs *VERTICAL equilibration (not *USER_INPUT), unless *PCW gives every cell its "
             "scaled capillary pressure");
-    if (initialWater && c.init.swatinit.size() != static_cast<std::size_t>(gs.cellCount()))
+    if (initialWater && c.init.swatinit.size() != static_cast<std::size_t>(caseCellCount(gs, grid)))
         throw std::runtime_error("*SWINIT holds " + std::to_string(c.init.swatinit.size()) +
                                  " values, the grid has " + std::to_string(gs.cellCount()) + " cells");
     if (!anyPresent(gs.endPoints) && !jFunction && !initialWater) return {};
@@ -130,16 +132,17 @@ std::vector<EndPoints> buildEndPoints(const CaseSpec& c, const Grid& grid,
     std::vector<EndPoints> result(cells.size());
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const auto g = static_cast<std::size_t>(grid.activeCells.at(i));
+        const std::size_t at = caseCell(gs, grid, i);
         const SatTable& table = c.satTables.at(static_cast<std::size_t>(cells[i].rockType));
 
         EndPoints ep = EndPoints::ofTable(table);
         for (std::size_t k = 0; k < kEndPointArrayCount; ++k) {
             const std::vector<double>& values = gs.endPoints[k];
             if (values.empty()) continue;
-            const double v = values.at(g);
+            const double v = values.at(at);
             if (std::isfinite(v)) ep[k] = v;
         }
-        applyJFunction(c, g, cells[i].porosity, table, ep);
+        applyJFunction(c, g, at, cells[i].porosity, table, ep);
 
         if (!(ep.swl() <= ep.swcr() + 1e-12 && ep.swcr() < ep.swu() && ep.swl() + ep.sowcr() < 1.0)) {
             throw std::runtime_error("end-point scaling: cell " + cellNumber(g) +

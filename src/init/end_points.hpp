@@ -20,11 +20,12 @@ struct CellStatic;
 std::vector<EndPoints> buildEndPoints(const CaseSpec& caseSpec, const Grid& grid,
                                       const std::vector<CellStatic>& cells);
 
-// Overwrites the capillary-pressure levels of `ep` from the case's *JFUNC settings for global cell g
-// with porosity `porosity`: PCW with *WATER or *BOTH, PCG with *GAS or *BOTH when `table` has gas-oil
-// curves. The J values are the table's first-row pcow and last-row pcog in deck pressure units.
-// Does nothing without *JFUNC; throws std::runtime_error for a cell without permeability or a J of 0.
-void applyJFunction(const CaseSpec& caseSpec, std::size_t g, double porosity, const SatTable& table,
-                    EndPoints& ep);
+// Overwrites the capillary-pressure levels of `ep` from the case's *JFUNC settings for global cell g,
+// whose values sit at `at` in the case's per-cell arrays (caseCell), with porosity `porosity`: PCW with
+// *WATER or *BOTH, PCG with *GAS or *BOTH when `table` has gas-oil curves. The J values are the table's
+// first-row pcow and last-row pcog in deck pressure units. Does nothing without *JFUNC; throws
+// std::runtime_error for a cell without permeability or a J of 0.
+void applyJFunction(const CaseSpec& caseSpec, std::size_t g, std::size_t at, double porosity,
+                    const SatTable& table, EndPoints& ep);
 
 }  // namespace zan

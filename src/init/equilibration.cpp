@@ -13,6 +13,7 @@
 #include "core/team_arrays.hpp"
 #include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
+#include "init/case_cells.hpp"
 #include "init/hydrostatic_tables.hpp"
 #include "init/initial_saturations.hpp"
 
@@ -20,12 +21,13 @@ namespace zan {
 
 namespace {
 
-// A user array's value at global cell g; a missing value fails naming the keyword and the block.
-double userValue(const std::vector<double>& values, std::size_t g, const char* keyword) {
-    if (g >= values.size())
+// A user array's value at position `at` (caseCell) for global cell g; a missing value fails naming
+// the keyword and the block.
+double userValue(const std::vector<double>& values, std::size_t at, std::size_t g, const char* keyword) {
+    if (at >= values.size())
         throw std::runtime_error(std::string("*USER_INPUT: ") + keyword + " has no value for block " +
                                  std::to_string(g + 1));
-    return values[g];
+    return values[at];
 }
 
 }  // namespace
@@ -74,13 +76,14 @@ EquilProfile userInputProfile(const CaseSpec& caseSpec, const Grid& grid,
     out.resize(n);
     for (std::size_t a = 0; a < n; ++a) {
         const std::size_t g = static_cast<std::size_t>(grid.activeCells[a]);
-        const double p = userValue(init.pressure, g, "*PRES");
+        const std::size_t at = caseCell(caseSpec.grid, grid, a);
+        const double p = userValue(init.pressure, at, g, "*PRES");
         // A cell the arrays leave at 0 (a cell inactive where a restart state came from) has no state.
         if (!(p > 0.0))
             throw std::runtime_error("*USER_INPUT: *PRES of active block " + std::to_string(g + 1) +
                                      " is not above zero");
-        const double sw = userValue(init.sw, g, "*SW");
-        const double so = init.so.empty() ? 1.0 - sw : userValue(init.so, g, "*SO");
+        const double sw = userValue(init.sw, at, g, "*SW");
+        const double so = init.so.empty() ? 1.0 - sw : userValue(init.so, at, g, "*SO");
         // Written as the valid ranges so that a NaN entry is refused too.
         if (!(sw >= 0.0 && sw <= 1.0 && so >= 0.0 && sw + so <= 1.000000001))
             throw std::runtime_error("*USER_INPUT: invalid saturations in block " + std::to_string(g + 1));
@@ -91,7 +94,7 @@ EquilProfile userInputProfile(const CaseSpec& caseSpec, const Grid& grid,
             out.setCell(a, {p, 0.0, 0.0}, p, sw, so, 0.0, 0.0, 0.0);
             continue;
         }
-        const double sg = init.sg.empty() ? std::max(0.0, 1.0 - sw - so) : userValue(init.sg, g, "*SG");
+        const double sg = init.sg.empty() ? std::max(0.0, 1.0 - sw - so) : userValue(init.sg, at, g, "*SG");
 
         const std::int32_t region = cells.at(a).pvtRegion;
         const PvtRegion& pvt = caseSpec.fluid.pvtRegions.at(static_cast<std::size_t>(region));
@@ -100,14 +103,16 @@ EquilProfile userInputProfile(const CaseSpec& caseSpec, const Grid& grid,
         double rs = 0.0, rv = 0.0;
         if (!init.rs.empty()) {
             // Oil next to free gas is saturated; undersaturated oil keeps its given ratio.
-            rs = sg > 0.0 ? saturatedRs(pvt, p) : std::min(userValue(init.rs, g, "*RS"), saturatedRs(pvt, p));
+            rs = sg > 0.0 ? saturatedRs(pvt, p)
+                          : std::min(userValue(init.rs, at, g, "*RS"), saturatedRs(pvt, p));
         } else {
-            const double pb = init.bubblePoint.empty() ? -1.0 : userValue(init.bubblePoint, g, "*PB");
+            const double pb = init.bubblePoint.empty() ? -1.0 : userValue(init.bubblePoint, g, g, "*PB");
             rs = (sg > 0.0 || pb < 0.0) ? saturatedRs(pvt, p) : saturatedRs(pvt, std::min(pb, p));
         }
         if (wetGas && sg > 0.0)
-            rv = init.rv.empty() || so > 0.0 ? saturatedRv(pvt, p)
-                                             : std::min(userValue(init.rv, g, "*RV"), saturatedRv(pvt, p));
+            rv = init.rv.empty() || so > 0.0
+                     ? saturatedRv(pvt, p)
+                     : std::min(userValue(init.rv, at, g, "*RV"), saturatedRv(pvt, p));
 
         const std::array<double, 3> state = overallState(pvt, gas, wetGas, p, sw, so, sg, rs, rv);
         out.setCell(a, state, p, sw, so, sg, rs, rv);
@@ -136,8 +141,7 @@ EquilProfile equilibrate(const CaseSpec& caseSpec, const Grid& grid, const std::
     std::vector<std::int64_t> regionOf(n);
     std::vector<std::int64_t> used;
     for (std::size_t a = 0; a < n; ++a) {
-        regionOf[a] =
-            static_cast<std::int64_t>(eqlType.at(static_cast<std::size_t>(grid.activeCells[a]))) + 1;
+        regionOf[a] = static_cast<std::int64_t>(eqlType.at(caseCell(caseSpec.grid, grid, a))) + 1;
         if (regionOf[a] >= kOwnEquilibrationRegion && regionOf[a] <= regionCount) used.push_back(regionOf[a]);
     }
     // Regions without cells are skipped; the others run in increasing region number.

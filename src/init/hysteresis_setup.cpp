@@ -12,6 +12,7 @@
 #include "core/case_spec.hpp"
 #include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
+#include "init/case_cells.hpp"
 #include "init/end_points.hpp"
 
 namespace zan {
@@ -43,7 +44,7 @@ void checkImbibition(const EndPoints& ep, bool gasTable, std::size_t g) {
 // saturation gives the water-oil pair (1 - SOMAX) and the largest gas saturation the gas-oil pair
 // (1 - SWL - SGMAX), so the update of that history point leaves the state as the history left it.
 // The capillary-pressure turning points need the lowest water saturation instead.
-void applySaturationHistory(const CaseSpec& c, std::size_t g, const SatTable& drainTable,
+void applySaturationHistory(const CaseSpec& c, std::size_t at, const SatTable& drainTable,
                             const SatTable& imbTable, HysteresisState& state) {
     const HysteresisOptions& opts = c.hysteresis;
     initialiseHysteresis(opts, drainTable, imbTable, state);
@@ -51,14 +52,14 @@ void applySaturationHistory(const CaseSpec& c, std::size_t g, const SatTable& dr
     if (!c.init.soMax.empty())
         HysteresisState::updateReversal(state.waterOil, opts, SatView{&drainTable, state.drainage, true},
                                         SatView{&imbTable, state.imbibition, true}, 2.0, -2.0,
-                                        1.0 - c.init.soMax.at(g));
+                                        1.0 - c.init.soMax.at(at));
     if (drainTable.hasGasTable && !c.init.sgMax.empty())
         HysteresisState::updateReversal(state.gasOil, opts, SatView{&drainTable, state.drainage, false},
                                         SatView{&imbTable, state.imbibition, false}, 2.0, -2.0,
-                                        1.0 - state.drainage.swl() - c.init.sgMax.at(g));
+                                        1.0 - state.drainage.swl() - c.init.sgMax.at(at));
 }
 
-void checkSaturationHistory(const CaseSpec& c) {
+void checkSaturationHistory(const CaseSpec& c, const Grid& grid) {
     const bool history = !c.init.soMax.empty() || !c.init.sgMax.empty();
     if (!history) return;
     if (!c.hysteresis.active()) throw std::runtime_error("*SOMAX / *SGMAX need *HYSTERESIS");
@@ -67,7 +68,7 @@ void checkSaturationHistory(const CaseSpec& c) {
             "*SOMAX / *SGMAX with capillary-pressure hysteresis (*HYSTERESIS *PC *KILLOUGH) is not supported "
             "yet: its turning points need the lowest water saturation of each cell's history");
     for (const std::vector<double>* v : {&c.init.soMax, &c.init.sgMax})
-        if (!v->empty() && v->size() != static_cast<std::size_t>(c.grid.cellCount()))
+        if (!v->empty() && v->size() != static_cast<std::size_t>(caseCellCount(c.grid, grid)))
             throw std::runtime_error(std::string(v == &c.init.soMax ? "*SOMAX" : "*SGMAX") + " holds " +
                                      std::to_string(v->size()) + " values, the grid has " +
                                      std::to_string(c.grid.cellCount()) + " cells");
@@ -80,7 +81,7 @@ std::vector<HysteresisState> buildHysteresis(const CaseSpec& c, const Grid& grid
                                              const std::vector<EndPoints>& drainage) {
     const GridSpec& gs = c.grid;
     const bool imbibitionInput = anyPresent(gs.imbibitionEndPoints) || !gs.imbibitionType.empty();
-    checkSaturationHistory(c);
+    checkSaturationHistory(c, grid);
     if (!c.hysteresis.active()) {
         if (imbibitionInput) throw std::runtime_error("*IMBTYPE / *ISWL ... need *HYSTERESIS");
         return {};
@@ -95,10 +96,11 @@ std::vector<HysteresisState> buildHysteresis(const CaseSpec& c, const Grid& grid
     for (std::size_t i = 0; i < cells.size(); ++i) {
         HysteresisState& state = states[i];
         const auto g = static_cast<std::size_t>(grid.activeCells.at(i));
+        const std::size_t at = caseCell(gs, grid, i);
         const std::int32_t rockType = cells[i].rockType;
         const SatTable& drainTable = c.satTables.at(static_cast<std::size_t>(rockType));
 
-        const std::int32_t imb = gs.imbibitionType.empty() ? rockType : gs.imbibitionType.at(g);
+        const std::int32_t imb = gs.imbibitionType.empty() ? rockType : gs.imbibitionType.at(at);
         if (imb < 0 || static_cast<std::size_t>(imb) >= tableCount) {
             throw std::runtime_error("*IMBTYPE refers to a missing *RPT table");
         }
@@ -115,14 +117,14 @@ std::vector<HysteresisState> buildHysteresis(const CaseSpec& c, const Grid& grid
         for (std::size_t k = 0; k < kEndPointArrayCount; ++k) {
             const std::vector<double>& values = gs.imbibitionEndPoints[k];
             if (values.empty()) continue;
-            const double v = values.at(g);
+            const double v = values.at(at);
             if (std::isfinite(v)) ep[k] = v;
         }
-        applyJFunction(c, g, cells[i].porosity, imbTable, ep);
+        applyJFunction(c, g, at, cells[i].porosity, imbTable, ep);
         checkImbibition(ep, drainTable.hasGasTable, g);
         state.imbibition = ep;
         if (!c.init.soMax.empty() || !c.init.sgMax.empty())
-            applySaturationHistory(c, g, drainTable, imbTable, state);
+            applySaturationHistory(c, at, drainTable, imbTable, state);
     }
     return states;
 }

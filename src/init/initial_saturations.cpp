@@ -13,6 +13,7 @@
 #include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
 #include "grid/grid_threads.hpp"
+#include "init/case_cells.hpp"
 #include "init/hydrostatic_tables.hpp"
 
 namespace zan {
@@ -313,7 +314,7 @@ void fillRegionCells(const HydrostaticRegion& region, const CaseSpec& caseSpec, 
             CellSaturations sat(region, table, scaling ? &endPoints->at(a) : nullptr, cell.temperature);
             const double depth = cell.depth;
             if (initialWater) {
-                sat.honourInitialWater(depth, swatinit.at(static_cast<std::size_t>(grid.activeCells[a])));
+                sat.honourInitialWater(depth, swatinit.at(caseCell(caseSpec.grid, grid, a)));
                 out.endPoints[a] = sat.endPoints();
             }
 

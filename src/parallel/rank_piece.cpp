@@ -217,6 +217,10 @@ std::vector<std::uint8_t> packRankPiece(const RankPiece& piece) {
     w.put(static_cast<std::uint64_t>(piece.wells.size()));
     for (const std::string& name : piece.wells) w.putText(name);
     w.putText(piece.partitionLine);
+    w.put(static_cast<std::uint64_t>(piece.caseReals.size()));
+    for (const std::vector<double>& v : piece.caseReals) w.putList(v);
+    w.put(static_cast<std::uint64_t>(piece.caseWholes.size()));
+    for (const std::vector<std::int32_t>& v : piece.caseWholes) w.putList(v);
     return w.take();
 }
 
@@ -257,6 +261,11 @@ RankPiece unpackRankPiece(const std::vector<std::uint8_t>& bytes) {
     const auto wells = r.get<std::uint64_t>("wells");
     for (std::uint64_t w = 0; w < wells; ++w) piece.wells.push_back(r.getText("wells"));
     piece.partitionLine = r.getText("partition line");
+    const auto reals = r.get<std::uint64_t>("case arrays");
+    for (std::uint64_t n = 0; n < reals; ++n) piece.caseReals.push_back(r.getList<double>("case arrays"));
+    const auto wholes = r.get<std::uint64_t>("case arrays");
+    for (std::uint64_t n = 0; n < wholes; ++n)
+        piece.caseWholes.push_back(r.getList<std::int32_t>("case arrays"));
     r.end();
 
     const auto local = static_cast<std::size_t>(g.activeCount());
@@ -270,6 +279,10 @@ RankPiece unpackRankPiece(const std::vector<std::uint8_t>& bytes) {
         fault("whole grid counts");
     for (const std::int32_t c : piece.localToWhole)
         if (c < 0 || c >= piece.wholeActiveCount) fault("a whole-grid index outside the active cells");
+    for (const std::vector<double>& v : piece.caseReals)
+        if (!v.empty()) checkLength(v.size(), local, "case arrays");
+    for (const std::vector<std::int32_t>& v : piece.caseWholes)
+        if (!v.empty()) checkLength(v.size(), local, "case arrays");
     for (const std::int32_t owner : piece.ghostOwner)
         if (owner < 0 || static_cast<std::size_t>(owner) >= piece.ownedPerRank.size())
             fault("a ghost owner outside the ranks");

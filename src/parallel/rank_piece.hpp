@@ -22,6 +22,11 @@ struct RankPiece {
     std::vector<std::int32_t> ownedPerRank;  // own cells of every rank, by rank
     std::vector<std::string> wells;          // the names of the wells the rank holds
     std::string partitionLine;               // as partitionLine prints it
+    // The case's per-cell arrays cut to the local cells (one value per local cell, or none where the
+    // case does not give the array), in the order the sender and the receiver share; both lists are
+    // empty when the rank keeps the case's whole arrays.
+    std::vector<std::vector<double>> caseReals;
+    std::vector<std::vector<std::int32_t>> caseWholes;
 };
 
 std::vector<std::uint8_t> packRankPiece(const RankPiece& piece);

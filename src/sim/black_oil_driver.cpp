@@ -18,6 +18,7 @@
 #include "fluids/black_oil_natural.hpp"
 #include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
+#include "init/case_cells.hpp"
 #include "init/end_points.hpp"
 #include "init/equilibration.hpp"
 #include "init/hydrostatic_tables.hpp"
@@ -104,8 +105,7 @@ BlackOilModelSetup blackOilModelSetup(const CaseSpec& caseSpec, const Grid& grid
         for (std::size_t k = 0; k < grid.connections.size(); ++k) {
             const CellConnection& c = grid.connections[k];
             if (c.kind != ConnectionKind::MatrixFracture) continue;
-            const auto g = static_cast<std::size_t>(grid.activeCells.at(static_cast<std::size_t>(c.cell1)));
-            o.matrixHeights[k] = gs.matrixHeight.at(g);
+            o.matrixHeights[k] = gs.matrixHeight.at(caseCell(gs, grid, static_cast<std::size_t>(c.cell1)));
         }
         const PvtRegion& first = caseSpec.fluid.pvtRegions.at(0);
         o.drainageDensities = {first.waterDensity, first.oilDensity};

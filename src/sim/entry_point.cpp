@@ -331,7 +331,19 @@ int simulatorMain(int argc, char** argv) {
         // Rank 0 keeps the whole grid and cell records for the output files.
         RankPart part =
             parallel::rank() == 0 ? rankPart(caseSpec, &grid, &cells) : rankPart(caseSpec, nullptr, nullptr);
-        if (parallel::rank() > 0) releaseWholeGridInput(caseSpec.grid);
+        // The ranks but 0 take their cells' values of the case's per-cell arrays in place of the whole
+        // arrays, or free the build's input alone when the arrays do not fit the grid.
+        if (parallel::rank() > 0) {
+            try {
+                if (!takeRankCellArrays(caseSpec, part)) releaseWholeGridInput(caseSpec.grid);
+            } catch (const std::exception& e) {
+                // The other ranks have gone on: the run ends on every rank.
+                std::fprintf(stderr, "ERROR: rank %d: %s\n", parallel::rank(), e.what());
+                std::fflush(stderr);
+                parallel::abortRanks(2);
+                return 2;
+            }
+        }
         std::printf("%s\n", part.domain->partitionLine.c_str());
         fitTeam(static_cast<std::int64_t>(parallel::maxOverRanks(static_cast<double>(part.domain->owned))));
         if (parallel::rank() == 0) {
@@ -344,18 +356,23 @@ int simulatorMain(int argc, char** argv) {
             std::vector<CellCorners>().swap(local.corners);
             std::vector<CellCorners>().swap(grid.corners);
         };
-        // The ranks but 0 (which writes the results file's static arrays) free the permeabilities
-        // too: their wells read their cells' rock from the local grid.
-        // Rank 0's whole grid then serves the results file alone (cells, volumes, centres), the restart
-        // digest having been taken: its connections and their index go too.
-        options.run.releaseSetUpArrays = [&caseSpec, &local, &grid] {
+        // The ranks free the permeabilities too: their wells read their cells' rock from the local
+        // grid, and rank 0 has put them in the results file's static arrays by then.
+        // Rank 0's whole grid then serves the output files alone (the active cells and their centres,
+        // and the corners the cell files keep), the restart digest having been taken and the results
+        // file's static image made: its connections, volumes and extents go too, and so do the whole
+        // grid's cell records.
+        options.run.releaseSetUpArrays = [&caseSpec, &local, &grid, &cells] {
             releaseSetUpGridArrays(caseSpec.grid);
             std::vector<CellConnection>().swap(grid.connections);
             std::vector<Vec3>().swap(grid.connectionCentres);
             std::vector<std::int32_t>().swap(grid.cellConnections);
             std::vector<std::int32_t>().swap(grid.cellConnectionStart);
             std::vector<BoundaryFace>().swap(grid.boundaryFaces);
-            if (parallel::rank() > 0 && !local.localRock.empty())
+            std::vector<double>().swap(grid.bulkVolume);
+            std::vector<Vec3>().swap(grid.extents);
+            std::vector<CellStatic>().swap(cells);
+            if (!local.localRock.empty())
                 for (std::vector<double>* v : {&caseSpec.grid.permI, &caseSpec.grid.permJ,
                                                &caseSpec.grid.permK, &caseSpec.grid.netGross})
                     std::vector<double>().swap(*v);
@@ -366,6 +383,13 @@ int simulatorMain(int argc, char** argv) {
         try {
             const int code =
                 dispatchModel(caseSpec, local, std::move(part.cells), options.run, part.domain.get());
+            if (options.run.profile) {
+                // What the ranks but 0 still hold of the whole grid's arrays once the set-up is done.
+                const double most = parallel::maxOverRanks(
+                    parallel::rank() > 0 ? static_cast<double>(wholeGridArrayBytes(caseSpec)) : 0.0);
+                std::printf("whole-grid arrays on the ranks but 0 after the set-up: %.0f bytes at most\n",
+                            most);
+            }
             endByStopSignal();
             return code;
         } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #include "core/case_spec.hpp"
@@ -112,12 +113,54 @@ std::vector<std::vector<std::int32_t>> inactiveWellBlocks(const CaseSpec& caseSp
     return out;
 }
 
+// The case's per-cell arrays that the set-up of a rank reads by cell (caseCell), real ones to `real`
+// and whole numbers to `whole`, in the one order rank 0 and the other ranks share. The *PB array stays
+// whole: the equilibration takes its mean over every block.
+template <class Case, class Real, class Whole>
+void forEachRankCellArray(Case& c, Real real, Whole whole) {
+    auto& gs = c.grid;
+    for (auto& v : gs.endPoints) real(v);
+    for (auto& v : gs.imbibitionEndPoints) real(v);
+    for (auto* v : {&gs.porosity, &gs.permI, &gs.permJ, &gs.permK, &gs.matrixHeight}) real(*v);
+    auto& in = c.init;
+    for (auto* v : {&in.pressure, &in.sw, &in.so, &in.sg, &in.rs, &in.rv, &in.swatinit, &in.soMax, &in.sgMax})
+        real(*v);
+    whole(gs.imbibitionType);
+    whole(gs.equilRegion);
+}
+
+// Whether the ranks may hold their cells' values of the case's arrays alone: every array that the
+// ranks read by cell gives one value per block of the grid, or none. A case with other lengths keeps
+// its whole arrays on every rank, where the set-up refuses them as on one rank.
+bool rankCellArraysFit(const CaseSpec& caseSpec, const Grid& whole) {
+    const auto cells = static_cast<std::size_t>(whole.cellCount());
+    bool fit = caseSpec.grid.netGross.empty() || caseSpec.grid.netGross.size() == cells;
+    const auto check = [&](const auto& v) { fit = fit && (v.empty() || v.size() == cells); };
+    forEachRankCellArray(caseSpec, check, check);
+    return fit;
+}
+
+// Each array of forEachRankCellArray at the whole-grid blocks of the local cells `globals`.
+void cutCaseArrays(const CaseSpec& caseSpec, const std::vector<std::int32_t>& globals,
+                   parallel::RankPiece& piece) {
+    const auto cut = [&globals](const auto& v) {
+        std::remove_cvref_t<decltype(v)> out;
+        if (v.empty()) return out;
+        out.reserve(globals.size());
+        for (const std::int32_t g : globals) out.push_back(v[static_cast<std::size_t>(g)]);
+        return out;
+    };
+    forEachRankCellArray(
+        caseSpec, [&](const std::vector<double>& v) { piece.caseReals.push_back(cut(v)); },
+        [&](const std::vector<std::int32_t>& v) { piece.caseWholes.push_back(cut(v)); });
+}
+
 // What rank 0 cuts for rank `rank` from the whole grid.
 parallel::RankPiece cutPiece(const CaseSpec& caseSpec, const Grid& whole,
                              const std::vector<CellStatic>& wholeCells, const parallel::CellGraph& graph,
                              const parallel::Partition& partition, const ScheduleWellCells& wells,
-                             const std::vector<std::vector<std::int32_t>>& inactiveBlocks,
-                             std::int32_t rank) {
+                             const std::vector<std::vector<std::int32_t>>& inactiveBlocks, std::int32_t rank,
+                             bool cutArrays) {
     const parallel::RankCells own = parallel::rankCells(graph, partition, rank);
     parallel::RankPiece piece;
     piece.owned = static_cast<std::int32_t>(own.owned.size());
@@ -154,6 +197,8 @@ parallel::RankPiece cutPiece(const CaseSpec& caseSpec, const Grid& whole,
             piece.grid.localRock.push_back({value(gs.permI, global, 0.0), value(gs.permJ, global, 0.0),
                                             value(gs.permK, global, 0.0), value(gs.netGross, global, 1.0)});
     }
+    // A rank without cells keeps the whole arrays, which tell it which keywords the case gives.
+    if (cutArrays && !piece.grid.activeCells.empty()) cutCaseArrays(caseSpec, piece.grid.activeCells, piece);
     return piece;
 }
 
@@ -187,11 +232,14 @@ RankPart rankPart(const CaseSpec& caseSpec, const Grid* whole, const std::vector
                 if (!cells.empty()) perforated.push_back(cells);
             const parallel::CellGraph graph = parallel::cellGraph(*whole);
             const parallel::Partition partition = parallel::partitionCells(graph, ranks, perforated);
+            const bool cutArrays = rankCellArraysFit(caseSpec, *whole);
             for (; sent < ranks; ++sent)
-                parallel::sendBytes(parallel::packRankPiece(cutPiece(caseSpec, *whole, *wholeCells, graph,
-                                                                     partition, wells, blocks, sent)),
-                                    sent);
-            piece = cutPiece(caseSpec, *whole, *wholeCells, graph, partition, wells, blocks, 0);
+                parallel::sendBytes(
+                    parallel::packRankPiece(cutPiece(caseSpec, *whole, *wholeCells, graph, partition, wells,
+                                                     blocks, sent, cutArrays)),
+                    sent);
+            // Rank 0 keeps the whole arrays it read.
+            piece = cutPiece(caseSpec, *whole, *wholeCells, graph, partition, wells, blocks, 0, false);
         } catch (const std::exception& e) {
             fault = e.what();
             for (; sent < ranks; ++sent) parallel::sendBytes({}, sent);
@@ -226,7 +274,91 @@ RankPart rankPart(const CaseSpec& caseSpec, const Grid* whole, const std::vector
     part.grid = std::move(piece.grid);
     part.cells = std::move(piece.cells);
     part.domain = std::move(domain);
+    part.caseReals = std::move(piece.caseReals);
+    part.caseWholes = std::move(piece.caseWholes);
     return part;
+}
+
+namespace {
+
+// Every per-block array of the case but those of forEachRankCellArray: the grid's geometry and rock,
+// region numbers, thermal and dual-continuum arrays, the initial temperatures, compositions and *PB.
+template <class Case, class F>
+void forEachWholeGridArray(Case& c, F f) {
+    auto& gs = c.grid;
+    for (auto* v : {&gs.di,
+                    &gs.dj,
+                    &gs.dk,
+                    &gs.dtop,
+                    &gs.coord,
+                    &gs.zcorn,
+                    &gs.cornerXY,
+                    &gs.netGross,
+                    &gs.transI,
+                    &gs.transJ,
+                    &gs.transK,
+                    &gs.volumeFactor,
+                    &gs.rockConductivity,
+                    &gs.thconsf,
+                    &gs.heatCapacity,
+                    &gs.heatCapacityT,
+                    &gs.sigma,
+                    &gs.fracSpacingI,
+                    &gs.fracSpacingJ,
+                    &gs.fracSpacingK,
+                    &gs.poreVolume,
+                    &gs.volumeModifier,
+                    &c.init.bubblePoint,
+                    &c.init.cellTemperature,
+                    &c.init.rsw})
+        f(*v);
+    f(gs.areaFactors);
+    for (auto* v : {&gs.active, &gs.rockType, &gs.pvtRegion, &gs.surfRegion}) f(*v);
+    for (auto& v : c.init.globalComposition) f(v);
+}
+
+}  // namespace
+
+std::int64_t wholeGridArrayBytes(const CaseSpec& caseSpec) {
+    std::int64_t bytes = 0;
+    const auto add = [&bytes](const auto& v) {
+        bytes += static_cast<std::int64_t>(v.size() *
+                                           sizeof(typename std::remove_cvref_t<decltype(v)>::value_type));
+    };
+    forEachWholeGridArray(caseSpec, add);
+    if (!caseSpec.grid.rankCellArrays) forEachRankCellArray(caseSpec, add, add);
+    return bytes;
+}
+
+bool takeRankCellArrays(CaseSpec& caseSpec, RankPart& part) {
+    if (part.caseReals.empty() && part.caseWholes.empty()) return false;
+    std::size_t real = 0, whole = 0;
+    std::size_t reals = 0, wholes = 0;
+    forEachRankCellArray(
+        caseSpec, [&](const std::vector<double>&) { ++reals; },
+        [&](const std::vector<std::int32_t>&) { ++wholes; });
+    if (part.caseReals.size() != reals || part.caseWholes.size() != wholes)
+        throw std::runtime_error("rank part: " + std::to_string(part.caseReals.size()) + " and " +
+                                 std::to_string(part.caseWholes.size()) + " case arrays for " +
+                                 std::to_string(reals) + " and " + std::to_string(wholes));
+    forEachRankCellArray(
+        caseSpec, [&](std::vector<double>& v) { v = std::move(part.caseReals[real++]); },
+        [&](std::vector<std::int32_t>& v) { v = std::move(part.caseWholes[whole++]); });
+    std::vector<std::vector<double>>().swap(part.caseReals);
+    std::vector<std::vector<std::int32_t>>().swap(part.caseWholes);
+    GridSpec& gs = caseSpec.grid;
+    gs.rankCellArrays = true;
+    // The rest of the case's per-block input only rank 0's build of the whole grid and its cell
+    // records reads; the analytic aquifers' walk to the grid's edge reads ACTNUM and DK off the rank
+    // (until the end of the set-up).
+    forEachWholeGridArray(caseSpec, [&gs, &caseSpec](auto& v) {
+        if ((&v == static_cast<const void*>(&gs.active) || &v == static_cast<const void*>(&gs.dk)) &&
+            !gs.aquifers.empty())
+            return;
+        if (&v == static_cast<const void*>(&caseSpec.init.bubblePoint)) return;
+        std::remove_cvref_t<decltype(v)>().swap(v);
+    });
+    return true;
 }
 
 }  // namespace zan

@@ -38,8 +38,22 @@ struct RankPart {
     Grid grid;
     std::vector<CellStatic> cells;
     std::unique_ptr<parallel::RankDomain> domain;
+    // A rank but 0: the case's per-cell arrays cut to its cells (takeRankCellArrays), when they fit.
+    std::vector<std::vector<double>> caseReals;
+    std::vector<std::vector<std::int32_t>> caseWholes;
 };
 RankPart rankPart(const CaseSpec& caseSpec, const Grid* whole, const std::vector<CellStatic>* wholeCells);
+
+// A rank but 0 whose part holds the case's per-cell arrays cut to its cells: puts them in the case in
+// place of the whole arrays (the case then reads them by cell: GridSpec::rankCellArrays) and frees
+// the case's other per-block arrays, which only rank 0's build of the whole grid reads (ACTNUM and DK
+// stay for the analytic aquifers, and *PB, whose mean the equilibration takes). Returns whether it
+// did; throws std::runtime_error when the part holds another count of arrays.
+bool takeRankCellArrays(CaseSpec& caseSpec, RankPart& part);
+
+// The bytes the case's per-block arrays take (on a rank holding its cells' values alone, those that
+// are still whole-grid arrays): the count behind the whole-grid line of --profile on ranks.
+std::int64_t wholeGridArrayBytes(const CaseSpec& caseSpec);
 
 // Frees the case's per-block input that only the build of the whole grid and its cell records reads
 // (block sizes I and J, corner points, transmissibility and volume modifiers, pore volumes), which a

@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "init/case_cells.hpp"
+
 namespace zan {
 
 std::vector<double> connectionThresholdPressures(
@@ -28,7 +30,7 @@ std::vector<double> connectionThresholdPressures(
     std::map<const ThresholdPressure*, double> largest;  // defaulted records: largest initial difference
     std::vector<const ThresholdPressure*> of(grid.connections.size(), nullptr);
     const auto regionOf = [&](std::int32_t cell) {
-        return eqlType.at(static_cast<std::size_t>(grid.activeCells.at(static_cast<std::size_t>(cell)))) + 1;
+        return eqlType.at(caseCell(caseSpec.grid, grid, static_cast<std::size_t>(cell))) + 1;
     };
     for (std::size_t k = 0; k < grid.connections.size(); ++k) {
         const CellConnection& c = grid.connections[k];

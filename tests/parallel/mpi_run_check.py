@@ -33,7 +33,8 @@ water cut of 0.3: wells on every rank shut and say so); thermal (SPE1
 with an energy equation, heat lost to the cap and base rock and hot gas injected, 400 days: the heat
 totals of every rank's own cells); meor (examples/meor, microbial recovery: the reaction totals and
 the microbial velocities of the ghosts); hot_water (examples/hot_water, an oil-water flood with an
-energy equation and heat loss).
+energy equation and heat loss); endpoints (SPE1 with end points, *SWINIT and *EQLTYPE per block, each
+varying along another axis, and a threshold pressure between the two regions); user_input (SPE1 started from its cells' given *PRES, *SW, *SO and *RS).
 Each rank count R runs `mpirun -np R zansim DECK --threads 1 --out WORKDIR/CASE/rR/CASE` (through
 tests/parallel/mpirun.sh: --oversubscribe, --allow-run-as-root as root, a failure when mpirun is
 missing). The checks:
@@ -48,7 +49,8 @@ missing). The checks:
   empty cells, with every number within the tolerance of the one-rank run's;
 - each R prints the well event lines of the one-rank run ("  monitor: ...", "  retest: ...",
   "  warning: ..."), each once, whichever rank holds the well;
-- a second run at 2 ranks writes a summary byte for byte the same as the first;
+- a second run at 2 ranks (with --profile) writes a summary byte for byte the same as the first, and
+  says that the ranks but 0 hold no whole-grid array of the case after the set-up;
 - the 4-rank run writes restart files (--write-restart N --keep-restarts, N the middle report); a run
   resumed from report N's file at --resume-ranks ranks (2 by default) says where it resumed and ends with the 4-rank run's summary
   within the tolerance.
@@ -177,6 +179,53 @@ def thermal_deck(folder):
     return path
 
 
+def spe1_variant(folder, name, edits):
+    """Writes SPE1 (examples/spe1) with each (anchor, added) edit placed after its anchor line into
+    folder as NAME.dat (an anchor whose added text starts with "=" is replaced by the rest)."""
+    with open(os.path.join(ROOT, "examples", "spe1", "spe1.dat")) as f:
+        text = f.read()
+    for anchor, added in edits:
+        if anchor not in text:
+            raise ValueError(f"examples/spe1/spe1.dat has no line {anchor.strip()}")
+        text = text.replace(anchor, added[1:] if added.startswith("=") else anchor + added, 1)
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name + ".dat")
+    with open(path, "w") as f:
+        f.write(text)
+    return path
+
+
+def endpoints_deck(folder):
+    """SPE1 with end points per block (SWCR along I, SGCR along J, KRO along K), the initial water
+    saturation per block (SWINIT along I) and two equilibration regions (EQLTYPE along I, 50 psi
+    apart) held apart by a threshold pressure."""
+    return spe1_variant(folder, "endpoints", (
+        ("** ---------------------------------------------------------------------------------------------\n"
+         "** Initial state",
+         "=*SWCR *IVAR 0.12 0.13 0.14 0.15 0.16 0.17 0.18 0.19 0.2 0.21\n"
+         "*SGCR *JVAR 0 0.01 0.02 0.03 0.04 0.05 0.04 0.03 0.02 0.01\n"
+         "*KRO *KVAR 1 0.95 0.9\n"
+         "** ---------------------------------------------------------------------------------------------\n"
+         "** Initial state"),
+        ("*DGOC 8300\n*RSVD\n  8300 1270\n  8450 1270\n",
+         "*SWINIT *IVAR 0.12 0.14 0.16 0.18 0.2 0.22 0.24 0.26 0.28 0.3\n"
+         "*EQLTYPE *IVAR 1 1 1 1 1 1 2 2 2 2\n*THPRES 1 2\n"
+         "*EQUILREG 1\n*REFPRES 4800\n*REFDEPTH 8400\n*DWOC 8450\n*DGOC 8300\n*RSVD\n  8300 1270\n  8450 1270\n"
+         "*EQUILREG 2\n*REFPRES 4850\n*REFDEPTH 8400\n*DWOC 8450\n*DGOC 8300\n*RSVD\n  8300 1250\n  8450 1250\n")))
+
+
+def user_input_deck(folder):
+    """SPE1 started from its cells' given state (*USER_INPUT): pressure along I, water along J, the
+    rest oil of a solution gas-oil ratio along K."""
+    return spe1_variant(folder, "user_input", (
+        ("*VERTICAL *BLOCK_CENTER *WATER_OIL_GAS\n",
+         "=*USER_INPUT\n*PRES *IVAR 4780 4785 4790 4795 4800 4805 4810 4815 4820 4825\n"
+         "*SW *JVAR 0.12 0.13 0.14 0.15 0.16 0.17 0.18 0.19 0.2 0.21\n"
+         "*SO *JVAR 0.88 0.87 0.86 0.85 0.84 0.83 0.82 0.81 0.8 0.79\n"
+         "*RS *KVAR 1270 1250 1230\n"),
+        ("*REFPRES 4800\n*REFDEPTH 8400\n*DWOC 8450\n*DGOC 8300\n*RSVD\n  8300 1270\n  8450 1270\n", "=")))
+
+
 def case_deck(name, work):
     """The deck of case NAME (the box is written into WORK first)."""
     if name == "spe1":
@@ -198,6 +247,10 @@ def case_deck(name, work):
         return wecon_deck(os.path.join(work, "deck"))
     if name == "thermal":
         return thermal_deck(os.path.join(work, "deck"))
+    if name == "endpoints":
+        return endpoints_deck(os.path.join(work, "deck"))
+    if name == "user_input":
+        return user_input_deck(os.path.join(work, "deck"))
     if name in ("meor", "hot_water"):
         return os.path.join(ROOT, "examples", name, name + ".dat")
     if name == "box":
@@ -208,7 +261,11 @@ def case_deck(name, work):
     raise ValueError(name)
 
 
-CASES = ("spe1", "spe9", "msw", "box", "aquifer", "groups", "udq_action", "wecon", "thermal", "meor", "hot_water")
+CASES = ("spe1", "spe9", "msw", "box", "aquifer", "groups", "udq_action", "wecon", "thermal", "meor", "hot_water",
+         "endpoints", "user_input")
+
+# The --profile line of a run on ranks: the bytes of whole-grid arrays of the case the ranks but 0 hold.
+WHOLE_GRID_HELD = re.compile(r"^whole-grid arrays on the ranks but 0 after the set-up: (\d+) bytes at most$", re.M)
 
 # The run's closing mass balance: every quantity's error relative to its scale.
 MASS_BALANCE = re.compile(r"^mass balance \(end - start - net inflow\) / scale:(.*)$", re.M)
@@ -408,14 +465,21 @@ def run_case(args):
         faults += found
 
     if 2 in runs:
-        again = Run(args.mpirun, zansim, 2, deck, prefix("r2-again"))
+        again = Run(args.mpirun, zansim, 2, deck, prefix("r2-again"), ("--profile",))
         why = again.failure()
+        held = WHOLE_GRID_HELD.search(again.text) if not why else None
         if why:
             faults.append("second run: " + why)
         elif open(again.summary, "rb").read() != open(runs[2].summary, "rb").read():
             faults.append(f"two runs at 2 ranks wrote different summaries: {runs[2].summary} and {again.summary}")
         else:
             print(f"{args.case}: two runs at 2 ranks wrote the same summary, byte for byte")
+        if not why and (not held or held.group(1) != "0"):
+            faults.append("the second 2-rank run (--profile) says "
+                          + (f"rank 1 holds {held.group(1)} bytes of whole-grid arrays after the set-up"
+                             if held else f"nothing of the whole-grid arrays of rank 1 ({again.prefix}.log)"))
+        elif not why:
+            print(f"{args.case}: rank 1 holds no whole-grid array of the case after the set-up")
 
     if 4 in runs:
         restart_file = f"{runs[4].prefix}_{restart_report:04d}.rst"

@@ -111,3 +111,71 @@ TEST(RankPart, AFaultOnRankZeroEndsEveryRank) {
         EXPECT_NE(std::string(e.what()).find("rank 0 has no whole grid"), std::string::npos) << e.what();
     }
 }
+
+// A rank but 0 takes its cells' values of the case's per-cell arrays (end points, region numbers,
+// initial arrays, rock) and frees the rest of the case's per-block arrays: after it, the case holds
+// no whole-grid array but the *PB one the equilibration averages. Rank 0 keeps what it read. A case
+// whose array does not give every block its value keeps its whole arrays on every rank.
+TEST(RankPart, ARankButZeroHoldsItsCellsValuesOfTheCaseArrays) {
+    const auto blocks = static_cast<std::size_t>(kNx * kNy * kNz);
+    const auto byBlock = [blocks](double scale, double offset) {
+        std::vector<double> v(blocks);
+        for (std::size_t g = 0; g < blocks; ++g) v[g] = offset + scale * static_cast<double>(g);
+        return v;
+    };
+    zan::CaseSpec spec;
+    spec.grid.ni = kNx;
+    spec.grid.nj = kNy;
+    spec.grid.nk = kNz;
+    spec.grid.endPoints[1] = byBlock(1e-4, 0.1);  // SWCR
+    spec.grid.porosity = byBlock(1e-4, 0.2);
+    spec.grid.permI = byBlock(1e-16, 1e-13);
+    spec.grid.dk = byBlock(0.0, 5.0);
+    spec.grid.dtop.assign(static_cast<std::size_t>(kNx * kNy), 1000.0);
+    spec.grid.active.assign(blocks, 1);
+    spec.grid.imbibitionType.resize(blocks);
+    for (std::size_t g = 0; g < blocks; ++g) spec.grid.imbibitionType[g] = static_cast<std::int32_t>(g % 3);
+    spec.init.pressure = byBlock(10.0, 2e7);
+    spec.init.bubblePoint = byBlock(0.0, 1e7);
+    const std::int64_t bubbleBytes = static_cast<std::int64_t>(blocks * sizeof(double));
+
+    for (const bool fits : {true, false}) {
+        SCOPED_TRACE(fits ? "every array gives every block" : "*SW gives 5 blocks");
+        zan::CaseSpec c = spec;
+        if (!fits) c.init.sw.assign(5, 0.2);
+        zan::RankPart part = partOfThisRank(c);
+        // Rank 0 cuts no arrays for itself.
+        if (par::rank() == 0) {
+            EXPECT_TRUE(part.caseReals.empty() && part.caseWholes.empty());
+        }
+        const std::int64_t before = zan::wholeGridArrayBytes(c);
+        const bool took = par::rank() > 0 && zan::takeRankCellArrays(c, part);
+        EXPECT_EQ(took, fits && par::rank() > 0);
+        EXPECT_EQ(c.grid.rankCellArrays, took);
+        const auto local = static_cast<std::size_t>(part.grid.activeCount());
+        if (!took) {
+            EXPECT_EQ(zan::wholeGridArrayBytes(c), before);
+            EXPECT_EQ(c.grid.endPoints[1], spec.grid.endPoints[1]);
+            EXPECT_EQ(c.init.pressure.size(), blocks);
+            continue;
+        }
+        EXPECT_EQ(zan::wholeGridArrayBytes(c), bubbleBytes);
+        ASSERT_EQ(c.grid.endPoints[1].size(), local);
+        ASSERT_EQ(c.grid.porosity.size(), local);
+        ASSERT_EQ(c.grid.imbibitionType.size(), local);
+        ASSERT_EQ(c.init.pressure.size(), local);
+        EXPECT_TRUE(c.grid.permJ.empty());
+        for (std::size_t a = 0; a < local; ++a) {
+            const auto g = static_cast<std::size_t>(part.grid.activeCells[a]);
+            EXPECT_EQ(c.grid.endPoints[1][a], spec.grid.endPoints[1][g]);
+            EXPECT_EQ(c.grid.porosity[a], spec.grid.porosity[g]);
+            EXPECT_EQ(c.grid.permI[a], spec.grid.permI[g]);
+            EXPECT_EQ(c.grid.imbibitionType[a], spec.grid.imbibitionType[g]);
+            EXPECT_EQ(c.init.pressure[a], spec.init.pressure[g]);
+        }
+        for (const auto* v : {&c.grid.dk, &c.grid.dtop}) EXPECT_TRUE(v->empty());
+        EXPECT_TRUE(c.grid.active.empty());
+        EXPECT_EQ(c.init.bubblePoint.size(), blocks);
+        EXPECT_TRUE(part.caseReals.empty());
+    }
+}

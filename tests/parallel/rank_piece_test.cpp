@@ -59,6 +59,10 @@ Fixture fixture() {
         piece.cells.push_back(cell);
     }
     piece.cells[1].thermalToWrite().rockConductivity = 2.5;
+    // The case's arrays at the local cells: one given, one not, and a region array.
+    const std::size_t local = piece.localToWhole.size();
+    piece.caseReals = {zan::testing::filled(local, 0.25), {}};
+    piece.caseWholes = {std::vector<std::int32_t>(local, 2)};
     return f;
 }
 
@@ -117,6 +121,8 @@ TEST(RankPiece, ReadsBackWhatWasPacked) {
     EXPECT_EQ(got.ownedPerRank, sent.ownedPerRank);
     EXPECT_EQ(got.wells, sent.wells);
     EXPECT_EQ(got.partitionLine, sent.partitionLine);
+    EXPECT_EQ(got.caseReals, sent.caseReals);
+    EXPECT_EQ(got.caseWholes, sent.caseWholes);
 }
 
 // Bytes cut short anywhere, or with more after the piece, are refused rather than read past.
@@ -151,6 +157,8 @@ TEST(RankPiece, RefusesIndicesOutsideThePiece) {
         {"increasing order", [](RankPiece& p) { std::swap(p.grid.localIndex[0], p.grid.localIndex[1]); }},
         {"a whole-grid index outside the active cells", [](RankPiece& p) { p.localToWhole[0] = 39; }},
         {"own cells of", [](RankPiece& p) { p.owned = static_cast<std::int32_t>(p.cells.size()) + 1; }},
+        {"case arrays", [](RankPiece& p) { p.caseReals[0].pop_back(); }},
+        {"case arrays", [](RankPiece& p) { p.caseWholes[0].push_back(1); }},
     };
     for (const auto& [message, damage] : cases) {
         SCOPED_TRACE(message);
