@@ -369,7 +369,7 @@ DATES
     const std::string native = zan::testing::readText((folder_ / "native_summary.csv").string());
     ASSERT_FALSE(imported.empty());
     EXPECT_EQ(native, imported);
-    // The firing's day (130) reports the cut rate at the end of its interval (day 151).
+    // The firing's day (129.5) reports the cut rate at the end of its interval (day 151).
     EXPECT_EQ(zan::testing::summaryValue(imported, "FOPR", "151"), "8000");
 
     // The same schedule imported a month after the deck's start: the ACTIONX fires earlier (the wells
@@ -378,7 +378,7 @@ DATES
     const auto run = zan::testing::runProgram(
         ZANSIM_PROGRAM, {"offset.dat", "--out", (folder_ / "offset").string()}, folder_);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("action CUT fired at day 127 (2015-04-07)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("action CUT fired at day 131 (2015-04-11)"), std::string::npos) << run.out;
     const std::string offset = zan::testing::readText((folder_ / "offset_summary.csv").string());
     EXPECT_EQ(zan::testing::summaryValue(offset, "FOPR", "151"), "8000");
     EXPECT_EQ(zan::testing::summaryValue(offset, "FOPR", "121"), "20000");
@@ -400,7 +400,7 @@ TEST_F(RunActionImportTwin, RestartBetweenTwoFiringsContinuesToTheSameRows) {
     const auto run = zan::testing::runProgram(
         ZANSIM_PROGRAM, {"native.dat", "--out", base, "--write-restart", "1", "--keep-restarts"}, folder_);
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-    ASSERT_NE(run.out.find("action CUT fired at day 130 (2015-05-11)\n"), std::string::npos) << run.out;
+    ASSERT_NE(run.out.find("action CUT fired at day 129.5 (2015-05-10)\n"), std::string::npos) << run.out;
     ASSERT_NE(run.out.find("action CUT fired at day 151 (2015-06-01)\n"), std::string::npos) << run.out;
     // Report 5 is 20 May (day 139), between the firings.
     const auto resumed = zan::testing::runProgram(
@@ -408,7 +408,7 @@ TEST_F(RunActionImportTwin, RestartBetweenTwoFiringsContinuesToTheSameRows) {
         {"native.dat", "--out", (folder_ / "resumed").string(), "--restart", base + "_0005.rst"}, folder_);
     ASSERT_EQ(resumed.exitCode, 0) << resumed.out << resumed.err;
     EXPECT_NE(resumed.out.find("at t = 139 d"), std::string::npos) << resumed.out;
-    EXPECT_EQ(resumed.out.find("fired at day 130"), std::string::npos) << resumed.out;
+    EXPECT_EQ(resumed.out.find("fired at day 129.5"), std::string::npos) << resumed.out;
     EXPECT_NE(resumed.out.find("action CUT fired at day 151 (2015-06-01)\n"), std::string::npos)
         << resumed.out;
     const std::string all = zan::testing::readText(base + "_summary.csv");
