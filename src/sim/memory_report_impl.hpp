@@ -48,14 +48,18 @@ std::vector<MemoryOwner> runMemoryOwners(const Model<N>& model, const Simulator<
     const std::array<std::int64_t, 3> own = model.ownArrayBytes();
     add(1, StorageBytes{own[0], own[0]});
     owners[1].held += own[1];
-    // Jacobian: the block matrix and the assembly's block positions. The residual and the update are
-    // the simulator's own and not reachable here.
+    // The run driver's step-start copies of the pressures, saturations and temperatures.
+    const std::array<std::int64_t, 2> driver = simulator.ownVectorBytes();
+    add(1, StorageBytes{driver[1], driver[1]});
+    // Jacobian: the block matrix, the assembly's block positions, and the Newton system's residual
+    // and update (the run driver's).
     const BlockPattern<N>& a = simulator.pattern;
     add(2, vectorStorage(a.rowPtr));
     add(2, vectorStorage(a.colIdx));
     add(2, vectorStorage(a.diagPos));
     add(2, vectorStorage(a.values));
     add(2, StorageBytes{own[2], own[2]});
+    add(2, StorageBytes{driver[0], driver[0]});
     if (simulator.cpr != nullptr) {
         add(3, cprStorage(*simulator.cpr));
         add(4, amgStorage(simulator.cpr->pressureAmg));

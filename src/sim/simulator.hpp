@@ -10,6 +10,7 @@
 // schedule_entries.cpp, well_rules.cpp, summary_tables.cpp, cell_output.cpp, run_restart.cpp); the
 // typed operations of Simulator<N> live in the *_impl.hpp files of this folder, instantiated in one
 // translation unit per N (instantiate/simulator.cpp.in). Include this header alone to use the driver.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -90,6 +91,17 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     // "time step below DTMIN at t = ..." and "*MAXSTEPS reached"; errors of the outputs, the restart
     // code and the schedule entries pass through unchanged.
     RunStats run();
+
+    // The bytes (by capacity) of the driver's own per-cell vectors, for the memory report: [0] the
+    // Newton system's residual and update, [1] the step-start copies the step control measures from.
+    std::array<std::int64_t, 2> ownVectorBytes() const {
+        const auto bytes = [](const std::vector<double>& v) {
+            return static_cast<std::int64_t>(v.capacity() * sizeof(double));
+        };
+        return {bytes(residual) + bytes(update), bytes(stepMeasures.startPressure) +
+                                                     bytes(stepMeasures.startSaturation) +
+                                                     bytes(stepMeasures.startTemperature)};
+    }
 
     // A run spread over ranks: this rank's part (its own cells, ghosts and exchange), set before
     // `run`; null on a run of one rank.

@@ -83,7 +83,7 @@ double heldPerCell(const std::string& text, const std::string& owner) {
 class ZansimMemory : public zan::testing::ScratchFolderTest {};
 
 // SPE1 (300 cells, three equations): the memory table follows the run's last report line only with
-// --profile; the Jacobian holds at least each cell's diagonal block (72 bytes) and the counted owners
+// --profile; the Jacobian holds its blocks and the Newton system's vectors, and the counted owners
 // stay below the process's peak.
 TEST_F(ZansimMemory, ProfileRunPrintsTheOwnersAfterTheReport) {
     const std::string deck = zan::testing::sourcePath("examples/spe1/spe1.dat");
@@ -101,6 +101,10 @@ TEST_F(ZansimMemory, ProfileRunPrintsTheOwnersAfterTheReport) {
     const std::string text = profiled.out.substr(table);
     const double jacobian = heldPerCell(text, "Jacobian");
     EXPECT_GE(jacobian, 72.0) << text;
+    // SPE1's 10 x 10 x 3 grid has 740 connections: 1780 blocks of 72 bytes, with the pattern's row
+    // starts, columns and diagonal positions (4 bytes each) and the Newton system's residual and
+    // update (3 doubles per cell each) at least 507 bytes per cell.
+    EXPECT_GE(jacobian, (1780.0 * 72 + (301 + 1780 + 300) * 4 + 2 * 300 * 3 * 8) / 300) << text;
     EXPECT_LT(jacobian, 72.0 * 30) << text;
     EXPECT_GT(heldPerCell(text, "AMG hierarchy"), 0.0) << text;
     EXPECT_LT(heldPerCell(text, "counted"), heldPerCell(text, "peak resident")) << text;
