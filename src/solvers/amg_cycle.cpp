@@ -120,7 +120,7 @@ inline void gaussSeidelRow(const std::int32_t* rp, const std::int32_t* ci, const
 // The block sweep on the calling thread with every row reading one array, without choosing
 // between the block's new values and the others' old ones per entry (on coarse levels, where the
 // columns fall inside and outside a block in no pattern the branch predictor follows, the choice
-// cost more than the entry). From zero the blocks go last to first in x itself, zeroed first: the
+// cost more than the entry; on the finest level it doubles the rows' gathers). From zero the blocks go last to first in x itself, zeroed first: the
 // rows below a block, read as zeros, are those of blocks still to come. Otherwise every block is
 // swept in the level's r, a copy of x from before the sweep, and its rows then trade places with
 // x's: x takes the new values, r keeps the old ones for the blocks to come. The values read and the
@@ -241,8 +241,10 @@ void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool for
     };
     const int team = std::min(omp_get_max_threads(), kSweepStealTeamMax);
     if (!teamAvailable()) {
-        if (paired) {
-            if (!FromZero) std::memcpy(old, x, sizeof(double) * static_cast<std::size_t>(n));
+        // From zero, short rows gain more from the two blocks side by side (the last row's value
+        // in a register, the last product of each row's sum) than from one array; every other
+        // sweep gains more from one array (the finest level's sweeps from x took a quarter less).
+        if (paired && FromZero) {
             sweepBlocks(0, blocks);
         } else {
             sweepBlocksInOneArray<FromZero>(level, b, x, forward);
