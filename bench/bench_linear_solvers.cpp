@@ -820,7 +820,8 @@ void splitLines(zan::CprPreconditioner<N>& cpr, const System& sys, const zan::Cp
         cpr.apply(sys.rhs.data(), z.data());
         double s[3];
         for (int k = 0; k < 3; ++k) s[k] = profileSeconds(parts[k]) - before[k];
-        kernel("restriction and the rest", static_cast<double>(bytes.restriction)).times.push_back(s[0] - s[1] - s[2]);
+        kernel("restriction and the rest", static_cast<double>(bytes.restriction))
+            .times.push_back(s[0] - s[1] - s[2]);
         kernel("V-cycle (apply)", static_cast<double>(bytes.pressureCycle)).times.push_back(s[1]);
         kernel("stage two", static_cast<double>(bytes.stageTwo)).times.push_back(s[2]);
         // The cycle kernel by kernel, from the same pressure residual.
@@ -835,7 +836,8 @@ void splitLines(zan::CprPreconditioner<N>& cpr, const System& sys, const zan::Cp
             const bool fromZero = gaussSeidel && level.hasLowerFirst();
             timed(L + (fromZero ? "GS from zero" : "pre-smooth"), m + 3 * v,
                   [&] { h.smoothFromZero(level, level.b.data(), level.x.data(), o.preSweeps); });
-            timed(L + "residual", m + 3 * v, [&] { level.A.residual(level.b.data(), level.x.data(), level.r.data()); });
+            timed(L + "residual", m + 3 * v,
+                  [&] { level.A.residual(level.b.data(), level.x.data(), level.r.data()); });
             zan::AmgLevel& coarse = h.levels[l + 1];
             timed(L + "restrict R r", csrBytes(level.R) + v + 8.0 * coarse.A.rows,
                   [&] { level.R.multiply(level.r.data(), coarse.b.data()); });
@@ -865,8 +867,8 @@ void splitLines(zan::CprPreconditioner<N>& cpr, const System& sys, const zan::Cp
         const auto perRow = [](const zan::CsrMatrix& a) {
             return a.rows > 0 ? static_cast<double>(a.nonZeros()) / a.rows : 0.0;
         };
-        std::printf("  L%zu: %d rows, entries per row: A %.1f, P %.1f, R %.1f; %d sweep blocks\n", l, level.A.rows,
-                    perRow(level.A), perRow(level.P), perRow(level.R), level.sweepBlocks);
+        std::printf("  L%zu: %d rows, entries per row: A %.1f, P %.1f, R %.1f; %d sweep blocks\n", l,
+                    level.A.rows, perRow(level.A), perRow(level.P), perRow(level.R), level.sweepBlocks);
     }
     std::printf("  %-28s %9s %9s %9s %9s\n", "kernel", "MB", "median ms", "GB/s", "of triad");
     for (Kernel& k : kernels) {
@@ -882,7 +884,8 @@ void splitLines(zan::CprPreconditioner<N>& cpr, const System& sys, const zan::Cp
 // The --bandwidth lines: per thread count, a fresh set-up on that team, a few applications to warm
 // the caches and the pages, then `calls` timed ones; the rates take the fastest call and the median
 // one, the triad its fastest of ten passes (a loaded machine slows both alike).
-int bandwidthLines(const System& sys, const char* label, const std::vector<int>& threads, int calls, bool split) {
+int bandwidthLines(const System& sys, const char* label, const std::vector<int>& threads, int calls,
+                   bool split) {
     std::printf("CPR application bandwidth, %s, %d cells, N = %d, total-mass weights\n", label, sys.a.rows,
                 N);
     // MB/call splits into the restriction, the pressure V-cycle and stage two ("restr", "cycle", "two").
@@ -946,9 +949,10 @@ int bandwidthMain(int argc, char** argv) {
             ok = false;
         }
         if (!ok) {
-            std::fprintf(stderr,
-                         "usage: %s --bandwidth [--threads 1,8] [--cells N | --dumped] [--calls 30] [--split]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s --bandwidth [--threads 1,8] [--cells N | --dumped] [--calls 30] [--split]\n",
+                argv[0]);
             return 1;
         }
     }

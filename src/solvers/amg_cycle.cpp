@@ -120,11 +120,11 @@ inline void gaussSeidelRow(const std::int32_t* rp, const std::int32_t* ci, const
 // The block sweep on the calling thread with every row reading one array, without choosing
 // between the block's new values and the others' old ones per entry (on coarse levels, where the
 // columns fall inside and outside a block in no pattern the branch predictor follows, the choice
-// cost more than the entry; on the finest level it doubles the rows' gathers). From zero the blocks go last to first in x itself, zeroed first: the
-// rows below a block, read as zeros, are those of blocks still to come. Otherwise every block is
-// swept in the level's r, a copy of x from before the sweep, and its rows then trade places with
-// x's: x takes the new values, r keeps the old ones for the blocks to come. The values read and the
-// arithmetic are those of blockGaussSeidelSweep (from zero, the columns outside the block multiply
+// cost more than the entry; on the finest level it doubles the rows' gathers). From zero the blocks go last
+// to first in x itself, zeroed first: the rows below a block, read as zeros, are those of blocks still to
+// come. Otherwise every block is swept in the level's r, a copy of x from before the sweep, and its rows then
+// trade places with x's: x takes the new values, r keeps the old ones for the blocks to come. The values read
+// and the arithmetic are those of blockGaussSeidelSweep (from zero, the columns outside the block multiply
 // zeros instead of being skipped, which changes at most the sign of a zero sum that
 // x_i = +0 + t / a_ii does not keep; every value is finite on a level swept from zero).
 template <bool FromZero>
@@ -151,7 +151,8 @@ void sweepBlocksInOneArray(AmgLevel& level, const double* b, double* x, bool for
         if (forward) {
             for (std::int32_t i = lo; i < hi; ++i) gaussSeidelRow<FromZero>(rp, ci, va, invDiag, b, w, i);
         } else {
-            for (std::int32_t i = hi - 1; i >= lo; --i) gaussSeidelRow<FromZero>(rp, ci, va, invDiag, b, w, i);
+            for (std::int32_t i = hi - 1; i >= lo; --i)
+                gaussSeidelRow<FromZero>(rp, ci, va, invDiag, b, w, i);
         }
         if constexpr (!FromZero) std::swap_ranges(x + lo, x + hi, w + lo);
     }

@@ -92,7 +92,9 @@ Rows boxRows27(int nx, int ny, int nz) {
                             if (ii < 0 || jj < 0 || kk < 0 || ii >= nx || jj >= ny || kk >= nz) continue;
                             // Strong couplings to the faces' cells, weak ones to the others.
                             const int away = std::abs(di) + std::abs(dj) + std::abs(dk);
-                            const double v = away == 0 ? 7.5 : away == 1 ? -1.0 - 0.01 * (di + 2 * dj) : -0.05;
+                            const double v = away == 0   ? 7.5
+                                             : away == 1 ? -1.0 - 0.01 * (di + 2 * dj)
+                                                         : -0.05;
                             row.push_back({(kk * ny + jj) * nx + ii, v});
                         }
             }
