@@ -23,9 +23,10 @@
 // their sizes) and the bandwidth they make, beside the stream triad of bench_stream on as many
 // threads. The system is the full one on the simulator's 1e6-cell box shape (bench/make-box.py:
 // 250 x 400 x 10) unless --cells names a size of the benchmark grids or --dumped takes the system
-// of ZAN_BENCH_LIN.
+// of ZAN_BENCH_LIN. --split adds the time, bytes and rate of each of the application's kernels: the
+// restriction, every level's smoothing, residual, restriction and prolongation, stage two.
 //
-//   bench_linear_solvers --bandwidth [--threads 1,8] [--cells N | --dumped] [--calls 30]
+//   bench_linear_solvers --bandwidth [--threads 1,8] [--cells N | --dumped] [--calls 30] [--split]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -767,10 +768,114 @@ BENCHMARK(bmDirectSolve)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Unit(b
 BENCHMARK(bmDirectFactorise)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Unit(benchmark::kMillisecond);
 BENCHMARK(bmDirectSolveOnly)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Unit(benchmark::kMillisecond);
 
+// Bytes of one pass over a compressed-row matrix: row starts, columns and values.
+double csrBytes(const zan::CsrMatrix& a) {
+    return static_cast<double>((a.rowPtr.size() + a.colIdx.size()) * sizeof(std::int32_t) +
+                               a.values.size() * sizeof(double));
+}
+
+// The --split lines of one thread count: the application's kernels one by one, each its median
+// time over `calls` runs, the bytes it reads and writes and the rate they make beside the triad.
+// The V-cycle is run here kernel by kernel as AmgHierarchy::apply runs it (the levels up to
+// 20000 rows on the calling thread, Gauss-Seidel smoothing); stage two and the restriction come
+// from the application's own timers.
+void splitLines(zan::CprPreconditioner<N>& cpr, const System& sys, const zan::CprApplyBytes& bytes, int calls,
+                double triad) {
+    zan::AmgHierarchy& h = cpr.pressureAmg;
+    const std::size_t levels = h.levels.size();
+    struct Kernel {
+        std::string name;
+        double bytes = 0.0;
+        std::vector<double> times;
+    };
+    std::vector<Kernel> kernels;
+    const auto kernel = [&](const std::string& name, double b) -> Kernel& {
+        for (Kernel& k : kernels)
+            if (k.name == name) return k;
+        kernels.push_back(Kernel{name, b, {}});
+        return kernels.back();
+    };
+    const auto timed = [&](const std::string& name, double b, auto&& body) {
+        const auto t0 = std::chrono::steady_clock::now();
+        body();
+        kernel(name, b).times.push_back(seconds(t0));
+    };
+    const zan::AmgOptions& o = h.options;
+    const bool gaussSeidel = !o.ilu0 && !o.jacobi;
+    std::vector<double> z(sys.rhs.size());
+    const char* parts[] = {"cpr.apply", "amg.apply", "cpr.ilu_apply"};
+    for (int c = 0; c < calls; ++c) {
+        double before[3];
+        for (int k = 0; k < 3; ++k) before[k] = profileSeconds(parts[k]);
+        cpr.apply(sys.rhs.data(), z.data());
+        double s[3];
+        for (int k = 0; k < 3; ++k) s[k] = profileSeconds(parts[k]) - before[k];
+        kernel("restriction and the rest", static_cast<double>(bytes.restriction))
+            .times.push_back(s[0] - s[1] - s[2]);
+        kernel("V-cycle (apply)", static_cast<double>(bytes.pressureCycle)).times.push_back(s[1]);
+        kernel("stage two", static_cast<double>(bytes.stageTwo)).times.push_back(s[2]);
+        // The cycle kernel by kernel, from the same pressure residual.
+        for (std::size_t l = 0; l + 1 < levels; ++l) {
+            zan::AmgLevel& level = h.levels[l];
+            std::optional<zan::CallingThreadScope> oneThread;
+            if (zan::cycledOnCallingThread(level)) oneThread.emplace();
+            const double v = 8.0 * level.A.rows;
+            const double m = csrBytes(level.A);
+            const std::string L = "L" + std::to_string(l) + " ";
+            if (l == 0) std::copy_n(cpr.pressureResidual.data(), level.A.rows, level.b.data());
+            const bool fromZero = gaussSeidel && level.hasLowerFirst();
+            timed(L + (fromZero ? "GS from zero" : "pre-smooth"), m + 3 * v,
+                  [&] { h.smoothFromZero(level, level.b.data(), level.x.data(), o.preSweeps); });
+            timed(L + "residual", m + 3 * v,
+                  [&] { level.A.residual(level.b.data(), level.x.data(), level.r.data()); });
+            zan::AmgLevel& coarse = h.levels[l + 1];
+            timed(L + "restrict R r", csrBytes(level.R) + v + 8.0 * coarse.A.rows,
+                  [&] { level.R.multiply(level.r.data(), coarse.b.data()); });
+        }
+        {
+            zan::AmgLevel& last = h.levels[levels - 1];
+            std::optional<zan::CallingThreadScope> oneThread;
+            if (zan::cycledOnCallingThread(last)) oneThread.emplace();
+            timed("L" + std::to_string(levels - 1) + " coarsest solve", 0.0, [&] { h.cycle(levels - 1); });
+        }
+        for (std::size_t l = levels - 1; l-- > 0;) {
+            zan::AmgLevel& level = h.levels[l];
+            std::optional<zan::CallingThreadScope> oneThread;
+            if (zan::cycledOnCallingThread(level)) oneThread.emplace();
+            const double v = 8.0 * level.A.rows;
+            const std::string L = "L" + std::to_string(l) + " ";
+            zan::AmgLevel& coarse = h.levels[l + 1];
+            timed(L + "prolong x += P xc", csrBytes(level.P) + 8.0 * coarse.A.rows + 2 * v,
+                  [&] { level.P.multiplyAdd(coarse.x.data(), level.x.data()); });
+            const double blockCopy = level.sweepBlocks > 0 ? 2 * v : 0.0;
+            timed(L + "post-smooth", csrBytes(level.A) + 4 * v + blockCopy,
+                  [&] { h.smoothBackward(level, level.b.data(), level.x.data(), o.postSweeps); });
+        }
+    }
+    for (std::size_t l = 0; l < levels; ++l) {
+        const zan::AmgLevel& level = h.levels[l];
+        const auto perRow = [](const zan::CsrMatrix& a) {
+            return a.rows > 0 ? static_cast<double>(a.nonZeros()) / a.rows : 0.0;
+        };
+        std::printf("  L%zu: %d rows, entries per row: A %.1f, P %.1f, R %.1f; %d sweep blocks\n", l,
+                    level.A.rows, perRow(level.A), perRow(level.P), perRow(level.R), level.sweepBlocks);
+    }
+    std::printf("  %-28s %9s %9s %9s %9s\n", "kernel", "MB", "median ms", "GB/s", "of triad");
+    for (Kernel& k : kernels) {
+        std::sort(k.times.begin(), k.times.end());
+        const double median = k.times[k.times.size() / 2];
+        const double rate = median > 0.0 ? k.bytes / median / 1e9 : 0.0;
+        std::printf("  %-28s %9.1f %9.3f %9.2f %8.0f%%\n", k.name.c_str(), k.bytes / 1e6, median * 1e3, rate,
+                    100.0 * rate / triad);
+    }
+    std::fflush(stdout);
+}
+
 // The --bandwidth lines: per thread count, a fresh set-up on that team, a few applications to warm
 // the caches and the pages, then `calls` timed ones; the rates take the fastest call and the median
 // one, the triad its fastest of ten passes (a loaded machine slows both alike).
-int bandwidthLines(const System& sys, const char* label, const std::vector<int>& threads, int calls) {
+int bandwidthLines(const System& sys, const char* label, const std::vector<int>& threads, int calls,
+                   bool split) {
     std::printf("CPR application bandwidth, %s, %d cells, N = %d, total-mass weights\n", label, sys.a.rows,
                 N);
     // MB/call splits into the restriction, the pressure V-cycle and stage two ("restr", "cycle", "two").
@@ -802,6 +907,7 @@ int bandwidthLines(const System& sys, const char* label, const std::vector<int>&
                     best * 1e3, median * 1e3, rate, total / median / 1e9, triad, 100.0 * rate / triad,
                     cpr.pressureAmg.levels.size(), bytes.complete ? "" : ", a path not counted");
         std::fflush(stdout);
+        if (split) splitLines(cpr, sys, bytes, calls, triad);
     }
     return 0;
 }
@@ -810,12 +916,15 @@ int bandwidthMain(int argc, char** argv) {
     std::vector<int> threads = {1, 8};
     double cells = 0.0;
     bool dumped = false;
+    bool split = false;
     int calls = 30;
     for (int i = 2; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         bool ok = true;
         if (std::strcmp(argv[i], "--dumped") == 0) {
             dumped = true;
+        } else if (std::strcmp(argv[i], "--split") == 0) {
+            split = true;
         } else if (hasValue && std::strcmp(argv[i], "--threads") == 0) {
             threads.clear();
             for (const std::string& item : splitList(argv[++i])) threads.push_back(std::atoi(item.c_str()));
@@ -830,9 +939,10 @@ int bandwidthMain(int argc, char** argv) {
             ok = false;
         }
         if (!ok) {
-            std::fprintf(stderr,
-                         "usage: %s --bandwidth [--threads 1,8] [--cells N | --dumped] [--calls 30]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s --bandwidth [--threads 1,8] [--cells N | --dumped] [--calls 30] [--split]\n",
+                argv[0]);
             return 1;
         }
     }
@@ -842,15 +952,15 @@ int bandwidthMain(int argc, char** argv) {
             std::fprintf(stderr, "no system: set ZAN_BENCH_LIN to a file written with ZAN_DUMP_LIN\n");
             return 1;
         }
-        return bandwidthLines(sys, "system of ZAN_BENCH_LIN", threads, calls);
+        return bandwidthLines(sys, "system of ZAN_BENCH_LIN", threads, calls, split);
     }
     if (cells > 0.0) {
         const Grid g = gridFor(cells);
         char label[64];
         std::snprintf(label, sizeof label, "benchmark grid %dx%dx%d", g.nx, g.ny, g.nz);
-        return bandwidthLines(fullSystem(static_cast<std::int64_t>(cells)), label, threads, calls);
+        return bandwidthLines(fullSystem(static_cast<std::int64_t>(cells)), label, threads, calls, split);
     }
-    return bandwidthLines(boxSystem(), "box 250x400x10", threads, calls);
+    return bandwidthLines(boxSystem(), "box 250x400x10", threads, calls, split);
 }
 
 }  // namespace

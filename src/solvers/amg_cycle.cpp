@@ -102,6 +102,62 @@ template <bool FromZero>
     }
 }
 
+// Row i of a Gauss-Seidel sweep (FromZero: see gaussSeidelSweep). The arrays come as values, so
+// that the store of x_i does not make the loops reload them.
+template <bool FromZero>
+inline void gaussSeidelRow(const std::int32_t* rp, const std::int32_t* ci, const double* va,
+                           const double* invDiag, const double* b, double* x, std::int32_t i) {
+    double t = b[i];
+    if constexpr (FromZero) {
+        for (std::int32_t p = rp[i]; p < rp[i + 1] && ci[p] < i; ++p) t -= va[p] * x[ci[p]];
+        x[i] = 0.0 + t * invDiag[i];
+    } else {
+        for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) t -= va[p] * x[ci[p]];
+        x[i] += t * invDiag[i];
+    }
+}
+
+// The block sweep on the calling thread with every row reading one array, without choosing
+// between the block's new values and the others' old ones per entry (on coarse levels, where the
+// columns fall inside and outside a block in no pattern the branch predictor follows, the choice
+// cost more than the entry; on the finest level it doubles the rows' gathers). From zero the blocks go last
+// to first in x itself, zeroed first: the rows below a block, read as zeros, are those of blocks still to
+// come. Otherwise every block is swept in the level's r, a copy of x from before the sweep, and its rows then
+// trade places with x's: x takes the new values, r keeps the old ones for the blocks to come. The values read
+// and the arithmetic are those of blockGaussSeidelSweep (from zero, the columns outside the block multiply
+// zeros instead of being skipped, which changes at most the sign of a zero sum that
+// x_i = +0 + t / a_ii does not keep; every value is finite on a level swept from zero).
+template <bool FromZero>
+void sweepBlocksInOneArray(AmgLevel& level, const double* b, double* x, bool forward) {
+    const CsrMatrix& a = level.A;
+    const std::int32_t n = a.rows;
+    const std::int32_t blocks = level.sweepBlocks;
+    const std::int32_t* rp = a.rowPtr.data();
+    const std::int32_t* ci = a.colIdx.data();
+    const double* va = a.values.data();
+    const double* invDiag = level.invDiag.data();
+    double* w = FromZero ? x : level.r.data();
+    const auto bytes = [](std::int32_t count) { return sizeof(double) * static_cast<std::size_t>(count); };
+    if constexpr (FromZero) {
+        std::memset(x, 0, bytes(n));
+    } else {
+        std::memcpy(w, x, bytes(n));
+    }
+    for (std::int32_t k = 0; k < blocks; ++k) {
+        const std::int32_t block = FromZero ? blocks - 1 - k : k;
+        std::int32_t lo = 0;
+        std::int32_t hi = 0;
+        threadRange(n, static_cast<int>(block), static_cast<int>(blocks), lo, hi);
+        if (forward) {
+            for (std::int32_t i = lo; i < hi; ++i) gaussSeidelRow<FromZero>(rp, ci, va, invDiag, b, w, i);
+        } else {
+            for (std::int32_t i = hi - 1; i >= lo; --i)
+                gaussSeidelRow<FromZero>(rp, ci, va, invDiag, b, w, i);
+        }
+        if constexpr (!FromZero) std::swap_ranges(x + lo, x + hi, w + lo);
+    }
+}
+
 // Block Gauss-Seidel: the rows of each of the level's blocks in sweep order, reading the new values
 // of the block's own rows and, for the rows of other blocks, the values from before the sweep (kept
 // in the level's r). Each block is swept alike on any team, so the result does not depend on it.
@@ -186,8 +242,14 @@ void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool for
     };
     const int team = std::min(omp_get_max_threads(), kSweepStealTeamMax);
     if (!teamAvailable()) {
-        if (!FromZero) std::memcpy(old, x, sizeof(double) * static_cast<std::size_t>(n));
-        sweepBlocks(0, blocks);
+        // From zero, short rows gain more from the two blocks side by side (the last row's value
+        // in a register, the last product of each row's sum) than from one array; every other
+        // sweep gains more from one array (the finest level's sweeps from x took a quarter less).
+        if (paired && FromZero) {
+            sweepBlocks(0, blocks);
+        } else {
+            sweepBlocksInOneArray<FromZero>(level, b, x, forward);
+        }
         return;
     }
     // Each thread starts on its own blocks of the static split, front first; a thread that has
@@ -219,21 +281,6 @@ void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool for
         }
         balanced::claimAll(slots.data(), team, 1, 1,
                            [&](std::int32_t first, std::int32_t last) { sweepBlocks(first, last); });
-    }
-}
-
-// Row i of a Gauss-Seidel sweep (FromZero: see gaussSeidelSweep). The arrays come as values, so
-// that the store of x_i does not make the loops reload them.
-template <bool FromZero>
-inline void gaussSeidelRow(const std::int32_t* rp, const std::int32_t* ci, const double* va,
-                           const double* invDiag, const double* b, double* x, std::int32_t i) {
-    double t = b[i];
-    if constexpr (FromZero) {
-        for (std::int32_t p = rp[i]; p < rp[i + 1] && ci[p] < i; ++p) t -= va[p] * x[ci[p]];
-        x[i] = 0.0 + t * invDiag[i];
-    } else {
-        for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) t -= va[p] * x[ci[p]];
-        x[i] += t * invDiag[i];
     }
 }
 

@@ -620,6 +620,62 @@ void rowSums(const std::int32_t* rp, const std::int32_t* ci, const double* va, c
     }
 }
 
+// Rows of this many entries or fewer are summed over a fixed count of entries by shortRowSums.
+constexpr std::int32_t kShortRowSlots = 4;
+// Matrices of at most this many stored entries per row on average (the multigrid's prolongators,
+// one to four entries a row in no pattern a branch predictor follows) take shortRowSums.
+constexpr std::int64_t kShortRowsEntriesMax = 3;
+
+// a where take, else b, without a branch.
+[[gnu::always_inline]] inline double pick(bool take, double a, double b) {
+    const std::uint64_t mask = 0 - static_cast<std::uint64_t>(take);
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(a) & mask) |
+                                 (std::bit_cast<std::uint64_t>(b) & ~mask));
+}
+
+// rowSums for matrices of short rows: every row takes kShortRowSlots entries without a branch, the
+// slots past its end adding -0 (x + -0 is x for every x, the zeros' signs kept), so that rows of
+// varying length cost no mispredicted loop exits; the entries of a longer row past the slots follow
+// one by one. The sums, in stored order, are those of rowSums bit for bit. The slots past a row's
+// end read the next rows' entries, so the rows whose slots would pass the last entry go one by one.
+template <bool Residual, bool Add>
+void shortRowSums(const std::int32_t* rp, const std::int32_t* ci, const double* va, const double* x,
+                  const double* b, double* y, std::int32_t begin, std::int32_t end, std::int32_t entries) {
+    const auto term = [](double v, double xv, double s) {
+        return Residual ? mulAdd(-v, xv, s) : mulAdd(v, xv, s);
+    };
+    for (std::int32_t i = begin; i < end; ++i) {
+        const std::int32_t p0 = rp[i];
+        const std::int32_t p1 = rp[i + 1];
+        double s = Residual ? b[i] : 0.0;
+        if (p0 + kShortRowSlots <= entries) {
+#pragma GCC unroll 8
+            for (std::int32_t t = 0; t < kShortRowSlots; ++t) {
+                const double v = va[p0 + t];
+                const double product = (Residual ? -v : v) * x[ci[p0 + t]];
+                s = s + pick(p0 + t < p1, product, -0.0);
+            }
+            for (std::int32_t p = p0 + kShortRowSlots; p < p1; ++p) s = term(va[p], x[ci[p]], s);
+        } else {
+            for (std::int32_t p = p0; p < p1; ++p) s = term(va[p], x[ci[p]], s);
+        }
+        y[i] = Add ? y[i] + s : s;
+    }
+}
+
+// The row sums of rows [begin, end) of a, by shortRowSums for a matrix of short rows.
+template <bool Residual, bool Add = false>
+void matrixRowSums(const CsrMatrix& a, const double* x, const double* b, double* y, std::int32_t begin,
+                   std::int32_t end) {
+    const std::int32_t entries = a.nonZeros();
+    if (entries <= kShortRowsEntriesMax * a.rows) {
+        shortRowSums<Residual, Add>(a.rowPtr.data(), a.colIdx.data(), a.values.data(), x, b, y, begin, end,
+                                    entries);
+    } else {
+        rowSums<Residual, Add>(a.rowPtr.data(), a.colIdx.data(), a.values.data(), x, b, y, begin, end);
+    }
+}
+
 }  // namespace
 
 void CsrMatrix::multiply(const double* x, double* y) const {
@@ -629,20 +685,17 @@ void CsrMatrix::multiply(const double* x, double* y) const {
 
 void CsrMatrix::multiplyAdd(const double* x, double* y) const {
     balancedRows(rows, sparseRowsSerialMax(nonZeros()), [&](std::int32_t begin, std::int32_t end) {
-        rowSums<false, true>(rowPtr.data(), colIdx.data(), values.data(), x, nullptr, y, begin, end);
+        matrixRowSums<false, true>(*this, x, nullptr, y, begin, end);
     });
 }
 
 void CsrMatrix::multiplyRows(const double* x, double* y, std::int32_t begin, std::int32_t end) const {
-    rowSums<false>(rowPtr.data(), colIdx.data(), values.data(), x, nullptr, y, begin, end);
+    matrixRowSums<false>(*this, x, nullptr, y, begin, end);
 }
 
 void CsrMatrix::residual(const double* b, const double* x, double* r) const {
-    const std::int32_t* rp = rowPtr.data();
-    const std::int32_t* ci = colIdx.data();
-    const double* va = values.data();
     balancedRows(rows, sparseRowsSerialMax(nonZeros()), [&](std::int32_t begin, std::int32_t end) {
-        rowSums<true>(rp, ci, va, x, b, r, begin, end);
+        matrixRowSums<true>(*this, x, b, r, begin, end);
     });
 }
 

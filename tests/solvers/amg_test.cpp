@@ -75,6 +75,32 @@ Rows poissonRows(int nx, int ny, int nz = 1) {
     return r;
 }
 
+// The 27-point stencil of an nx x ny x nz box, columns ascending: rows of 8 to 27 entries, longer
+// than the finest levels' and as long as the coarse levels' of a multigrid.
+Rows boxRows27(int nx, int ny, int nz) {
+    Rows r(static_cast<std::size_t>(nx) * ny * nz);
+    for (int k = 0; k < nz; ++k)
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                auto& row = r[static_cast<std::size_t>((k * ny + j) * nx + i)];
+                for (int dk = -1; dk <= 1; ++dk)
+                    for (int dj = -1; dj <= 1; ++dj)
+                        for (int di = -1; di <= 1; ++di) {
+                            const int ii = i + di;
+                            const int jj = j + dj;
+                            const int kk = k + dk;
+                            if (ii < 0 || jj < 0 || kk < 0 || ii >= nx || jj >= ny || kk >= nz) continue;
+                            // Strong couplings to the faces' cells, weak ones to the others.
+                            const int away = std::abs(di) + std::abs(dj) + std::abs(dk);
+                            const double v = away == 0   ? 7.5
+                                             : away == 1 ? -1.0 - 0.01 * (di + 2 * dj)
+                                                         : -0.05;
+                            row.push_back({(kk * ny + jj) * nx + ii, v});
+                        }
+            }
+    return r;
+}
+
 CsrMatrix poisson(int nx, int ny, int nz = 1) {
     return csrFromRows(poissonRows(nx, ny, nz));
 }
@@ -946,13 +972,15 @@ TEST(AmgCycle, BlockGaussSeidelOfALargeLevelSweepsAlikeOnEveryTeam) {
     // sweeps two side by side over their common rows, then the longer one's last) with a one-way coupling
     // across blocks; the coarse level keeps the exact sweeps. Teams of uneven shares of the blocks,
     // and one of more threads than blocks (threads without blocks of their own take others'), sweep
-    // alike.
+    // alike. 26970 rows of up to 27 entries (blocks of 1686 and 1685 rows): one thread sweeps their
+    // blocks one at a time in one array.
     struct Case {
         int nx, ny, nz;
+        bool longRows;
     };
     const int threads = omp_get_max_threads();
-    for (const Case c : {Case{40, 40, 40}, Case{41, 41, 39}}) {
-        Rows r = poissonRows(c.nx, c.ny, c.nz);
+    for (const Case c : {Case{40, 40, 40, false}, Case{41, 41, 39, false}, Case{31, 30, 29, true}}) {
+        Rows r = c.longRows ? boxRows27(c.nx, c.ny, c.nz) : poissonRows(c.nx, c.ny, c.nz);
         for (int i = 0; i + 9000 < static_cast<int>(r.size()); i += 7919) r[i].push_back({i + 9000, -0.3});
         AmgHierarchy h;
         h.setup(csrFromRows(r));
@@ -1033,6 +1061,8 @@ TEST(AmgCycle, ForwardSweepFromZeroIsTheSweepOfEveryEntryBitForBit) {
     cases.push_back({"blocks", poissonRows(40, 40, 40), true, true});
     // 65559 rows: blocks of 4098 and 4097 rows, swept two at a time on one thread.
     cases.push_back({"uneven blocks", poissonRows(41, 41, 39), true, true});
+    // 26970 rows of up to 27 entries: one thread sweeps the blocks one at a time in x itself.
+    cases.push_back({"blocks of long rows", boxRows27(31, 30, 29), true, true});
     const int threads = omp_get_max_threads();
     for (const Case& c : cases) {
         AmgLevel level;

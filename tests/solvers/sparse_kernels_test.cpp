@@ -58,42 +58,54 @@ TEST(SparseKernels, MultiplyAndResidualMatchDense) {
 }
 
 // Every row's sum is formed in stored order, whatever the rows around it hold: rows of every
-// length from 0 to 20 in a count of rows that is not a multiple of four, signed zeros and
-// non-finite values compared by their bits.
+// length from 0 to 20 in a count of rows that is not a multiple of four, and short rows of 0 to 5
+// entries (at most three on average: summed over fixed slots, the last rows' slots reaching past the
+// matrix's last entry), signed zeros and non-finite values compared by their bits; the product
+// added to y holding signed zeros is the sum added to y.
 TEST(SparseKernels, MultiplyAndResidualSumEachRowInStoredOrder) {
-    std::mt19937 gen(5);
-    std::uniform_real_distribution<double> u(-1.0, 1.0);
-    std::uniform_int_distribution<int> col(0, 29);
-    const double special[] = {-0.0, 0.0, std::numeric_limits<double>::infinity(), 1e308, -1e-310};
-    std::vector<std::vector<std::pair<int, double>>> r(43);
-    for (int i = 0; i < 43; ++i)
-        for (int k = 0; k < (i * 7) % 21; ++k)
-            r[i].push_back({col(gen), (i + k) % 17 == 0 ? special[(i + k) % 5] : u(gen)});
-    const CsrMatrix a = csrFromRows(r, 30);
-    std::vector<double> x(30), b(43), y(43), res(43);
-    for (int j = 0; j < 30; ++j) x[j] = j % 11 == 0 ? -0.0 : u(gen);
-    for (int i = 0; i < 43; ++i) b[i] = i % 9 == 0 ? -0.0 : u(gen);
-    a.multiply(x.data(), y.data());
-    a.residual(b.data(), x.data(), res.data());
-    const auto bits = [](double v) {
-        std::uint64_t w = 0;
-        std::memcpy(&w, &v, sizeof w);
-        return w;
+    struct Case {
+        const char* name;
+        int lengthStep, lengths;  // row i holds (i * lengthStep) % lengths entries
     };
-    for (int i = 0; i < 43; ++i) {
-        double s = 0.0;
-        double t = b[i];
-        for (int p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+    for (const Case c : {Case{"long rows", 7, 21}, Case{"short rows", 5, 6}}) {
+        std::mt19937 gen(5);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        std::uniform_int_distribution<int> col(0, 29);
+        const double special[] = {-0.0, 0.0, std::numeric_limits<double>::infinity(), 1e308, -1e-310};
+        std::vector<std::vector<std::pair<int, double>>> r(43);
+        for (int i = 0; i < 43; ++i)
+            for (int k = 0; k < (i * c.lengthStep) % c.lengths; ++k)
+                r[i].push_back({col(gen), (i + k) % 17 == 0 ? special[(i + k) % 5] : u(gen)});
+        const CsrMatrix a = csrFromRows(r, 30);
+        std::vector<double> x(30), b(43), y(43), res(43), y0(43);
+        for (int j = 0; j < 30; ++j) x[j] = j % 11 == 0 ? -0.0 : u(gen);
+        for (int i = 0; i < 43; ++i) b[i] = i % 9 == 0 ? -0.0 : u(gen);
+        for (int i = 0; i < 43; ++i) y0[i] = i % 2 == 0 ? -0.0 : 0.0;
+        a.multiply(x.data(), y.data());
+        a.residual(b.data(), x.data(), res.data());
+        std::vector<double> added = y0;
+        a.multiplyAdd(x.data(), added.data());
+        const auto bits = [](double v) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, &v, sizeof w);
+            return w;
+        };
+        for (int i = 0; i < 43; ++i) {
+            double s = 0.0;
+            double t = b[i];
+            for (int p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
 #ifdef FP_FAST_FMA
-            s = std::fma(a.values[p], x[a.colIdx[p]], s);
-            t = std::fma(-a.values[p], x[a.colIdx[p]], t);
+                s = std::fma(a.values[p], x[a.colIdx[p]], s);
+                t = std::fma(-a.values[p], x[a.colIdx[p]], t);
 #else
-            s = a.values[p] * x[a.colIdx[p]] + s;
-            t = -a.values[p] * x[a.colIdx[p]] + t;
+                s = a.values[p] * x[a.colIdx[p]] + s;
+                t = -a.values[p] * x[a.colIdx[p]] + t;
 #endif
+            }
+            EXPECT_EQ(bits(y[i]), bits(s)) << c.name << ", row " << i;
+            EXPECT_EQ(bits(res[i]), bits(t)) << c.name << ", row " << i;
+            EXPECT_EQ(bits(added[i]), bits(y0[i] + s)) << c.name << ", row " << i;
         }
-        EXPECT_EQ(bits(y[i]), bits(s)) << "row " << i;
-        EXPECT_EQ(bits(res[i]), bits(t)) << "row " << i;
     }
 }
 
