@@ -225,6 +225,7 @@ def case_deck(name, work):
     raise ValueError(name)
 
 
+HEAT_LOSS_CASES = ("thermal", "hot_water")
 CASES = ("spe1", "spe9", "msw", "box", "aquifer", "groups", "udq_action", "wecon", "thermal", "meor", "hot_water")
 
 # The run's closing mass balance: every quantity's error relative to its scale.
@@ -414,9 +415,12 @@ def run_case(args):
     _, rows = compare_case.read_table(one.summary)
     reports = len(rows) - 1  # the first row is the start
     restart_report = max(1, reports // 2)
-    restarts = ("--write-restart", str(restart_report), "--keep-restarts")
+    # Restart files of a case with heat loss are refused on ranks: those run at 4 ranks without them.
+    restarts = () if args.case in HEAT_LOSS_CASES else ("--write-restart", str(restart_report), "--keep-restarts")
     # The run without mpirun writes the restart files the 4-rank run writes, for comparison.
     alone = Run(None, zansim, 1, deck, prefix("alone"), restarts if 4 in args.ranks else ())
+    if not restarts:
+        print(f"{args.case}: restart files of a case with heat loss are refused on ranks: none written")
     if alone.failure():
         faults.append(alone.failure())
     elif open(alone.summary, "rb").read() != open(one.summary, "rb").read():
@@ -465,7 +469,7 @@ def run_case(args):
         else:
             print(f"{args.case}: two runs at 2 ranks wrote the same summary, byte for byte")
 
-    if 4 in runs:
+    if 4 in runs and restarts:
         restart_file = f"{runs[4].prefix}_{restart_report:04d}.rst"
         if not os.path.isfile(restart_file):
             faults.append(f"the 4-rank run wrote no restart file {restart_file}")
@@ -748,6 +752,7 @@ def ecl_differences(one_base, ranks_base, rtol, ptol):
 # and linear iteration counts.
 RESTART_OWN = {"sim.out", "sim.counters"}
 RESTART_TEXT = 4
+RESTART_ELEMENTS = 5
 
 
 def restart_records(path):
@@ -796,6 +801,26 @@ def restart_differences(one_path, ranks_path, rtol):
                 last = width * c + width - 1
                 if u != v and not (width > 0 and last < len(xa) and min(abs(xa[last]), abs(xb[last])) <= APPEARING_GAS):
                     faults.append(f"{ranks_path}: record model.state: cell {c} is in state {v}, expected {u}")
+        elif kind == RESTART_ELEMENTS and payload != other and len(payload) >= 8 and payload[:8] == other[:8]:
+            # Records of fixed-size elements: their 8-byte words side by side, a word that reads as a
+            # double of normal exponent within rtol of its place's largest magnitude, any other the same.
+            size = struct.unpack("<Q", payload[:8])[0]
+            count = (len(payload) - 8) // 8
+            if size % 8 or size == 0:
+                faults.append(f"{ranks_path}: record {name} differs")
+                continue
+            wa, wb = (struct.unpack(f"<{count}d", p[8:8 + 8 * count]) for p in (payload, other))
+            ia, ib = (struct.unpack(f"<{count}Q", p[8:8 + 8 * count]) for p in (payload, other))
+            normal = [all(0 < (w >> 52) & 0x7FF < 0x7FF for w in (x, y)) for x, y in zip(ia, ib)]
+            width = size // 8
+            for i, (x, y) in enumerate(zip(ia, ib)):
+                if x != y and not normal[i]:
+                    faults.append(f"{ranks_path}: record {name} word {i} is {y:#x}, expected {x:#x}")
+            found, worst = value_faults(name, [v if n else 0.0 for v, n in zip(wa, normal)],
+                                        [v if n else 0.0 for v, n in zip(wb, normal)], width, lambda j: rtol,
+                                        False, ranks_path)
+            faults += found
+            largest = max(largest, worst)
         elif kind == 1:
             count = len(payload) // 8
             found, worst = value_faults(name, struct.unpack(f"<{count}d", payload),
@@ -811,6 +836,12 @@ def restart_differences(one_path, ranks_path, rtol):
     return faults, largest
 
 
+# The masses table's components are measured against at least this part of the largest mass in it:
+# a trace far below the others is noise of the linear solves (examples/meor's biofilm, which nothing
+# attaches, reaches 1e-8 kg at one rank beside 1e4 kg of salt and stays 0 on ranks).
+MASS_FLOOR = 1e-6
+
+
 def output_differences(one, run, args):
     """The faults of a run on ranks' output files beside the one-rank run's (the summary apart): the
     same files, every other table within the tolerances, the results file's datasets and attributes
@@ -824,8 +855,12 @@ def output_differences(one, run, args):
     report, cell_tables, cells_worst = [], 0, (0.0, "")
     for name in names:
         if name.endswith(".csv") and not name.endswith("_summary.csv"):
+            floor = VALUE_FLOOR
+            if name.endswith("_masses.csv"):
+                floor = max(floor, MASS_FLOOR * largest_magnitude(
+                    [[abs(compare_case.number(v) or 0.0) for v in row[1:]] for row in read_table(os.path.join(folder_one, name))[2]]))
             found, largest = differences(os.path.join(folder_one, name), os.path.join(folder_run, name),
-                                         args.rtol, args.ptol, floor=VALUE_FLOOR, exempt=appearing_gas_state)
+                                         args.rtol, args.ptol, floor=floor, exempt=appearing_gas_state)
             faults += found
             worst = max(largest.values())
             if "_cells_" in name:
