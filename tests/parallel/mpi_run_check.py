@@ -59,9 +59,14 @@ missing). The checks:
   order, the same texts and integers, the grid and initial files the same exactly and every other
   number within the tolerances;
 - a second run at 2 ranks writes a summary byte for byte the same as the first;
-- the 4-rank run writes restart files (--write-restart N --keep-restarts, N the middle report); a run
-  resumed from report N's file at --resume-ranks ranks (2 by default) says where it resumed and ends with the 4-rank run's summary
-  within the tolerance.
+- the 4-rank run writes restart files (--write-restart N --keep-restarts, N the middle report), and so
+  does the run without mpirun: each of the 4-rank files holds the one-rank file's records in the same
+  order, of the same types and lengths, the texts, integers and bytes the same (but the output prefix
+  and the iteration counts; a cell's phase state where its gas saturation is below 1e-6 in either),
+  every double within the rate tolerance of its record's largest magnitude (of its place in an element
+  of a record of fixed-size elements); a run resumed from report N's file at --resume-ranks ranks (2 by
+  default) says where it resumed and ends with the 4-rank run's summary within the tolerance (the
+  heat-loss cases thermal and hot_water, whose restart files are refused on ranks, write none).
 
 The tolerance is that of the Newton iteration: zansim stops iterating when every cell's residual is
 below 1e-3 of its pore volume per step (CNV), the field's mass error per step below 1e-7 of its mass
