@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -280,16 +279,17 @@ RestartBuffer mergeWellKeyed(const std::vector<RestartBuffer>& parts,
                 if (held) appendRestartMap(out, name, merged);
                 continue;
             }
-            std::string text;
-            std::set<std::string> named;
+            // By well name, as a run of one rank writes them from its maps.
+            std::map<std::string, std::string> named;
             for (const RestartFile& f : files) {
                 if (!f.has(name)) continue;
                 held = true;
                 const std::vector<std::string> lines = splitLines(f.getString(name));
                 for (std::size_t i = 0; i + 1 < lines.size(); i += 2)
-                    if (keep(lines[i]) && named.insert(lines[i]).second)
-                        text += lines[i] + "\n" + lines[i + 1] + "\n";
+                    if (keep(lines[i])) named.emplace(lines[i], lines[i + 1]);
             }
+            std::string text;
+            for (const auto& [well, value] : named) text += well + "\n" + value + "\n";
             if (held) appendRestartText(out, name, text);
         }
     } catch (const std::runtime_error& e) {

@@ -17,10 +17,10 @@
 #include "core/unit_factors.hpp"
 #include "grid/grid.hpp"
 #include "model/model_base.hpp"
-#include "parallel/gather.hpp"
 #include "sim/model_well_hooks.hpp"
 #include "sim/schedule_entries.hpp"
 #include "sim/simulator.hpp"
+#include "sim/well_rules_ranks.hpp"
 #include "wells/well_builder.hpp"
 
 namespace zan {
@@ -284,9 +284,7 @@ void SimulatorBase::thpRule(double t) {
 
 void SimulatorBase::printWellEvents() {
     if (!ranked()) return;
-    const std::vector<std::string> lines = parallel::allGather(wellRules.events);
-    wellRules.events.clear();
-    for (const std::string& line : lines) std::fputs(line.c_str(), stdout);
+    for (const std::string& line : gatherWellEvents(wellRules)) std::fputs(line.c_str(), stdout);
 }
 
 // A well that moves some phase in its own direction at its limit can flow. One that moves none can

@@ -103,11 +103,38 @@ std::vector<CompletionRates> openCompletions(const WellRulesHost& host, const We
 
 }  // namespace
 
+std::vector<std::size_t> wellEventOrder(const std::vector<WellEvent>& events) {
+    std::vector<std::size_t> order(events.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const WellEvent& x = events[a];
+        const WellEvent& y = events[b];
+        if (x.rule != y.rule) return x.rule < y.rule;
+        return x.position < y.position;
+    });
+    return order;
+}
+
 void WellRules::event(const std::string& line) {
-    if (keepEvents)
-        events.push_back(line);
-    else
+    // The warnings of the entry's well building: "  warning: well 'NAME': ...".
+    const std::string mark = "well '";
+    const std::size_t from = line.find(mark);
+    const std::size_t to = from == std::string::npos ? from : line.find('\'', from + mark.size());
+    const std::string well =
+        to == std::string::npos ? std::string() : line.substr(from + mark.size(), to - from - mark.size());
+    event(WellEventRule::Entry, well, line);
+}
+
+void WellRules::event(WellEventRule rule, const std::string& well, const std::string& line) {
+    if (!keepEvents) {
         std::fputs(line.c_str(), stdout);
+        return;
+    }
+    // A well outside the entry's list goes after those in it, in the order of its rank's lines.
+    const auto at = eventPositions.find(well);
+    const std::int32_t position =
+        at == eventPositions.end() ? std::numeric_limits<std::int32_t>::max() : at->second;
+    events.push_back(WellEvent{rule, position, line});
 }
 
 void WellRules::shutByRule(Well& w, char reason, double t) {
@@ -136,7 +163,8 @@ std::int32_t WellRules::checkMonitors(const WellRulesHost& host, std::vector<Wel
         if (fired < 0) continue;
         const MonitorRule& rule = rules->second[static_cast<std::size_t>(fired)];
         const std::int32_t action = std::clamp(rule.action, 0, 4);
-        event(printfText("  monitor: well '%s' %s %s %.6g violated at t = %.6g d -> %s%s\n", w.name.c_str(),
+        event(WellEventRule::Monitor, w.name,
+              printfText("  monitor: well '%s' %s %s %.6g violated at t = %.6g d -> %s%s\n", w.name.c_str(),
                          rule.isMax ? "MAX" : "MIN", rule.quantity.c_str(), rule.limit, t / kSecondsPerDay,
                          kActions[action], rule.endRun ? " ENDRUN" : ""));
         if (action == 0) {
@@ -148,7 +176,8 @@ std::int32_t WellRules::checkMonitors(const WellRulesHost& host, std::vector<Wel
             const std::set<std::int32_t> closing = completionsToClose(rule, open);
             // Closing the last open completions shuts the well instead: they stay open for its tests.
             if (closing.size() >= open.size()) {
-                event(printfText("  monitor: well '%s' shut: its last completion would be closed\n",
+                event(WellEventRule::Monitor, w.name,
+                      printfText("  monitor: well '%s' shut: its last completion would be closed\n",
                                  w.name.c_str()));
                 shutByRule(w, 'E', t);
                 changed = true;
@@ -161,7 +190,8 @@ std::int32_t WellRules::checkMonitors(const WellRulesHost& host, std::vector<Wel
                 if (closing.count(p.completion) != 0) p.open = false;
             for (const std::int32_t number : closing) {
                 closed.insert(number);
-                event(printfText("  monitor: well '%s' completion %d closed\n", w.name.c_str(), number));
+                event(WellEventRule::Monitor, w.name,
+                      printfText("  monitor: well '%s' completion %d closed\n", w.name.c_str(), number));
             }
             ShutRecord record;
             record.reason = 'C';
@@ -242,14 +272,16 @@ void WellRules::retestRule(WellRulesHost& host, std::vector<Well>& wells, double
             probe.open = true;
             shut->second.tests = ++testsDone[w.name];
             if (passesTest(host, probe)) {
-                event(printfText("  retest: well '%s' passes its test at day %.6g and is opened\n",
+                event(WellEventRule::Retest, w.name,
+                      printfText("  retest: well '%s' passes its test at day %.6g and is opened\n",
                                  w.name.c_str(), day));
                 w.open = true;
                 host.reopenWell(w);
                 shutRecords.erase(shut);
                 changed = true;
             } else {
-                event(printfText("  retest: well '%s' fails its test at day %.6g and stays shut\n",
+                event(WellEventRule::Retest, w.name,
+                      printfText("  retest: well '%s' fails its test at day %.6g and stays shut\n",
                                  w.name.c_str(), day));
                 shut->second.since = due;
             }
@@ -265,9 +297,11 @@ void WellRules::retestRule(WellRulesHost& host, std::vector<Well>& wells, double
             if (closed->second.second.count(p.completion) != 0) p.open = true;
         closedAt->second.tests = ++testsDone[w.name];
         if (passesTest(host, probe)) {
-            event(printfText(
-                "  retest: well '%s' passes the test of its closed completions at day %.6g: they open\n",
-                w.name.c_str(), day));
+            event(
+                WellEventRule::Retest, w.name,
+                printfText(
+                    "  retest: well '%s' passes the test of its closed completions at day %.6g: they open\n",
+                    w.name.c_str(), day));
             w.perforations = probe.perforations;
             closedCompletions.erase(closed);
             closedRecords.erase(closedAt);
@@ -290,10 +324,11 @@ void WellRules::thpRule(WellRulesHost& host, std::vector<Well>& wells, double pr
             if (c.type != WellControlType::Thp) continue;
             if (host.canOperateAtThp(w, c.target)) continue;
             shutByRule(w, 'P', t);
-            event(printfText(
-                "  warning: well '%s' cannot operate at its THP limit %.6g under the current reservoir "
-                "conditions and is shut (ECLIPSE/OPM rule)\n",
-                w.name.c_str(), c.target / pressureUnit));
+            event(WellEventRule::Thp, w.name,
+                  printfText(
+                      "  warning: well '%s' cannot operate at its THP limit %.6g under the current reservoir "
+                      "conditions and is shut (ECLIPSE/OPM rule)\n",
+                      w.name.c_str(), c.target / pressureUnit));
             shut = true;
             break;
         }
@@ -325,10 +360,10 @@ void WellRules::bhpRule(WellRulesHost& host, std::vector<Well>& wells, double pr
         if (std::isnan(limit)) continue;
         if (host.canFlowAtBhpLimit(w, limit)) continue;
         shutByRule(w, 'P', t);
-        event(printfText(
-            "  warning: well '%s' cannot flow at its BHP limit %.6g under the current reservoir conditions "
-            "and is shut at day %.6g\n",
-            w.name.c_str(), limit / pressureUnit, t / kSecondsPerDay));
+        event(WellEventRule::Bhp, w.name,
+              printfText("  warning: well '%s' cannot flow at its BHP limit %.6g under the current reservoir "
+                         "conditions and is shut at day %.6g\n",
+                         w.name.c_str(), limit / pressureUnit, t / kSecondsPerDay));
         shut = true;
     }
     if (shut) host.rebuildPattern();
@@ -336,6 +371,9 @@ void WellRules::bhpRule(WellRulesHost& host, std::vector<Well>& wells, double pr
 
 std::vector<WellSpec> WellRules::collectEntryWells(const ReportStep& entry, const CaseSpec& caseSpec) {
     std::vector<WellSpec> specs = entry.wells;
+    eventPositions.clear();
+    for (const WellSpec& s : specs)
+        eventPositions.try_emplace(s.name, static_cast<std::int32_t>(eventPositions.size()));
     if (modelTraits(caseSpec.fluid.modelKind).injection != InjectionStream::EquationOfState) return specs;
 
     wellGroup.clear();

@@ -6,6 +6,7 @@
 // shut well shut while its settings are unchanged, the injection composition of cycling injectors,
 // and the group controls of the entry in force.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -45,6 +46,22 @@ class WellRulesHost {
   protected:
     ~WellRulesHost() = default;
 };
+
+// The rules that raise the wells' event lines, in the order a run checks them: within one check a
+// run of one rank prints every line of a rule before those of the next, and a rule's lines well by
+// well in the entry's order.
+enum class WellEventRule : std::int32_t { Entry = 0, Retest = 1, Thp = 2, Bhp = 3, Monitor = 4 };
+
+// One kept line of a well's event: the rule that raised it and its well's place in the entry.
+struct WellEvent {
+    WellEventRule rule = WellEventRule::Entry;
+    std::int32_t position = 0;
+    std::string line;
+};
+
+// The order in which a run of one rank prints `events` (every rank's, gathered in rank order): by rule,
+// then by the well's place, each well's own lines as they came.
+std::vector<std::size_t> wellEventOrder(const std::vector<WellEvent>& events);
 
 class WellRules {
   public:
@@ -98,10 +115,14 @@ class WellRules {
     GroupControls groupControls;
     // The lines about the wells' events (monitor rules, tests, shut-ins, the warnings of their
     // records): printed at once, or with `keepEvents` (a run over ranks, where a rank's own lines are
-    // not seen) kept in `events` until the driver prints every rank's.
+    // not seen) kept in `events` until the driver prints every rank's in a one-rank run's order
+    // (wellEventOrder). A line of the entry's well building names its well as "well 'NAME'...".
     void event(const std::string& line);
+    void event(WellEventRule rule, const std::string& well, const std::string& line);
     bool keepEvents = false;
-    std::vector<std::string> events;
+    std::vector<WellEvent> events;
+    // The place of every well of the current entry in its list (of all ranks' wells).
+    std::map<std::string, std::int32_t> eventPositions;
 
   private:
     // Shuts the well for a rule and records why and when, for its tests.

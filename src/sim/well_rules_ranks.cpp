@@ -170,4 +170,25 @@ void storePotentialsOverRanks(const ModelBase& model, GroupControls& controls) {
     }
 }
 
+std::vector<std::string> gatherWellEvents(WellRules& rules) {
+    std::vector<std::string> lines;
+    std::vector<std::int32_t> keys;
+    for (const WellEvent& e : rules.events) {
+        lines.push_back(e.line);
+        keys.insert(keys.end(), {static_cast<std::int32_t>(e.rule), e.position});
+    }
+    rules.events.clear();
+    const std::vector<std::string> allLines = parallel::allGather(lines);
+    const std::vector<std::int32_t> allKeys = parallel::allGather(keys);
+    if (allKeys.size() != 2 * allLines.size())
+        throw std::logic_error("well events over ranks: keys of a different line count");
+    std::vector<WellEvent> gathered(allLines.size());
+    for (std::size_t i = 0; i < gathered.size(); ++i)
+        gathered[i] = WellEvent{static_cast<WellEventRule>(allKeys[2 * i]), allKeys[2 * i + 1], allLines[i]};
+    std::vector<std::string> ordered;
+    ordered.reserve(gathered.size());
+    for (const std::size_t i : wellEventOrder(gathered)) ordered.push_back(std::move(gathered[i].line));
+    return ordered;
+}
+
 }  // namespace zan

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/well_rules.hpp"
 #include "wells/group_allocation.hpp"
 #include "wells/group_control.hpp"
 #include "wells/well.hpp"
@@ -53,5 +54,9 @@ void allocateOverRanks(ModelBase& model, GroupControls& controls);
 
 // Collective: the potentials of every rank's open wells stored in `controls`, in the entry's order.
 void storePotentialsOverRanks(const ModelBase& model, GroupControls& controls);
+
+// Collective: every rank's kept event lines, in the order a run of one rank prints them (a rank's own
+// lines come in its wells' order, but the ranks' wells interleave in the entry's); clears them.
+std::vector<std::string> gatherWellEvents(WellRules& rules);
 
 }  // namespace zan

@@ -2,7 +2,7 @@
 """Runs one case under mpirun at 1 to 4 ranks and checks every run against the one-rank run.
 
     mpi_run_check.py run ZANSIM CASE WORKDIR [--ranks 1,2,3,4] [--rtol 5e-3] [--ptol 5e-4]
-                                             [--mpirun SCRIPT]
+                                             [--mpirun SCRIPT] [--zanview ZANVIEW]
     mpi_run_check.py compare EXPECTED.csv ACTUAL.csv [--rtol 5e-3] [--ptol 5e-4]
     mpi_run_check.py summaries ONE_PREFIX RANKS_PREFIX [REPEAT_PREFIX] [--summary-only] [--tol 1e-4]
     mpi_run_check.py files ONE_DIR RANKS_DIR [--tol 1e-3]
@@ -29,7 +29,8 @@ guide rates of two sub-groups whose producers lie on different ranks); or udq_ac
 quantity of the producers shuts those that matched, here twice at most and on a BHP limit instead of
 the field's oil target, with a user quantity assigned to every well in the summary).
 wecon (the producers of udq_action_wells on their BHP limits, three of them shut by WECON at a
-water cut of 0.3: wells on every rank shut and say so); thermal (SPE1
+water cut of 0.3: wells on every rank shut and say so, two of them at one step on different ranks,
+listed against the partition's order); thermal (SPE1
 with an energy equation, heat lost to the cap and base rock and hot gas injected, 400 days: the heat
 totals of every rank's own cells); meor (examples/meor, microbial recovery: the reaction totals and
 the microbial velocities of the ghosts); hot_water (examples/hot_water, an oil-water flood with an
@@ -48,12 +49,26 @@ missing). The checks:
 - each R takes the one-rank run's step count and its summary has the same header, report times and
   empty cells, with every number within the tolerance of the one-rank run's;
 - each R prints the well event lines of the one-rank run ("  monitor: ...", "  retest: ...",
-  "  warning: ..."), each once, whichever rank holds the well;
+  "  warning: ...", and the actions' "action NAME fired at day ..."), each once, whichever rank holds
+  the well, in the one-rank run's order and between the same report lines;
+- each R writes the files of the one-rank run: its other tables (masses, well completions) and the
+  cell tables of every report (--cells csv; not for the box) within the tolerances below; its results
+  file with the same datasets and attributes (every name, type and shape), the same texts, the grid,
+  static arrays, well paths and times the same exactly and every other number within the tolerances
+  of its column's largest magnitude (read with h5dump); and the ECLIPSE files `zanview convert` makes
+  of it (EGRID, INIT, SMSPEC, UNSMRY, UNRST) with the same records (keyword, type, count) in the same
+  order, the same texts and integers, the grid and initial files the same exactly and every other
+  number within the tolerances;
 - a second run at 2 ranks (with --profile) writes a summary byte for byte the same as the first, and
   says that the ranks but 0 hold no whole-grid array of the case after the set-up;
-- the 4-rank run writes restart files (--write-restart N --keep-restarts, N the middle report); a run
-  resumed from report N's file at --resume-ranks ranks (2 by default) says where it resumed and ends with the 4-rank run's summary
-  within the tolerance.
+- the 4-rank run writes restart files (--write-restart N --keep-restarts, N the middle report), and so
+  does the run without mpirun: each of the 4-rank files holds the one-rank file's records in the same
+  order, of the same types and lengths, the texts, integers and bytes the same (but the output prefix
+  and the iteration counts; a cell's phase state where its gas saturation is below 1e-6 in either),
+  every double within the rate tolerance of its record's largest magnitude (of its place in an element
+  of a record of fixed-size elements); a run resumed from report N's file at --resume-ranks ranks (2 by
+  default) says where it resumed and ends with the 4-rank run's summary within the tolerance (the
+  heat-loss cases thermal and hot_water, whose restart files are refused on ranks, write none).
 
 The tolerance is that of the Newton iteration: zansim stops iterating when every cell's residual is
 below 1e-3 of its pore volume per step (CNV), the field's mass error per step below 1e-7 of its mass
@@ -84,6 +99,7 @@ import importlib.util
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -153,6 +169,12 @@ def wecon_deck(folder):
     # P4 stays open, so the injector keeps a rate (with every producer shut it would stand at its BHP
     # limit, where the day it is shut hangs on the last digits).
     d.insert_after("SCHEDULE", "WCONPROD", "WECON", "".join(f" {w} 1* 1* 0.3 2* WELL /\n" for w in ("P1", "P2", "P3")) + "/")
+    # The wells listed against the partition's order (P1's corner on rank 0), so that the lines of
+    # wells shut at one step on different ranks come in the list's order only when rank 0 sorts them.
+    order = ("P3", "P2", "P4", "P1", "I1")
+    rows = {line.split()[0]: line for line in d.get("SCHEDULE", "WELSPECS").splitlines() if line.split()[:1] != ["/"]
+            and line.strip()}
+    d.set("SCHEDULE", "WELSPECS", "".join(rows[w] + "\n" for w in order) + "/")
     return write_deck(d, folder, "WECON.DATA")
 
 
@@ -261,6 +283,7 @@ def case_deck(name, work):
     raise ValueError(name)
 
 
+HEAT_LOSS_CASES = ("thermal", "hot_water")
 CASES = ("spe1", "spe9", "msw", "box", "aquifer", "groups", "udq_action", "wecon", "thermal", "meor", "hot_water",
          "endpoints", "user_input")
 
@@ -271,8 +294,34 @@ WHOLE_GRID_HELD = re.compile(r"^whole-grid arrays on the ranks but 0 after the s
 MASS_BALANCE = re.compile(r"^mass balance \(end - start - net inflow\) / scale:(.*)$", re.M)
 BALANCE_TOLERANCE = 1e-4
 
-# The lines about the wells' events: every one a run on ranks prints once, as the one-rank run does.
-WELL_EVENT = re.compile(r"^  (monitor|retest|warning): .*$", re.M)
+# The lines about the wells' events: every one a run on ranks prints once, in the one-rank run's order.
+WELL_EVENT = re.compile(r"^(  (monitor|retest|warning): |action \S+ fired at day ).*$")
+
+
+def event_lines(text):
+    """The well event lines of a run's log in their order, each with the number of report lines
+    before it (the report it falls in)."""
+    found, reports = [], 0
+    for line in text.splitlines():
+        if PROGRESS.match(line):
+            reports += 1
+        elif WELL_EVENT.match(line):
+            found.append((reports, line))
+    return found
+
+
+def event_fault(expected, actual, ranks):
+    """What differs between the event lines of the one-rank run and of a run at `ranks` ranks, or None."""
+    if actual == expected:
+        return None
+    if sorted(actual) == sorted(expected):
+        at = next(i for i, (a, b) in enumerate(zip(actual, expected)) if a != b)
+        return (f"{ranks} ranks printed the well event lines of 1 rank in another order: line {at + 1} is "
+                f"'{actual[at][1].strip()}', 1 rank's '{expected[at][1].strip()}'")
+    missing = [f"{x[1].strip()} (after report {x[0]})" for x in expected if x not in actual]
+    extra = [f"(extra) {x[1].strip()} (after report {x[0]})" for x in actual if x not in expected]
+    return (f"{ranks} ranks printed {len(actual)} well event lines, 1 rank {len(expected)}: "
+            + "; ".join((missing + extra)[:4]))
 
 
 def is_pressure(column):
@@ -419,11 +468,21 @@ def run_case(args):
     def prefix(folder):
         return os.path.join(work, folder, args.case)
 
-    one = Run(args.mpirun, zansim, 1, deck, prefix("r1"))
+    # The cell tables of every report (but of the box's 1e5 cells) beside the other files.
+    cells = () if args.case == "box" else ("--cells", "csv")
+    one = Run(args.mpirun, zansim, 1, deck, prefix("r1"), cells)
     if one.failure():
         print(f"FAIL {args.case}: {one.failure()}")
         return 1
-    alone = Run(None, zansim, 1, deck, prefix("alone"))
+    _, rows = compare_case.read_table(one.summary)
+    reports = len(rows) - 1  # the first row is the start
+    restart_report = max(1, reports // 2)
+    # Restart files of a case with heat loss are refused on ranks: those run at 4 ranks without them.
+    restarts = () if args.case in HEAT_LOSS_CASES else ("--write-restart", str(restart_report), "--keep-restarts")
+    # The run without mpirun writes the restart files the 4-rank run writes, for comparison.
+    alone = Run(None, zansim, 1, deck, prefix("alone"), restarts if 4 in args.ranks else ())
+    if not restarts:
+        print(f"{args.case}: restart files of a case with heat loss are refused on ranks: none written")
     if alone.failure():
         faults.append(alone.failure())
     elif open(alone.summary, "rb").read() != open(one.summary, "rb").read():
@@ -431,9 +490,6 @@ def run_case(args):
                       f"{one.summary} and {alone.summary}")
     else:
         print(f"{args.case}: 1 rank under mpirun and without it wrote the same summary, byte for byte")
-    _, rows = compare_case.read_table(one.summary)
-    reports = len(rows) - 1  # the first row is the start
-    restart_report = max(1, reports // 2)
     base = one.steps()
     print(f"{args.case}: 1 rank: {base[0]} steps, {base[1]} Newton, {base[2]} linear its; "
           f"{reports} reports")
@@ -442,7 +498,7 @@ def run_case(args):
     for ranks in args.ranks:
         if ranks == 1:
             continue
-        extra = ("--write-restart", str(restart_report), "--keep-restarts") if ranks == 4 else ()
+        extra = cells + (restarts if ranks == 4 else ())
         run = Run(args.mpirun, zansim, ranks, deck, prefix(f"r{ranks}"), extra)
         why = run.failure() or run.partition_fault() or run.balance_fault()
         if why:
@@ -455,14 +511,15 @@ def run_case(args):
               f"largest difference from 1 rank: {describe(largest)}")
         if counts[0] != base[0]:
             faults.append(f"{ranks} ranks took {counts[0]} steps, 1 rank {base[0]}")
-        lines, expected_lines = (sorted(m.group(0) for m in WELL_EVENT.finditer(r.text)) for r in (run, one))
-        if lines != expected_lines:
-            missing = [x for x in expected_lines if x not in lines] + [f"(extra) {x}" for x in lines if x not in expected_lines]
-            faults.append(f"{ranks} ranks printed {len(lines)} well event lines, 1 rank {len(expected_lines)}: "
-                          + "; ".join(missing[:4]))
-        elif lines:
-            print(f"{args.case}: {ranks} ranks: the {len(lines)} well event lines of 1 rank, each once")
+        expected_events = event_lines(one.text)
+        why = event_fault(expected_events, event_lines(run.text), ranks)
+        if why:
+            faults.append(why)
+        elif expected_events:
+            print(f"{args.case}: {ranks} ranks: the {len(expected_events)} well event lines of 1 rank, each once, "
+                  f"in its order and reports")
         faults += found
+        faults += output_differences(one, run, args)
 
     if 2 in runs:
         again = Run(args.mpirun, zansim, 2, deck, prefix("r2-again"), ("--profile",))
@@ -481,11 +538,20 @@ def run_case(args):
         elif not why:
             print(f"{args.case}: rank 1 holds no whole-grid array of the case after the set-up")
 
-    if 4 in runs:
+    if 4 in runs and restarts:
         restart_file = f"{runs[4].prefix}_{restart_report:04d}.rst"
         if not os.path.isfile(restart_file):
             faults.append(f"the 4-rank run wrote no restart file {restart_file}")
         else:
+            for n in range(restart_report, reports + 1, restart_report):
+                own = f"{alone.prefix}_{n:04d}.rst"
+                if not os.path.isfile(own):
+                    faults.append(f"the run without mpirun wrote no restart file {own}")
+                    continue
+                found, largest = restart_differences(own, f"{runs[4].prefix}_{n:04d}.rst", args.rtol)
+                print(f"{args.case}: the 4-rank restart file of report {n} beside 1 rank's: largest difference "
+                      f"{largest[0]:.2g}" + (f" ({largest[1]})" if largest[1] else ""))
+                faults += found
             resumed = Run(args.mpirun, zansim, args.resume_ranks, deck, prefix(f"resumed-r{args.resume_ranks}"),
                           ("--verbose", "1", "--restart", restart_file))
             why = resumed.failure()
@@ -506,6 +572,393 @@ def run_case(args):
     if not faults:
         print(f"{args.case}: every check passed (rtol {args.rtol:g}, pressures {args.ptol:g})")
     return 1 if faults else 0
+
+
+# The results file's parts written from the whole grid's input, and its times: the same at any rank
+# count, exactly.
+EXACT_RESULTS = ("/grid/", "/static/", "/wells/", "/steps/time", "/summary/time", "@time", "@end")
+RESULT_PRESSURES = {"PRESSURE", "PCOW", "PCOG", "PBUB", "PDEW", "PSAT"}
+VALUE_FLOOR = 1e-6
+
+
+def results_items(path):
+    """{name: (type, shape, values)} of every dataset and attribute (name@attribute) of an HDF5 file,
+    read from one `h5dump -w 0`: texts as strings, numbers as floats."""
+    out = subprocess.run(["h5dump", "-w", "0", path], capture_output=True, text=True, errors="replace")
+    if out.returncode != 0:
+        raise RuntimeError(f"h5dump {path}: {out.stderr.strip()[:200]}")
+    lines = out.stdout.splitlines()
+    items, stack, current, k = {}, [], None, 1
+    while k < len(lines):
+        line = lines[k]
+        text = line.strip()
+        k += 1
+        m = re.match(r'^(GROUP|DATASET|ATTRIBUTE) "(.*)" \{$', text)
+        if m:
+            parent = stack[-1] if stack else ""
+            name = (parent + "@" + m[2]) if m[1] == "ATTRIBUTE" else (parent.rstrip("/") + "/" + m[2]) if m[2] != "/" else ""
+            stack.append(name)
+            current = [None, "", []] if m[1] != "GROUP" else None
+            if current is not None:
+                items[name] = current
+            continue
+        if text == "}":
+            if stack:
+                stack.pop()
+            continue
+        if current is None:
+            continue
+        if text.startswith("DATATYPE"):
+            current[0] = text.split()[1]
+            if text.endswith("{"):  # a string type's description, to its closing brace
+                while k < len(lines) and lines[k].strip() != "}":
+                    k += 1
+                k += 1
+        elif text.startswith("DATASPACE"):
+            current[1] = text.split(None, 1)[1]
+        elif text == "DATA {":
+            indent = line[:len(line) - len(line.lstrip())]
+            body = []
+            while k < len(lines) and lines[k] != indent + "}":
+                body.append(lines[k])
+                k += 1
+            k += 1
+            raw = "\n".join(body)
+            if current[0] == "H5T_STRING":
+                current[2] = re.findall(r'"((?:[^"\\]|\\.)*)"', raw, re.S)
+            else:
+                raw = re.sub(r"\(\d+(?:,\d+)*\):", "", raw)
+                current[2] = [float(v) for v in raw.replace("\n", " ").split(",") if v.strip()]
+    return {name: tuple(item) for name, item in items.items()}
+
+
+def columns_of(shape):
+    """The length of a two-dimensional dataset's rows, 1 for any other."""
+    m = re.match(r"SIMPLE \{ \( (\d+), (\d+) \)", shape)
+    return int(m[2]) if m else 1
+
+
+def largest_magnitude(arrays):
+    """The largest finite magnitude over the arrays, at least VALUE_FLOOR."""
+    return max([VALUE_FLOOR] + [abs(v) for values in arrays for v in values if v == v])
+
+
+def value_faults(name, want, got, width, tol_of, exact, where, scale=None):
+    """The values of one array outside their tolerance, and its largest relative difference: each
+    measured against `scale`, or else the largest magnitude of its column (of `width` columns), and
+    VALUE_FLOOR, with tol_of(column) (0 when `exact`)."""
+    scales = [VALUE_FLOOR] * width
+    for i, v in enumerate(want):
+        if v == v:
+            scales[i % width] = max(scales[i % width], abs(v))
+    if scale is not None:
+        scales = [max(scale, VALUE_FLOOR)] * width
+    faults, largest = [], (0.0, "")
+    for i, (x, y) in enumerate(zip(want, got)):
+        if x != x or y != y:
+            if (x != x) != (y != y):
+                faults.append(f"{where}: {name}[{i}] is {y}, expected {x}")
+            continue
+        if exact:
+            if x != y:
+                faults.append(f"{where}: {name}[{i}] is {y!r}, expected {x!r} (written from the input: the same)")
+            continue
+        d = abs(x - y) / scales[i % width]
+        if d > largest[0]:
+            largest = (d, f"{name}[{i}]: {x:g} and {y:g}")
+        if d > tol_of(i % width):
+            faults.append(f"{where}: {name}[{i}] is {y:g}, expected {x:g} (relative difference {d:.3g})")
+    return faults, largest
+
+
+def results_differences(one_path, ranks_path, rtol, ptol):
+    """(faults, largest) of two results files: the same datasets and attributes, each of the same type
+    and shape, the same texts, the grid, static arrays, wells and times the same exactly, every other
+    number within rtol (ptol for pressures; a summary column by its name) of its column's largest
+    magnitude."""
+    a, b = results_items(one_path), results_items(ranks_path)
+    if set(a) != set(b):
+        return [f"{ranks_path}: items only at 1 rank: {sorted(set(a) - set(b))[:5]}, only here: "
+                f"{sorted(set(b) - set(a))[:5]}"], (0.0, "")
+    names = a.get("/summary@names", (None, "", [""]))[2]
+    summary_columns = names[0].split("\n") if names else []
+    faults, largest = [], (0.0, "")
+    # A cell array of the steps is measured against its largest magnitude over every step, as a
+    # summary column is over the run.
+    step_scales = {}
+    for name, (kind, _, values) in a.items():
+        m = re.match(r"^/steps/\d+/([^/@]+)$", name)
+        if m and kind != "H5T_STRING":
+            step_scales[m[1]] = max(step_scales.get(m[1], VALUE_FLOOR), largest_magnitude([values]))
+    for name in sorted(a):
+        (ta, sa, va), (tb, sb, vb) = a[name], b[name]
+        if (ta, sa) != (tb, sb) or len(va) != len(vb):
+            faults.append(f"{ranks_path}: {name} is {tb} {sb} ({len(vb)} values), expected {ta} {sa} ({len(va)})")
+            continue
+        if ta == "H5T_STRING":
+            if va != vb:
+                faults.append(f"{ranks_path}: {name} reads {str(vb)[:80]}, expected {str(va)[:80]}")
+            continue
+        exact = any(part in name for part in EXACT_RESULTS)
+        width = columns_of(sa)
+        leaf = name.rsplit("/", 1)[-1]
+        if name == "/summary/data" and len(summary_columns) == width:
+            def tol_of(j):
+                return ptol if is_pressure(summary_columns[j].strip()) else rtol
+        else:
+            def tol_of(j, pressure=leaf in RESULT_PRESSURES):
+                return ptol if pressure else rtol
+        step = re.match(r"^/steps/\d+/([^/@]+)$", name)
+        found, worst = value_faults(name, va, vb, width, tol_of, exact, ranks_path,
+                                    step_scales.get(step[1]) if step else None)
+        faults += found
+        largest = max(largest, worst)
+    if len(faults) > 10:
+        faults = faults[:10] + [f"... and {len(faults) - 10} more"]
+    return faults, largest
+
+
+ECL_SIZES = {"INTE": 4, "REAL": 4, "DOUB": 8, "LOGI": 4, "CHAR": 8, "MESS": 0}
+ECL_FORMATS = {"INTE": "i", "REAL": "f", "DOUB": "d", "LOGI": "i"}
+
+
+def ecl_records(path):
+    """The (keyword, type, values) records of a binary ECLIPSE file (big-endian Fortran records)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    records, at = [], 0
+    while at < len(data):
+        if at + 24 > len(data):
+            raise ValueError(f"{path}: a record header cut at byte {at}")
+        keyword, count, kind = struct.unpack(">8si4s", data[at + 4:at + 20])
+        keyword, kind = keyword.decode("ascii", "replace").strip(), kind.decode("ascii", "replace")
+        at += 24
+        size = int(kind[1:]) if kind.startswith("C0") else ECL_SIZES.get(kind)
+        if size is None or count < 0:
+            raise ValueError(f"{path}: record {keyword} of type '{kind}' and count {count}")
+        body = bytearray()
+        while len(body) < count * size:
+            (length,) = struct.unpack(">i", data[at:at + 4])
+            if length <= 0 or at + 8 + length > len(data):
+                raise ValueError(f"{path}: record {keyword} cut at byte {at}")
+            body += data[at + 4:at + 4 + length]
+            at += 8 + length
+        if kind in ECL_FORMATS:
+            values = list(struct.unpack(f">{count}{ECL_FORMATS[kind]}", bytes(body)))
+        elif size:
+            values = [bytes(body[i:i + size]).decode("ascii", "replace").strip() for i in range(0, len(body), size)]
+        else:
+            values = []
+        records.append((keyword, kind, values))
+    return records
+
+
+# Arrays of several quantities side by side: each position measured against its own largest magnitude
+# over the run (the summary vectors, the wells' and groups' values, the time header).
+ECL_BY_POSITION = {"PARAMS", "XWEL", "XGRP", "DOUBHEAD"}
+ECL_PRESSURES = {"PRESSURE"}
+
+
+def ecl_differences(one_base, ranks_base, rtol, ptol):
+    """(faults, largest) of the ECLIPSE files two runs' results files convert to: every file with the
+    same records (keyword, type, count) in the same order, the texts and integers the same, the grid
+    and initial files the same exactly, every other number within rtol (ptol for pressures) of its
+    keyword's largest magnitude (at each position of the arrays of ECL_BY_POSITION)."""
+    faults, largest = [], (0.0, "")
+    keywords = []
+    for ext in ("EGRID", "INIT", "SMSPEC", "UNSMRY", "UNRST"):
+        one, ranks = ecl_records(f"{one_base}.{ext}"), ecl_records(f"{ranks_base}.{ext}")
+        where = f"{ranks_base}.{ext}"
+        heads = [(k, t, len(v)) for k, t, v in one]
+        if heads != [(k, t, len(v)) for k, t, v in ranks]:
+            got = [(k, t, len(v)) for k, t, v in ranks]
+            at = next((i for i, (x, y) in enumerate(zip(heads, got)) if x != y), min(len(heads), len(got)))
+            faults.append(f"{where}: {len(got)} records, 1 rank's {len(heads)}; record {at + 1} is "
+                          f"{got[at] if at < len(got) else 'missing'}, expected {heads[at] if at < len(heads) else 'none'}")
+            continue
+        if ext == "SMSPEC":
+            keywords = next((v for k, _, v in one if k == "KEYWORDS"), [])
+        # Numbers by keyword: a keyword's records together, for the scale of each position.
+        by_keyword = {}
+        for (k, t, va), (_, _, vb) in zip(one, ranks):
+            if t not in ("REAL", "DOUB"):
+                if va != vb:
+                    i = next(i for i, (x, y) in enumerate(zip(va, vb)) if x != y)
+                    faults.append(f"{where}: {k}[{i}] is {vb[i]!r}, expected {va[i]!r}")
+                continue
+            want, got = by_keyword.setdefault(k, ([], [], len(va)))[:2]
+            want.append(va)
+            got.append(vb)
+        for k, (want, got, width) in by_keyword.items():
+            exact = ext in ("EGRID", "INIT")
+            if k == "PARAMS" and len(keywords) == width:
+                def tol_of(j):
+                    return ptol if is_pressure(keywords[j]) else rtol
+            else:
+                def tol_of(j, pressure=k in ECL_PRESSURES):
+                    return ptol if pressure else rtol
+            span = width
+            flat_want = [x for v in want for x in v]
+            flat_got = [x for v in got for x in v]
+            if k not in ECL_BY_POSITION:
+                # Each record (report) on the keyword's largest magnitude over the run, as the results
+                # file's steps are.
+                scale = largest_magnitude(want)
+                for r, (va, vb) in enumerate(zip(want, got)):
+                    found, worst = value_faults(f"{k}#{r + 1}", va, vb, 1, tol_of, exact, where, scale)
+                    faults += found
+                    largest = max(largest, worst)
+                continue
+            found, worst = value_faults(k, flat_want, flat_got, max(span, 1), tol_of, exact, where)
+            faults += found
+            largest = max(largest, worst)
+    if len(faults) > 10:
+        faults = faults[:10] + [f"... and {len(faults) - 10} more"]
+    return faults, largest
+
+
+# Restart records that differ between rank counts by design: the output prefix and the run's Newton
+# and linear iteration counts.
+RESTART_OWN = {"sim.out", "sim.counters"}
+RESTART_TEXT = 4
+RESTART_ELEMENTS = 5
+
+
+def restart_records(path):
+    """{name: (type, payload)} of a restart file ("ZANRST", version, records of a name, a type code and
+    a payload, "END!")."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:6] != b"ZANRST":
+        raise ValueError(f"{path}: not a restart file")
+    records, at = {}, 12
+    while data[at:at + 4] != b"END!":
+        if at + 4 > len(data):
+            raise ValueError(f"{path}: no END! trailer")
+        (length,) = struct.unpack("<I", data[at:at + 4])
+        name = data[at + 4:at + 4 + length].decode("utf-8", "replace")
+        at += 4 + length
+        kind = data[at]
+        (size,) = struct.unpack("<Q", data[at + 1:at + 9])
+        records[name] = (kind, data[at + 9:at + 9 + size])
+        at += 9 + size
+    return records
+
+
+def restart_differences(one_path, ranks_path, rtol):
+    """(faults, largest) of the restart files written at one report by 1 rank and by several: the same
+    records of the same types and lengths, the texts, integers and bytes the same (but RESTART_OWN),
+    the doubles within rtol of each record's largest magnitude."""
+    a, b = restart_records(one_path), restart_records(ranks_path)
+    if list(a) != list(b):
+        return [f"{ranks_path}: records only at 1 rank: {sorted(set(a) - set(b))[:5]}, only here: "
+                f"{sorted(set(b) - set(a))[:5]}"], (0.0, "")
+    faults, largest = [], (0.0, "")
+    for name, (kind, payload) in a.items():
+        other_kind, other = b[name]
+        if name in RESTART_OWN:
+            continue
+        if kind != other_kind or len(payload) != len(other):
+            faults.append(f"{ranks_path}: record {name} of type {other_kind} and {len(other)} bytes, expected "
+                          f"{kind} and {len(payload)}")
+        elif name == "model.state" and payload != other:
+            # A cell at its bubble point takes either phase state within the Newton tolerance: its
+            # last primary variable is then the gas saturation, below APPEARING_GAS, in one of them.
+            width = struct.unpack("<q", a["model.N"][1])[0] if "model.N" in a else 0
+            xa, xb = (struct.unpack(f"<{len(r['model.x'][1]) // 8}d", r["model.x"][1]) for r in (a, b))
+            for c, (u, v) in enumerate(zip(payload, other)):
+                last = width * c + width - 1
+                if u != v and not (width > 0 and last < len(xa) and min(abs(xa[last]), abs(xb[last])) <= APPEARING_GAS):
+                    faults.append(f"{ranks_path}: record model.state: cell {c} is in state {v}, expected {u}")
+        elif kind == RESTART_ELEMENTS and payload != other and len(payload) >= 8 and payload[:8] == other[:8]:
+            # Records of fixed-size elements: their 8-byte words side by side, a word that reads as a
+            # double of normal exponent within rtol of its place's largest magnitude, any other the same.
+            size = struct.unpack("<Q", payload[:8])[0]
+            count = (len(payload) - 8) // 8
+            if size % 8 or size == 0:
+                faults.append(f"{ranks_path}: record {name} differs")
+                continue
+            wa, wb = (struct.unpack(f"<{count}d", p[8:8 + 8 * count]) for p in (payload, other))
+            ia, ib = (struct.unpack(f"<{count}Q", p[8:8 + 8 * count]) for p in (payload, other))
+            normal = [all(0 < (w >> 52) & 0x7FF < 0x7FF for w in (x, y)) for x, y in zip(ia, ib)]
+            width = size // 8
+            for i, (x, y) in enumerate(zip(ia, ib)):
+                if x != y and not normal[i]:
+                    faults.append(f"{ranks_path}: record {name} word {i} is {y:#x}, expected {x:#x}")
+            found, worst = value_faults(name, [v if n else 0.0 for v, n in zip(wa, normal)],
+                                        [v if n else 0.0 for v, n in zip(wb, normal)], width, lambda j: rtol,
+                                        False, ranks_path)
+            faults += found
+            largest = max(largest, worst)
+        elif kind == 1:
+            count = len(payload) // 8
+            found, worst = value_faults(name, struct.unpack(f"<{count}d", payload),
+                                        struct.unpack(f"<{count}d", other), 1, lambda j: rtol, False, ranks_path)
+            faults += found
+            largest = max(largest, worst)
+        elif payload != other:
+            faults.append(f"{ranks_path}: record {name} differs" + (
+                f": '{other.decode('utf-8', 'replace')[:60]}', expected '{payload.decode('utf-8', 'replace')[:60]}'"
+                if kind == RESTART_TEXT else ""))
+    if len(faults) > 10:
+        faults = faults[:10] + [f"... and {len(faults) - 10} more"]
+    return faults, largest
+
+
+# The masses table's components are measured against at least this part of the largest mass in it:
+# a trace far below the others is noise of the linear solves (examples/meor's biofilm, which nothing
+# attaches, reaches 1e-8 kg at one rank beside 1e4 kg of salt and stays 0 on ranks).
+MASS_FLOOR = 1e-6
+
+
+def output_differences(one, run, args):
+    """The faults of a run on ranks' output files beside the one-rank run's (the summary apart): the
+    same files, every other table within the tolerances, the results file's datasets and attributes
+    and the ECLIPSE files zanview converts it to."""
+    faults = []
+    folder_one, folder_run = os.path.dirname(one.prefix), os.path.dirname(run.prefix)
+    names = sorted(n for n in os.listdir(folder_one) if not n.endswith(".log"))
+    got = sorted(n for n in os.listdir(folder_run) if not n.endswith(".log") and not n.endswith(".rst"))
+    if names != got:
+        return [f"{folder_run} holds {' '.join(got)}, 1 rank's folder {' '.join(names)}"]
+    report, cell_tables, cells_worst = [], 0, (0.0, "")
+    for name in names:
+        if name.endswith(".csv") and not name.endswith("_summary.csv"):
+            floor = VALUE_FLOOR
+            if name.endswith("_masses.csv"):
+                floor = max(floor, MASS_FLOOR * largest_magnitude(
+                    [[abs(compare_case.number(v) or 0.0) for v in row[1:]] for row in read_table(os.path.join(folder_one, name))[2]]))
+            found, largest = differences(os.path.join(folder_one, name), os.path.join(folder_run, name),
+                                         args.rtol, args.ptol, floor=floor, exempt=appearing_gas_state)
+            faults += found
+            worst = max(largest.values())
+            if "_cells_" in name:
+                cell_tables += 1
+                cells_worst = max(cells_worst, (worst[0], f"{name}: {worst[1]}"))
+            else:
+                report.append(f"{name} {worst[0]:.2g}")
+    if cell_tables:
+        report.append(f"{cell_tables} cell tables {cells_worst[0]:.2g} ({cells_worst[1]})")
+    results = one.prefix + ".sres.h5"
+    if os.path.isfile(results):
+        found, largest = results_differences(results, run.prefix + ".sres.h5", args.rtol, args.ptol)
+        faults += found
+        report.append(f"results file {largest[0]:.2g}" + (f" ({largest[1]})" if largest[1] else ""))
+        bases = []
+        for r in (one, run):
+            base = os.path.join(os.path.dirname(r.prefix) + "_ecl", os.path.basename(r.prefix).upper())
+            if not os.path.isdir(os.path.dirname(base)):
+                os.makedirs(os.path.dirname(base))
+                status = subprocess.run([args.zanview, "convert", r.prefix + ".sres.h5", base],
+                                        capture_output=True, text=True)
+                if status.returncode != 0:
+                    return faults + [f"zanview convert {r.prefix}.sres.h5 failed: {status.stderr.strip()[:200]}"]
+            bases.append(base)
+        found, largest = ecl_differences(bases[0], bases[1], args.rtol, args.ptol)
+        faults += found
+        report.append(f"ECLIPSE files {largest[0]:.2g}" + (f" ({largest[1]})" if largest[1] else ""))
+    print(f"{args.case}: {run.ranks} ranks: output files beside 1 rank's, largest differences: " + ", ".join(report))
+    return faults
 
 
 def compare_tables(args):
@@ -668,6 +1121,7 @@ def main():
     run.add_argument("workdir")
     run.add_argument("--ranks", type=rank_list, default=[1, 2, 3, 4], help="rank counts (default 1,2,3,4)")
     run.add_argument("--resume-ranks", type=int, default=2, help="ranks of the run resumed from the 4-rank restart")
+    run.add_argument("--zanview", help="the zanview that converts the results files (default: beside zansim)")
     run.add_argument("--mpirun", default=MPIRUN,
                      help="the launcher, called as 'bash SCRIPT RANKS PROGRAM ARGS...' "
                           "(default tests/parallel/mpirun.sh)")
@@ -695,6 +1149,8 @@ def main():
     if args.command == "deck":
         print(case_deck(args.case, os.path.abspath(args.folder)))
         return 0
+    if args.command == "run" and not args.zanview:
+        args.zanview = os.path.join(os.path.dirname(os.path.abspath(args.zansim)), "zanview")
     command = {"run": run_case, "compare": compare_tables, "summaries": compare_summaries, "files": compare_files}
     return command[args.command](args)
 

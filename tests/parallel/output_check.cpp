@@ -344,13 +344,16 @@ zan::RestartBuffer lineRestart(const std::vector<std::int32_t>& cells, const std
         for (std::int32_t c : wells[i].cells) perfs.insert(perfs.end(), {index(c), 1e3 * c});
         zan::appendRestartDoubles(b, at + "perfs", perfs);
     }
-    // The well rules' records, each well's on the rank that holds it.
-    std::string shutKeys;
+    // The well rules' records, each well's on the rank that holds it, by well name as the rules
+    // write them from their maps.
+    std::map<std::string, std::string> settings;
     std::map<std::string, std::vector<double>> tests;
     for (const LineWell& w : wells) {
-        shutKeys += w.name + "\nsettings of " + w.name + "\n";
+        settings[w.name] = "settings of " + w.name;
         tests[w.name] = {double(w.name[0])};
     }
+    std::string shutKeys;
+    for (const auto& [name, text] : settings) shutKeys += name + "\n" + text + "\n";
     zan::appendRestartText(b, "sim.ruleShutKeys", shutKeys);
     zan::appendRestartMap(b, "sim.ruleTests", tests);
     zan::appendRestartText(b, "act.firings", "");

@@ -4,6 +4,7 @@
 // rules that shut a well unable to flow at its THP or BHP limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -144,6 +145,52 @@ TEST_F(WellRules, ShutWellWithoutFingerprintIsEnteredEmpty) {
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(sim.wellRules.specKeys.at("P9"), "");
     EXPECT_EQ(sim.wellRules.shutRecords.at("P9").fingerprint, "");
+}
+
+// Over ranks each rank keeps the lines of its own wells and rank 0 prints them all: gathered in rank
+// order, rank 0 holding P1 and P3 and rank 1 P2 (with a warning of its building), the lines come in the
+// order a run of one rank prints them, a rule's lines by the entry's order of wells, the entry's
+// warnings first.
+TEST_F(WellRules, EventLinesOfWellsOnSeveralRanksComeInTheOneRankOrder) {
+    const std::vector<std::string> names = {"P1", "P2", "P3"};
+    ReportStep entry;
+    for (const std::string& name : names) {
+        WellSpec spec;
+        spec.name = name;
+        entry.wells.push_back(spec);
+        sim.wellRules.monitors[name] = {rule("WCUT", true, 0.9, 1)};
+    }
+    const std::string warning = "  warning: well 'P2': perforation in inactive block 1 1 1 skipped\n";
+    auto wells = [&](const std::vector<std::string>& own) {
+        std::vector<Well> list;
+        for (const std::string& name : own) list.push_back(producingWell(name, 5.0, 95.0, 0.0));
+        return list;
+    };
+
+    // One rank: the lines as it prints them.
+    fixture.model->wells = wells(names);
+    ::testing::internal::CaptureStdout();
+    sim.wellRules.event(warning);
+    sim.checkMonitors(2 * kDay);
+    const std::string alone = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(std::count(alone.begin(), alone.end(), '\n'), 4) << alone;
+
+    sim.wellRules.keepEvents = true;
+    sim.wellRules.collectEntryWells(entry, fixture.spec);
+    std::vector<WellEvent> gathered;
+    for (const std::vector<std::string>& own :
+         {std::vector<std::string>{"P1", "P3"}, std::vector<std::string>{"P2"}}) {
+        fixture.model->wells = wells(own);
+        if (own.front() == "P2") sim.wellRules.event(warning);
+        ::testing::internal::CaptureStdout();
+        sim.checkMonitors(2 * kDay);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // kept, not printed
+        gathered.insert(gathered.end(), sim.wellRules.events.begin(), sim.wellRules.events.end());
+        sim.wellRules.events.clear();
+    }
+    std::string printed;
+    for (const std::size_t i : wellEventOrder(gathered)) printed += gathered[i].line;
+    EXPECT_EQ(printed, alone);
 }
 
 TEST(WellRulesThp, AProducerThatCanNoLongerMeetItsThpLimitIsShutOnce) {
