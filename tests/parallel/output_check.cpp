@@ -542,10 +542,11 @@ TEST(OutputSessionOverRanks, RankZeroWritesTheFilesOfARunOfOneRank) {
     std::string folder;
     if (par::rank() == 0) {
         std::string pattern = (std::filesystem::temp_directory_path() / "zan-output-ranks-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        // A failed mkdtemp still reaches the broadcast (as an empty name), so no rank waits for it.
+        if (mkdtemp(pattern.data()) != nullptr) folder = pattern;
     }
     folder = par::broadcastText(folder);
+    ASSERT_FALSE(folder.empty()) << "no temporary folder could be made";
     std::vector<std::int32_t> all;
     for (int c = 0; c < 12; ++c) all.push_back(c);
     if (par::rank() == 0) {
