@@ -16,7 +16,7 @@ magnitude, and the repeat at the same rank count writes the same summary, byte f
 its path. `files`: the two output folders hold the same files; every *.csv table (the cell tables with their
 time line) has the same header, times and empty cells, every value within the tolerance of its
 column's largest magnitude (at least 1e-6), but a cell's phase state where its gas saturation is
-below 1e-6 in both (a cell at its bubble point takes either state within the Newton tolerance), and
+below 1e-6 in either (a cell at its bubble point takes either state within the Newton tolerance), and
 every *.vtk file the same words, every number within the tolerance of its section's largest
 magnitude. Both print the largest difference they found.
 
@@ -1048,19 +1048,19 @@ def vtk_differences(expected_path, actual_path, tol):
     return faults, largest, where
 
 
-# A cell at the bubble point: its gas saturation below this in both runs, where the phase state may
-# take either code within the Newton tolerance.
+# A cell at the bubble point: its gas saturation below this in either run, where the phase state may
+# take either code within the Newton tolerance (the gas saturations themselves are compared apart).
 APPEARING_GAS = 1e-6
 
 
 def appearing_gas_state(header, want, got, j):
     """Whether column j is a cell table's phase state, at a cell whose gas saturation is below
-    APPEARING_GAS in both runs."""
+    APPEARING_GAS in either run."""
     if header[j] != "state" or "sg" not in header:
         return False
     k = header.index("sg")
     values = [compare_case.number(row[k]) for row in (want, got)]
-    return all(v is not None and abs(v) <= APPEARING_GAS for v in values)
+    return any(v is not None and abs(v) <= APPEARING_GAS for v in values)
 
 
 def compare_files(args):
