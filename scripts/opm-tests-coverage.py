@@ -9,7 +9,9 @@ cumulative and rate / BHP difference, and the verdict.
 Each deck runs as a user runs it, in a folder of its own (links to the deck's folder's files): Flow
 with --solver-max-time-step-in-days=DAYS (default 5), zansim on the native deck zanimport writes for
 it with *DTMAX DAYS in place of the deck's own step limit (Flow ignores TUNING unless told); where Flow fails to converge with the corpus's relaxed CNV
-tolerance it runs again with its own. Flow
+tolerance it runs again with its own, and where it shuts wells because their equations do not
+converge ("Problematic well(s) were shut") it runs again with
+--min-time-step-before-shutting-problematic-wells-in-days=1e-9, which keeps them open. Flow
 writes no summary at time 0, so the in-place figures and the initial FPR come from a second Flow run
 of a copy whose schedule is one step of 1e-4 days without wells. The comparison and its limits are
 the peer corpus's (scripts/peer_corpus/comparison.py). Some decks run at a finer limit (STEPS below, with the reason). A deck that
@@ -37,7 +39,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from peer_corpus.comparison import compare, deck_phases, known_faults, verdict, worst_of  # noqa: E402
 from peer_corpus.real_decks import deck_keywords, is_main_deck, linked_copy  # noqa: E402
-from peer_corpus.runners import flow_series, last_error, need_peer, zansim_series  # noqa: E402
+from peer_corpus.runners import (flow_series, flow_shut_problematic_wells, last_error, need_peer,  # noqa: E402
+                                 zansim_series)
 from peer_run import run_status  # noqa: E402
 from summary_compare import relative  # noqa: E402
 
@@ -129,11 +132,20 @@ def run_deck(deck, zansim, zanimport, work, step, base_folder=None):
     row = {"deck": label, "kind": kind_of_deck(words),
            "flow": "", "zansim": "", "figures": None, "verdict": "", "reasons": [], "folder": folder}
     local = os.path.join(folder, os.path.basename(deck))
-    peer, peer_error = flow_series(local, os.path.join(work, name + ".flow"), step)
+    cnv = 0.01
+    peer, peer_error = flow_series(local, os.path.join(work, name + ".flow"), step, cnv_relaxed=cnv)
     if peer is None and "failed to converge" in peer_error:
         # Flow's relaxed CNV tolerance of the corpus can stall it where its own tolerance does not.
         shutil.rmtree(os.path.join(work, name + ".flow"), ignore_errors=True)
-        peer, peer_error = flow_series(local, os.path.join(work, name + ".flow"), step, cnv_relaxed=None)
+        cnv = None
+        peer, peer_error = flow_series(local, os.path.join(work, name + ".flow"), step, cnv_relaxed=cnv)
+    if flow_shut_problematic_wells(os.path.join(work, name + ".flow")):
+        # Flow shut wells only because their equations did not converge (on SPE10 model 1 the
+        # injector at day 0, and then the producer, after which nothing flows): it runs again keeping
+        # them open, as zansim does.
+        shutil.rmtree(os.path.join(work, name + ".flow"), ignore_errors=True)
+        peer, peer_error = flow_series(local, os.path.join(work, name + ".flow"), step, cnv_relaxed=cnv,
+                                       keep_wells=True)
     # Flow's run of a base deck goes into the deck's folder, where a restart deck finds it.
     if peer is not None:
         for f in os.listdir(os.path.join(work, name + ".flow", "flow")):

@@ -82,15 +82,29 @@ def last_error(text):
     return lines[-1][:200] if lines else "(no output)"
 
 
-def flow_series(deck, work, step, cnv_relaxed=0.01):
+# What Flow prints when it shuts wells whose equations do not converge, and the option that keeps
+# them open (its shortest step before it shuts them).
+FLOW_SHUT_PROBLEMATIC = "Problematic well(s) were shut"
+FLOW_KEEP_WELLS = "--min-time-step-before-shutting-problematic-wells-in-days=1e-9"
+
+
+def flow_shut_problematic_wells(work):
+    """True when Flow's run in work shut wells because they did not converge."""
+    log = os.path.join(work, "flow.log")
+    return os.path.exists(log) and FLOW_SHUT_PROBLEMATIC in open(log, errors="replace").read()
+
+
+def flow_series(deck, work, step, cnv_relaxed=0.01, keep_wells=False):
     """Runs OPM Flow on the deck in work at steps of at most `step` days, with the relaxed CNV
-    tolerance `cnv_relaxed` (None: Flow's own): ({"series"}, None), or (None, the error)."""
+    tolerance `cnv_relaxed` (None: Flow's own), and with `keep_wells` without shutting wells whose
+    equations do not converge: ({"series"}, None), or (None, the error)."""
     folder = os.path.join(work, "flow")
     os.makedirs(folder, exist_ok=True)
     log = os.path.join(work, "flow.log")
     relaxed = [] if cnv_relaxed is None else ["--tolerance-cnv-relaxed=%g" % cnv_relaxed]
+    keep = [FLOW_KEEP_WELLS] if keep_wells else []
     rc = run_status(["flow", deck, "--output-dir=" + folder, "--threads-per-process=1",
-                     "--solver-max-time-step-in-days=%g" % step] + relaxed, log)
+                     "--solver-max-time-step-in-days=%g" % step] + relaxed + keep, log)
     base = os.path.join(folder, os.path.splitext(os.path.basename(deck))[0])
     if rc != 0 or not os.path.exists(base + ".SMSPEC"):
         text = open(log, errors="replace").read()

@@ -347,6 +347,13 @@ double activeBhpLimit(const Well& w) {
     return own ? c.target : std::numeric_limits<double>::quiet_NaN();
 }
 
+// True when the well moved some component in its own direction over the last accepted step (its
+// rates of that step; zero for a well that was shut through it).
+bool flowedLastStep(const Well& w) {
+    return std::any_of(w.qComp.begin(), w.qComp.end(),
+                       [&](double q) { return w.injector ? q > 0.0 : q < 0.0; });
+}
+
 }  // namespace
 
 void WellRules::bhpRule(WellRulesHost& host, std::vector<Well>& wells, double pressureUnit, double t) {
@@ -358,6 +365,9 @@ void WellRules::bhpRule(WellRulesHost& host, std::vector<Well>& wells, double pr
             continue;
         const double limit = activeBhpLimit(w);
         if (std::isnan(limit)) continue;
+        // A well that flowed through the last step is judged on a state solved at its limit: one the
+        // schedule has just moved is taken through a step first, as the reservoir moves in it.
+        if (flowedLastStep(w)) continue;
         if (host.canFlowAtBhpLimit(w, limit)) continue;
         shutByRule(w, 'P', t);
         event(WellEventRule::Bhp, w.name,

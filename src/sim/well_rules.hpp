@@ -83,8 +83,10 @@ class WellRules {
     void thpRule(WellRulesHost& host, std::vector<Well>& wells, double pressureUnit, double t);
     // Shuts open wells with an open perforation that are held at their own BHP limit (a producer's
     // minimum, an injector's maximum) and cannot flow there: they could only circulate fluid or flow
-    // backwards. A well on another control flows by it and is left alone. Says so with the day of
-    // the state's time t (s); lets the host rebuild the pattern when one was shut.
+    // backwards. A well on another control flows by it and is left alone, and so is one that flowed
+    // over the last accepted step: that state was solved at its former limit, and the well is
+    // judged after a step at the new one. Says so with the day of the state's time t (s); lets the
+    // host rebuild the pattern when one was shut.
     void bhpRule(WellRulesHost& host, std::vector<Well>& wells, double pressureUnit, double t);
     // The well definitions to build for an entry; in compositional models the top group of each well,
     // and the composition that "CYCLING" injectors inject from the gas their group produced.

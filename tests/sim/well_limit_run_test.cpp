@@ -4,9 +4,12 @@
 // report must keep the injector within that limit and injecting, and the field pressure below it.
 // Wells that cannot flow at their BHP limit are shut with a warning that names the well and the
 // day, stay shut while their settings are unchanged and open again when the schedule gives them a
-// limit they can flow at; a well that can flow keeps flowing.
+// limit they can flow at; a well that can flow keeps flowing, also when the schedule raises its limit
+// above the pressure its cells had under the former one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "sim/oil_water_deck.hpp"
@@ -129,6 +132,46 @@ TEST_F(WellLimitRun, WellsThatCannotFlowAtTheirBhpLimitAreShutAndOthersKeepFlowi
         }
     }
     EXPECT_GT(pcTotal, 0.0);
+}
+
+// The same reservoir with PA producing onto its 3900 psia limit while IA injects 1500 bw/d; from day
+// 5.01 PA's limit is 4100 psia, above the pressure of its cells then (the field's is 4233 psia) but
+// below the one they reach within the next step, as the injection goes on.
+const char* const kRaisedLimitDeck =
+    "RUNSPEC\nDIMENS\n5 5 3 /\nOIL\nWATER\nFIELD\nTABDIMS\n1 1 /\nWELLDIMS\n6 20 3 6 /\n"
+    "START\n1 'JAN' 2020 /\nGRID\nDX\n75*100 /\nDY\n75*100 /\nDZ\n25*20 25*30 25*25 /\n"
+    "TOPS\n25*8000 /\nPORO\n25*0.2 25*0.25 25*0.18 /\nPERMX\n25*100 25*200 25*50 /\n"
+    "PERMY\n25*100 25*200 25*50 /\nPERMZ\n25*10 25*20 25*5 /\nPROPS\n"
+    "PVDO\n1000 1.20 1.2\n3000 1.18 1.3\n5000 1.16 1.4 /\nPVTW\n4000 1.01 3E-6 0.5 0 /\n"
+    "DENSITY\n50 63 0.06 /\nROCK\n4000 4E-6 /\n"
+    "SWOF\n0.2 0.0 1.0 0\n0.4 0.1 0.5 0\n0.6 0.3 0.15 0\n0.8 0.6 0.0 0\n1.0 1.0 0.0 0 /\n"
+    "SOLUTION\nEQUIL\n8000 4000 9000 0 7000 0 1* 1* 0 /\nSUMMARY\nALL\nSCHEDULE\n"
+    "WELSPECS\nPA G1 5 5 1* OIL /\nIA G1 1 1 1* WATER /\n/\n"
+    "COMPDAT\nPA 5 5 1 3 OPEN 2* 0.5 /\nIA 1 1 1 3 OPEN 2* 0.5 /\n/\n"
+    "WCONPROD\nPA OPEN BHP 5* 3900 /\n/\nWCONINJE\nIA WATER OPEN RATE 1500 1* 8000 /\n/\n"
+    "TSTEP\n0.01 5*1 /\nWCONPROD\nPA OPEN BHP 5* 4100 /\n/\nTSTEP\n4*1 /\nEND\n";
+
+// A well that flowed up to the entry that raised its limit is judged after a step at the new limit,
+// not on the state its former limit left: OPM Flow 2022.10 (1-day step limit) keeps PA flowing, at
+// 697.5 stb/d and a field pressure of 4317.3 psia at day 6.01 and 1157.7 stb/d at day 9.01.
+TEST_F(WellLimitRun, AProducerWhoseLimitIsRaisedIsJudgedAfterAStepAtIt) {
+    const std::string path = file("RAISED.DATA", kRaisedLimitDeck);
+    const auto r = runProgram(ZANSIM_PROGRAM, {path, "--out", (folder_ / "run").string()}, {});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("cannot flow"), std::string::npos) << r.out;
+    const auto rows = tableRows(readText(folder_ / "run_summary.csv"));
+    ASSERT_EQ(rows.size(), 11u);
+    const struct {
+        double day, oil, pressure;
+    } flow[] = {{6.01, 697.5, 4317.3}, {9.01, 1157.7, 4420.6}};
+    for (const auto& f : flow) {
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const auto& x) { return std::fabs(x.at("TIME_DAYS") - f.day) < 1e-6; });
+        ASSERT_NE(row, rows.end()) << f.day;
+        EXPECT_NEAR(row->at("WBHP:PA"), 4100.0, 1e-6) << f.day;
+        EXPECT_NEAR(row->at("WOR:PA"), f.oil, 0.02 * f.oil) << f.day;
+        EXPECT_NEAR(row->at("FPR"), f.pressure, 0.005 * f.pressure) << f.day;
+    }
 }
 
 }  // namespace well_limit_run_test

@@ -146,8 +146,9 @@ TEST(WellRulesHost, ThpRuleShutsEachWellOnceAndRebuildsOnce) {
 }
 
 // One well per case: its active control, whether it can flow at its BHP limit, the limit it is asked
-// at and the warning names (NaN: not asked, the well is not held at an own BHP limit) and whether
-// the rule shuts it.
+// at and the warning names (NaN: not asked: the well is not held at an own BHP limit, or it flowed
+// over the last step, whose state was solved before its limit moved), whether the rule shuts it, and
+// its component rates of the last step (kg/s into the reservoir; none: it did not flow).
 TEST(WellRulesHost, BhpRuleShutsWellsHeldAtTheirOwnLimitThatCannotFlowThere) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const WellControl ownMin{WellControlType::Bhp, false, 100e5};
@@ -164,17 +165,24 @@ TEST(WellRulesHost, BhpRuleShutsWellsHeldAtTheirOwnLimitThatCannotFlowThere) {
         bool canFlow;
         double limit;
         bool shut;
+        std::vector<double> lastRates;
     };
     const std::vector<Case> cases = {
-        {"flows", false, {oilRate, ownMin}, 1, true, 100e5, false},
-        {"backflow", false, {oilRate, ownMin}, 1, false, 100e5, true},
-        {"onItsRate", false, {oilRate, ownMin}, 0, false, nan, false},
-        {"laterMin", false, {ownMin, laterMin}, 1, false, 120e5, true},
-        {"onGroupMin", false, {ownMin, groupMin}, 1, false, nan, false},
-        {"noControl", false, {ownMin}, -1, false, nan, false},
-        {"injects", true, {ownMax}, 0, true, 300e5, false},
-        {"cannotInject", true, {ownMax, laterMax}, 1, false, 280e5, true},
-        {"injectorOnItsRate", true, {oilRate, ownMax}, 0, false, nan, false},
+        {"flows", false, {oilRate, ownMin}, 1, true, 100e5, false, {}},
+        {"backflow", false, {oilRate, ownMin}, 1, false, 100e5, true, {}},
+        {"onItsRate", false, {oilRate, ownMin}, 0, false, nan, false, {}},
+        {"laterMin", false, {ownMin, laterMin}, 1, false, 120e5, true, {}},
+        {"onGroupMin", false, {ownMin, groupMin}, 1, false, nan, false, {}},
+        {"noControl", false, {ownMin}, -1, false, nan, false, {}},
+        {"injects", true, {ownMax}, 0, true, 300e5, false, {}},
+        {"cannotInject", true, {ownMax, laterMax}, 1, false, 280e5, true, {}},
+        {"injectorOnItsRate", true, {oilRate, ownMax}, 0, false, nan, false, {}},
+        // Produced at its former limit: the step at the raised one decides, as the reservoir moves.
+        {"producedAtFormerLimit", false, {laterMin}, 0, false, nan, false, {-2.0, 0.0, -0.5}},
+        {"injectedAtFormerLimit", true, {laterMax}, 0, false, nan, false, {0.0, 3.0}},
+        // Only backflow in the last step: judged on that state.
+        {"backflowedLastStep", false, {laterMin}, 0, false, 120e5, true, {0.5, 0.0, 0.1}},
+        {"injectorBackflowedLastStep", true, {laterMax}, 0, false, 280e5, true, {-1.0, 0.0}},
     };
     ScriptedWells host;
     WellRules rules;
@@ -185,6 +193,7 @@ TEST(WellRulesHost, BhpRuleShutsWellsHeldAtTheirOwnLimitThatCannotFlowThere) {
         w.controls = c.controls;
         w.ctl = c.ctl;
         w.perforations.resize(1);
+        w.qComp = c.lastRates;
         wells.push_back(w);
         if (!c.canFlow) host.stuck.insert(c.name);
         rules.specKeys[c.name] = std::string("key-") + c.name;
