@@ -161,12 +161,11 @@ TEST_F(WellLimitRun, AProducerWhoseLimitIsRaisedIsJudgedAfterAStepAtIt) {
     EXPECT_EQ(r.out.find("cannot flow"), std::string::npos) << r.out;
     const auto rows = tableRows(readText(folder_ / "run_summary.csv"));
     ASSERT_EQ(rows.size(), 11u);
-    const struct {
-        double day, oil, pressure;
-    } flow[] = {{6.01, 697.5, 4317.3}, {9.01, 1157.7, 4420.6}};
+    const struct { double day, oil, pressure; } flow[] = {{6.01, 697.5, 4317.3}, {9.01, 1157.7, 4420.6}};
     for (const auto& f : flow) {
-        const auto row = std::find_if(rows.begin(), rows.end(),
-                                      [&](const auto& x) { return std::fabs(x.at("TIME_DAYS") - f.day) < 1e-6; });
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& x) {
+            return std::fabs(x.at("TIME_DAYS") - f.day) < 1e-6;
+        });
         ASSERT_NE(row, rows.end()) << f.day;
         EXPECT_NEAR(row->at("WBHP:PA"), 4100.0, 1e-6) << f.day;
         EXPECT_NEAR(row->at("WOR:PA"), f.oil, 0.02 * f.oil) << f.day;
