@@ -50,6 +50,7 @@ void WellRules::addWellTotals(std::vector<Well>& wells, double dt, RunStats& sta
         w.cumPolymer += c * w.qPolymer;
         w.cumAlkaline += dt * w.qAlkaline;
     }
+    keepSolvedLimits(wells);
 }
 
 namespace {
@@ -356,6 +357,13 @@ bool flowedLastStep(const Well& w) {
 
 }  // namespace
 
+void WellRules::keepSolvedLimits(const std::vector<Well>& wells) {
+    for (const Well& w : wells)
+        solvedLimits[w.name] = w.open ? activeBhpLimit(w) : std::numeric_limits<double>::quiet_NaN();
+}
+
+namespace {}  // namespace
+
 void WellRules::bhpRule(WellRulesHost& host, std::vector<Well>& wells, double pressureUnit, double t) {
     bool shut = false;
     for (Well& w : wells) {
@@ -365,9 +373,11 @@ void WellRules::bhpRule(WellRulesHost& host, std::vector<Well>& wells, double pr
             continue;
         const double limit = activeBhpLimit(w);
         if (std::isnan(limit)) continue;
-        // A well that flowed through the last step is judged on a state solved at its limit: one the
-        // schedule has just moved is taken through a step first, as the reservoir moves in it.
-        if (flowedLastStep(w)) continue;
+        // The last accepted state of a well that flowed through its step at another limit (one the
+        // schedule has just moved) says nothing of this one: the well is taken through a step at it
+        // first, as the reservoir moves in it, and judged on that step's state.
+        const auto solved = solvedLimits.find(w.name);
+        if (solved != solvedLimits.end() && !(solved->second == limit) && flowedLastStep(w)) continue;
         if (host.canFlowAtBhpLimit(w, limit)) continue;
         shutByRule(w, 'P', t);
         event(WellEventRule::Bhp, w.name,

@@ -66,7 +66,8 @@ std::vector<std::size_t> wellEventOrder(const std::vector<WellEvent>& events);
 class WellRules {
   public:
     // Integrates the wells' rates over an accepted step of length dt into the well totals, the field
-    // mass bookkeeping of `stats` and the gas-cycling production of the groups.
+    // mass bookkeeping of `stats` and the gas-cycling production of the groups, and keeps the BHP
+    // limit each well was held at in the step (`solvedLimits`).
     void addWellTotals(std::vector<Well>& wells, double dt, RunStats& stats);
     // 0 nothing to do, 1 stop the run (a STOP or ENDRUN rule fired), 2 a well was shut by a SHUTIN
     // REPEAT rule or completions were closed.
@@ -84,9 +85,9 @@ class WellRules {
     // Shuts open wells with an open perforation that are held at their own BHP limit (a producer's
     // minimum, an injector's maximum) and cannot flow there: they could only circulate fluid or flow
     // backwards. A well on another control flows by it and is left alone, and so is one that flowed
-    // over the last accepted step: that state was solved at its former limit, and the well is
-    // judged after a step at the new one. Says so with the day of the state's time t (s); lets the
-    // host rebuild the pattern when one was shut.
+    // over the last accepted step at another limit or control (`solvedLimits`): that state says
+    // nothing of the new limit, and the well is judged after a step at it. Says so with the day of
+    // the state's time t (s); lets the host rebuild the pattern when one was shut.
     void bhpRule(WellRulesHost& host, std::vector<Well>& wells, double pressureUnit, double t);
     // The well definitions to build for an entry; in compositional models the top group of each well,
     // and the composition that "CYCLING" injectors inject from the gas their group produced.
@@ -110,7 +111,10 @@ class WellRules {
     std::map<std::string, ShutRecord> closedRecords;           // wells with completions a monitor closed
     std::map<std::string, std::int32_t> testsDone;             // tests of each well under its current *RETEST
     std::map<std::string, InjectivityMultiplier> injectivity;  // injectors with *INJMULT
-    std::map<std::string, std::vector<double>> baseIndices;    // their connection factors as built
+    // well -> the own BHP limit it was held at in the last accepted step (NaN: shut or on another
+    // control); none before its first step
+    std::map<std::string, double> solvedLimits;
+    std::map<std::string, std::vector<double>> baseIndices;        // their connection factors as built
     std::map<std::string, std::vector<double>> injectivityMaxima;  // *CIRR: the largest multipliers
     // well -> fingerprint when completions were closed, and the closed completion numbers
     std::map<std::string, std::pair<std::string, std::set<std::int32_t>>> closedCompletions;
@@ -127,6 +131,7 @@ class WellRules {
     std::map<std::string, std::int32_t> eventPositions;
 
   private:
+    void keepSolvedLimits(const std::vector<Well>& wells);
     // Shuts the well for a rule and records why and when, for its tests.
     void shutByRule(Well& w, char reason, double t);
     // True when the well, as the probe stands, would flow with its monitors holding.

@@ -147,8 +147,8 @@ TEST(WellRulesHost, ThpRuleShutsEachWellOnceAndRebuildsOnce) {
 
 // One well per case: its active control, whether it can flow at its BHP limit, the limit it is asked
 // at and the warning names (NaN: not asked: the well is not held at an own BHP limit, or it flowed
-// over the last step, whose state was solved before its limit moved), whether the rule shuts it, and
-// its component rates of the last step (kg/s into the reservoir; none: it did not flow).
+// over the last step at another limit or control), whether the rule shuts it, and its component rates
+// of the last step (kg/s into the reservoir; none: it did not flow).
 TEST(WellRulesHost, BhpRuleShutsWellsHeldAtTheirOwnLimitThatCannotFlowThere) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const WellControl ownMin{WellControlType::Bhp, false, 100e5};
@@ -177,13 +177,21 @@ TEST(WellRulesHost, BhpRuleShutsWellsHeldAtTheirOwnLimitThatCannotFlowThere) {
         {"injects", true, {ownMax}, 0, true, 300e5, false, {}},
         {"cannotInject", true, {ownMax, laterMax}, 1, false, 280e5, true, {}},
         {"injectorOnItsRate", true, {oilRate, ownMax}, 0, false, nan, false, {}},
-        // Produced at its former limit: the step at the raised one decides, as the reservoir moves.
+        // Produced at its former limit (solvedAt below): the step at the raised one decides, as the
+        // reservoir moves.
         {"producedAtFormerLimit", false, {laterMin}, 0, false, nan, false, {-2.0, 0.0, -0.5}},
         {"injectedAtFormerLimit", true, {laterMax}, 0, false, nan, false, {0.0, 3.0}},
-        // Only backflow in the last step: judged on that state.
-        {"backflowedLastStep", false, {laterMin}, 0, false, 120e5, true, {0.5, 0.0, 0.1}},
-        {"injectorBackflowedLastStep", true, {laterMax}, 0, false, 280e5, true, {-1.0, 0.0}},
+        {"producedOnItsRate", false, {laterMin}, 0, false, nan, false, {-2.0, 0.0, -0.5}},
+        // Only backflow at the former limit, or flow at this one, or no step yet: judged on that state.
+        {"backflowedAtFormerLimit", false, {laterMin}, 0, false, 120e5, true, {0.5, 0.0, 0.1}},
+        {"injectorBackflowed", true, {laterMax}, 0, false, 280e5, true, {-1.0, 0.0}},
+        {"producedAtThisLimit", false, {laterMin}, 0, false, 120e5, true, {-2.0, 0.0, -0.5}},
+        {"producedBeforeItsFirstStep", false, {laterMin}, 0, false, 120e5, true, {-2.0, 0.0, -0.5}},
     };
+    // The own BHP limit each well was held at in the last accepted step (NaN: another control).
+    const std::map<std::string, double> solvedAt = {
+        {"producedAtFormerLimit", 100e5},   {"injectedAtFormerLimit", 300e5}, {"producedOnItsRate", nan},
+        {"backflowedAtFormerLimit", 100e5}, {"injectorBackflowed", 300e5},    {"producedAtThisLimit", 120e5}};
     ScriptedWells host;
     WellRules rules;
     std::vector<Well> wells;
@@ -197,6 +205,8 @@ TEST(WellRulesHost, BhpRuleShutsWellsHeldAtTheirOwnLimitThatCannotFlowThere) {
         wells.push_back(w);
         if (!c.canFlow) host.stuck.insert(c.name);
         rules.specKeys[c.name] = std::string("key-") + c.name;
+        const auto solved = solvedAt.find(c.name);
+        if (solved != solvedAt.end()) rules.solvedLimits[c.name] = solved->second;
     }
     Well unperforated = openWell("unperforated");
     unperforated.controls = {ownMin};
