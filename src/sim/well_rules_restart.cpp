@@ -81,6 +81,9 @@ void writeWellRulesRestart(const WellRules& rules, RestartBuffer& buffer) {
     for (const auto& [name, count] : rules.testsDone) tests[name] = {static_cast<double>(count)};
     appendRestartMap(buffer, "sim.ruleTests", tests);
     appendRestartMap(buffer, "sim.injMax", rules.injectivityMaxima);
+    std::map<std::string, std::vector<double>> limits;
+    for (const auto& [name, limit] : rules.solvedLimits) limits[name] = {limit};
+    appendRestartMap(buffer, "sim.ruleLimits", limits);
     writeGroupFormulaRestart(rules.groupControls, buffer);
 }
 
@@ -114,6 +117,16 @@ bool readWellRulesRestart(WellRules& rules, std::vector<Well>& wells, const Rest
         for (std::size_t i = 3; i < values.size(); ++i)
             numbers.insert(wholeValue(file, "sim.ruleClosed", values[i], -kLargestNumber, kLargestNumber));
     }
+
+    // The BHP limit each well was held at in the step before the restart (NaN: none); a file
+    // without them leaves the first step's wells judged on the restart state.
+    rules.solvedLimits.clear();
+    if (file.has("sim.ruleLimits.keys"))
+        for (const auto& [name, values] : file.getDoubleMap("sim.ruleLimits")) {
+            if (values.size() != 1 || !(std::isnan(values[0]) || std::isfinite(values[0])))
+                file.fail("record 'sim.ruleLimits' is corrupt");
+            rules.solvedLimits[name] = values[0];
+        }
 
     rules.testsDone.clear();
     for (const auto& [name, values] : file.getDoubleMap("sim.ruleTests")) {

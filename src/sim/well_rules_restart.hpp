@@ -1,13 +1,15 @@
 #pragma once
 // The well rules' part of a restart file: the wells a rule shut and the completions a monitor closed
-// (with why, since when and their tests so far), the test count of each well under its *RETEST, and
-// the largest *INJMULT *CIRR multiplier of each connection; and the group guide-rate formula's state.
+// (with why, since when and their tests so far), the test count of each well under its *RETEST, the
+// largest *INJMULT *CIRR multiplier of each connection and the BHP limit each well was held at in the
+// last step; and the group guide-rate formula's state.
 //
 // Records: "sim.ruleShut" and "sim.ruleClosed" (maps: well -> reason letter code, time, tests, and
 // for closed completions their numbers), "sim.ruleClosedKeys" (per well with closed completions its
 // name and settings fingerprint, one line each), "sim.ruleTests" (well -> test count) and
-// "sim.injMax" (well -> one multiplier per connection). The wells' shut fingerprints are the
-// driver's "sim.autoShut" record.
+// "sim.injMax" (well -> one multiplier per connection) and "sim.ruleLimits" (well -> the BHP limit
+// it was held at in the last step, NaN for none). The wells' shut fingerprints are the driver's
+// "sim.autoShut" record.
 #include <string>
 #include <vector>
 

@@ -8,6 +8,7 @@
 // formula's state comes back the same way.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -114,6 +115,7 @@ TEST_F(WellRulesRestartRecords, GiveBackEveryShutClosureTestAndMultiplier) {
     written.closedRecords["P1"] = {'C', 86400.0 * 237.1, 2, ""};
     written.testsDone = {{"P2", 1}, {"P1", 4}};
     written.injectivityMaxima["I1"] = {1.25, 1.5};
+    written.solvedLimits = {{"P1", 68.9e5}, {"I1", std::numeric_limits<double>::quiet_NaN()}};
     zan::RestartBuffer buffer;
     zan::writeWellRulesRestart(written, buffer);
     const zan::RestartFile file = stored(buffer);
@@ -121,6 +123,11 @@ TEST_F(WellRulesRestartRecords, GiveBackEveryShutClosureTestAndMultiplier) {
     zan::WellRules read = entryRules();
     std::vector<zan::Well> list = wells();
     ASSERT_TRUE(zan::readWellRulesRestart(read, list, file));
+    // The limit each well was held at in the last step: the first step after the restart judges
+    // the wells as the unbroken run's step does.
+    ASSERT_EQ(read.solvedLimits.size(), 2u);
+    EXPECT_EQ(read.solvedLimits["P1"], 68.9e5);
+    EXPECT_TRUE(std::isnan(read.solvedLimits["I1"]));
     ASSERT_EQ(read.shutRecords.count("P2"), 1u);
     EXPECT_EQ(read.shutRecords["P2"].reason, 'E');
     EXPECT_EQ(read.shutRecords["P2"].since, 86400.0 * 200.01);
@@ -186,6 +193,8 @@ TEST_F(WellRulesRestartRecords, DamagedValuesFailTheFile) {
              w.shutRecords["P2"] = {'X', 0.0, 0, ""};
          }},
         {"negative test count", [](zan::WellRules& w) { w.testsDone["P2"] = -1; }},
+        {"infinite held limit",
+         [](zan::WellRules& w) { w.solvedLimits["P1"] = std::numeric_limits<double>::infinity(); }},
 
         {"multiplier below one",
          [](zan::WellRules& w) {
