@@ -68,11 +68,8 @@ TEST_F(WellLimitRun, AnInjectorAtItsBhpLimitKeepsInjectingBelowIt) {
     EXPECT_NEAR(rows.back().at("FPR"), 5926.0, 5.0);
 }
 
-// A 5 x 5 x 3 FIELD dead-oil deck at 4000 psia, without support: PA produces 800 stb/d above its
-// 1000 psia limit; PB's 4500 psia limit lies above the reservoir pressure and IA's 3000 psia
-// injection limit below it; PC produces 100 stb/d onto its 3900 psia limit, which the depletion
-// passes within a day. From day 6.01 PB has a 1500 psia limit.
-const char* const kShutDeck =
+// A 5 x 5 x 3 FIELD dead-oil reservoir at 4000 psia, up to its SCHEDULE section.
+const std::string kReservoir =
     "RUNSPEC\nDIMENS\n5 5 3 /\nOIL\nWATER\nFIELD\nTABDIMS\n1 1 /\nWELLDIMS\n6 20 3 6 /\n"
     "START\n1 'JAN' 2020 /\nGRID\nDX\n75*100 /\nDY\n75*100 /\nDZ\n25*20 25*30 25*25 /\n"
     "TOPS\n25*8000 /\nPORO\n25*0.2 25*0.25 25*0.18 /\nPERMX\n25*100 25*200 25*50 /\n"
@@ -80,7 +77,14 @@ const char* const kShutDeck =
     "PVDO\n1000 1.20 1.2\n3000 1.18 1.3\n5000 1.16 1.4 /\nPVTW\n4000 1.01 3E-6 0.5 0 /\n"
     "DENSITY\n50 63 0.06 /\nROCK\n4000 4E-6 /\n"
     "SWOF\n0.2 0.0 1.0 0\n0.4 0.1 0.5 0\n0.6 0.3 0.15 0\n0.8 0.6 0.0 0\n1.0 1.0 0.0 0 /\n"
-    "SOLUTION\nEQUIL\n8000 4000 9000 0 7000 0 1* 1* 0 /\nSUMMARY\nALL\nSCHEDULE\n"
+    "SOLUTION\nEQUIL\n8000 4000 9000 0 7000 0 1* 1* 0 /\nSUMMARY\nALL\nSCHEDULE\n";
+
+// The reservoir without support: PA produces 800 stb/d above its 1000 psia limit; PB's 4500 psia
+// limit lies above the reservoir pressure and IA's 3000 psia injection limit below it; PC produces
+// 100 stb/d onto its 3900 psia limit, which the depletion passes within a day. From day 6.01 PB has
+// a 1500 psia limit.
+const std::string kShutDeck =
+    kReservoir +
     "WELSPECS\nPA G1 5 5 1* OIL /\nPB G1 1 5 1* OIL /\nPC G1 5 1 1* OIL /\nIA G1 1 1 1* WATER /\n/\n"
     "COMPDAT\nPA 5 5 1 3 OPEN 2* 0.5 /\nPB 1 5 1 3 OPEN 2* 0.5 /\nPC 5 1 1 3 OPEN 2* 0.5 /\n"
     "IA 1 1 1 3 OPEN 2* 0.5 /\n/\n"
@@ -137,15 +141,8 @@ TEST_F(WellLimitRun, WellsThatCannotFlowAtTheirBhpLimitAreShutAndOthersKeepFlowi
 // The same reservoir with PA producing onto its 3900 psia limit while IA injects 1500 bw/d; from day
 // 5.01 PA's limit is 4100 psia, above the pressure of its cells then (the field's is 4233 psia) but
 // below the one they reach within the next step, as the injection goes on.
-const char* const kRaisedLimitDeck =
-    "RUNSPEC\nDIMENS\n5 5 3 /\nOIL\nWATER\nFIELD\nTABDIMS\n1 1 /\nWELLDIMS\n6 20 3 6 /\n"
-    "START\n1 'JAN' 2020 /\nGRID\nDX\n75*100 /\nDY\n75*100 /\nDZ\n25*20 25*30 25*25 /\n"
-    "TOPS\n25*8000 /\nPORO\n25*0.2 25*0.25 25*0.18 /\nPERMX\n25*100 25*200 25*50 /\n"
-    "PERMY\n25*100 25*200 25*50 /\nPERMZ\n25*10 25*20 25*5 /\nPROPS\n"
-    "PVDO\n1000 1.20 1.2\n3000 1.18 1.3\n5000 1.16 1.4 /\nPVTW\n4000 1.01 3E-6 0.5 0 /\n"
-    "DENSITY\n50 63 0.06 /\nROCK\n4000 4E-6 /\n"
-    "SWOF\n0.2 0.0 1.0 0\n0.4 0.1 0.5 0\n0.6 0.3 0.15 0\n0.8 0.6 0.0 0\n1.0 1.0 0.0 0 /\n"
-    "SOLUTION\nEQUIL\n8000 4000 9000 0 7000 0 1* 1* 0 /\nSUMMARY\nALL\nSCHEDULE\n"
+const std::string kRaisedLimitDeck =
+    kReservoir +
     "WELSPECS\nPA G1 5 5 1* OIL /\nIA G1 1 1 1* WATER /\n/\n"
     "COMPDAT\nPA 5 5 1 3 OPEN 2* 0.5 /\nIA 1 1 1 3 OPEN 2* 0.5 /\n/\n"
     "WCONPROD\nPA OPEN BHP 5* 3900 /\n/\nWCONINJE\nIA WATER OPEN RATE 1500 1* 8000 /\n/\n"
