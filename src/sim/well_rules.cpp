@@ -362,8 +362,6 @@ void WellRules::keepSolvedLimits(const std::vector<Well>& wells) {
         solvedLimits[w.name] = w.open ? activeBhpLimit(w) : std::numeric_limits<double>::quiet_NaN();
 }
 
-namespace {}  // namespace
-
 void WellRules::bhpRule(WellRulesHost& host, std::vector<Well>& wells, double pressureUnit, double t) {
     bool shut = false;
     for (Well& w : wells) {
