@@ -247,7 +247,8 @@ struct WellKeyedRecord {
 };
 constexpr WellKeyedRecord kWellKeyed[] = {{"sim.ruleShut", true},   {"sim.ruleShutKeys", false},
                                           {"sim.ruleClosed", true}, {"sim.ruleClosedKeys", false},
-                                          {"sim.ruleTests", true},  {"sim.injMax", true}};
+                                          {"sim.ruleTests", true},  {"sim.injMax", true},
+                                          {"sim.ruleLimits", true}};
 
 bool wellKeyedRecord(const std::string& name) {
     for (const WellKeyedRecord& r : kWellKeyed) {
