@@ -176,7 +176,8 @@ struct LadderRun {
     bool solve() {
         residual = host.rhs;
         update.assign(residual.size(), 0.0);
-        const LinearSolveInputs in{linear, options, directOnly, 1e-10, ScriptedSystem::kB, false, 0, reportStep};
+        const LinearSolveInputs in{linear, options, directOnly, 1e-10, ScriptedSystem::kB,
+                                   false,  0,       reportStep};
         return ladder.solve(host, in, residual, update, stats);
     }
 };
@@ -263,13 +264,34 @@ TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
     };
     const CprWeights tm = CprWeights::TotalMass, ti = CprWeights::TrueImpes;
     const Case cases[] = {
-        {"kept while as fast as fresh", false, 2, {false, true, false, true}, {}, {false, true, true, true}, {tm}},
-        {"set up anew in a new report step", false, 2, {false, true, true, true}, {0, 0, 1, 1},
-         {false, true, false, true}, {tm}},
-        {"set up anew after its solves slowed down", true, 200, {false, false, true}, {}, {false, true, false},
+        {"kept while as fast as fresh",
+         false,
+         2,
+         {false, true, false, true},
+         {},
+         {false, true, true, true},
+         {tm}},
+        {"set up anew in a new report step",
+         false,
+         2,
+         {false, true, true, true},
+         {0, 0, 1, 1},
+         {false, true, false, true},
+         {tm}},
+        {"set up anew after its solves slowed down",
+         true,
+         200,
+         {false, false, true},
+         {},
+         {false, true, false},
          {tm}},
         {"a failure on a kept set-up sets up anew", true, 2, {false, true}, {}, {false, true, false}, {tm}},
-        {"a failure on one of the same call switches weights", true, 2, {false, false}, {}, {false, true, false},
+        {"a failure on one of the same call switches weights",
+         true,
+         2,
+         {false, false},
+         {},
+         {false, true, false},
          {tm, ti}},
     };
     for (const Case& c : cases) {
