@@ -69,8 +69,10 @@ double adaptiveTolerance(double norm, double previousNorm, double previousTolera
     return std::min(hi, std::max(lo, e));
 }
 
-LinearSolveLadder::LinearSolveLadder()
-    : direct_(std::make_unique<DirectSolver>()), fgmres_(std::make_unique<FgmresWorkspace>()) {}
+LinearSolveLadder::LinearSolveLadder(std::int32_t carriedSetUpMinRows)
+    : carriedSetUpMinRows_(carriedSetUpMinRows),
+      direct_(std::make_unique<DirectSolver>()),
+      fgmres_(std::make_unique<FgmresWorkspace>()) {}
 
 LinearSolveLadder::~LinearSolveLadder() = default;
 
@@ -180,6 +182,7 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     // new call of the same report step it is carried only while it serves (saving the multigrid's
     // full set-up per time step).
     const bool serves = freshFgmresIterations_ >= 0 && in.reportStep == setUpReportStep_ &&
+                        blocks.rows >= carriedSetUpMinRows_ &&
                         static_cast<double>(lastFgmresIterations_) <=
                             kKeptIterationsGrowth * std::max<std::int32_t>(freshFgmresIterations_, 1);
     setUpReportStep_ = in.reportStep;

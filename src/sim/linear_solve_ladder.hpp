@@ -83,7 +83,8 @@ double adaptiveTolerance(double norm, double previousNorm, double previousTolera
 
 class LinearSolveLadder {
   public:
-    LinearSolveLadder();
+    // `carriedSetUpMinRows`: the block rows from which a set-up may be carried into a new Newton call.
+    explicit LinearSolveLadder(std::int32_t carriedSetUpMinRows = kCarriedSetUpMinRows);
     ~LinearSolveLadder();
     LinearSolveLadder(const LinearSolveLadder&) = delete;
     LinearSolveLadder& operator=(const LinearSolveLadder&) = delete;
@@ -113,8 +114,14 @@ class LinearSolveLadder {
     // finest level the new values, but its coarse levels keep those of the fresh set-up, so its
     // solves slow down as the matrix moves away from that one.
     static constexpr double kKeptIterationsGrowth = 1.5;
+    // Systems of fewer block rows are set up afresh in every Newton call: their multigrid is one or
+    // two levels of a few hundred rows, whose set-up is a small cost in absolute terms, and decks of
+    // that size (SPE1, the peer decks, the multi-segment valve deck whose well switching follows
+    // round-off sized changes of its updates) keep the linear path they are checked on.
+    static constexpr std::int32_t kCarriedSetUpMinRows = 1000;
 
   private:
+    std::int32_t carriedSetUpMinRows_;
     std::unique_ptr<DirectSolver> direct_;
     std::unique_ptr<FgmresWorkspace> fgmres_;
     std::vector<double> equationScales_;

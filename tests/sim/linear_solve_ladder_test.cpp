@@ -168,7 +168,9 @@ struct LadderRun {
     bool directOnly = false;
     std::size_t reportStep = 0;
 
-    LadderRun() {
+    // `carryMinRows`: the ladder's smallest system whose set-up is carried into a new Newton call.
+    explicit LadderRun(std::int32_t carryMinRows = LinearSolveLadder::kCarriedSetUpMinRows)
+        : ladder(carryMinRows) {
         options.directBelow = 0;  // every system goes to the iterative solver
         linear.maxIterations = 2;
         linear.restart = 2;
@@ -237,24 +239,24 @@ TEST(LinearSolveLadder, SwitchToTrueImpesIsForTheRestOfTheRun) {
     ASSERT_TRUE(run.solve());
     const std::int32_t first = run.stats.linearIterations;
     EXPECT_EQ(first, 2 + run.ladder.lastFgmresIterations());  // the failed run's iterations count too
-    // The next solves reuse the true-IMPES set-up, also in a new Newton call (it still serves).
+    // The next solve reuses the true-IMPES set-up; a new Newton call on this small system sets up anew.
     ASSERT_TRUE(run.solve());
     EXPECT_EQ(run.host.created.size(), 2u);
     EXPECT_TRUE(run.host.setups.back());
     run.ladder.startNewtonSolve();
     ASSERT_TRUE(run.solve());
-    EXPECT_TRUE(run.host.setups.back());
-    EXPECT_EQ(run.host.created.size(), 2u);
+    EXPECT_FALSE(run.host.setups.back());
     EXPECT_EQ(run.stats.directSolves, 0);
 }
 
 TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
-    // Each case: solves with a new Newton call before those marked, in the report steps listed (none:
-    // all in the first); the set-ups (true: reused) and the weights of the preconditioners made. A
-    // kept set-up acts as the identity when `stale`: its solves then take many iterations (enough of
-    // them allowed) or fail (two allowed).
+    // Each case: the smallest system carried (kRows: this one is), solves with a new Newton call
+    // before those marked, in the report steps listed (none: all in the first); the set-ups (true:
+    // reused) and the weights of the preconditioners made. A kept set-up acts as the identity when
+    // `stale`: its solves then take many iterations (enough of them allowed) or fail (two allowed).
     struct Case {
         const char* what;
+        std::int32_t carryMinRows;
         bool stale;
         std::int32_t maxIterations;
         std::vector<bool> newCall;
@@ -263,15 +265,19 @@ TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
         std::vector<CprWeights> created;
     };
     const CprWeights tm = CprWeights::TotalMass, ti = CprWeights::TrueImpes;
+    const std::vector<bool> twoCalls = {false, false, true, false};
     const Case cases[] = {
-        {"kept while as fast as fresh",
+        {"kept while as fast as fresh", kRows, false, 2, twoCalls, {}, {false, true, true, true}, {tm}},
+        {"a smaller system is set up anew in each call",
+         kRows + 1,
          false,
          2,
-         {false, true, false, true},
+         twoCalls,
          {},
-         {false, true, true, true},
+         {false, true, false, true},
          {tm}},
         {"set up anew in a new report step",
+         kRows,
          false,
          2,
          {false, true, true, true},
@@ -279,14 +285,23 @@ TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
          {false, true, false, true},
          {tm}},
         {"set up anew after its solves slowed down",
+         kRows,
          true,
          200,
          {false, false, true},
          {},
          {false, true, false},
          {tm}},
-        {"a failure on a kept set-up sets up anew", true, 2, {false, true}, {}, {false, true, false}, {tm}},
+        {"a failure on a kept set-up sets up anew",
+         kRows,
+         true,
+         2,
+         {false, true},
+         {},
+         {false, true, false},
+         {tm}},
         {"a failure on one of the same call switches weights",
+         kRows,
          true,
          2,
          {false, false},
@@ -295,7 +310,7 @@ TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
          {tm, ti}},
     };
     for (const Case& c : cases) {
-        LadderRun run;
+        LadderRun run(c.carryMinRows);
         run.host.exactFor = {tm, ti};
         run.host.staleWhenReused = c.stale;
         run.linear.maxIterations = c.maxIterations;
