@@ -69,8 +69,8 @@ std::array<EquationScale, N> equationScales(const Model<N>& model,
 }
 
 // Cells per partial sum of the component densities: the partials, added in chunk order, give the
-// same bits on any team.
-inline constexpr std::size_t kDensityChunkCells = 4096;
+// same bits on any team; small enough that a field of 1e4 cells gives eight threads ten of them.
+inline constexpr std::size_t kDensityChunkCells = 1024;
 // No component density is taken below this share of the field's fluid density (a component that has
 // only just entered a few cells).
 inline constexpr double kComponentDensityFloor = 1e-4;

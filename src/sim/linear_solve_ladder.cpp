@@ -69,15 +69,17 @@ double adaptiveTolerance(double norm, double previousNorm, double previousTolera
     return std::min(hi, std::max(lo, e));
 }
 
-LinearSolveLadder::LinearSolveLadder()
-    : direct_(std::make_unique<DirectSolver>()), fgmres_(std::make_unique<FgmresWorkspace>()) {}
+LinearSolveLadder::LinearSolveLadder(std::int32_t carriedSetUpMinRows)
+    : carriedSetUpMinRows_(carriedSetUpMinRows),
+      direct_(std::make_unique<DirectSolver>()),
+      fgmres_(std::make_unique<FgmresWorkspace>()) {}
 
 LinearSolveLadder::~LinearSolveLadder() = default;
 
 void LinearSolveLadder::startNewtonSolve() {
     previousNorm_ = -1.0;
     previousTolerance_ = -1.0;
-    preconditionerValid_ = false;
+    newCall_ = true;
 }
 
 void LinearSolveLadder::releaseWorkspace() {
@@ -156,7 +158,8 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     const LinearMap op = host.systemOperator();
     const LinearMap precond = host.preconditionerOperator();
     const std::vector<std::span<double>> spare = host.spareSolveMemory();
-    const auto runFgmres = [&](std::int32_t maxIterations, std::int32_t restart) {
+    // `fresh`: the run follows a full set-up, whose iterations later reuses are judged by.
+    const auto runFgmres = [&](std::int32_t maxIterations, std::int32_t restart, bool fresh) {
         fillOnTeam(update.data(), update.size(), 0.0);
         const FgmresResult r = cprFgmres(*fgmres_, static_cast<std::int32_t>(nu), op, precond,
                                          residual.data(), update.data(), tol, maxIterations, restart, spare);
@@ -165,19 +168,44 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
         host.finishPreconditionerSetup();
         stats.linearIterations += r.iterations;
         lastFgmresIterations_ = r.iterations;
+        if (fresh) {
+            freshFgmresIterations_ = r.iterations;
+            setUpInEarlierCall_ = false;
+        }
         if (verbose >= 3)
             std::printf("        linear %d its res %.2e%s (%s weights)\n", r.iterations, r.residual,
                         r.converged ? "" : " not converged", cprWeightsName(host.preconditionerWeights()));
         return r;
     };
 
-    const bool reuse = preconditionerValid_ && lastFgmresIterations_ < s.reuseIterations;
+    // Within a Newton call a set-up is reused while its solves stay below reuseIterations; into a
+    // new call of the same report step it is carried only while it serves (saving the multigrid's
+    // full set-up per time step).
+    const bool serves = freshFgmresIterations_ >= 0 && in.reportStep == setUpReportStep_ &&
+                        blocks.rows >= carriedSetUpMinRows_ &&
+                        static_cast<double>(lastFgmresIterations_) <=
+                            kKeptIterationsGrowth * std::max<std::int32_t>(freshFgmresIterations_, 1);
+    setUpReportStep_ = in.reportStep;
+    bool reuse = preconditionerValid_ && lastFgmresIterations_ < s.reuseIterations && (!newCall_ || serves);
+    if (reuse && newCall_) setUpInEarlierCall_ = true;
+    newCall_ = false;
     if (trueImpes_) refreshTrueImpes();
     host.setupPreconditioner(reuse);
     preconditionerValid_ = true;
-    FgmresResult result = runFgmres(s.maxIterations, s.restart);
-    // ---- failure ladder -------------------------------------------------------------------------------
+    FgmresResult result = runFgmres(s.maxIterations, s.restart, !reuse);
     bool finite = simloop::allFinite(update);
+    // A set-up carried over from an earlier call whose solve fails is made anew for a second run
+    // before any remedy below: the failure may be its stale coarse levels, not the weights.
+    if (reuse && setUpInEarlierCall_ && !(result.converged && finite)) {
+        if (verbose >= 2)
+            std::printf("      FGMRES on a kept set-up not converged (res %.2e after %d its): set up anew\n",
+                        result.residual, result.iterations);
+        host.setupPreconditioner(false);
+        reuse = false;
+        result = runFgmres(s.maxIterations, s.restart, true);
+        finite = simloop::allFinite(update);
+    }
+    // ---- failure ladder -------------------------------------------------------------------------------
     if (result.converged && finite) {
         // Solves on fresh set-ups that keep needing many iterations mark weights that leave the
         // pressure coupled to the other unknowns (total mass of phases of very unequal densities):
@@ -215,7 +243,7 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
         makeCpr(CprWeights::TrueImpes);
         refreshTrueImpes();
         host.setupPreconditioner(false);
-        result = runFgmres(s.maxIterations, s.restart);
+        result = runFgmres(s.maxIterations, s.restart, true);
         finite = simloop::allFinite(update);
         if (verbose >= 1) {
             std::printf(
@@ -249,7 +277,7 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     if (size <= s.retryMax) {
         ++stats.linearRetries;
         host.setupPreconditioner(false);
-        result = runFgmres(2 * s.maxIterations, 2 * s.restart);
+        result = runFgmres(2 * s.maxIterations, 2 * s.restart, true);
         finite = simloop::allFinite(update);
         if (!finite) {
             if (verbose >= 2)

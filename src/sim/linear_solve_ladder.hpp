@@ -1,10 +1,12 @@
 #pragma once
 // The linear solve of one Newton iteration over the typed system of a host: the choice of the direct
-// or the iterative solver, the adaptive tolerance, and the ladder of remedies after an iterative
-// failure (a permanent switch to true-IMPES weights, the direct fallback, a retry with doubled
-// effort, an inexact update); the same switch after a run of slow solves on fresh set-ups. The
+// or the iterative solver, the adaptive tolerance, the reuse of the preconditioner's set-up, and the
+// ladder of remedies after an iterative failure (a fresh set-up for one kept from an earlier Newton
+// call, a permanent switch to true-IMPES weights, the direct fallback, a retry with doubled effort,
+// an inexact update); the same switch after a run of slow solves on fresh set-ups. The
 // ladder owns the solvers' workspaces and the row scales; the host owns the matrix, the CPR
 // preconditioner and the right-hand side.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -69,6 +71,9 @@ struct LinearSolveInputs {
     std::int32_t unknownsPerCell = 1;
     bool thermal = false;
     std::int32_t verbose = 1;
+    // The schedule entry (report step) being run: a set-up is never carried into the next one, where
+    // a run may resume from a restart file, so that a resumed run takes the continuous run's path.
+    std::size_t reportStep = 0;
 };
 
 // The adaptive (Eisenstat-Walker) FGMRES tolerance for a weighted residual norm `norm`: `hi` at the
@@ -78,7 +83,8 @@ double adaptiveTolerance(double norm, double previousNorm, double previousTolera
 
 class LinearSolveLadder {
   public:
-    LinearSolveLadder();
+    // `carriedSetUpMinRows`: the block rows from which a set-up may be carried into a new Newton call.
+    explicit LinearSolveLadder(std::int32_t carriedSetUpMinRows = kCarriedSetUpMinRows);
     ~LinearSolveLadder();
     LinearSolveLadder(const LinearSolveLadder&) = delete;
     LinearSolveLadder& operator=(const LinearSolveLadder&) = delete;
@@ -89,7 +95,8 @@ class LinearSolveLadder {
     bool solve(LinearSolveHost& host, const LinearSolveInputs& in, std::vector<double>& residual,
                std::vector<double>& update, RunStats& stats);
 
-    // A new Newton call: the adaptive tolerance starts over and the preconditioner is set up anew.
+    // A new Newton call: the adaptive tolerance starts over; the preconditioner's set-up is carried
+    // into the call only while it serves (see kKeptIterationsGrowth).
     void startNewtonSolve();
     // Frees the Krylov basis (it is allocated again by the next iterative solve).
     void releaseWorkspace();
@@ -102,7 +109,19 @@ class LinearSolveLadder {
     void setLastFgmresIterations(std::int32_t iterations) { lastFgmresIterations_ = iterations; }
     const std::vector<double>& equationScales() const { return equationScales_; }
 
+    // A set-up is carried into a new Newton call only while the last solve on it took at most this
+    // many times the iterations of the first solve on its fresh set-up: its refreshes give the
+    // finest level the new values, but its coarse levels keep those of the fresh set-up, so its
+    // solves slow down as the matrix moves away from that one.
+    static constexpr double kKeptIterationsGrowth = 1.5;
+    // Systems of fewer block rows are set up afresh in every Newton call: their multigrid is one or
+    // two levels of a few hundred rows, whose set-up is a small cost in absolute terms, and decks of
+    // that size (SPE1, the peer decks, the multi-segment valve deck whose well switching follows
+    // round-off sized changes of its updates) keep the linear path they are checked on.
+    static constexpr std::int32_t kCarriedSetUpMinRows = 1000;
+
   private:
+    std::int32_t carriedSetUpMinRows_;
     std::unique_ptr<DirectSolver> direct_;
     std::unique_ptr<FgmresWorkspace> fgmres_;
     std::vector<double> equationScales_;
@@ -111,6 +130,10 @@ class LinearSolveLadder {
     bool trueImpes_ = false;
     bool preconditionerValid_ = false;
     std::int32_t lastFgmresIterations_ = 0;
+    std::int32_t freshFgmresIterations_ = -1;  // the first solve's on the current fresh set-up; -1: none
+    bool newCall_ = true;                      // no solve yet in this Newton call
+    bool setUpInEarlierCall_ = false;          // the current set-up was made before this Newton call
+    std::size_t setUpReportStep_ = 0;          // the schedule entry of the last solve
     std::int32_t slowFreshSolves_ = 0;  // slow solves on fresh set-ups in a row, before a weights switch
 };
 

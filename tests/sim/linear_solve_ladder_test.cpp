@@ -4,7 +4,9 @@
 // is reached on purpose; and the adaptive tolerance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <set>
@@ -42,6 +44,8 @@ class ScriptedSystem : public LinearSolveHost {
 
     // Kinds for which the preconditioner is the exact inverse.
     std::set<CprWeights> exactFor;
+    // A reused set-up acts as the identity, as a hierarchy that no longer fits the matrix.
+    bool staleWhenReused = false;
     // The calls of the ladder.
     std::vector<CprWeights> created;
     std::vector<bool> setups;
@@ -79,7 +83,7 @@ class ScriptedSystem : public LinearSolveHost {
     // Like a CPR operator, it applies whichever preconditioner is current.
     LinearMap preconditionerOperator() override {
         return [this](const double* v, double* z) {
-            const bool exact = exactFor.count(created.back()) > 0;
+            const bool exact = exactFor.count(created.back()) > 0 && !(staleWhenReused && setups.back());
             for (std::size_t i = 0; i < size_; ++i) {
                 z[i] = exact ? 0.0 : v[i];
                 if (exact)
@@ -162,8 +166,11 @@ struct LadderRun {
     RunStats stats;
     std::vector<double> residual, update;
     bool directOnly = false;
+    std::size_t reportStep = 0;
 
-    LadderRun() {
+    // `carryMinRows`: the ladder's smallest system whose set-up is carried into a new Newton call.
+    explicit LadderRun(std::int32_t carryMinRows = LinearSolveLadder::kCarriedSetUpMinRows)
+        : ladder(carryMinRows) {
         options.directBelow = 0;  // every system goes to the iterative solver
         linear.maxIterations = 2;
         linear.restart = 2;
@@ -171,7 +178,8 @@ struct LadderRun {
     bool solve() {
         residual = host.rhs;
         update.assign(residual.size(), 0.0);
-        const LinearSolveInputs in{linear, options, directOnly, 1e-10, ScriptedSystem::kB, false, 0};
+        const LinearSolveInputs in{linear, options, directOnly, 1e-10, ScriptedSystem::kB,
+                                   false,  0,       reportStep};
         return ladder.solve(host, in, residual, update, stats);
     }
 };
@@ -231,7 +239,7 @@ TEST(LinearSolveLadder, SwitchToTrueImpesIsForTheRestOfTheRun) {
     ASSERT_TRUE(run.solve());
     const std::int32_t first = run.stats.linearIterations;
     EXPECT_EQ(first, 2 + run.ladder.lastFgmresIterations());  // the failed run's iterations count too
-    // The next solve reuses the true-IMPES set-up; a new Newton call sets up anew.
+    // The next solve reuses the true-IMPES set-up; a new Newton call on this small system sets up anew.
     ASSERT_TRUE(run.solve());
     EXPECT_EQ(run.host.created.size(), 2u);
     EXPECT_TRUE(run.host.setups.back());
@@ -239,6 +247,86 @@ TEST(LinearSolveLadder, SwitchToTrueImpesIsForTheRestOfTheRun) {
     ASSERT_TRUE(run.solve());
     EXPECT_FALSE(run.host.setups.back());
     EXPECT_EQ(run.stats.directSolves, 0);
+}
+
+TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
+    // Each case: the smallest system carried (kRows: this one is), solves with a new Newton call
+    // before those marked, in the report steps listed (none: all in the first); the set-ups (true:
+    // reused) and the weights of the preconditioners made. A kept set-up acts as the identity when
+    // `stale`: its solves then take many iterations (enough of them allowed) or fail (two allowed).
+    struct Case {
+        const char* what;
+        std::int32_t carryMinRows;
+        bool stale;
+        std::int32_t maxIterations;
+        std::vector<bool> newCall;
+        std::vector<std::size_t> reportSteps;
+        std::vector<bool> setups;
+        std::vector<CprWeights> created;
+    };
+    const CprWeights tm = CprWeights::TotalMass, ti = CprWeights::TrueImpes;
+    const std::vector<bool> twoCalls = {false, false, true, false};
+    const Case cases[] = {
+        {"kept while as fast as fresh", kRows, false, 2, twoCalls, {}, {false, true, true, true}, {tm}},
+        {"a smaller system is set up anew in each call",
+         kRows + 1,
+         false,
+         2,
+         twoCalls,
+         {},
+         {false, true, false, true},
+         {tm}},
+        {"set up anew in a new report step",
+         kRows,
+         false,
+         2,
+         {false, true, true, true},
+         {0, 0, 1, 1},
+         {false, true, false, true},
+         {tm}},
+        {"set up anew after its solves slowed down",
+         kRows,
+         true,
+         200,
+         {false, false, true},
+         {},
+         {false, true, false},
+         {tm}},
+        {"a failure on a kept set-up sets up anew",
+         kRows,
+         true,
+         2,
+         {false, true},
+         {},
+         {false, true, false},
+         {tm}},
+        {"a failure on one of the same call switches weights",
+         kRows,
+         true,
+         2,
+         {false, false},
+         {},
+         {false, true, false},
+         {tm, ti}},
+    };
+    for (const Case& c : cases) {
+        LadderRun run(c.carryMinRows);
+        run.host.exactFor = {tm, ti};
+        run.host.staleWhenReused = c.stale;
+        run.linear.maxIterations = c.maxIterations;
+        run.linear.restart = std::min(c.maxIterations, 100);
+        run.linear.reuseIterations = 1000;  // only the growth over the fresh solve decides
+        for (std::size_t k = 0; k < c.newCall.size(); ++k) {
+            if (c.newCall[k]) run.ladder.startNewtonSolve();
+            run.reportStep = k < c.reportSteps.size() ? c.reportSteps[k] : 0;
+            ASSERT_TRUE(run.solve()) << c.what;
+            EXPECT_LT(run.host.error(run.update), 1e-8) << c.what;
+        }
+        EXPECT_EQ(run.host.setups, c.setups) << c.what;
+        EXPECT_EQ(run.host.created, c.created) << c.what;
+        EXPECT_EQ(run.stats.directSolves, 0) << c.what;
+        EXPECT_EQ(run.host.setupsNotFinished, 0) << c.what;
+    }
 }
 
 TEST(LinearSolveLadder, SlowSolvesInARowSwitchToTrueImpes) {
