@@ -91,6 +91,12 @@ using AquiferWaterFunction =
 // the sums and averages are the whole aquifer's; a face whose openness hangs on a cell off the
 // rank that the deck does not make inactive, and connected cells of several PVT regions, are
 // refused there.
+// Per aquifer of the case, the faces it connects to on the whole grid `grid` (by whole-grid active
+// index), as planAquifers selects them on one rank: rank 0 finds them for every rank of a run over
+// ranks (GridSpec::rankAquiferFaces), whose other ranks hold neither ACTNUM nor DK. Throws as
+// planAquifers does for dual porosity and signed faces on a grid with hybrid refinement.
+std::vector<std::vector<AquiferFace>> wholeGridAquiferFaces(const CaseSpec& caseSpec, const Grid& grid);
+
 std::vector<AquiferPlan> planAquifers(const CaseSpec& caseSpec, const Grid& grid,
                                       const std::vector<CellStatic>& cells,
                                       const std::vector<double>& pressure,
