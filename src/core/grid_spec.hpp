@@ -72,6 +72,17 @@ struct AquiferRegion {
     double multiplier = 1.0;    // *AQMULT factor on the coefficient
 };
 
+// A face an analytic aquifer connects to: the cell's active index, the face (axis 0 i, 1 j, 2 k; side
+// -1 minus, +1 plus), its area (m2) and its influx weight (the area or the *AQCOEF value, times
+// the *AQMULT factor).
+struct AquiferFace {
+    std::int32_t cell = 0;
+    std::int32_t axis = 0;
+    std::int32_t side = 0;
+    double area = 0.0;
+    double weight = 0.0;
+};
+
 // An analytic aquifer (Carter-Tracy or Fetkovich) attached to the reservoir.
 struct AquiferSpec {
     AquiferAttachment connection = AquiferAttachment::Boundary;
@@ -197,6 +208,9 @@ struct GridSpec {
     // A rank's case on several ranks: the per-cell arrays its set-up reads by cell hold one value per
     // local active cell of the rank's grid (see src/init/case_cells.hpp), not one per block.
     bool rankCellArrays = false;
+    // A rank's case on several ranks: per aquifer, the faces of the rank's own cells it connects to
+    // (by local active index), which rank 0 finds on the whole grid; empty on one rank.
+    std::vector<std::vector<AquiferFace>> rankAquiferFaces;
 
     // Cells of one continuum. A product beyond the 64-bit range (dimensions no deck may give)
     // saturates to the largest or smallest 64-bit value instead of wrapping.

@@ -2,6 +2,7 @@
 // Initial-conditions description of a case: equilibration data or user arrays, the reservoir
 // temperature, per-cell initial arrays and one further record per equilibration region.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/table.hpp"
@@ -42,23 +43,26 @@ struct InitSpec {
     ~InitSpec();
 
     InitMethod method = InitMethod::Vertical;
-    bool threePhase = true;                     // *WATER_OIL_GAS (true) or *WATER_OIL
-    bool depthAveraged = false;                 // *DEPTH_AVE
-    std::int32_t depthSamples = 10;             // *DEPTH_AVE N: equal slices, sampled at their middles
-    double refPressure = 0.0;                   // *REFPRES, Pa
-    double refDepth = 0.0;                      // *REFDEPTH, m
-    double wocDepth = kNoWaterOilContact;       // *DWOC, m
-    double gocDepth = kNoGasOilContact;         // *DGOC, m
-    std::vector<double> bubblePoint;            // *PB per cell, Pa
-    double temperature = kStandardTemperature;  // *TEMPER single value or *TRES, K
-    std::vector<double> tempvdDepths;           // *TEMPVD depths, m
-    std::vector<double> tempvdTemperatures;     // *TEMPVD temperatures, K
-    std::vector<double> cellTemperature;        // *TEMPER array, K
-    std::vector<double> pressure;               // PRES, Pa
-    std::vector<double> sw;                     // SW
-    std::vector<double> so;                     // SO
-    std::vector<double> oilComposition;         // *ZOIL, one per EOS component
-    std::vector<double> gasComposition;         // *ZGAS
+    bool threePhase = true;                // *WATER_OIL_GAS (true) or *WATER_OIL
+    bool depthAveraged = false;            // *DEPTH_AVE
+    std::int32_t depthSamples = 10;        // *DEPTH_AVE N: equal slices, sampled at their middles
+    double refPressure = 0.0;              // *REFPRES, Pa
+    double refDepth = 0.0;                 // *REFDEPTH, m
+    double wocDepth = kNoWaterOilContact;  // *DWOC, m
+    double gocDepth = kNoGasOilContact;    // *DGOC, m
+    std::vector<double> bubblePoint;       // *PB per cell, Pa
+    // On a rank holding its own cells' *PB alone (GridSpec::rankCellArrays): the mean over every
+    // block, which rank 0 takes from the whole array and sends.
+    std::optional<double> bubblePointMean;
+    double temperature = kStandardTemperature;           // *TEMPER single value or *TRES, K
+    std::vector<double> tempvdDepths;                    // *TEMPVD depths, m
+    std::vector<double> tempvdTemperatures;              // *TEMPVD temperatures, K
+    std::vector<double> cellTemperature;                 // *TEMPER array, K
+    std::vector<double> pressure;                        // PRES, Pa
+    std::vector<double> sw;                              // SW
+    std::vector<double> so;                              // SO
+    std::vector<double> oilComposition;                  // *ZOIL, one per EOS component
+    std::vector<double> gasComposition;                  // *ZGAS
     std::vector<std::vector<double>> globalComposition;  // *ZGLOBALC, per component a cell array
     std::vector<double> rsw;                             // RSW, gas volume per liquid volume
     std::vector<double> sg;                              // SG

@@ -207,7 +207,7 @@ bool outerOrInnermost(const Grid& grid, std::int32_t cell) {
 
 // Column thickness over ranks: the sums of columnThickness on dense (i, j) tables added over the
 // ranks (a grid over ranks has no hybrid refinements).
-std::vector<double> rankedColumnThickness(const FaceWalk& walk, const std::vector<const BoundaryFace*>& faces,
+std::vector<double> rankedColumnThickness(const FaceWalk& walk, const std::vector<AquiferFace>& faces,
                                           bool bottom) {
     const Grid& grid = walk.g;
     const auto columns = static_cast<std::size_t>(grid.nx) * static_cast<std::size_t>(grid.ny);
@@ -216,34 +216,34 @@ std::vector<double> rankedColumnThickness(const FaceWalk& walk, const std::vecto
                static_cast<std::size_t>(at.i);
     };
     // Four lateral tables (axis I or J, side - or +), then the bottom's whole columns.
-    const auto lateral = [&](const BoundaryFace& f) {
+    const auto lateral = [&](const AquiferFace& f) {
         return static_cast<std::size_t>(2 * f.axis + (f.side > 0 ? 1 : 0)) * columns +
                column(walk.position(f.cell));
     };
     const auto dz = [&](std::int32_t cell) { return grid.extents.at(static_cast<std::size_t>(cell))[2]; };
     std::vector<double> sums(5 * columns, 0.0);
-    for (const BoundaryFace* f : faces)
-        if (f->axis < 2) sums[lateral(*f)] += dz(f->cell);
+    for (const AquiferFace& f : faces)
+        if (f.axis < 2) sums[lateral(f)] += dz(f.cell);
     if (bottom)
         for (std::int32_t cell = 0; cell < walk.ownCells; ++cell)
             if (outerOrInnermost(grid, cell)) sums[4 * columns + column(walk.position(cell))] += dz(cell);
     walk.sum(sums);
     std::vector<double> out;
     out.reserve(faces.size());
-    for (const BoundaryFace* f : faces) {
-        const double bottomColumn = bottom ? sums[4 * columns + column(walk.position(f->cell))] : 0.0;
-        out.push_back(f->axis < 2 ? sums[lateral(*f)] : bottomColumn);
+    for (const AquiferFace& f : faces) {
+        const double bottomColumn = bottom ? sums[4 * columns + column(walk.position(f.cell))] : 0.0;
+        out.push_back(f.axis < 2 ? sums[lateral(f)] : bottomColumn);
     }
     return out;
 }
 
 // Thickness of the column of every taken face (see planAquifers).
-std::vector<double> columnThickness(const FaceWalk& walk, const std::vector<const BoundaryFace*>& faces,
+std::vector<double> columnThickness(const FaceWalk& walk, const std::vector<AquiferFace>& faces,
                                     bool bottom) {
     if (walk.ranks != nullptr) return rankedColumnThickness(walk, faces, bottom);
     const Grid& grid = walk.g;
     const auto dz = [&](std::int32_t cell) { return grid.extents.at(static_cast<std::size_t>(cell))[2]; };
-    const auto key = [&](const BoundaryFace& f) {
+    const auto key = [&](const AquiferFace& f) {
         const CellPosition at = walk.position(f.cell);
         std::int32_t refinement = -1;
         if (!grid.hybridRing.empty() && grid.hybridRing.at(static_cast<std::size_t>(f.cell)) >= 0)
@@ -252,8 +252,8 @@ std::vector<double> columnThickness(const FaceWalk& walk, const std::vector<cons
     };
     std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t>, double>
         lateral;
-    for (const BoundaryFace* f : faces)
-        if (f->axis < 2) lateral[key(*f)] += dz(f->cell);
+    for (const AquiferFace& f : faces)
+        if (f.axis < 2) lateral[key(f)] += dz(f.cell);
     std::map<std::pair<std::int32_t, std::int32_t>, double> columns;
     if (bottom) {
         for (std::int32_t cell = 0; cell < grid.activeCount(); ++cell) {
@@ -264,11 +264,11 @@ std::vector<double> columnThickness(const FaceWalk& walk, const std::vector<cons
     }
     std::vector<double> out;
     out.reserve(faces.size());
-    for (const BoundaryFace* f : faces) {
-        if (f->axis < 2) {
-            out.push_back(lateral[key(*f)]);
+    for (const AquiferFace& f : faces) {
+        if (f.axis < 2) {
+            out.push_back(lateral[key(f)]);
         } else if (bottom) {
-            const CellPosition at = walk.position(f->cell);
+            const CellPosition at = walk.position(f.cell);
             out.push_back(columns[{at.i, at.j}]);
         } else {
             out.push_back(0.0);
@@ -344,12 +344,12 @@ std::string summaryLine(std::size_t number, const AquiferPlan& a, double initial
 
 // The water of the connected cells' one PVT region, from a rank that holds connected cells.
 AquiferWater rankedWater(std::size_t number, const AquiferRanks& ranks, const std::vector<CellStatic>& cells,
-                         const std::vector<const BoundaryFace*>& faces, const AquiferWaterFunction& water,
+                         const std::vector<AquiferFace>& faces, const AquiferWaterFunction& water,
                          double pressure, double temperature) {
     constexpr double kNone = -1e300;            // below any value, for the ranks without connected cells
     std::vector<double> regions{kNone, kNone};  // largest region, minus the smallest
-    for (const BoundaryFace* f : faces) {
-        const double region = cells.at(static_cast<std::size_t>(f->cell)).pvtRegion;
+    for (const AquiferFace& f : faces) {
+        const double region = cells.at(static_cast<std::size_t>(f.cell)).pvtRegion;
         regions[0] = std::max(regions[0], region);
         regions[1] = std::max(regions[1], -region);
     }
@@ -359,11 +359,30 @@ AquiferWater rankedWater(std::size_t number, const AquiferRanks& ranks, const st
              "a run on several ranks is not supported yet for connected cells in several PVT regions");
     std::vector<double> values(4, kNone);
     if (!faces.empty()) {
-        const AquiferWater w = water(faces.front()->cell, pressure, temperature);
+        const AquiferWater w = water(faces.front().cell, pressure, temperature);
         values = {w.density, w.viscosity, w.compressibility, w.surfaceDensity};
     }
     ranks.maxima(values);
     return {values[0], values[1], values[2], values[3]};
+}
+
+// The faces the location keyword selects among the walk's own cells: those of the grid's boundary
+// faces in their order, then (*RESBND) the lateral faces towards inactive neighbours, then the faces
+// of the signed *REGION boxes.
+std::vector<AquiferFace> takenFaces(std::size_t number, const AquiferSpec& spec, const FaceWalk& walk) {
+    std::vector<AquiferFace> faces;
+    const auto take = [&faces](const BoundaryFace& f, double weight) {
+        faces.push_back({f.cell, f.axis, f.side, f.area, weight});
+    };
+    for (const BoundaryFace& f : walk.g.boundaryFaces)
+        if (walk.own(f.cell) && walk.takes(spec, f)) take(f, f.area);
+    if (spec.connection == AquiferAttachment::ResBnd)
+        for (const BoundaryFace& f : innerLateralFaces(walk))
+            if (walk.takes(spec, f)) take(f, f.area);
+    std::vector<double> weights;
+    const std::vector<BoundaryFace> boxed = signedBoxFaces(number, walk, spec, weights);
+    for (std::size_t n = 0; n < boxed.size(); ++n) take(boxed[n], weights[n]);
+    return faces;
 }
 
 AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceWalk& walk,
@@ -374,18 +393,13 @@ AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceW
     const GridSpec& gs = caseSpec.grid;
     const bool bottom = spec.connection == AquiferAttachment::Bottom;
 
-    // 1. The faces the location keyword selects, in the grid's boundary-face order.
-    std::vector<const BoundaryFace*> faces;
-    for (const BoundaryFace& f : grid.boundaryFaces)
-        if (walk.own(f.cell) && walk.takes(spec, f)) faces.push_back(&f);
-    const std::vector<BoundaryFace> inner =
-        spec.connection == AquiferAttachment::ResBnd ? innerLateralFaces(walk) : std::vector<BoundaryFace>{};
-    for (const BoundaryFace& f : inner)
-        if (walk.takes(spec, f)) faces.push_back(&f);
-    std::vector<double> weights;
-    for (const BoundaryFace* f : faces) weights.push_back(f->area);
-    const std::vector<BoundaryFace> boxed = signedBoxFaces(number, walk, spec, weights);
-    for (const BoundaryFace& f : boxed) faces.push_back(&f);
+    // 1. The faces the location keyword selects; over ranks, those rank 0 found on the whole grid
+    // when it gave them.
+    const bool given = walk.ranks != nullptr && gs.rankAquiferFaces.size() == gs.aquifers.size();
+    const std::vector<AquiferFace> faces =
+        given ? gs.rankAquiferFaces.at(number - 1) : takenFaces(number, spec, walk);
+    for (const AquiferFace& f : faces)
+        if (!walk.own(f.cell)) fail(number, "a connection outside this rank's own cells");
     std::vector<double> share{walk.unsure ? 1.0 : 0.0, static_cast<double>(faces.size())};
     if (walk.ranks != nullptr) {
         walk.ranks->maxima(share);
@@ -396,9 +410,9 @@ AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceW
                  "that ACTNUM does not make inactive");
     }
     double weightSum = 0.0;
-    for (const double w : weights) weightSum += w;
+    for (const AquiferFace& f : faces) weightSum += f.weight;
     double area = 0.0;
-    for (const BoundaryFace* f : faces) area += f->area;
+    for (const AquiferFace& f : faces) area += f.area;
     std::vector<double> totals{static_cast<double>(faces.size()), weightSum, area};
     walk.sum(totals);
     weightSum = totals[1];
@@ -419,7 +433,7 @@ AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceW
     // 3. Pore-volume averages over the faces.
     double volume = 0.0, hBar = 0.0, phiBar = 0.0, kBar = 0.0, pBar = 0.0, tBar = 0.0;
     for (std::size_t n = 0; n < faces.size(); ++n) {
-        const BoundaryFace& f = *faces[n];
+        const AquiferFace& f = faces[n];
         const auto c = static_cast<std::size_t>(f.cell);
         const auto at = static_cast<std::int32_t>(caseCell(gs, grid, c));
         const double v = cells.at(c).poreVolume;
@@ -465,7 +479,7 @@ AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceW
     // 6. Water of the first connected cell's region at the average conditions.
     const AquiferWater w = walk.ranks != nullptr
                                ? rankedWater(number, *walk.ranks, cells, faces, water, pBar, tBar)
-                               : water(faces.front()->cell, pBar, tBar);
+                               : water(faces.front().cell, pBar, tBar);
     a.viscosity = spec.viscosity > 0.0 ? spec.viscosity : w.viscosity;
     a.compressibility =
         spec.compressibility > 0.0 ? spec.compressibility : gs.rockCompressibility + w.compressibility;
@@ -514,13 +528,13 @@ AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceW
     a.pd = spec.influencePressures;
     double aquiferVolume = 0.0, aquiferBar = 0.0;
     for (std::size_t n = 0; n < faces.size(); ++n) {
-        const BoundaryFace& f = *faces[n];
+        const AquiferFace& f = faces[n];
         const auto c = static_cast<std::size_t>(f.cell);
         const double start =
             spec.initialPressure > 0.0
                 ? spec.initialPressure + w.density * kStandardGravity * (cells.at(c).depth - spec.datumDepth)
                 : pressure.at(c);
-        a.faces.push_back({f.cell, weights[n] / weightSum, pressure.at(c), temperature.at(c), start});
+        a.faces.push_back({f.cell, f.weight / weightSum, pressure.at(c), temperature.at(c), start});
         aquiferVolume += cells.at(c).poreVolume;
         aquiferBar += cells.at(c).poreVolume * start;
     }
@@ -531,6 +545,17 @@ AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceW
 }
 
 }  // namespace
+
+std::vector<std::vector<AquiferFace>> wholeGridAquiferFaces(const CaseSpec& caseSpec, const Grid& grid) {
+    std::vector<std::vector<AquiferFace>> faces;
+    const std::vector<AquiferSpec>& specs = caseSpec.grid.aquifers;
+    if (specs.empty()) return faces;
+    if (caseSpec.grid.dualMode != DualMode::Single)
+        throw std::runtime_error("*AQUIFER with dual porosity is not supported");
+    const FaceWalk walk(caseSpec, grid, nullptr);
+    for (std::size_t n = 0; n < specs.size(); ++n) faces.push_back(takenFaces(n + 1, specs[n], walk));
+    return faces;
+}
 
 std::vector<AquiferPlan> planAquifers(const CaseSpec& caseSpec, const Grid& grid,
                                       const std::vector<CellStatic>& cells,

@@ -81,6 +81,12 @@ struct AquiferRanks {
 using AquiferWaterFunction =
     std::function<AquiferWater(std::int32_t cell, double pressure, double temperature)>;
 
+// Per aquifer of the case, the faces it connects to on the whole grid `grid` (by whole-grid active
+// index), as planAquifers selects them on one rank: rank 0 finds them for every rank of a run over
+// ranks (GridSpec::rankAquiferFaces), whose other ranks hold neither ACTNUM nor DK. Throws as
+// planAquifers does for dual porosity and signed faces on a grid with hybrid refinement.
+std::vector<std::vector<AquiferFace>> wholeGridAquiferFaces(const CaseSpec& caseSpec, const Grid& grid);
+
 // The aquifers of a case in deck order; each summary line goes to stdout as its aquifer is done, so
 // the lines of earlier aquifers stand when a later one fails. `pressure` and `temperature` hold the
 // cells' current values (one per active cell). Throws std::runtime_error with the user message for
@@ -88,8 +94,9 @@ using AquiferWaterFunction =
 // properties, influx coefficients that sum to zero and a Fetkovich R-ratio at or below exp(0.75);
 // the water function's failures pass through. A connection's fraction is its influx coefficient
 // (the face area unless *AQCOEF gives it) times its *AQMULT over the aquifer's sum. With `ranks`
-// the sums and averages are the whole aquifer's; a face whose openness hangs on a cell off the
-// rank that the deck does not make inactive, and connected cells of several PVT regions, are
+// the sums and averages are the whole aquifer's and the faces those rank 0 found
+// (GridSpec::rankAquiferFaces; without them a face whose openness hangs on a cell off the rank
+// that the deck does not make inactive is refused); connected cells of several PVT regions are
 // refused there.
 std::vector<AquiferPlan> planAquifers(const CaseSpec& caseSpec, const Grid& grid,
                                       const std::vector<CellStatic>& cells,

@@ -106,7 +106,7 @@ EquilProfile userInputProfile(const CaseSpec& caseSpec, const Grid& grid,
             rs = sg > 0.0 ? saturatedRs(pvt, p)
                           : std::min(userValue(init.rs, at, g, "*RS"), saturatedRs(pvt, p));
         } else {
-            const double pb = init.bubblePoint.empty() ? -1.0 : userValue(init.bubblePoint, g, g, "*PB");
+            const double pb = init.bubblePoint.empty() ? -1.0 : userValue(init.bubblePoint, at, g, "*PB");
             rs = (sg > 0.0 || pb < 0.0) ? saturatedRs(pvt, p) : saturatedRs(pvt, std::min(pb, p));
         }
         if (wetGas && sg > 0.0)

@@ -53,6 +53,12 @@ bool hasWaterOilContact(const InitSpec& init) {
     return init.wocDepth < kContactLimit;
 }
 
+double wholeBubblePointMean(const InitSpec& init) {
+    double sum = 0.0;
+    for (double pb : init.bubblePoint) sum += pb;
+    return sum / static_cast<double>(init.bubblePoint.size());
+}
+
 bool hasGasOilContact(const InitSpec& init) {
     return init.gocDepth > -kContactLimit;
 }
@@ -126,11 +132,10 @@ HydrostaticRegion::HydrostaticRegion(const InitSpec& initSpec, const PvtRegion& 
         if (rvContact) contactRv = saturatedRv(pvt, init.refPressure);
     }
 
-    if (!init.bubblePoint.empty()) {
-        double sum = 0.0;
-        for (double pb : init.bubblePoint) sum += pb;
-        meanBubblePoint = sum / static_cast<double>(init.bubblePoint.size());
-    }
+    if (init.bubblePointMean)
+        meanBubblePoint = *init.bubblePointMean;
+    else if (!init.bubblePoint.empty())
+        meanBubblePoint = wholeBubblePointMean(init);
     rsByDepth = !init.rsvd.x.empty() || !init.pbvd.x.empty() || contactRs >= 0.0;
 
     if (datumPhase == DatumPhase::Gas && !gas) throw std::runtime_error("*DATUMPHASE *GAS needs a gas phase");

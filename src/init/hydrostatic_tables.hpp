@@ -36,6 +36,9 @@ double depthTableValue(const XYTable& table, double z);
 // Contacts count as present only inside +-1e29.
 bool hasWaterOilContact(const InitSpec& init);
 bool hasGasOilContact(const InitSpec& init);
+// The mean of the *PB array over every block (its length), which the oil column's Rs takes where no
+// depth table gives it.
+double wholeBubblePointMean(const InitSpec& init);
 
 // Black-oil look-ups of one PVT region at plain values, the fluid's own evaluation rules.
 double saturatedRs(const PvtRegion& pvt, double p);                            // Rs_sat(p)

@@ -361,8 +361,9 @@ void fillRegionCells(const HydrostaticRegion& region, const CaseSpec& caseSpec, 
                 } else if (region.rsByDepth) {
                     rs = region.oilColumnRs(depth, p);
                 } else {
-                    const std::size_t g = static_cast<std::size_t>(grid.activeCells[a]);
-                    const double pb = init.bubblePoint.empty() ? -1.0 : init.bubblePoint.at(g);
+                    const double pb = init.bubblePoint.empty()
+                                          ? -1.0
+                                          : init.bubblePoint.at(caseCell(caseSpec.grid, grid, a));
                     rs = pb < 0.0 ? saturatedRs(region.pvt, p) : saturatedRs(region.pvt, std::min(pb, p));
                 }
             }

@@ -90,29 +90,48 @@ Partition partitionCells(const CellGraph& graph, std::int32_t ranks,
     out.ranks = ranks;
     std::vector<idx_t> part(groups, 0);
     if (ranks > 1) {
-        // The contracted graph in compressed rows, with the weights of parallel edges summed.
+        // The contracted graph in compressed rows, with the weights of parallel edges summed: every
+        // edge is placed in both its rows of one flat array (no list per vertex: a large grid's
+        // partition would hold a million of them), each row then sorted and its repeats merged.
         const std::vector<idx_t> weights = edgeWeights(graph);
-        std::vector<std::vector<std::pair<idx_t, idx_t>>> adjacent(groups);
+        std::vector<std::size_t> fill(static_cast<std::size_t>(groups) + 1, 0);
         for (std::size_t e = 0; e < graph.cell1.size(); ++e) {
             const idx_t a = group[graph.cell1[e]], b = group[graph.cell2[e]];
             if (a == b) continue;
-            adjacent[a].emplace_back(b, weights[e]);
-            adjacent[b].emplace_back(a, weights[e]);
+            ++fill[static_cast<std::size_t>(a) + 1];
+            ++fill[static_cast<std::size_t>(b) + 1];
+        }
+        std::partial_sum(fill.begin(), fill.end(), fill.begin());
+        std::vector<std::pair<idx_t, idx_t>> adjacent(fill.back());
+        {
+            std::vector<std::size_t> next(fill.begin(), fill.end() - 1);
+            for (std::size_t e = 0; e < graph.cell1.size(); ++e) {
+                const idx_t a = group[graph.cell1[e]], b = group[graph.cell2[e]];
+                if (a == b) continue;
+                adjacent[next[static_cast<std::size_t>(a)]++] = {b, weights[e]};
+                adjacent[next[static_cast<std::size_t>(b)]++] = {a, weights[e]};
+            }
         }
         std::vector<idx_t> rowStart(1, 0), columns, columnWeights, vertexWeights(groups, 0);
+        columns.reserve(adjacent.size());
+        columnWeights.reserve(adjacent.size());
         for (std::int32_t c = 0; c < graph.cells; ++c) ++vertexWeights[group[c]];
-        for (auto& row : adjacent) {
-            std::sort(row.begin(), row.end());
-            for (std::size_t k = 0; k < row.size(); ++k) {
-                if (k > 0 && row[k].first == row[k - 1].first)
-                    columnWeights.back() += row[k].second;
+        rowStart.reserve(static_cast<std::size_t>(groups) + 1);
+        for (std::size_t v = 0; v < static_cast<std::size_t>(groups); ++v) {
+            const auto begin = adjacent.begin() + static_cast<std::ptrdiff_t>(fill[v]);
+            const auto end = adjacent.begin() + static_cast<std::ptrdiff_t>(fill[v + 1]);
+            std::sort(begin, end);
+            for (auto k = begin; k != end; ++k) {
+                if (k != begin && k->first == (k - 1)->first)
+                    columnWeights.back() += k->second;
                 else {
-                    columns.push_back(row[k].first);
-                    columnWeights.push_back(row[k].second);
+                    columns.push_back(k->first);
+                    columnWeights.push_back(k->second);
                 }
             }
             rowStart.push_back(static_cast<idx_t>(columns.size()));
         }
+        std::vector<std::pair<idx_t, idx_t>>().swap(adjacent);
         idx_t vertices = groups, constraints = 1, parts = ranks, cut = 0;
         idx_t options[METIS_NOPTIONS];
         METIS_SetDefaultOptions(options);

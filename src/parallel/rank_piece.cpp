@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 #include <type_traits>
 
 namespace zan::parallel {
@@ -24,30 +26,51 @@ static_assert(std::is_trivially_copyable_v<BoundaryFace>);
 static_assert(std::is_trivially_copyable_v<CellCorners>);
 static_assert(std::is_trivially_copyable_v<Grid::LocalIndex>);
 static_assert(std::is_trivially_copyable_v<std::array<double, 4>>);
+static_assert(std::is_trivially_copyable_v<AquiferFace>);
 
+// Writes a piece in two passes: the first counts its bytes, the second copies them into one buffer
+// of that size (a piece of a large grid is hundreds of megabytes, which growing a buffer would copy
+// over and over).
 class Writer {
   public:
     template <class T>
     void put(const T& value) {
         static_assert(std::is_trivially_copyable_v<T>);
-        const auto* p = reinterpret_cast<const std::uint8_t*>(&value);
-        bytes_.insert(bytes_.end(), p, p + sizeof(T));
+        write(&value, sizeof(T));
     }
     template <class T>
     void putList(const std::vector<T>& values) {
         static_assert(std::is_trivially_copyable_v<T>);
         put(static_cast<std::uint64_t>(values.size()));
-        const auto* p = reinterpret_cast<const std::uint8_t*>(values.data());
-        bytes_.insert(bytes_.end(), p, p + values.size() * sizeof(T));
+        write(values.data(), values.size() * sizeof(T));
     }
     void putText(const std::string& text) {
         put(static_cast<std::uint64_t>(text.size()));
-        bytes_.insert(bytes_.end(), text.begin(), text.end());
+        write(text.data(), text.size());
     }
-    std::vector<std::uint8_t> take() { return std::move(bytes_); }
+    // Ends the counting pass: the buffer takes the bytes counted, and writing starts over.
+    void startWriting() {
+        bytes_.resize(at_);
+        at_ = 0;
+        writing_ = true;
+    }
+    std::vector<std::uint8_t> take() {
+        if (at_ != bytes_.size()) throw std::logic_error("rank part: the two passes of the writer differ");
+        return std::move(bytes_);
+    }
 
   private:
+    void write(const void* from, std::size_t n) {
+        if (writing_) {
+            if (n > bytes_.size() - at_)
+                throw std::logic_error("rank part: the two passes of the writer differ");
+            if (n > 0) std::memcpy(bytes_.data() + at_, from, n);
+        }
+        at_ += n;
+    }
     std::vector<std::uint8_t> bytes_;
+    std::size_t at_ = 0;
+    bool writing_ = false;
 };
 
 [[noreturn]] void fault(const std::string& text) {
@@ -188,12 +211,11 @@ void checkGrid(const Grid& g, std::int32_t owned) {
 
 }  // namespace
 
-std::vector<std::uint8_t> packRankPiece(const RankPiece& piece) {
-    Writer w;
+namespace {
+
+void writePiece(Writer& w, const RankPiece& piece) {
     w.put(kPieceMark);
     const Grid& g = piece.grid;
-    if (!g.hybridParents.empty() || !g.hybridRing.empty())
-        throw std::invalid_argument("rank part: a grid with hybrid refinement cannot be sent");
     for (const std::int32_t n : {g.nx, g.ny, g.nz, g.dualHalf, g.nonNeighbourCount}) w.put(n);
     w.putList(g.activeCells);
     w.putList(g.localIndex);
@@ -221,6 +243,21 @@ std::vector<std::uint8_t> packRankPiece(const RankPiece& piece) {
     for (const std::vector<double>& v : piece.caseReals) w.putList(v);
     w.put(static_cast<std::uint64_t>(piece.caseWholes.size()));
     for (const std::vector<std::int32_t>& v : piece.caseWholes) w.putList(v);
+    w.putList(piece.caseValues);
+    w.put(static_cast<std::uint64_t>(piece.aquiferFaces.size()));
+    for (const std::vector<AquiferFace>& v : piece.aquiferFaces) w.putList(v);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> packRankPiece(const RankPiece& piece) {
+    const Grid& g = piece.grid;
+    if (!g.hybridParents.empty() || !g.hybridRing.empty())
+        throw std::invalid_argument("rank part: a grid with hybrid refinement cannot be sent");
+    Writer w;
+    writePiece(w, piece);
+    w.startWriting();
+    writePiece(w, piece);
     return w.take();
 }
 
@@ -266,6 +303,10 @@ RankPiece unpackRankPiece(const std::vector<std::uint8_t>& bytes) {
     const auto wholes = r.get<std::uint64_t>("case arrays");
     for (std::uint64_t n = 0; n < wholes; ++n)
         piece.caseWholes.push_back(r.getList<std::int32_t>("case arrays"));
+    piece.caseValues = r.getList<double>("case values");
+    const auto aquifers = r.get<std::uint64_t>("aquifer connections");
+    for (std::uint64_t n = 0; n < aquifers; ++n)
+        piece.aquiferFaces.push_back(r.getList<AquiferFace>("aquifer connections"));
     r.end();
 
     const auto local = static_cast<std::size_t>(g.activeCount());
@@ -286,6 +327,11 @@ RankPiece unpackRankPiece(const std::vector<std::uint8_t>& bytes) {
     for (const std::int32_t owner : piece.ghostOwner)
         if (owner < 0 || static_cast<std::size_t>(owner) >= piece.ownedPerRank.size())
             fault("a ghost owner outside the ranks");
+    for (const std::vector<AquiferFace>& faces : piece.aquiferFaces)
+        for (const AquiferFace& f : faces)
+            if (f.cell < 0 || f.cell >= piece.owned || f.axis < 0 || f.axis > 2 ||
+                (f.side != -1 && f.side != 1))
+                fault("an aquifer connection outside the own cells");
     g.indexConnections();
     return piece;
 }
@@ -312,7 +358,16 @@ void sendBytes(const std::vector<std::uint8_t>& bytes, int to) {
 
 std::vector<std::uint8_t> receiveBytes(int from) {
     long long length = 0;
-    check(MPI_Recv(&length, 1, MPI_LONG_LONG, from, kPieceTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE), "receive");
+    // The rank waits here while the sender builds the whole grid and partitions it: it looks for the
+    // length between short naps instead of the library's busy wait, which would take a processor
+    // from the sender on a machine the ranks share.
+    MPI_Request request = MPI_REQUEST_NULL;
+    check(MPI_Irecv(&length, 1, MPI_LONG_LONG, from, kPieceTag, MPI_COMM_WORLD, &request), "receive");
+    for (int done = 0;;) {
+        check(MPI_Test(&request, &done, MPI_STATUS_IGNORE), "receive");
+        if (done != 0) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     if (length < 0) fault("a length of " + std::to_string(length));
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
     for (std::size_t at = 0; at < bytes.size(); at += kChunk) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/grid_spec.hpp"
 #include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
 
@@ -27,6 +28,12 @@ struct RankPiece {
     // empty when the rank keeps the case's whole arrays.
     std::vector<std::vector<double>> caseReals;
     std::vector<std::vector<std::int32_t>> caseWholes;
+    // Figures of the whole grid's arrays that the rank's set-up reads beside its cut arrays (the mean
+    // of *PB over every block), in the order the sender and the receiver share.
+    std::vector<double> caseValues;
+    // Per analytic aquifer of the case, the faces of the rank's own cells it connects to (by local
+    // cell), which the sender found on the whole grid; empty without aquifers.
+    std::vector<std::vector<AquiferFace>> aquiferFaces;
 };
 
 std::vector<std::uint8_t> packRankPiece(const RankPiece& piece);
@@ -35,7 +42,8 @@ std::vector<std::uint8_t> packRankPiece(const RankPiece& piece);
 // does not fit the rest (a cell outside the local cells, a list of the wrong length).
 RankPiece unpackRankPiece(const std::vector<std::uint8_t>& bytes);
 
-// Sends `bytes` to rank `to`, which takes them with receiveBytes(from); lengths of any size.
+// Sends `bytes` to rank `to`, which takes them with receiveBytes(from); lengths of any size. The
+// receiver waits for the start of the bytes without spinning.
 void sendBytes(const std::vector<std::uint8_t>& bytes, int to);
 std::vector<std::uint8_t> receiveBytes(int from);
 

@@ -285,26 +285,24 @@ int simulatorMain(int argc, char** argv) {
             static_cast<std::int64_t>(caseSpec.grid.ni) * caseSpec.grid.nj * caseSpec.grid.nk;
         if (gridCells >= static_cast<std::int64_t>(kReleaseMemoryMinCells)) keepFreedBlocksInHeap();
         // Over ranks, rank 0 alone builds the whole grid and its cell records; a fault it meets there
-        // ends every rank.
+        // ends every rank, which waits for its part meanwhile (rankPart).
         Grid grid{};
         std::vector<CellStatic> cells;
+        std::string wholeFault;
         if (parallel::rank() == 0) {
-            std::string fault;
             try {
                 buildGrid(caseSpec, grid);
                 cells = buildCellStatic(caseSpec, grid);
             } catch (const std::exception& e) {
                 if (!ranked) throw;
-                fault = e.what();
+                wholeFault = e.what();
             }
-            if (ranked) parallel::allRanks(fault.empty());
-            if (!fault.empty()) throw std::runtime_error(fault);
-            std::printf(
-                "Zan Suite | %s | grid %dx%dx%d, %d active cells, %zu connections (%d non-neighbour)\n",
-                caseSpec.title.c_str(), grid.nx, grid.ny, grid.nz, static_cast<int>(grid.activeCells.size()),
-                grid.connections.size(), grid.nonNeighbourCount);
-        } else if (!parallel::allRanks(true)) {
-            return 2;
+            if (wholeFault.empty())
+                std::printf(
+                    "Zan Suite | %s | grid %dx%dx%d, %d active cells, %zu connections (%d non-neighbour)\n",
+                    caseSpec.title.c_str(), grid.nx, grid.ny, grid.nz,
+                    static_cast<int>(grid.activeCells.size()), grid.connections.size(),
+                    grid.nonNeighbourCount);
         }
         // A model too small for the team's threads to gain runs on fewer (the same answers): over
         // ranks, by the rank's own part.
@@ -329,8 +327,11 @@ int simulatorMain(int argc, char** argv) {
         }
         // Every rank has read the case; rank 0 has built the whole grid and sends every rank its part.
         // Rank 0 keeps the whole grid and cell records for the output files.
-        RankPart part =
-            parallel::rank() == 0 ? rankPart(caseSpec, &grid, &cells) : rankPart(caseSpec, nullptr, nullptr);
+        // Its input for the build rank 0 frees first: only the build reads it.
+        if (parallel::rank() == 0 && wholeFault.empty()) releaseWholeGridInput(caseSpec.grid);
+        RankPart part = parallel::rank() == 0 ? rankPart(caseSpec, &grid, &cells, wholeFault)
+                                              : rankPart(caseSpec, nullptr, nullptr);
+        caseSpec.grid.rankAquiferFaces = std::move(part.aquiferFaces);
         // The ranks but 0 take their cells' values of the case's per-cell arrays in place of the whole
         // arrays, or free the build's input alone when the arrays do not fit the grid.
         if (parallel::rank() > 0) {
@@ -343,6 +344,13 @@ int simulatorMain(int argc, char** argv) {
                 parallel::abortRanks(2);
                 return 2;
             }
+        }
+        if (options.run.profile) {
+            // What the ranks but 0 hold of the whole grid's arrays once they have their parts.
+            const double most = parallel::maxOverRanks(
+                parallel::rank() > 0 ? static_cast<double>(wholeGridArrayBytes(caseSpec)) : 0.0);
+            std::printf("whole-grid arrays on the ranks but 0 after the partition: %.0f bytes at most\n",
+                        most);
         }
         std::printf("%s\n", part.domain->partitionLine.c_str());
         fitTeam(static_cast<std::int64_t>(parallel::maxOverRanks(static_cast<double>(part.domain->owned))));

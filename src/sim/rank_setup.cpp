@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "core/case_spec.hpp"
+#include "init/aquifer_setup.hpp"
+#include "init/hydrostatic_tables.hpp"
 #include "parallel/gather.hpp"
 #include "parallel/local_grid.hpp"
 #include "parallel/partition.hpp"
@@ -114,8 +116,8 @@ std::vector<std::vector<std::int32_t>> inactiveWellBlocks(const CaseSpec& caseSp
 }
 
 // The case's per-cell arrays that the set-up of a rank reads by cell (caseCell), real ones to `real`
-// and whole numbers to `whole`, in the one order rank 0 and the other ranks share. The *PB array stays
-// whole: the equilibration takes its mean over every block.
+// and whole numbers to `whole`, in the one order rank 0 and the other ranks share (the mean of *PB
+// over every block, which the equilibration takes too, goes beside them).
 template <class Case, class Real, class Whole>
 void forEachRankCellArray(Case& c, Real real, Whole whole) {
     auto& gs = c.grid;
@@ -123,7 +125,8 @@ void forEachRankCellArray(Case& c, Real real, Whole whole) {
     for (auto& v : gs.imbibitionEndPoints) real(v);
     for (auto* v : {&gs.porosity, &gs.permI, &gs.permJ, &gs.permK, &gs.matrixHeight}) real(*v);
     auto& in = c.init;
-    for (auto* v : {&in.pressure, &in.sw, &in.so, &in.sg, &in.rs, &in.rv, &in.swatinit, &in.soMax, &in.sgMax})
+    for (auto* v : {&in.pressure, &in.sw, &in.so, &in.sg, &in.rs, &in.rv, &in.swatinit, &in.soMax, &in.sgMax,
+                    &in.bubblePoint})
         real(*v);
     whole(gs.imbibitionType);
     whole(gs.equilRegion);
@@ -159,10 +162,21 @@ void cutCaseArrays(const CaseSpec& caseSpec, const std::vector<std::int32_t>& gl
 parallel::RankPiece cutPiece(const CaseSpec& caseSpec, const Grid& whole,
                              const std::vector<CellStatic>& wholeCells, const parallel::CellGraph& graph,
                              const parallel::Partition& partition, const ScheduleWellCells& wells,
-                             const std::vector<std::vector<std::int32_t>>& inactiveBlocks, std::int32_t rank,
+                             const std::vector<std::vector<std::int32_t>>& inactiveBlocks,
+                             const std::vector<std::vector<AquiferFace>>& aquiferFaces, std::int32_t rank,
                              bool cutArrays) {
     const parallel::RankCells own = parallel::rankCells(graph, partition, rank);
     parallel::RankPiece piece;
+    // The aquifers' faces of the own cells, by local cell (the own cells come first, in whole-grid order).
+    for (const std::vector<AquiferFace>& faces : aquiferFaces) {
+        std::vector<AquiferFace>& mine = piece.aquiferFaces.emplace_back();
+        for (AquiferFace f : faces) {
+            if (partition.owner[static_cast<std::size_t>(f.cell)] != rank) continue;
+            f.cell = static_cast<std::int32_t>(std::lower_bound(own.owned.begin(), own.owned.end(), f.cell) -
+                                               own.owned.begin());
+            mine.push_back(f);
+        }
+    }
     piece.owned = static_cast<std::int32_t>(own.owned.size());
     piece.wholeActiveCount = whole.activeCount();
     piece.wholeCellCount = whole.cellCount();
@@ -198,7 +212,11 @@ parallel::RankPiece cutPiece(const CaseSpec& caseSpec, const Grid& whole,
                                             value(gs.permK, global, 0.0), value(gs.netGross, global, 1.0)});
     }
     // A rank without cells keeps the whole arrays, which tell it which keywords the case gives.
-    if (cutArrays && !piece.grid.activeCells.empty()) cutCaseArrays(caseSpec, piece.grid.activeCells, piece);
+    if (cutArrays && !piece.grid.activeCells.empty()) {
+        cutCaseArrays(caseSpec, piece.grid.activeCells, piece);
+        if (!caseSpec.init.bubblePoint.empty())
+            piece.caseValues.push_back(wholeBubblePointMean(caseSpec.init));
+    }
     return piece;
 }
 
@@ -212,7 +230,8 @@ void releaseWholeGridInput(GridSpec& grid) {
     std::vector<std::array<double, 8>>().swap(grid.areaFactors);
 }
 
-RankPart rankPart(const CaseSpec& caseSpec, const Grid* whole, const std::vector<CellStatic>* wholeCells) {
+RankPart rankPart(const CaseSpec& caseSpec, const Grid* whole, const std::vector<CellStatic>* wholeCells,
+                  const std::string& wholeFault) {
     const std::int32_t ranks = parallel::rankCount();
     const std::int32_t rank = parallel::rank();
     parallel::RankPiece piece;
@@ -222,6 +241,7 @@ RankPart rankPart(const CaseSpec& caseSpec, const Grid* whole, const std::vector
         // the ranks still waiting for their part getting an empty one.
         int sent = 1;
         try {
+            if (!wholeFault.empty()) throw std::runtime_error(wholeFault);
             if (whole == nullptr || wholeCells == nullptr)
                 throw std::invalid_argument("rank set-up: rank 0 has no whole grid");
             checkRankedCase(caseSpec, *whole);
@@ -233,13 +253,19 @@ RankPart rankPart(const CaseSpec& caseSpec, const Grid* whole, const std::vector
             const parallel::CellGraph graph = parallel::cellGraph(*whole);
             const parallel::Partition partition = parallel::partitionCells(graph, ranks, perforated);
             const bool cutArrays = rankCellArraysFit(caseSpec, *whole);
-            for (; sent < ranks; ++sent)
-                parallel::sendBytes(
+            // The ranks hold neither ACTNUM nor DK: rank 0 finds the aquifers' faces for all.
+            const std::vector<std::vector<AquiferFace>> aquiferFaces =
+                wholeGridAquiferFaces(caseSpec, *whole);
+            // One rank's part at a time: cut, written as bytes and freed before it is sent.
+            for (; sent < ranks; ++sent) {
+                std::vector<std::uint8_t> bytes =
                     parallel::packRankPiece(cutPiece(caseSpec, *whole, *wholeCells, graph, partition, wells,
-                                                     blocks, sent, cutArrays)),
-                    sent);
+                                                     blocks, aquiferFaces, sent, cutArrays));
+                parallel::sendBytes(bytes, sent);
+            }
             // Rank 0 keeps the whole arrays it read.
-            piece = cutPiece(caseSpec, *whole, *wholeCells, graph, partition, wells, blocks, 0, false);
+            piece = cutPiece(caseSpec, *whole, *wholeCells, graph, partition, wells, blocks, aquiferFaces, 0,
+                             false);
         } catch (const std::exception& e) {
             fault = e.what();
             for (; sent < ranks; ++sent) parallel::sendBytes({}, sent);
@@ -276,13 +302,15 @@ RankPart rankPart(const CaseSpec& caseSpec, const Grid* whole, const std::vector
     part.domain = std::move(domain);
     part.caseReals = std::move(piece.caseReals);
     part.caseWholes = std::move(piece.caseWholes);
+    part.caseValues = std::move(piece.caseValues);
+    part.aquiferFaces = std::move(piece.aquiferFaces);
     return part;
 }
 
 namespace {
 
 // Every per-block array of the case but those of forEachRankCellArray: the grid's geometry and rock,
-// region numbers, thermal and dual-continuum arrays, the initial temperatures, compositions and *PB.
+// region numbers, thermal and dual-continuum arrays, the initial temperatures and compositions.
 template <class Case, class F>
 void forEachWholeGridArray(Case& c, F f) {
     auto& gs = c.grid;
@@ -308,7 +336,6 @@ void forEachWholeGridArray(Case& c, F f) {
                     &gs.fracSpacingK,
                     &gs.poreVolume,
                     &gs.volumeModifier,
-                    &c.init.bubblePoint,
                     &c.init.cellTemperature,
                     &c.init.rsw})
         f(*v);
@@ -337,27 +364,24 @@ bool takeRankCellArrays(CaseSpec& caseSpec, RankPart& part) {
     forEachRankCellArray(
         caseSpec, [&](const std::vector<double>&) { ++reals; },
         [&](const std::vector<std::int32_t>&) { ++wholes; });
-    if (part.caseReals.size() != reals || part.caseWholes.size() != wholes)
-        throw std::runtime_error("rank part: " + std::to_string(part.caseReals.size()) + " and " +
-                                 std::to_string(part.caseWholes.size()) + " case arrays for " +
-                                 std::to_string(reals) + " and " + std::to_string(wholes));
+    const std::size_t values = caseSpec.init.bubblePoint.empty() ? 0 : 1;
+    if (part.caseReals.size() != reals || part.caseWholes.size() != wholes ||
+        part.caseValues.size() != values)
+        throw std::runtime_error("rank part: " + std::to_string(part.caseReals.size()) + ", " +
+                                 std::to_string(part.caseWholes.size()) + " and " +
+                                 std::to_string(part.caseValues.size()) + " case arrays and values for " +
+                                 std::to_string(reals) + ", " + std::to_string(wholes) + " and " +
+                                 std::to_string(values));
+    if (values > 0) caseSpec.init.bubblePointMean = part.caseValues.front();
     forEachRankCellArray(
         caseSpec, [&](std::vector<double>& v) { v = std::move(part.caseReals[real++]); },
         [&](std::vector<std::int32_t>& v) { v = std::move(part.caseWholes[whole++]); });
     std::vector<std::vector<double>>().swap(part.caseReals);
     std::vector<std::vector<std::int32_t>>().swap(part.caseWholes);
-    GridSpec& gs = caseSpec.grid;
-    gs.rankCellArrays = true;
+    caseSpec.grid.rankCellArrays = true;
     // The rest of the case's per-block input only rank 0's build of the whole grid and its cell
-    // records reads; the analytic aquifers' walk to the grid's edge reads ACTNUM and DK off the rank
-    // (until the end of the set-up).
-    forEachWholeGridArray(caseSpec, [&gs, &caseSpec](auto& v) {
-        if ((&v == static_cast<const void*>(&gs.active) || &v == static_cast<const void*>(&gs.dk)) &&
-            !gs.aquifers.empty())
-            return;
-        if (&v == static_cast<const void*>(&caseSpec.init.bubblePoint)) return;
-        std::remove_cvref_t<decltype(v)>().swap(v);
-    });
+    // records reads (rank 0 walks to the grid's edge for the analytic aquifers too).
+    forEachWholeGridArray(caseSpec, [](auto& v) { std::remove_cvref_t<decltype(v)>().swap(v); });
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/grid_spec.hpp"
 #include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
 #include "parallel/rank_domain.hpp"
@@ -29,11 +30,12 @@ struct ScheduleWellCells {
 };
 ScheduleWellCells scheduleWellCells(const CaseSpec& caseSpec, const Grid& grid);
 
-// This rank's part of the run: its local grid and cell records (own cells then ghosts) and its
-// domain record. Rank 0 passes the whole grid and its cell records: it checks what does not run on
-// ranks (checkRankedCase), partitions the cells and sends every other rank its part; the others
-// pass null and receive theirs. Collective; a fault on any rank throws std::runtime_error on every
-// rank.
+// This rank's part of the run: its local grid and cell records (own cells then ghosts), its domain
+// record and its aquifer connections. Rank 0 passes the whole grid and its cell records: it checks
+// what does not run on ranks (checkRankedCase), partitions the cells and sends every other rank its
+// part; the others pass null and receive theirs. Rank 0 passes the fault it met building the whole
+// grid as `wholeFault` instead, which ends every rank. Collective; a fault on any rank throws
+// std::runtime_error on every rank.
 struct RankPart {
     Grid grid;
     std::vector<CellStatic> cells;
@@ -41,14 +43,18 @@ struct RankPart {
     // A rank but 0: the case's per-cell arrays cut to its cells (takeRankCellArrays), when they fit.
     std::vector<std::vector<double>> caseReals;
     std::vector<std::vector<std::int32_t>> caseWholes;
+    std::vector<double> caseValues;  // the mean of *PB over every block, with the cut arrays
+    // Per aquifer, the faces of the rank's own cells it connects to (GridSpec::rankAquiferFaces).
+    std::vector<std::vector<AquiferFace>> aquiferFaces;
 };
-RankPart rankPart(const CaseSpec& caseSpec, const Grid* whole, const std::vector<CellStatic>* wholeCells);
+RankPart rankPart(const CaseSpec& caseSpec, const Grid* whole, const std::vector<CellStatic>* wholeCells,
+                  const std::string& wholeFault = {});
 
 // A rank but 0 whose part holds the case's per-cell arrays cut to its cells: puts them in the case in
 // place of the whole arrays (the case then reads them by cell: GridSpec::rankCellArrays) and frees
-// the case's other per-block arrays, which only rank 0's build of the whole grid reads (ACTNUM and DK
-// stay for the analytic aquifers, and *PB, whose mean the equilibration takes). Returns whether it
-// did; throws std::runtime_error when the part holds another count of arrays.
+// the case's other per-block arrays, which only rank 0's build of the whole grid reads (the mean of
+// *PB over every block comes with the part). Returns whether it did; throws std::runtime_error when
+// the part holds another count of arrays.
 bool takeRankCellArrays(CaseSpec& caseSpec, RankPart& part);
 
 // The bytes the case's per-block arrays take (on a rank holding its cells' values alone, those that

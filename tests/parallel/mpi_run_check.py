@@ -35,7 +35,9 @@ with an energy equation, heat lost to the cap and base rock and hot gas injected
 totals of every rank's own cells); meor (examples/meor, microbial recovery: the reaction totals and
 the microbial velocities of the ghosts); hot_water (examples/hot_water, an oil-water flood with an
 energy equation and heat loss); endpoints (SPE1 with end points, *SWINIT and *EQLTYPE per block, each
-varying along another axis, and a threshold pressure between the two regions); user_input (SPE1 started from its cells' given *PRES, *SW, *SO and *RS).
+varying along another axis, and a threshold pressure between the two regions); user_input (SPE1 started from its cells' given *PRES, *SW, *SO and *RS);
+bubble_point (SPE1 equilibrated with a bubble point per block, *PB along I, in place of its Rs table:
+each cell's Rs from its own block's value, the oil column's from the mean over every block).
 Each rank count R runs `mpirun -np R zansim DECK --threads 1 --out WORKDIR/CASE/rR/CASE` (through
 tests/parallel/mpirun.sh: --oversubscribe, --allow-run-as-root as root, a failure when mpirun is
 missing). The checks:
@@ -60,7 +62,8 @@ missing). The checks:
   order, the same texts and integers, the grid and initial files the same exactly and every other
   number within the tolerances;
 - a second run at 2 ranks (with --profile) writes a summary byte for byte the same as the first, and
-  says that the ranks but 0 hold no whole-grid array of the case after the set-up;
+  says that the ranks but 0 hold no whole-grid array of the case once they have their parts (ACTNUM
+  and DK for the aquifers and *PB included), nor after the set-up;
 - the 4-rank run writes restart files (--write-restart N --keep-restarts, N the middle report), and so
   does the run without mpirun: each of the 4-rank files holds the one-rank file's records in the same
   order, of the same types and lengths, the texts, integers and bytes the same (but the output prefix
@@ -248,6 +251,14 @@ def user_input_deck(folder):
         ("*REFPRES 4800\n*REFDEPTH 8400\n*DWOC 8450\n*DGOC 8300\n*RSVD\n  8300 1270\n  8450 1270\n", "=")))
 
 
+def bubble_point_deck(folder):
+    """SPE1 equilibrated with a bubble point per block (*PB along I, 3000 to 4000 psia) in place of its
+    Rs table: undersaturated oil of another Rs in every column."""
+    return spe1_variant(folder, "bubble_point", (
+        ("*RSVD\n  8300 1270\n  8450 1270\n",
+         "=*PB *IVAR 3000 3100 3200 3300 3400 3600 3700 3800 3900 4000\n"),))
+
+
 def case_deck(name, work):
     """The deck of case NAME (the box is written into WORK first)."""
     if name == "spe1":
@@ -273,6 +284,8 @@ def case_deck(name, work):
         return endpoints_deck(os.path.join(work, "deck"))
     if name == "user_input":
         return user_input_deck(os.path.join(work, "deck"))
+    if name == "bubble_point":
+        return bubble_point_deck(os.path.join(work, "deck"))
     if name in ("meor", "hot_water"):
         return os.path.join(ROOT, "examples", name, name + ".dat")
     if name == "box":
@@ -285,10 +298,13 @@ def case_deck(name, work):
 
 HEAT_LOSS_CASES = ("thermal", "hot_water")
 CASES = ("spe1", "spe9", "msw", "box", "aquifer", "groups", "udq_action", "wecon", "thermal", "meor", "hot_water",
-         "endpoints", "user_input")
+         "endpoints", "user_input", "bubble_point")
 
 # The --profile line of a run on ranks: the bytes of whole-grid arrays of the case the ranks but 0 hold.
 WHOLE_GRID_HELD = re.compile(r"^whole-grid arrays on the ranks but 0 after the set-up: (\d+) bytes at most$", re.M)
+# The same once the ranks have their parts, before their set-up.
+WHOLE_GRID_PARTED = re.compile(r"^whole-grid arrays on the ranks but 0 after the partition: (\d+) bytes at most$",
+                               re.M)
 
 # The run's closing mass balance: every quantity's error relative to its scale.
 MASS_BALANCE = re.compile(r"^mass balance \(end - start - net inflow\) / scale:(.*)$", re.M)
@@ -531,12 +547,16 @@ def run_case(args):
             faults.append(f"two runs at 2 ranks wrote different summaries: {runs[2].summary} and {again.summary}")
         else:
             print(f"{args.case}: two runs at 2 ranks wrote the same summary, byte for byte")
-        if not why and (not held or held.group(1) != "0"):
-            faults.append("the second 2-rank run (--profile) says "
-                          + (f"rank 1 holds {held.group(1)} bytes of whole-grid arrays after the set-up"
-                             if held else f"nothing of the whole-grid arrays of rank 1 ({again.prefix}.log)"))
-        elif not why:
-            print(f"{args.case}: rank 1 holds no whole-grid array of the case after the set-up")
+        parted = WHOLE_GRID_PARTED.search(again.text) if not why else None
+        for found, when in ((parted, "after the partition"), (held, "after the set-up")):
+            if why:
+                break
+            if not found or found.group(1) != "0":
+                faults.append("the second 2-rank run (--profile) says "
+                              + (f"rank 1 holds {found.group(1)} bytes of whole-grid arrays {when}" if found
+                                 else f"nothing of the whole-grid arrays of rank 1 {when} ({again.prefix}.log)"))
+            else:
+                print(f"{args.case}: rank 1 holds no whole-grid array of the case {when}")
 
     if 4 in runs and restarts:
         restart_file = f"{runs[4].prefix}_{restart_report:04d}.rst"

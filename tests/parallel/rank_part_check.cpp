@@ -113,9 +113,10 @@ TEST(RankPart, AFaultOnRankZeroEndsEveryRank) {
 }
 
 // A rank but 0 takes its cells' values of the case's per-cell arrays (end points, region numbers,
-// initial arrays, rock) and frees the rest of the case's per-block arrays: after it, the case holds
-// no whole-grid array but the *PB one the equilibration averages. Rank 0 keeps what it read. A case
-// whose array does not give every block its value keeps its whole arrays on every rank.
+// initial arrays, rock, *PB) and frees the rest of the case's per-block arrays: after it, the case
+// holds no whole-grid array, and the mean of *PB over every block comes from rank 0. Rank 0 keeps
+// what it read. A case whose array does not give every block its value keeps its whole arrays on
+// every rank.
 TEST(RankPart, ARankButZeroHoldsItsCellsValuesOfTheCaseArrays) {
     const auto blocks = static_cast<std::size_t>(kNx * kNy * kNz);
     const auto byBlock = [blocks](double scale, double offset) {
@@ -136,8 +137,10 @@ TEST(RankPart, ARankButZeroHoldsItsCellsValuesOfTheCaseArrays) {
     spec.grid.imbibitionType.resize(blocks);
     for (std::size_t g = 0; g < blocks; ++g) spec.grid.imbibitionType[g] = static_cast<std::int32_t>(g % 3);
     spec.init.pressure = byBlock(10.0, 2e7);
-    spec.init.bubblePoint = byBlock(0.0, 1e7);
-    const std::int64_t bubbleBytes = static_cast<std::int64_t>(blocks * sizeof(double));
+    spec.init.bubblePoint = byBlock(1e3, 1e7);
+    double bubbleSum = 0.0;
+    for (const double pb : spec.init.bubblePoint) bubbleSum += pb;
+    const double bubbleMean = bubbleSum / static_cast<double>(blocks);
 
     for (const bool fits : {true, false}) {
         SCOPED_TRACE(fits ? "every array gives every block" : "*SW gives 5 blocks");
@@ -159,7 +162,9 @@ TEST(RankPart, ARankButZeroHoldsItsCellsValuesOfTheCaseArrays) {
             EXPECT_EQ(c.init.pressure.size(), blocks);
             continue;
         }
-        EXPECT_EQ(zan::wholeGridArrayBytes(c), bubbleBytes);
+        EXPECT_EQ(zan::wholeGridArrayBytes(c), 0);
+        ASSERT_TRUE(c.init.bubblePointMean.has_value());
+        EXPECT_EQ(*c.init.bubblePointMean, bubbleMean);
         ASSERT_EQ(c.grid.endPoints[1].size(), local);
         ASSERT_EQ(c.grid.porosity.size(), local);
         ASSERT_EQ(c.grid.imbibitionType.size(), local);
@@ -172,10 +177,66 @@ TEST(RankPart, ARankButZeroHoldsItsCellsValuesOfTheCaseArrays) {
             EXPECT_EQ(c.grid.permI[a], spec.grid.permI[g]);
             EXPECT_EQ(c.grid.imbibitionType[a], spec.grid.imbibitionType[g]);
             EXPECT_EQ(c.init.pressure[a], spec.init.pressure[g]);
+            EXPECT_EQ(c.init.bubblePoint[a], spec.init.bubblePoint[g]);
         }
         for (const auto* v : {&c.grid.dk, &c.grid.dtop}) EXPECT_TRUE(v->empty());
         EXPECT_TRUE(c.grid.active.empty());
-        EXPECT_EQ(c.init.bubblePoint.size(), blocks);
+        EXPECT_EQ(c.init.bubblePoint.size(), local);
         EXPECT_TRUE(part.caseReals.empty());
+    }
+}
+
+// Rank 0 finds the faces of an aquifer below the grid (the bottom face of every column; inactive
+// block 17 lies in the top layer) and of one on the grid's lateral edge on the whole grid and sends each rank
+// those of its own cells, by local cell: the ranks together hold each face once, and none needs ACTNUM or DK
+// to find them.
+TEST(RankPart, EveryRankGetsTheAquiferFacesOfItsOwnCells) {
+    zan::CaseSpec spec;
+    spec.grid.ni = kNx;
+    spec.grid.nj = kNy;
+    spec.grid.nk = kNz;
+    spec.grid.aquifers.emplace_back();
+    spec.grid.aquifers.back().connection = zan::AquiferAttachment::Bottom;
+    spec.grid.aquifers.emplace_back();
+    spec.grid.aquifers.back().connection = zan::AquiferAttachment::Boundary;
+    const zan::RankPart part = partOfThisRank(spec);
+    const par::RankDomain& d = *part.domain;
+    ASSERT_EQ(part.aquiferFaces.size(), 2u);
+    // Below: one face per column; on the lateral edge: the edge columns' faces of every layer.
+    const std::int64_t expected[] = {kNx * kNy, 2 * (kNx + kNy) * kNz};
+    for (std::size_t a = 0; a < 2; ++a) {
+        SCOPED_TRACE(a);
+        EXPECT_EQ(par::sumOverRanks(static_cast<std::int64_t>(part.aquiferFaces[a].size())), expected[a]);
+        for (const zan::AquiferFace& f : part.aquiferFaces[a]) {
+            ASSERT_TRUE(f.cell >= 0 && f.cell < d.owned);
+            const std::int32_t global = part.grid.activeCells[static_cast<std::size_t>(f.cell)];
+            if (a == 0) {
+                EXPECT_EQ(f.axis, 2);
+                EXPECT_EQ(f.side, 1);
+                EXPECT_EQ(global / (kNx * kNy), kNz - 1);
+                EXPECT_DOUBLE_EQ(f.area, 200.0);
+            } else {
+                EXPECT_LT(f.axis, 2);
+            }
+            EXPECT_EQ(f.weight, f.area);
+        }
+    }
+}
+
+// A fault rank 0 met building the whole grid ends the set-up on every rank with its text.
+TEST(RankPart, AFaultBuildingTheWholeGridEndsEveryRank) {
+    const zan::CaseSpec spec;
+    zan::Grid whole;
+    std::vector<zan::CellStatic> cells;
+    try {
+        if (par::rank() == 0) {
+            wholeGrid(whole, cells);
+            zan::rankPart(spec, &whole, &cells, "deck.dat:12: a bad block size");
+        } else {
+            zan::rankPart(spec, nullptr, nullptr);
+        }
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("deck.dat:12: a bad block size"), std::string::npos) << e.what();
     }
 }

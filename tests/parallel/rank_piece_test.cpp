@@ -10,6 +10,7 @@
 #include "grid/grid_fixtures.hpp"
 #include "parallel/local_grid.hpp"
 
+using zan::AquiferFace;
 using zan::Grid;
 using zan::parallel::packRankPiece;
 using zan::parallel::RankPiece;
@@ -63,6 +64,9 @@ Fixture fixture() {
     const std::size_t local = piece.localToWhole.size();
     piece.caseReals = {zan::testing::filled(local, 0.25), {}};
     piece.caseWholes = {std::vector<std::int32_t>(local, 2)};
+    piece.caseValues = {2.5e7};
+    // Two aquifers: one with a bottom face and a lateral face of own cells, one without a face here.
+    piece.aquiferFaces = {{{0, 2, 1, 10.0, 10.0}, {1, 0, -1, 4.0, 8.0}}, {}};
     return f;
 }
 
@@ -123,6 +127,16 @@ TEST(RankPiece, ReadsBackWhatWasPacked) {
     EXPECT_EQ(got.partitionLine, sent.partitionLine);
     EXPECT_EQ(got.caseReals, sent.caseReals);
     EXPECT_EQ(got.caseWholes, sent.caseWholes);
+    EXPECT_EQ(got.caseValues, sent.caseValues);
+    ASSERT_EQ(got.aquiferFaces.size(), 2u);
+    ASSERT_EQ(got.aquiferFaces[0].size(), 2u);
+    EXPECT_TRUE(got.aquiferFaces[1].empty());
+    const AquiferFace& face = got.aquiferFaces[0][1];
+    EXPECT_EQ(face.cell, 1);
+    EXPECT_EQ(face.axis, 0);
+    EXPECT_EQ(face.side, -1);
+    EXPECT_EQ(face.area, 4.0);
+    EXPECT_EQ(face.weight, 8.0);
 }
 
 // Bytes cut short anywhere, or with more after the piece, are refused rather than read past.
@@ -159,6 +173,9 @@ TEST(RankPiece, RefusesIndicesOutsideThePiece) {
         {"own cells of", [](RankPiece& p) { p.owned = static_cast<std::int32_t>(p.cells.size()) + 1; }},
         {"case arrays", [](RankPiece& p) { p.caseReals[0].pop_back(); }},
         {"case arrays", [](RankPiece& p) { p.caseWholes[0].push_back(1); }},
+        {"an aquifer connection outside the own cells",
+         [](RankPiece& p) { p.aquiferFaces[0][0].cell = p.owned; }},
+        {"an aquifer connection outside the own cells", [](RankPiece& p) { p.aquiferFaces[0][1].side = 0; }},
     };
     for (const auto& [message, damage] : cases) {
         SCOPED_TRACE(message);
