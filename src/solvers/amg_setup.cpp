@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -1033,6 +1034,44 @@ CsrMatrix tentativeProlongator(const CsrArray<std::int32_t>& agg, std::int32_t c
     return t;
 }
 
+// The coarsest operator as a dense matrix, duplicates summed; a zero diagonal becomes 1.
+Eigen::MatrixXd denseCoarsest(const CsrMatrix& a) {
+    const std::int32_t n = a.rows;
+    Eigen::MatrixXd dense = Eigen::MatrixXd::Zero(n, n);
+    for (std::int32_t i = 0; i < n; ++i)
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) dense(i, a.colIdx[p]) += a.values[p];
+    for (std::int32_t i = 0; i < n; ++i)
+        if (dense(i, i) == 0.0) dense(i, i) = 1.0;
+    return dense;
+}
+
+// Sparse LU of the same matrix as denseCoarsest's; false when the factorisation fails.
+bool factorSparseCoarsest(const CsrMatrix& a, AmgCoarseLu& lu) {
+    const std::int32_t n = a.rows;
+    std::vector<Eigen::Triplet<double>> entries;
+    entries.reserve(static_cast<std::size_t>(a.rowPtr[n]) + static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        double diagonal = 0.0;
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+            entries.emplace_back(i, a.colIdx[p], a.values[p]);
+            if (a.colIdx[p] == i) diagonal += a.values[p];
+        }
+        if (diagonal == 0.0) entries.emplace_back(i, i, 1.0);
+    }
+    Eigen::SparseMatrix<double> matrix(n, n);
+    matrix.setFromTriplets(entries.begin(), entries.end());
+    // The column ordering depends on the pattern alone: kept while the pattern is.
+    const std::span<const int> outer(matrix.outerIndexPtr(), static_cast<std::size_t>(n) + 1);
+    const std::span<const int> inner(matrix.innerIndexPtr(), static_cast<std::size_t>(matrix.nonZeros()));
+    if (!std::ranges::equal(outer, lu.analysedOuter) || !std::ranges::equal(inner, lu.analysedInner)) {
+        lu.analysedOuter.assign(outer.begin(), outer.end());
+        lu.analysedInner.assign(inner.begin(), inner.end());
+        lu.sparseLu.analyzePattern(matrix);
+    }
+    lu.sparseLu.factorize(matrix);
+    return lu.sparseLu.info() == Eigen::Success;
+}
+
 }  // namespace
 
 std::pair<std::vector<std::int32_t>, std::int32_t> aggregate(const CsrMatrix& a, double theta) {
@@ -1186,14 +1225,12 @@ void AmgHierarchy::build(CsrMatrix fine) {
     coarseRows = last.A.rows;
     coarseIterate = coarseRows > maxDenseSize;
     const bool factorise = !coarseIterate && coarseRows > 0;
+    // A finest level left uncoarsened keeps its grid's few entries per row: sparse factors (the
+    // dense ones below if they fail). Coarse Galerkin operators are nearly dense: dense factors.
+    coarseLu->sparse = factorise && levels.size() == 1 && coarseRows >= kSparseCoarseRowsMin;
     Eigen::MatrixXd dense;
-    if (factorise) {
-        dense = Eigen::MatrixXd::Zero(coarseRows, coarseRows);
-        for (std::int32_t i = 0; i < coarseRows; ++i)
-            for (std::int32_t p = last.A.rowPtr[i]; p < last.A.rowPtr[i + 1]; ++p)
-                dense(i, last.A.colIdx[p]) += last.A.values[p];
-        for (std::int32_t i = 0; i < coarseRows; ++i)
-            if (dense(i, i) == 0.0) dense(i, i) = 1.0;
+    if (factorise && !coarseLu->sparse) {
+        dense = denseCoarsest(last.A);
     }
 
     // The cycle keeps each prolongator and restriction, and each coarse operator, without their
@@ -1217,7 +1254,15 @@ void AmgHierarchy::build(CsrMatrix fine) {
             // The blocked LU would run its products on Eigen's own OpenMP team; set-ups stay serial.
             const int threads = omp_get_max_threads();
             omp_set_num_threads(1);
-            coarseLu->lu.compute(dense);
+            if (coarseLu->sparse && !factorSparseCoarsest(last.A, *coarseLu)) {
+                coarseLu->sparse = false;
+                dense = denseCoarsest(last.A);
+            }
+            if (coarseLu->sparse) {
+                coarseLu->lu = Eigen::PartialPivLU<Eigen::MatrixXd>();
+            } else {
+                coarseLu->lu.compute(dense);
+            }
             omp_set_num_threads(threads);
             dense = Eigen::MatrixXd();
             return;

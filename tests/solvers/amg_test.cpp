@@ -18,6 +18,7 @@
 
 #include "core/thread_range.hpp"
 #include "solvers/amg.hpp"
+#include "solvers/amg_coarse_lu.hpp"
 #include "solvers/cpr_test_systems.hpp"
 #include "solvers/csr_helpers.hpp"
 
@@ -482,7 +483,7 @@ TEST(AmgSetup, LevelLimitsAndDegenerateMatrices) {
         EXPECT_EQ(h.levels.size(), 2u);
     }
     {
-        // 300 rows: one level, factorised densely.
+        // 300 rows: one level, factorised.
         AmgHierarchy h;
         h.setup(poisson(20, 15));
         EXPECT_EQ(h.levels.size(), 1u);
@@ -525,6 +526,52 @@ TEST(AmgCycle, SingleLevelIsTheDenseSolve) {
     d(2, 2) = 1.0;
     const Eigen::VectorXd ref = d.lu().solve(Eigen::Map<const Eigen::VectorXd>(b.data(), 4));
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(x[i], ref[i], 1e-14) << i;
+}
+
+// An uncoarsened finest level of many rows is solved by sparse factors, a small one or one whose
+// sparse factorisation meets a zero pivot by the dense LU; every solve is the dense solve (an empty
+// row taking 1 on its diagonal) to round-off.
+TEST(AmgCycle, SingleLevelOfManyRowsIsTheSparseSolve) {
+    struct Case {
+        const char* name;
+        Rows rows;
+        bool sparse;
+        bool singular;
+    };
+    Rows emptyRow = poissonRows(20, 15);
+    emptyRow[150].clear();
+    for (auto& row : emptyRow)
+        row.erase(std::remove_if(row.begin(), row.end(), [](const auto& e) { return e.first == 150; }),
+                  row.end());
+    // Rows 0 and 1 equal: the sparse elimination meets an exact zero pivot.
+    Rows twin = chain(200);
+    twin[0] = {{0, 1.0}, {1, 1.0}};
+    twin[1] = twin[0];
+    std::vector<Case> cases;
+    cases.push_back({"300-row Poisson", poissonRows(20, 15), true, false});
+    cases.push_back({"with an empty row", emptyRow, true, false});
+    cases.push_back({"100 rows: dense", poissonRows(10, 10), false, false});
+    cases.push_back({"singular: dense after the sparse attempt", twin, false, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CsrMatrix a = csrFromRows(c.rows);
+        AmgHierarchy h;
+        h.setup(a);
+        ASSERT_EQ(h.levels.size(), 1u);
+        EXPECT_FALSE(h.coarseIterate);
+        EXPECT_EQ(h.coarseLu->sparse, c.sparse);
+        EXPECT_GT(h.coarseLu->factorValues(), 0);
+        if (c.singular) continue;
+        const int n = a.rows;
+        std::vector<double> b(static_cast<std::size_t>(n)), x(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) b[i] = 1.0 + 0.01 * ((i * 37) % 11);
+        h.apply(b.data(), x.data());
+        Eigen::MatrixXd d = dense(a);
+        for (int i = 0; i < n; ++i)
+            if (d(i, i) == 0.0) d(i, i) = 1.0;
+        const Eigen::VectorXd ref = d.lu().solve(Eigen::Map<const Eigen::VectorXd>(b.data(), n));
+        for (int i = 0; i < n; ++i) EXPECT_NEAR(x[i], ref[i], 1e-12 * (1.0 + std::abs(ref[i]))) << i;
+    }
 }
 
 TEST(AmgCycle, PreconditionedPoissonConvergesForEverySmoother) {
