@@ -208,8 +208,8 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     preconditionerValid_ = false;
 
     if (!trueImpes_ && !s.weightsChosen) {
-        const char* before =
-            host.preconditionerWeights() == CprWeights::QuasiImpes ? "quasi-IMPES" : "total-mass";
+        const CprWeights beforeKind = host.preconditionerWeights();
+        const char* before = beforeKind == CprWeights::QuasiImpes ? "quasi-IMPES" : "total-mass";
         const double firstRes = res;
         const std::int32_t firstIts = result.iterations;
         makeCpr(CprWeights::TrueImpes);
@@ -217,7 +217,16 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
         host.setupPreconditioner(false);
         result = runFgmres(s.maxIterations, s.restart);
         finite = simloop::allFinite(update);
-        if (verbose >= 1) {
+        // A true-IMPES run that ends further from the solution than the failed one is no evidence
+        // against the earlier weights (both fail, as on the system of a diverging Newton iterate):
+        // the later solves keep them.
+        const bool worse = !result.converged && finite && result.residual > firstRes;
+        if (verbose >= 1 && worse) {
+            std::printf(
+                "linear solver: FGMRES failed with the %s CPR weights (res %.2e after %d its) and with "
+                "true-IMPES weights (res %.2e after %d its); this run keeps the %s weights\n",
+                before, firstRes, firstIts, result.residual, result.iterations, before);
+        } else if (verbose >= 1) {
             std::printf(
                 "linear solver: FGMRES failed with the %s CPR weights (res %.2e after %d its); this run "
                 "continues with true-IMPES weights (%d its, %s)\n",
@@ -228,6 +237,7 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
             preconditionerValid_ = true;
             return true;
         }
+        if (worse) makeCpr(beforeKind);
         // A finite result of the new run stays in place: it is the update whose residual the size
         // ladder below judges. A non-finite one is dropped.
         if (finite) {

@@ -1,8 +1,9 @@
 #pragma once
 // The linear solve of one Newton iteration over the typed system of a host: the choice of the direct
 // or the iterative solver, the adaptive tolerance, and the ladder of remedies after an iterative
-// failure (a permanent switch to true-IMPES weights, the direct fallback, a retry with doubled
-// effort, an inexact update); the same switch after a run of slow solves on fresh set-ups. The
+// failure (a switch to true-IMPES weights for the rest of the run, unless their own run does
+// worse; the direct fallback, a retry with doubled effort, an inexact update); the same switch
+// after a run of slow solves on fresh set-ups. The
 // ladder owns the solvers' workspaces and the row scales; the host owns the matrix, the CPR
 // preconditioner and the right-hand side.
 #include <cstdint>

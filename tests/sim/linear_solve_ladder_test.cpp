@@ -40,8 +40,10 @@ class ScriptedSystem : public LinearSolveHost {
         for (std::size_t i = 0; i < size_; ++i) rhs[i] = 1.0 + 0.1 * static_cast<double>(i % 7);
     }
 
-    // Kinds for which the preconditioner is the exact inverse.
+    // Kinds for which the preconditioner is the exact inverse; kinds for which it keeps only the
+    // first cell's entries (a run that gains less than the identity's); the identity for the others.
     std::set<CprWeights> exactFor;
+    std::set<CprWeights> firstCellFor;
     // The calls of the ladder.
     std::vector<CprWeights> created;
     std::vector<bool> setups;
@@ -80,8 +82,9 @@ class ScriptedSystem : public LinearSolveHost {
     LinearMap preconditionerOperator() override {
         return [this](const double* v, double* z) {
             const bool exact = exactFor.count(created.back()) > 0;
+            const bool firstCell = firstCellFor.count(created.back()) > 0;
             for (std::size_t i = 0; i < size_; ++i) {
-                z[i] = exact ? 0.0 : v[i];
+                z[i] = exact || (firstCell && i >= static_cast<std::size_t>(kB)) ? 0.0 : v[i];
                 if (exact)
                     for (std::size_t j = 0; j < size_; ++j) z[i] += inverse_[i * size_ + j] * v[j];
             }
@@ -239,6 +242,34 @@ TEST(LinearSolveLadder, SwitchToTrueImpesIsForTheRestOfTheRun) {
     ASSERT_TRUE(run.solve());
     EXPECT_FALSE(run.host.setups.back());
     EXPECT_EQ(run.stats.directSolves, 0);
+}
+
+TEST(LinearSolveLadder, TrueImpesRunThatDoesWorseKeepsTheWeights) {
+    // Total mass fails (the identity); true-IMPES fails further from the solution (first cell only):
+    // the direct fallback solves and the later solves start again from total mass. With the same
+    // residual from both (the identity for both) the switch stands.
+    const CprWeights tm = CprWeights::TotalMass, ti = CprWeights::TrueImpes;
+    for (const bool worse : {true, false}) {
+        SCOPED_TRACE(worse ? "worse" : "as good");
+        LadderRun run;
+        run.linear.directMax = kSize;
+        if (worse) run.host.firstCellFor = {ti};
+        ASSERT_TRUE(run.solve());
+        EXPECT_EQ(run.stats.directSolves, 1);
+        EXPECT_LT(run.host.error(run.update), 1e-9);
+        const std::vector<CprWeights> created =
+            worse ? std::vector<CprWeights>{tm, ti, tm} : std::vector<CprWeights>{tm, ti};
+        EXPECT_EQ(run.host.created, created);
+        EXPECT_EQ(run.ladder.trueImpes(), !worse);
+        EXPECT_FALSE(run.ladder.preconditionerValid());
+        // The next solve sets the kept weights up anew and converges with them.
+        run.host.exactFor = {tm, ti};
+        run.ladder.startNewtonSolve();
+        ASSERT_TRUE(run.solve());
+        EXPECT_EQ(run.host.created.size(), worse ? 3u : 2u);
+        EXPECT_FALSE(run.host.setups.back());
+        EXPECT_EQ(run.stats.directSolves, 1);
+    }
 }
 
 TEST(LinearSolveLadder, SlowSolvesInARowSwitchToTrueImpes) {
