@@ -78,6 +78,12 @@ void LinearSolveLadder::startNewtonSolve() {
     previousNorm_ = -1.0;
     previousTolerance_ = -1.0;
     preconditionerValid_ = false;
+    switchedInStep_ = false;
+}
+
+void LinearSolveLadder::stepUndone() {
+    if (switchedInStep_) withdrawSwitch_ = true;
+    switchedInStep_ = false;
 }
 
 void LinearSolveLadder::releaseWorkspace() {
@@ -134,6 +140,20 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
         }
     }
     if (!fgmres_) fgmres_ = std::make_unique<FgmresWorkspace>();
+    // A switch after a failure in a step that was then undone is withdrawn: the failure came from
+    // the system of an iterate the step gave up.
+    if (withdrawSwitch_) {
+        withdrawSwitch_ = false;
+        if (trueImpes_) {
+            makeCpr(weightsBeforeSwitch_);
+            preconditionerValid_ = false;
+            if (verbose >= 1)
+                std::printf(
+                    "linear solver: the step that switched to true-IMPES weights was undone; the %s "
+                    "weights are taken again\n",
+                    cprWeightsName(weightsBeforeSwitch_));
+        }
+    }
 
     double tol = s.tolerance > 0.0 ? s.tolerance : in.caseTolerance;
 
@@ -235,9 +255,16 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
         }
         if (result.converged && finite) {
             preconditionerValid_ = true;
+            switchedInStep_ = true;
+            weightsBeforeSwitch_ = beforeKind;
             return true;
         }
-        if (worse) makeCpr(beforeKind);
+        if (worse) {
+            makeCpr(beforeKind);
+        } else {
+            switchedInStep_ = true;
+            weightsBeforeSwitch_ = beforeKind;
+        }
         // A finite result of the new run stays in place: it is the update whose residual the size
         // ladder below judges. A non-finite one is dropped.
         if (finite) {

@@ -2,10 +2,9 @@
 // The linear solve of one Newton iteration over the typed system of a host: the choice of the direct
 // or the iterative solver, the adaptive tolerance, and the ladder of remedies after an iterative
 // failure (a switch to true-IMPES weights for the rest of the run, unless their own run does
-// worse; the direct fallback, a retry with doubled effort, an inexact update); the same switch
-// after a run of slow solves on fresh set-ups. The
-// ladder owns the solvers' workspaces and the row scales; the host owns the matrix, the CPR
-// preconditioner and the right-hand side.
+// worse or the step is undone; the direct fallback, a retry with doubled effort, an inexact update); the same
+// switch after a run of slow solves on fresh set-ups. The ladder owns the solvers' workspaces and the row
+// scales; the host owns the matrix, the CPR preconditioner and the right-hand side.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -92,6 +91,9 @@ class LinearSolveLadder {
 
     // A new Newton call: the adaptive tolerance starts over and the preconditioner is set up anew.
     void startNewtonSolve();
+    // The step of the last Newton call was undone: a switch to true-IMPES weights after a failure
+    // in it is withdrawn, from the next solve on.
+    void stepUndone();
     // Frees the Krylov basis (it is allocated again by the next iterative solve).
     void releaseWorkspace();
 
@@ -113,6 +115,9 @@ class LinearSolveLadder {
     bool preconditionerValid_ = false;
     std::int32_t lastFgmresIterations_ = 0;
     std::int32_t slowFreshSolves_ = 0;  // slow solves on fresh set-ups in a row, before a weights switch
+    bool switchedInStep_ = false;       // a failure switched the weights in this Newton call
+    bool withdrawSwitch_ = false;       // the next solve takes weightsBeforeSwitch_ again
+    CprWeights weightsBeforeSwitch_{};
 };
 
 }  // namespace zan

@@ -66,6 +66,7 @@ void SimulatorBase::closeTables(bool complete) {
 void SimulatorBase::restoreTimeLevel() {
     model->resizeFrozenStates();
     model->restoreTimeLevel();
+    ladder.stepUndone();
 }
 
 namespace {

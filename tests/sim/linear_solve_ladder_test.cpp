@@ -272,6 +272,35 @@ TEST(LinearSolveLadder, TrueImpesRunThatDoesWorseKeepsTheWeights) {
     }
 }
 
+TEST(LinearSolveLadder, SwitchInAnUndoneStepIsWithdrawn) {
+    // Total mass fails and true-IMPES converges: the switch stands while its step does. Undone, the
+    // step's switch gives way to total mass at the next solve; a step undone after a step that kept
+    // its switch leaves that switch alone.
+    const CprWeights tm = CprWeights::TotalMass, ti = CprWeights::TrueImpes;
+    for (const bool undone : {true, false}) {
+        SCOPED_TRACE(undone ? "undone" : "kept");
+        LadderRun run;
+        run.host.exactFor = {ti};
+        run.ladder.startNewtonSolve();
+        ASSERT_TRUE(run.solve());
+        EXPECT_TRUE(run.ladder.trueImpes());
+        if (undone) run.ladder.stepUndone();
+        run.ladder.startNewtonSolve();
+        run.host.exactFor = {tm, ti};
+        ASSERT_TRUE(run.solve());
+        const std::vector<CprWeights> created =
+            undone ? std::vector<CprWeights>{tm, ti, tm} : std::vector<CprWeights>{tm, ti};
+        EXPECT_EQ(run.host.created, created);
+        EXPECT_EQ(run.ladder.trueImpes(), !undone);
+        EXPECT_FALSE(run.host.setups.back());
+        // A later undone step without a switch changes nothing.
+        run.ladder.stepUndone();
+        run.ladder.startNewtonSolve();
+        ASSERT_TRUE(run.solve());
+        EXPECT_EQ(run.host.created, created);
+    }
+}
+
 TEST(LinearSolveLadder, SlowSolvesInARowSwitchToTrueImpes) {
     // Each solve is slow (the identity preconditioner: more than 20 iterations, converged) or fast
     // (exact: one iteration, so the next set-up is a reuse, which counts neither way). Three slow
