@@ -395,7 +395,7 @@ void AmgHierarchy::solveCoarsest(AmgLevel& level, const double* b, double* x) {
         Eigen::Map<Eigen::VectorXd> xMap(x, n);
         const Eigen::Map<const Eigen::VectorXd> bMap(b, n);
         if (coarseLu->sparse) {
-            xMap = coarseLu->sparseLu.solve(bMap);
+            coarseLu->solveSparse(b, x, n);
         } else {
             xMap.noalias() = coarseLu->lu.solve(bMap);
         }
