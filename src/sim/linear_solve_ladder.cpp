@@ -80,6 +80,12 @@ void LinearSolveLadder::startNewtonSolve() {
     previousNorm_ = -1.0;
     previousTolerance_ = -1.0;
     newCall_ = true;
+    switchedInStep_ = false;
+}
+
+void LinearSolveLadder::stepUndone() {
+    if (switchedInStep_) withdrawSwitch_ = true;
+    switchedInStep_ = false;
 }
 
 void LinearSolveLadder::releaseWorkspace() {
@@ -136,6 +142,20 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
         }
     }
     if (!fgmres_) fgmres_ = std::make_unique<FgmresWorkspace>();
+    // A switch after a failure in a step that was then undone is withdrawn: the failure came from
+    // the system of an iterate the step gave up.
+    if (withdrawSwitch_) {
+        withdrawSwitch_ = false;
+        if (trueImpes_) {
+            makeCpr(weightsBeforeSwitch_);
+            preconditionerValid_ = false;
+            if (verbose >= 1)
+                std::printf(
+                    "linear solver: the step that switched to true-IMPES weights was undone; the %s "
+                    "weights are taken again\n",
+                    cprWeightsName(weightsBeforeSwitch_));
+        }
+    }
 
     double tol = s.tolerance > 0.0 ? s.tolerance : in.caseTolerance;
 
@@ -236,8 +256,8 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     preconditionerValid_ = false;
 
     if (!trueImpes_ && !s.weightsChosen) {
-        const char* before =
-            host.preconditionerWeights() == CprWeights::QuasiImpes ? "quasi-IMPES" : "total-mass";
+        const CprWeights beforeKind = host.preconditionerWeights();
+        const char* before = beforeKind == CprWeights::QuasiImpes ? "quasi-IMPES" : "total-mass";
         const double firstRes = res;
         const std::int32_t firstIts = result.iterations;
         makeCpr(CprWeights::TrueImpes);
@@ -245,7 +265,16 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
         host.setupPreconditioner(false);
         result = runFgmres(s.maxIterations, s.restart, true);
         finite = simloop::allFinite(update);
-        if (verbose >= 1) {
+        // A true-IMPES run that ends further from the solution than the failed one is no evidence
+        // against the earlier weights (both fail, as on the system of a diverging Newton iterate):
+        // the later solves keep them.
+        const bool worse = !result.converged && finite && result.residual > firstRes;
+        if (verbose >= 1 && worse) {
+            std::printf(
+                "linear solver: FGMRES failed with the %s CPR weights (res %.2e after %d its) and with "
+                "true-IMPES weights (res %.2e after %d its); this run keeps the %s weights\n",
+                before, firstRes, firstIts, result.residual, result.iterations, before);
+        } else if (verbose >= 1) {
             std::printf(
                 "linear solver: FGMRES failed with the %s CPR weights (res %.2e after %d its); this run "
                 "continues with true-IMPES weights (%d its, %s)\n",
@@ -254,7 +283,15 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
         }
         if (result.converged && finite) {
             preconditionerValid_ = true;
+            switchedInStep_ = true;
+            weightsBeforeSwitch_ = beforeKind;
             return true;
+        }
+        if (worse) {
+            makeCpr(beforeKind);
+        } else {
+            switchedInStep_ = true;
+            weightsBeforeSwitch_ = beforeKind;
         }
         // A finite result of the new run stays in place: it is the update whose residual the size
         // ladder below judges. A non-finite one is dropped.

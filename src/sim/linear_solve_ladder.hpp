@@ -2,10 +2,10 @@
 // The linear solve of one Newton iteration over the typed system of a host: the choice of the direct
 // or the iterative solver, the adaptive tolerance, the reuse of the preconditioner's set-up, and the
 // ladder of remedies after an iterative failure (a fresh set-up for one kept from an earlier Newton
-// call, a permanent switch to true-IMPES weights, the direct fallback, a retry with doubled effort,
-// an inexact update); the same switch after a run of slow solves on fresh set-ups. The
-// ladder owns the solvers' workspaces and the row scales; the host owns the matrix, the CPR
-// preconditioner and the right-hand side.
+// call; a switch to true-IMPES weights for the rest of the run, unless their own run does worse or
+// the step is undone; the direct fallback, a retry with doubled effort, an inexact update); the same
+// switch after a run of slow solves on fresh set-ups. The ladder owns the solvers' workspaces and
+// the row scales; the host owns the matrix, the CPR preconditioner and the right-hand side.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -98,6 +98,9 @@ class LinearSolveLadder {
     // A new Newton call: the adaptive tolerance starts over; the preconditioner's set-up is carried
     // into the call only while it serves (see kKeptIterationsGrowth).
     void startNewtonSolve();
+    // The step of the last Newton call was undone: a switch to true-IMPES weights after a failure
+    // in it is withdrawn, from the next solve on.
+    void stepUndone();
     // Frees the Krylov basis (it is allocated again by the next iterative solve).
     void releaseWorkspace();
 
@@ -135,6 +138,9 @@ class LinearSolveLadder {
     bool setUpInEarlierCall_ = false;          // the current set-up was made before this Newton call
     std::size_t setUpReportStep_ = 0;          // the schedule entry of the last solve
     std::int32_t slowFreshSolves_ = 0;  // slow solves on fresh set-ups in a row, before a weights switch
+    bool switchedInStep_ = false;       // a failure switched the weights in this Newton call
+    bool withdrawSwitch_ = false;       // the next solve takes weightsBeforeSwitch_ again
+    CprWeights weightsBeforeSwitch_{};
 };
 
 }  // namespace zan

@@ -262,7 +262,11 @@ struct SimulatorBase::StepHost {
             throw;
         }
     }
-    void undoStep() { sim.restoreTimeLevel(); }
+    // A failed attempt: back to the saved time level; a weights switch of the attempt goes with it.
+    void undoStep() {
+        sim.restoreTimeLevel();
+        sim.ladder.stepUndone();
+    }
     // A termination request on any rank stops every rank.
     bool stopRequested() const {
         const bool requested = stopSignal() != 0;

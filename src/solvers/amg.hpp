@@ -1,7 +1,7 @@
 #pragma once
 // Smoothed-aggregation algebraic multigrid for scalar sparse systems (the CPR pressure and
 // temperature systems). setup() builds the hierarchy (strength of connection, aggregation, smoothed
-// prolongator, Galerkin coarse operators, smoother data, dense LU of the coarsest level); apply() is
+// prolongator, Galerkin coarse operators, smoother data, LU of the coarsest level); apply() is
 // one V-cycle from a zero initial guess.
 #include <cstdint>
 #include <memory>
@@ -13,7 +13,7 @@
 
 namespace zan {
 
-// The dense LU of the coarsest level (solvers/amg_coarse_lu.hpp), kept out of this header so that
+// The LU of the coarsest level (solvers/amg_coarse_lu.hpp), kept out of this header so that
 // its users need not parse Eigen.
 struct AmgCoarseLu;
 

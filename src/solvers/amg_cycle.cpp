@@ -394,7 +394,11 @@ void AmgHierarchy::solveCoarsest(AmgLevel& level, const double* b, double* x) {
     if (!coarseIterate) {
         Eigen::Map<Eigen::VectorXd> xMap(x, n);
         const Eigen::Map<const Eigen::VectorXd> bMap(b, n);
-        xMap.noalias() = coarseLu->lu.solve(bMap);
+        if (coarseLu->sparse) {
+            coarseLu->solveSparse(b, x, n);
+        } else {
+            xMap.noalias() = coarseLu->lu.solve(bMap);
+        }
         return;
     }
     // Too large for the dense LU: symmetric smoothing iterations from zero, no residual test.

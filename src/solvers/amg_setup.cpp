@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -1033,7 +1034,180 @@ CsrMatrix tentativeProlongator(const CsrArray<std::int32_t>& agg, std::int32_t c
     return t;
 }
 
+// The coarsest operator as a dense matrix, duplicates summed; a zero diagonal becomes 1.
+Eigen::MatrixXd denseCoarsest(const CsrMatrix& a) {
+    const std::int32_t n = a.rows;
+    Eigen::MatrixXd dense = Eigen::MatrixXd::Zero(n, n);
+    for (std::int32_t i = 0; i < n; ++i)
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) dense(i, a.colIdx[p]) += a.values[p];
+    for (std::int32_t i = 0; i < n; ++i)
+        if (dense(i, i) == 0.0) dense(i, i) = 1.0;
+    return dense;
+}
+
+// Sparse LU of the same matrix as denseCoarsest's: the diagonal-pivot factors, else the pivoting
+// ones; false when both fail.
+bool factorSparseCoarsest(const CsrMatrix& a, AmgCoarseLu& lu) {
+    const std::int32_t n = a.rows;
+    lu.diagonalLu.analyse(a);
+    lu.diagonalPivots = lu.diagonalLu.factor(a);
+    if (lu.diagonalPivots) return true;
+    std::vector<Eigen::Triplet<double>> entries;
+    entries.reserve(static_cast<std::size_t>(a.rowPtr[n]) + static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        double diagonal = 0.0;
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+            entries.emplace_back(i, a.colIdx[p], a.values[p]);
+            if (a.colIdx[p] == i) diagonal += a.values[p];
+        }
+        if (diagonal == 0.0) entries.emplace_back(i, i, 1.0);
+    }
+    Eigen::SparseMatrix<double> matrix(n, n);
+    matrix.setFromTriplets(entries.begin(), entries.end());
+    // The column ordering depends on the pattern alone: kept while the pattern is.
+    const std::span<const int> outer(matrix.outerIndexPtr(), static_cast<std::size_t>(n) + 1);
+    const std::span<const int> inner(matrix.innerIndexPtr(), static_cast<std::size_t>(matrix.nonZeros()));
+    if (!std::ranges::equal(outer, lu.analysedOuter) || !std::ranges::equal(inner, lu.analysedInner)) {
+        lu.analysedOuter.assign(outer.begin(), outer.end());
+        lu.analysedInner.assign(inner.begin(), inner.end());
+        lu.sparseLu.analyzePattern(matrix);
+    }
+    lu.sparseLu.factorize(matrix);
+    return lu.sparseLu.info() == Eigen::Success;
+}
+
 }  // namespace
+
+void DiagonalPivotLu::analyse(const CsrMatrix& a) {
+    const std::int32_t n = a.rows;
+    const auto nnz = static_cast<std::size_t>(a.rowPtr[n]);
+    const std::span<const std::int32_t> rowPtr(a.rowPtr.data(), static_cast<std::size_t>(n) + 1);
+    const std::span<const std::int32_t> colIdx(a.colIdx.data(), nnz);
+    if (!order.empty() && std::ranges::equal(rowPtr, analysedRowPtr) &&
+        std::ranges::equal(colIdx, analysedColIdx))
+        return;
+    analysedRowPtr.assign(rowPtr.begin(), rowPtr.end());
+    analysedColIdx.assign(colIdx.begin(), colIdx.end());
+
+    // Minimum degree of A + A^T, the diagonal included.
+    std::vector<Eigen::Triplet<double>> entries;
+    entries.reserve(nnz + static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        entries.emplace_back(i, i, 1.0);
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+            entries.emplace_back(i, a.colIdx[p], 1.0);
+    }
+    Eigen::SparseMatrix<double> pattern(n, n);
+    pattern.setFromTriplets(entries.begin(), entries.end());
+    Eigen::PermutationMatrix<Eigen::Dynamic, Eigen::Dynamic, int> permutation;
+    Eigen::AMDOrdering<int>()(pattern, permutation);
+    order.assign(permutation.indices().data(), permutation.indices().data() + n);
+    position.assign(static_cast<std::size_t>(n), 0);
+    for (std::int32_t k = 0; k < n; ++k)
+        position[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])] = k;
+
+    // Row k of the factors: the positions of A's row order[k], and those of every U row of a
+    // lower column met, ascending (a new mark is always to the right of the column that makes it).
+    lowerStart.assign(1, 0);
+    upperStart.assign(1, 0);
+    lowerColumns.clear();
+    upperColumns.clear();
+    std::vector<char> marked(static_cast<std::size_t>(n), 0);
+    std::vector<std::int32_t> upperRow;
+    for (std::int32_t k = 0; k < n; ++k) {
+        const std::int32_t r = order[static_cast<std::size_t>(k)];
+        marked[static_cast<std::size_t>(k)] = 1;
+        std::int32_t first = k;
+        for (std::int32_t p = a.rowPtr[r]; p < a.rowPtr[r + 1]; ++p) {
+            const std::int32_t j = position[static_cast<std::size_t>(a.colIdx[p])];
+            marked[static_cast<std::size_t>(j)] = 1;
+            first = std::min(first, j);
+        }
+        for (std::int32_t j = first; j < k; ++j) {
+            if (!marked[static_cast<std::size_t>(j)]) continue;
+            lowerColumns.push_back(j);
+            for (std::int32_t q = upperStart[static_cast<std::size_t>(j)] + 1;
+                 q < upperStart[static_cast<std::size_t>(j) + 1]; ++q)
+                marked[static_cast<std::size_t>(upperColumns[static_cast<std::size_t>(q)])] = 1;
+        }
+        upperRow.clear();
+        for (std::int32_t j = first; j < n; ++j) {
+            if (!marked[static_cast<std::size_t>(j)]) continue;
+            marked[static_cast<std::size_t>(j)] = 0;
+            if (j >= k) upperRow.push_back(j);
+        }
+        upperColumns.insert(upperColumns.end(), upperRow.begin(), upperRow.end());
+        lowerStart.push_back(static_cast<std::int32_t>(lowerColumns.size()));
+        upperStart.push_back(static_cast<std::int32_t>(upperColumns.size()));
+    }
+    lowerValues.assign(lowerColumns.size(), 0.0);
+    upperValues.assign(upperColumns.size(), 0.0);
+    work.assign(static_cast<std::size_t>(n), 0.0);
+}
+
+bool DiagonalPivotLu::factor(const CsrMatrix& a) {
+    const auto n = static_cast<std::int32_t>(order.size());
+    double* w = work.data();
+    bool accepted = true;
+    for (std::int32_t k = 0; k < n && accepted; ++k) {
+        const std::int32_t r = order[static_cast<std::size_t>(k)];
+        for (std::int32_t p = a.rowPtr[r]; p < a.rowPtr[r + 1]; ++p)
+            w[position[static_cast<std::size_t>(a.colIdx[p])]] += a.values[p];
+        if (w[k] == 0.0) w[k] = 1.0;
+        double rowMax = 0.0;
+        for (std::int32_t q = upperStart[static_cast<std::size_t>(k)];
+             q < upperStart[static_cast<std::size_t>(k) + 1]; ++q)
+            rowMax = std::max(rowMax, std::abs(w[upperColumns[static_cast<std::size_t>(q)]]));
+        for (std::int32_t p = lowerStart[static_cast<std::size_t>(k)];
+             p < lowerStart[static_cast<std::size_t>(k) + 1]; ++p)
+            rowMax = std::max(rowMax, std::abs(w[lowerColumns[static_cast<std::size_t>(p)]]));
+        for (std::int32_t p = lowerStart[static_cast<std::size_t>(k)];
+             p < lowerStart[static_cast<std::size_t>(k) + 1]; ++p) {
+            const std::int32_t j = lowerColumns[static_cast<std::size_t>(p)];
+            const std::int32_t diagonal = upperStart[static_cast<std::size_t>(j)];
+            const double l = w[j] / upperValues[static_cast<std::size_t>(diagonal)];
+            w[j] = 0.0;
+            lowerValues[static_cast<std::size_t>(p)] = l;
+            for (std::int32_t q = diagonal + 1; q < upperStart[static_cast<std::size_t>(j) + 1]; ++q)
+                w[upperColumns[static_cast<std::size_t>(q)]] -= l * upperValues[static_cast<std::size_t>(q)];
+        }
+        double upperMax = 0.0;
+        for (std::int32_t q = upperStart[static_cast<std::size_t>(k)];
+             q < upperStart[static_cast<std::size_t>(k) + 1]; ++q) {
+            const std::int32_t j = upperColumns[static_cast<std::size_t>(q)];
+            upperValues[static_cast<std::size_t>(q)] = w[j];
+            upperMax = std::max(upperMax, std::abs(w[j]));
+            w[j] = 0.0;
+        }
+        const double pivot = upperValues[static_cast<std::size_t>(upperStart[static_cast<std::size_t>(k)])];
+        accepted = pivot != 0.0 && std::isfinite(pivot) && std::isfinite(upperMax) &&
+                   upperMax <= kDiagonalPivotGrowthMax * rowMax;
+    }
+    return accepted;
+}
+
+void DiagonalPivotLu::solve(const double* b, double* x) {
+    const auto n = static_cast<std::int32_t>(order.size());
+    double* y = work.data();
+    for (std::int32_t k = 0; k < n; ++k) {
+        double sum = b[order[static_cast<std::size_t>(k)]];
+        for (std::int32_t p = lowerStart[static_cast<std::size_t>(k)];
+             p < lowerStart[static_cast<std::size_t>(k) + 1]; ++p)
+            sum -= lowerValues[static_cast<std::size_t>(p)] * y[lowerColumns[static_cast<std::size_t>(p)]];
+        y[k] = sum;
+    }
+    for (std::int32_t k = n - 1; k >= 0; --k) {
+        const std::int32_t diagonal = upperStart[static_cast<std::size_t>(k)];
+        double sum = y[k];
+        for (std::int32_t q = diagonal + 1; q < upperStart[static_cast<std::size_t>(k) + 1]; ++q)
+            sum -= upperValues[static_cast<std::size_t>(q)] * y[upperColumns[static_cast<std::size_t>(q)]];
+        y[k] = sum / upperValues[static_cast<std::size_t>(diagonal)];
+    }
+    for (std::int32_t k = 0; k < n; ++k) {
+        x[order[static_cast<std::size_t>(k)]] = y[k];
+        y[k] = 0.0;
+    }
+}
 
 std::pair<std::vector<std::int32_t>, std::int32_t> aggregate(const CsrMatrix& a, double theta) {
     const auto [agg, count] = aggregateStrong(a, strengthOfConnection(a, theta));
@@ -1186,14 +1360,12 @@ void AmgHierarchy::build(CsrMatrix fine) {
     coarseRows = last.A.rows;
     coarseIterate = coarseRows > maxDenseSize;
     const bool factorise = !coarseIterate && coarseRows > 0;
+    // A finest level left uncoarsened keeps its grid's few entries per row: sparse factors (the
+    // dense ones below if they fail). Coarse Galerkin operators are nearly dense: dense factors.
+    coarseLu->sparse = factorise && levels.size() == 1 && coarseRows >= kSparseCoarseRowsMin;
     Eigen::MatrixXd dense;
-    if (factorise) {
-        dense = Eigen::MatrixXd::Zero(coarseRows, coarseRows);
-        for (std::int32_t i = 0; i < coarseRows; ++i)
-            for (std::int32_t p = last.A.rowPtr[i]; p < last.A.rowPtr[i + 1]; ++p)
-                dense(i, last.A.colIdx[p]) += last.A.values[p];
-        for (std::int32_t i = 0; i < coarseRows; ++i)
-            if (dense(i, i) == 0.0) dense(i, i) = 1.0;
+    if (factorise && !coarseLu->sparse) {
+        dense = denseCoarsest(last.A);
     }
 
     // The cycle keeps each prolongator and restriction, and each coarse operator, without their
@@ -1217,7 +1389,15 @@ void AmgHierarchy::build(CsrMatrix fine) {
             // The blocked LU would run its products on Eigen's own OpenMP team; set-ups stay serial.
             const int threads = omp_get_max_threads();
             omp_set_num_threads(1);
-            coarseLu->lu.compute(dense);
+            if (coarseLu->sparse && !factorSparseCoarsest(last.A, *coarseLu)) {
+                coarseLu->sparse = false;
+                dense = denseCoarsest(last.A);
+            }
+            if (coarseLu->sparse) {
+                coarseLu->lu = Eigen::PartialPivLU<Eigen::MatrixXd>();
+            } else {
+                coarseLu->lu.compute(dense);
+            }
             omp_set_num_threads(threads);
             dense = Eigen::MatrixXd();
             return;

@@ -61,9 +61,9 @@ std::int64_t amgCycleBytes(const AmgHierarchy& amg) {
         if (l + 1 == levels) {
             if (n == 0) break;
             if (!amg.coarseIterate) {
-                // The dense LU factors, the row permutation, b read and x written.
-                const auto lu = static_cast<std::int64_t>(amg.coarseLu->lu.matrixLU().size());
-                bytes += lu * kValue + n * kIndex + 2 * vector;
+                // The LU factors with their indices, b read and x written.
+                bytes += amg.coarseLu->factorValues() * kValue + amg.coarseLu->factorIndices() * kIndex +
+                         2 * vector;
             } else if (amg.coarseIterations > 0) {
                 for (int it = 0; it < amg.coarseIterations; ++it) {
                     bytes += it == 0 ? fromZeroBytes(amg, level, 1) : sweepBytes(amg, level, false);
@@ -146,8 +146,8 @@ StorageBytes amgStorage(const AmgHierarchy& amg) {
         b += planStorage(level.backwardPlan);
     }
     if (amg.coarseLu != nullptr) {
-        const auto lu = static_cast<std::int64_t>(amg.coarseLu->lu.matrixLU().size()) * kValue +
-                        static_cast<std::int64_t>(amg.coarseLu->lu.permutationP().size()) * kIndex;
+        const std::int64_t lu =
+            amg.coarseLu->factorValues() * kValue + amg.coarseLu->factorIndices() * kIndex;
         b += StorageBytes{lu, lu};
     }
     return b;

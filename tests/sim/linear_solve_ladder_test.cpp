@@ -42,8 +42,10 @@ class ScriptedSystem : public LinearSolveHost {
         for (std::size_t i = 0; i < size_; ++i) rhs[i] = 1.0 + 0.1 * static_cast<double>(i % 7);
     }
 
-    // Kinds for which the preconditioner is the exact inverse.
+    // Kinds for which the preconditioner is the exact inverse; kinds for which it keeps only the
+    // first cell's entries (a run that gains less than the identity's); the identity for the others.
     std::set<CprWeights> exactFor;
+    std::set<CprWeights> firstCellFor;
     // A reused set-up acts as the identity, as a hierarchy that no longer fits the matrix.
     bool staleWhenReused = false;
     // The calls of the ladder.
@@ -84,8 +86,9 @@ class ScriptedSystem : public LinearSolveHost {
     LinearMap preconditionerOperator() override {
         return [this](const double* v, double* z) {
             const bool exact = exactFor.count(created.back()) > 0 && !(staleWhenReused && setups.back());
+            const bool firstCell = firstCellFor.count(created.back()) > 0;
             for (std::size_t i = 0; i < size_; ++i) {
-                z[i] = exact ? 0.0 : v[i];
+                z[i] = exact || (firstCell && i >= static_cast<std::size_t>(kB)) ? 0.0 : v[i];
                 if (exact)
                     for (std::size_t j = 0; j < size_; ++j) z[i] += inverse_[i * size_ + j] * v[j];
             }
@@ -326,6 +329,63 @@ TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
         EXPECT_EQ(run.host.created, c.created) << c.what;
         EXPECT_EQ(run.stats.directSolves, 0) << c.what;
         EXPECT_EQ(run.host.setupsNotFinished, 0) << c.what;
+    }
+}
+
+TEST(LinearSolveLadder, TrueImpesRunThatDoesWorseKeepsTheWeights) {
+    // Total mass fails (the identity); true-IMPES fails further from the solution (first cell only):
+    // the direct fallback solves and the later solves start again from total mass. With the same
+    // residual from both (the identity for both) the switch stands.
+    const CprWeights tm = CprWeights::TotalMass, ti = CprWeights::TrueImpes;
+    for (const bool worse : {true, false}) {
+        SCOPED_TRACE(worse ? "worse" : "as good");
+        LadderRun run;
+        run.linear.directMax = kSize;
+        if (worse) run.host.firstCellFor = {ti};
+        ASSERT_TRUE(run.solve());
+        EXPECT_EQ(run.stats.directSolves, 1);
+        EXPECT_LT(run.host.error(run.update), 1e-9);
+        const std::vector<CprWeights> created =
+            worse ? std::vector<CprWeights>{tm, ti, tm} : std::vector<CprWeights>{tm, ti};
+        EXPECT_EQ(run.host.created, created);
+        EXPECT_EQ(run.ladder.trueImpes(), !worse);
+        EXPECT_FALSE(run.ladder.preconditionerValid());
+        // The next solve sets the kept weights up anew and converges with them.
+        run.host.exactFor = {tm, ti};
+        run.ladder.startNewtonSolve();
+        ASSERT_TRUE(run.solve());
+        EXPECT_EQ(run.host.created.size(), worse ? 3u : 2u);
+        EXPECT_FALSE(run.host.setups.back());
+        EXPECT_EQ(run.stats.directSolves, 1);
+    }
+}
+
+TEST(LinearSolveLadder, SwitchInAnUndoneStepIsWithdrawn) {
+    // Total mass fails and true-IMPES converges: the switch stands while its step does. Undone, the
+    // step's switch gives way to total mass at the next solve; a step undone after a step that kept
+    // its switch leaves that switch alone.
+    const CprWeights tm = CprWeights::TotalMass, ti = CprWeights::TrueImpes;
+    for (const bool undone : {true, false}) {
+        SCOPED_TRACE(undone ? "undone" : "kept");
+        LadderRun run;
+        run.host.exactFor = {ti};
+        run.ladder.startNewtonSolve();
+        ASSERT_TRUE(run.solve());
+        EXPECT_TRUE(run.ladder.trueImpes());
+        if (undone) run.ladder.stepUndone();
+        run.ladder.startNewtonSolve();
+        run.host.exactFor = {tm, ti};
+        ASSERT_TRUE(run.solve());
+        const std::vector<CprWeights> created =
+            undone ? std::vector<CprWeights>{tm, ti, tm} : std::vector<CprWeights>{tm, ti};
+        EXPECT_EQ(run.host.created, created);
+        EXPECT_EQ(run.ladder.trueImpes(), !undone);
+        EXPECT_FALSE(run.host.setups.back());
+        // A later undone step without a switch changes nothing.
+        run.ladder.stepUndone();
+        run.ladder.startNewtonSolve();
+        ASSERT_TRUE(run.solve());
+        EXPECT_EQ(run.host.created, created);
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include "core/thread_range.hpp"
 #include "solvers/amg.hpp"
+#include "solvers/amg_coarse_lu.hpp"
 #include "solvers/cpr_test_systems.hpp"
 #include "solvers/csr_helpers.hpp"
 
@@ -482,7 +483,7 @@ TEST(AmgSetup, LevelLimitsAndDegenerateMatrices) {
         EXPECT_EQ(h.levels.size(), 2u);
     }
     {
-        // 300 rows: one level, factorised densely.
+        // 300 rows: one level, factorised.
         AmgHierarchy h;
         h.setup(poisson(20, 15));
         EXPECT_EQ(h.levels.size(), 1u);
@@ -525,6 +526,108 @@ TEST(AmgCycle, SingleLevelIsTheDenseSolve) {
     d(2, 2) = 1.0;
     const Eigen::VectorXd ref = d.lu().solve(Eigen::Map<const Eigen::VectorXd>(b.data(), 4));
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(x[i], ref[i], 1e-14) << i;
+}
+
+// The dense LU's solve of A (an empty row taking 1 on its diagonal) for the test's right-hand side,
+// and the hierarchy's one V-cycle on it, which must agree to round-off.
+void expectDenseSolve(AmgHierarchy& h, const CsrMatrix& a) {
+    const int n = a.rows;
+    std::vector<double> b(static_cast<std::size_t>(n)), x(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) b[i] = 1.0 + 0.01 * ((i * 37) % 11);
+    h.apply(b.data(), x.data());
+    Eigen::MatrixXd d = dense(a);
+    for (int i = 0; i < n; ++i)
+        if (d(i, i) == 0.0) d(i, i) = 1.0;
+    const Eigen::VectorXd ref = d.lu().solve(Eigen::Map<const Eigen::VectorXd>(b.data(), n));
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(x[i], ref[i], 1e-12 * (1.0 + std::abs(ref[i]))) << i;
+}
+
+// A 200-row chain whose first two rows are [[1e-12, 1], [1, 1e-12]]: eliminated on their diagonals,
+// in either order, the second row grows by 1e12.
+Rows needsPivoting() {
+    Rows r = chain(200);
+    r[0] = {{0, 1e-12}, {1, 1.0}};
+    r[1] = {{0, 1.0}, {1, 1e-12}, {2, -1.0}};
+    return r;
+}
+
+// An uncoarsened finest level of many rows is solved by sparse factors (on diagonal pivots, or by
+// the pivoting factors where those grow), a small one or one whose sparse factorisations meet a
+// zero pivot by the dense LU; every solve is the dense solve to round-off.
+TEST(AmgCycle, SingleLevelOfManyRowsIsTheSparseSolve) {
+    struct Case {
+        const char* name;
+        Rows rows;
+        bool sparse;
+        bool diagonalPivots;
+        bool singular;
+    };
+    Rows emptyRow = poissonRows(20, 15);
+    emptyRow[150].clear();
+    for (auto& row : emptyRow)
+        row.erase(std::remove_if(row.begin(), row.end(), [](const auto& e) { return e.first == 150; }),
+                  row.end());
+    // Rows 0 and 1 equal: the sparse elimination meets an exact zero pivot.
+    Rows twin = chain(200);
+    twin[0] = {{0, 1.0}, {1, 1.0}};
+    twin[1] = twin[0];
+    std::vector<Case> cases;
+    cases.push_back({"300-row Poisson", poissonRows(20, 15), true, true, false});
+    cases.push_back({"with an empty row", emptyRow, true, true, false});
+    cases.push_back({"small diagonal: pivoting factors", needsPivoting(), true, false, false});
+    cases.push_back({"100 rows: dense", poissonRows(10, 10), false, false, false});
+    cases.push_back({"singular: dense after the sparse attempt", twin, false, false, true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CsrMatrix a = csrFromRows(c.rows);
+        AmgHierarchy h;
+        h.setup(a);
+        ASSERT_EQ(h.levels.size(), 1u);
+        EXPECT_FALSE(h.coarseIterate);
+        EXPECT_EQ(h.coarseLu->sparse, c.sparse);
+        EXPECT_EQ(h.coarseLu->sparse && h.coarseLu->diagonalPivots, c.diagonalPivots);
+        EXPECT_GT(h.coarseLu->factorValues(), 0);
+        if (c.singular) continue;
+        expectDenseSolve(h, a);
+    }
+}
+
+// One hierarchy set up again and again: new values on the analysed pattern, a pattern of the same
+// size that needs pivoting, another pattern, then the first again; each set-up solves its own matrix.
+TEST(AmgCycle, SparseFactorsFollowNewValuesAndPatterns) {
+    const CsrMatrix poisson = csrFromRows(poissonRows(20, 15));
+    CsrMatrix scaled = poisson;
+    for (std::int32_t i = 0; i < scaled.rows; ++i)
+        for (std::int32_t p = scaled.rowPtr[i]; p < scaled.rowPtr[i + 1]; ++p)
+            scaled.values[p] *= scaled.colIdx[p] == i ? 3.0 + 0.01 * (i % 7) : 2.0;
+    Rows pivoting = needsPivoting();
+    pivoting.resize(300);
+    for (int i = 200; i < 300; ++i) pivoting[i] = {{i, 2.0 + 0.1 * (i % 3)}};
+    Rows emptyRow = poissonRows(20, 15);
+    emptyRow[7].clear();
+    for (auto& row : emptyRow)
+        row.erase(std::remove_if(row.begin(), row.end(), [](const auto& e) { return e.first == 7; }),
+                  row.end());
+    const struct {
+        const char* name;
+        CsrMatrix a;
+        bool diagonalPivots;
+    } steps[] = {
+        {"Poisson", poisson, true},
+        {"new values", scaled, true},
+        {"pivoting needed", csrFromRows(pivoting), false},
+        {"an empty row", csrFromRows(emptyRow), true},
+        {"Poisson again", poisson, true},
+    };
+    AmgHierarchy h;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        h.setup(step.a);
+        ASSERT_EQ(h.levels.size(), 1u);
+        ASSERT_TRUE(h.coarseLu->sparse);
+        EXPECT_EQ(h.coarseLu->diagonalPivots, step.diagonalPivots);
+        expectDenseSolve(h, step.a);
+    }
 }
 
 TEST(AmgCycle, PreconditionedPoissonConvergesForEverySmoother) {
