@@ -117,33 +117,6 @@ inline void gaussSeidelRow(const std::int32_t* rp, const std::int32_t* ci, const
     }
 }
 
-// The same, with the value of row lastRow, just written, taken from `last` instead of memory (the
-// same value), so that the next row does not wait on its store; returns x_i.
-template <bool FromZero>
-[[gnu::always_inline]] inline double gaussSeidelRowAfter(const std::int32_t* rp, const std::int32_t* ci,
-                                                         const double* va, const double* invDiag,
-                                                         const double* b, double* x, std::int32_t i,
-                                                         std::int32_t lastRow, double last) {
-    double t = b[i];
-    if constexpr (FromZero) {
-        for (std::int32_t p = rp[i]; p < rp[i + 1] && ci[p] < i; ++p) {
-            const std::int32_t j = ci[p];
-            t -= va[p] * (j == lastRow ? last : x[j]);
-        }
-        const double xi = 0.0 + t * invDiag[i];
-        x[i] = xi;
-        return xi;
-    } else {
-        for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
-            const std::int32_t j = ci[p];
-            t -= va[p] * (j == lastRow ? last : x[j]);
-        }
-        const double xi = x[i] + t * invDiag[i];
-        x[i] = xi;
-        return xi;
-    }
-}
-
 // The block sweep on the calling thread with every row reading one array, without choosing
 // between the block's new values and the others' old ones per entry (on coarse levels, where the
 // columns fall inside and outside a block in no pattern the branch predictor follows, the choice
@@ -164,7 +137,6 @@ void sweepBlocksInOneArray(AmgLevel& level, const double* b, double* x, bool for
     const double* va = a.values.data();
     const double* invDiag = level.invDiag.data();
     double* w = FromZero ? x : level.r.data();
-    const bool shortRows = a.nonZeros() <= static_cast<std::int64_t>(kSweepPairRowLengthMax) * n;
     const auto bytes = [](std::int32_t count) { return sizeof(double) * static_cast<std::size_t>(count); };
     if constexpr (FromZero) {
         std::memset(x, 0, bytes(n));
@@ -176,19 +148,7 @@ void sweepBlocksInOneArray(AmgLevel& level, const double* b, double* x, bool for
         std::int32_t lo = 0;
         std::int32_t hi = 0;
         threadRange(n, static_cast<int>(block), static_cast<int>(blocks), lo, hi);
-        if (shortRows) {
-            // The previous row's value from a register: on short rows the wait on its store is much of
-            // a row's time, on long rows the test of every column costs more than it saves.
-            double last = 0.0;
-            std::int32_t lastRow = -1;  // none before the block's first row
-            if (forward) {
-                for (std::int32_t i = lo; i < hi; lastRow = i++)
-                    last = gaussSeidelRowAfter<FromZero>(rp, ci, va, invDiag, b, w, i, lastRow, last);
-            } else {
-                for (std::int32_t i = hi - 1; i >= lo; lastRow = i--)
-                    last = gaussSeidelRowAfter<FromZero>(rp, ci, va, invDiag, b, w, i, lastRow, last);
-            }
-        } else if (forward) {
+        if (forward) {
             for (std::int32_t i = lo; i < hi; ++i) gaussSeidelRow<FromZero>(rp, ci, va, invDiag, b, w, i);
         } else {
             for (std::int32_t i = hi - 1; i >= lo; --i)
