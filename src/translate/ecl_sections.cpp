@@ -35,6 +35,18 @@ int recordInt(const EclipseContext& ctx, const Record& r, std::size_t index, int
     }
 }
 
+// A count of tables of a dimensions keyword (TABDIMS, EQLDIMS): every region it counts is written
+// and reported, so a count no deck can fill is refused before it is used.
+inline constexpr int kTableCountMax = 100000;
+int tableCount(const EclipseContext& ctx, const Record& r, std::size_t index, const std::string& keyword,
+               const char* item) {
+    const int n = recordInt(ctx, r, index, 1);
+    if (n > kTableCountMax)
+        ctx.fail(keyword + ": " + item + " " + std::to_string(n) + " is more than " +
+                 std::to_string(kTableCountMax) + " tables");
+    return n;
+}
+
 // The title is the next line as free text (an apostrophe in it is text), up to a "/" or a
 // comment, blanks collapsed; a title wholly in quotes loses them.
 std::string readTitle(EclipseContext& ctx) {
@@ -167,9 +179,9 @@ const std::map<std::string, KeywordHandler, std::less<>>& runspecHandlers() {
         {"TABDIMS",
          [](C& c, const std::string& k) {
              const Record r = readRecord(c);
-             c.ntsfun = recordInt(c, r, 0, 1);
-             c.ntpvt = recordInt(c, r, 1, 1);
-             c.ntroccTabdims = recordInt(c, r, 12, 1);
+             c.ntsfun = tableCount(c, r, 0, k, "NTSFUN");
+             c.ntpvt = tableCount(c, r, 1, k, "NTPVT");
+             c.ntroccTabdims = tableCount(c, r, 12, k, "NTROCC");
              c.addEntry("RUNSPEC", k, "translated",
                         "NTSFUN " + std::to_string(c.ntsfun) + ", NTPVT " + std::to_string(c.ntpvt));
          }},
@@ -178,7 +190,7 @@ const std::map<std::string, KeywordHandler, std::less<>>& runspecHandlers() {
         {"DIFFUSE", diffuseOption},
         {"EQLDIMS",
          [](C& c, const std::string& k) {
-             c.ntequl = recordInt(c, readRecord(c), 0, 1);
+             c.ntequl = tableCount(c, readRecord(c), 0, k, "NTEQUL");
              c.addEntry("RUNSPEC", k, "translated", "NTEQUL " + std::to_string(c.ntequl));
          }},
         // Solver and option switches (ecl_switches.cpp).

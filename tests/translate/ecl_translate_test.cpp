@@ -304,6 +304,28 @@ TEST_F(EclTranslate, DefaultedSaturationTableValuesAreInterpolated) {
     }
 }
 
+// A dimensions keyword's table count is refused at its record when no deck could fill it: each
+// region it counts is written and reported (a count of 144444441 regions took gigabytes).
+TEST_F(EclTranslate, TableCountsNoDeckCanFillAreRefused) {
+    struct Case {
+        std::string record;  // after "FIELD\n"
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"TABDIMS\n 144444441 1 /\n", "TABDIMS: NTSFUN 144444441 is more than 100000 tables"},
+        {"TABDIMS\n 1 100001 /\n", "TABDIMS: NTPVT 100001 is more than 100000 tables"},
+        {"EQLDIMS\n 2000000 /\n", "EQLDIMS: NTEQUL 2000000 is more than 100000 tables"},
+    };
+    for (const Case& c : cases) {
+        const std::string deck = edited(kBaseDeck, "FIELD\n", "FIELD\n" + c.record);
+        const std::string path = file("D.DATA", deck);
+        const std::size_t end = deck.find(c.record) + c.record.size() - 1;
+        const long line = 1 + std::count(deck.begin(), deck.begin() + static_cast<long>(end), '\n');
+        EXPECT_EQ(zan::testing::errorOf([&] { translateEclipseDeck(path); }),
+                  path + ":" + std::to_string(line) + ": " + c.message);
+    }
+}
+
 // THPRES (with EQLOPTS THPRES) becomes one *THPRES line per record, a defaulted item 3 left to the
 // run's initial state; the EQLOPTS items that would change the answer are refused naming the item,
 // and THPRES without the option or with a region beyond NTEQUL fails at its record.
