@@ -3,7 +3,10 @@
 #include "sim/memory_report.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -14,24 +17,25 @@
 namespace memory_report_test {
 
 // Two counted owners and one that is not: the counted sum leaves the third out, and what the peak
-// holds beyond the sum is "not accounted for" (1000 cells: 2 MB are 2000 bytes per cell).
+// holds beyond the sum is "not accounted for" (1000 cells: 2 MB are 2000 bytes per cell). The spare
+// column is each owner's capacity beyond its arrays' sizes, apart from its held-only copies.
 TEST(MemoryReport, CountedOwnersAddUpAndThePeakKeepsTheRest) {
     const std::vector<zan::MemoryOwner> owners = {
-        {"grid and geometry", 2000000, 1000000, true},
-        {"Jacobian", 1500000, 1500000, true},
-        {"output buffers", 0, 0, false},
+        {"grid and geometry", 2000000, 1000000, 250000, true},
+        {"Jacobian", 1500000, 1500000, 0, true},
+        {"output buffers", 0, 0, 0, false},
     };
     const std::string text = zan::formatMemoryReport(owners, 1000, 6000000);
     EXPECT_EQ(text.rfind("---- memory by owner ----\n", 0), 0U) << text;
-    EXPECT_NE(
-        text.find(
-            "  grid and geometry               2.0 MB        1.0 MB      2000 B/cell      1000 B/cell\n"),
-        std::string::npos)
+    EXPECT_NE(text.find("  grid and geometry               2.0 MB        1.0 MB      2000 B/cell      1000 "
+                        "B/cell       250 "
+                        "B/cell\n"),
+              std::string::npos)
         << text;
-    EXPECT_NE(
-        text.find(
-            "  counted                         3.5 MB        2.5 MB      3500 B/cell      2500 B/cell\n"),
-        std::string::npos)
+    EXPECT_NE(text.find("  counted                         3.5 MB        2.5 MB      3500 B/cell      2500 "
+                        "B/cell       250 "
+                        "B/cell\n"),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("  output buffers           not counted"), std::string::npos) << text;
     EXPECT_NE(text.find("  peak resident                   6.0 MB                       6000 B/cell\n"),
@@ -44,7 +48,8 @@ TEST(MemoryReport, CountedOwnersAddUpAndThePeakKeepsTheRest) {
               std::string::npos);
     // The process's own parts follow, each only where it is known.
     EXPECT_EQ(text.find("resident at the end"), std::string::npos) << text;
-    const std::string parts = zan::formatMemoryReport(owners, 1000, 6000000, {5000000, 700000, std::nullopt});
+    const std::string parts =
+        zan::formatMemoryReport(owners, 1000, 6000000, {5000000, 700000, std::nullopt, std::nullopt});
     EXPECT_NE(parts.find("  resident at the end             5.0 MB                       5000 B/cell\n"),
               std::string::npos)
         << parts;
@@ -52,6 +57,13 @@ TEST(MemoryReport, CountedOwnersAddUpAndThePeakKeepsTheRest) {
               std::string::npos)
         << parts;
     EXPECT_EQ(parts.find("allocator"), std::string::npos) << parts;
+    // The free blocks' resident part follows them.
+    const std::string free =
+        zan::formatMemoryReport(owners, 1000, 6000000, {5000000, 700000, 3000000, 400000});
+    EXPECT_NE(free.find("    allocator's free blocks        3.0 MB                       3000 B/cell\n"
+                        "      of them resident            0.4 MB                        400 B/cell\n"),
+              std::string::npos)
+        << free;
 }
 
 TEST(MemoryReport, ProcessMemoryReadsThisProcessAndTheAllocator) {
@@ -65,19 +77,61 @@ TEST(MemoryReport, ProcessMemoryReadsThisProcessAndTheAllocator) {
 #if defined(__GLIBC__)
     EXPECT_TRUE(m.allocatorFreeBytes.has_value());
 #endif
+    // Measured only when asked: it hands the free blocks back.
+    EXPECT_FALSE(m.allocatorFreeResidentBytes.has_value());
 }
 
-// The bytes per cell of an owner's held column in a report (the number before its first "B/cell").
-double heldPerCell(const std::string& text, const std::string& owner) {
+#if defined(__GLIBC__)
+// A written block freed inside the heap stays resident among the allocator's free blocks until they
+// are handed back: the measure finds it there, and a second measure finds it gone.
+TEST(MemoryReport, FreeBlocksResidentPartIsWhatHandingBackReturns) {
+    constexpr std::size_t kBlock = std::size_t{32} << 20;
+    // The block comes from the heap, not a mapping of its own, and its freeing trims nothing.
+    ::mallopt(M_MMAP_MAX, 0);
+    ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    char* block = static_cast<char*>(std::malloc(kBlock));
+    char* after = static_cast<char*>(std::malloc(4096));
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(after, nullptr);
+    std::memset(block, 1, kBlock);
+    std::memset(after, 1, 4096);
+    // The compiler may not drop the block's allocation and writes as unread.
+    asm volatile("" : : "r"(block), "r"(after) : "memory");
+    std::free(block);
+    const zan::ProcessMemory first = zan::processMemory(true);
+    const zan::ProcessMemory second = zan::processMemory(true);
+    std::free(after);
+    ::mallopt(M_TRIM_THRESHOLD, 128 * 1024);  // the allocator's defaults
+    ::mallopt(M_MMAP_MAX, 65536);
+    ASSERT_TRUE(first.allocatorFreeResidentBytes.has_value());
+    ASSERT_TRUE(first.allocatorFreeBytes.has_value());
+    EXPECT_GE(*first.allocatorFreeBytes, static_cast<std::int64_t>(kBlock));
+    EXPECT_GE(*first.allocatorFreeResidentBytes, static_cast<std::int64_t>(kBlock) * 3 / 4);
+    EXPECT_LE(*first.allocatorFreeResidentBytes, *first.residentBytes);
+    ASSERT_TRUE(second.allocatorFreeResidentBytes.has_value());
+    EXPECT_LT(*second.allocatorFreeResidentBytes, static_cast<std::int64_t>(kBlock) / 4);
+}
+#endif
+
+// The bytes-per-cell columns of an owner's line in a report (held, least and spare; the peak's
+// lines have one).
+std::vector<double> perCellColumns(const std::string& text, const std::string& owner) {
+    std::vector<double> out;
     const std::size_t at = text.find("  " + owner + " ");
-    if (at == std::string::npos) return -1.0;
+    if (at == std::string::npos) return out;
     std::istringstream line(text.substr(at, text.find('\n', at) - at));
     std::string previous, word;
     while (line >> word) {
-        if (word == "B/cell") return std::stod(previous);
+        if (word == "B/cell") out.push_back(std::stod(previous));
         previous = word;
     }
-    return -1.0;
+    return out;
+}
+
+// The held bytes per cell of an owner's line; -1 without the line.
+double heldPerCell(const std::string& text, const std::string& owner) {
+    const std::vector<double> columns = perCellColumns(text, owner);
+    return columns.empty() ? -1.0 : columns.front();
 }
 
 class ZansimMemory : public zan::testing::ScratchFolderTest {};
@@ -108,6 +162,16 @@ TEST_F(ZansimMemory, ProfileRunPrintsTheOwnersAfterTheReport) {
     EXPECT_LT(jacobian, 72.0 * 30) << text;
     EXPECT_GT(heldPerCell(text, "AMG hierarchy"), 0.0) << text;
     EXPECT_LT(heldPerCell(text, "counted"), heldPerCell(text, "peak resident")) << text;
+    // The spare capacity is a part of what the owners hold beyond their least.
+    for (const char* owner : {"grid and geometry", "cell state", "Jacobian", "preconditioner copies",
+                              "AMG hierarchy", "wells", "counted"}) {
+        const std::vector<double> v = perCellColumns(text, owner);
+        ASSERT_EQ(v.size(), 3U) << owner << "\n" << text;
+        EXPECT_GE(v[2], 0.0) << owner << "\n" << text;
+        EXPECT_LE(v[2], v[0] - v[1] + 1.0) << owner << "\n" << text;
+    }
+    // The free blocks' resident part is measured at the end.
+    EXPECT_NE(text.find("      of them resident "), std::string::npos) << text;
 }
 
 }  // namespace memory_report_test
