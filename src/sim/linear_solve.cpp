@@ -132,8 +132,7 @@ bool SimulatorBase::linearSolve() {
                                caseSpec->linearTolerance,
                                m.layout().n,
                                m.layout().energy >= 0,
-                               verbose,
-                               actionEntry};
+                               verbose};
     return ladder.solve(*this, in, residual, update, stats);
 }
 

@@ -83,6 +83,11 @@ void LinearSolveLadder::startNewtonSolve() {
     switchedInStep_ = false;
 }
 
+void LinearSolveLadder::restartPoint() {
+    freshAfterRestartPoint_ = true;
+    slowFreshSolves_ = 0;
+}
+
 void LinearSolveLadder::stepUndone() {
     if (switchedInStep_) withdrawSwitch_ = true;
     switchedInStep_ = false;
@@ -199,14 +204,14 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     };
 
     // Within a Newton call a set-up is reused while its solves stay below reuseIterations; into a
-    // new call of the same report step it is carried only while it serves (saving the multigrid's
-    // full set-up per time step).
-    const bool serves = freshFgmresIterations_ >= 0 && in.reportStep == setUpReportStep_ &&
-                        blocks.rows >= carriedSetUpMinRows_ &&
-                        static_cast<double>(lastFgmresIterations_) <=
-                            kKeptIterationsGrowth * std::max<std::int32_t>(freshFgmresIterations_, 1);
-    setUpReportStep_ = in.reportStep;
-    bool reuse = preconditionerValid_ && lastFgmresIterations_ < s.reuseIterations && (!newCall_ || serves);
+    // new call, also of a later report step, it is carried only while its last solve took no more
+    // iterations than the first on its fresh set-up (saving the multigrid's full set-up per time
+    // step), and never past a restart point.
+    const bool serves = freshFgmresIterations_ >= 0 && blocks.rows >= carriedSetUpMinRows_ &&
+                        lastFgmresIterations_ <= freshFgmresIterations_;
+    bool reuse = preconditionerValid_ && !freshAfterRestartPoint_ &&
+                 lastFgmresIterations_ < s.reuseIterations && (!newCall_ || serves);
+    freshAfterRestartPoint_ = false;
     if (reuse && newCall_) setUpInEarlierCall_ = true;
     newCall_ = false;
     if (trueImpes_) refreshTrueImpes();

@@ -71,9 +71,6 @@ struct LinearSolveInputs {
     std::int32_t unknownsPerCell = 1;
     bool thermal = false;
     std::int32_t verbose = 1;
-    // The schedule entry (report step) being run: a set-up is never carried into the next one, where
-    // a run may resume from a restart file, so that a resumed run takes the continuous run's path.
-    std::size_t reportStep = 0;
 };
 
 // The adaptive (Eisenstat-Walker) FGMRES tolerance for a weighted residual norm `norm`: `hi` at the
@@ -96,8 +93,15 @@ class LinearSolveLadder {
                std::vector<double>& update, RunStats& stats);
 
     // A new Newton call: the adaptive tolerance starts over; the preconditioner's set-up is carried
-    // into the call only while it serves (see kKeptIterationsGrowth).
+    // into the call only while it serves: while the last solve on it took no more iterations than
+    // the first solve on its fresh set-up. Its refreshes give the finest level the new values, but
+    // its coarse levels keep those of the fresh set-up, so its solves slow down as the matrix moves
+    // away from that one.
     void startNewtonSolve();
+    // The run may resume here from a restart file, whose run starts on a fresh set-up: the next solve
+    // sets up anew too (and the count of slow fresh solves starts over), so that the resumed run
+    // takes the path of this one.
+    void restartPoint();
     // The step of the last Newton call was undone: a switch to true-IMPES weights after a failure
     // in it is withdrawn, from the next solve on.
     void stepUndone();
@@ -112,11 +116,6 @@ class LinearSolveLadder {
     void setLastFgmresIterations(std::int32_t iterations) { lastFgmresIterations_ = iterations; }
     const std::vector<double>& equationScales() const { return equationScales_; }
 
-    // A set-up is carried into a new Newton call only while the last solve on it took at most this
-    // many times the iterations of the first solve on its fresh set-up: its refreshes give the
-    // finest level the new values, but its coarse levels keep those of the fresh set-up, so its
-    // solves slow down as the matrix moves away from that one.
-    static constexpr double kKeptIterationsGrowth = 1.5;
     // Systems of fewer block rows are set up afresh in every Newton call: their multigrid is one or
     // two levels of a few hundred rows, whose set-up is a small cost in absolute terms, and decks of
     // that size (SPE1, the peer decks, the multi-segment valve deck whose well switching follows
@@ -136,7 +135,7 @@ class LinearSolveLadder {
     std::int32_t freshFgmresIterations_ = -1;  // the first solve's on the current fresh set-up; -1: none
     bool newCall_ = true;                      // no solve yet in this Newton call
     bool setUpInEarlierCall_ = false;          // the current set-up was made before this Newton call
-    std::size_t setUpReportStep_ = 0;          // the schedule entry of the last solve
+    bool freshAfterRestartPoint_ = false;      // restartPoint() since the last iterative solve
     std::int32_t slowFreshSolves_ = 0;  // slow solves on fresh set-ups in a row, before a weights switch
     bool switchedInStep_ = false;       // a failure switched the weights in this Newton call
     bool withdrawSwitch_ = false;       // the next solve takes weightsBeforeSwitch_ again

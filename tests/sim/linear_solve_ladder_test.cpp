@@ -169,7 +169,6 @@ struct LadderRun {
     RunStats stats;
     std::vector<double> residual, update;
     bool directOnly = false;
-    std::size_t reportStep = 0;
 
     // `carryMinRows`: the ladder's smallest system whose set-up is carried into a new Newton call.
     explicit LadderRun(std::int32_t carryMinRows = LinearSolveLadder::kCarriedSetUpMinRows)
@@ -181,8 +180,7 @@ struct LadderRun {
     bool solve() {
         residual = host.rhs;
         update.assign(residual.size(), 0.0);
-        const LinearSolveInputs in{linear, options, directOnly, 1e-10, ScriptedSystem::kB,
-                                   false,  0,       reportStep};
+        const LinearSolveInputs in{linear, options, directOnly, 1e-10, ScriptedSystem::kB, false, 0};
         return ladder.solve(host, in, residual, update, stats);
     }
 };
@@ -254,7 +252,7 @@ TEST(LinearSolveLadder, SwitchToTrueImpesIsForTheRestOfTheRun) {
 
 TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
     // Each case: the smallest system carried (kRows: this one is), solves with a new Newton call
-    // before those marked, in the report steps listed (none: all in the first); the set-ups (true:
+    // before those marked, and a restart point before those listed (none: no restart point); the set-ups (true:
     // reused) and the weights of the preconditioners made. A kept set-up acts as the identity when
     // `stale`: its solves then take many iterations (enough of them allowed) or fail (two allowed).
     struct Case {
@@ -263,7 +261,7 @@ TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
         bool stale;
         std::int32_t maxIterations;
         std::vector<bool> newCall;
-        std::vector<std::size_t> reportSteps;
+        std::vector<bool> restartPoint;
         std::vector<bool> setups;
         std::vector<CprWeights> created;
     };
@@ -279,13 +277,21 @@ TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
          {},
          {false, true, false, true},
          {tm}},
-        {"set up anew in a new report step",
+        {"set up anew after a restart point",
          kRows,
          false,
          2,
          {false, true, true, true},
-         {0, 0, 1, 1},
+         {false, false, true, false},
          {false, true, false, true},
+         {tm}},
+        {"a restart point within a call sets up anew",
+         kRows,
+         false,
+         2,
+         {false, false, false},
+         {false, true, false},
+         {false, false, true},
          {tm}},
         {"set up anew after its solves slowed down",
          kRows,
@@ -321,7 +327,7 @@ TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
         run.linear.reuseIterations = 1000;  // only the growth over the fresh solve decides
         for (std::size_t k = 0; k < c.newCall.size(); ++k) {
             if (c.newCall[k]) run.ladder.startNewtonSolve();
-            run.reportStep = k < c.reportSteps.size() ? c.reportSteps[k] : 0;
+            if (k < c.restartPoint.size() && c.restartPoint[k]) run.ladder.restartPoint();
             ASSERT_TRUE(run.solve()) << c.what;
             EXPECT_LT(run.host.error(run.update), 1e-8) << c.what;
         }

@@ -1,6 +1,7 @@
 // Resuming a run from a restart file: the base table rows carried up to the restart time, a resumed
 // SPE1 run that reproduces the continuous run digit for digit (also under the base run's own output
-// prefix), and refused restarts that leave every file of the base run as it was.
+// prefix), the same for SPE9, whose linear set-ups are carried from one Newton call to the next, and
+// refused restarts that leave every file of the base run as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,6 +114,27 @@ TEST_F(RunRestartSpe1, ResumedRunReproducesTheContinuousRun) {
     EXPECT_TRUE(fs::exists(prefix("resumed") + ".sres.h5"));
     // The mass balance holds across the restart as it does in the continuous run.
     EXPECT_NE(r.out.find("mass balance"), std::string::npos);
+}
+
+// SPE9 (9000 cells) carries its linear set-up into later Newton calls and report steps, except past a
+// report whose restart file is written: resumed from that file, on a fresh set-up, the run takes the
+// path of the continuous run digit for digit.
+TEST_F(RunRestartSpe1, ResumedSpe9RunReproducesTheContinuousRun) {
+    const std::string deck = testing::spe9ExampleDeck();
+    const auto base = zansim(deck, prefix("spe9"), 60, {"--write-restart", "3", "--keep-restarts"});
+    ASSERT_EQ(base.exitCode, 0) << base.out << base.err;
+    const std::vector<std::string> tablesBase = tables(prefix("spe9"));
+    ASSERT_EQ(lineCount(tablesBase[0]), 8u);  // header, time zero and six reports
+
+    const std::string rst = prefix("spe9") + "_0003.rst";
+    const auto r = zansim(deck, prefix("resumed9"), 60, {"--restart", rst});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("restart: resumed from " + rst + " at t = 30 d (report 3; "), std::string::npos)
+        << r.out;
+    const std::vector<std::string> resumed = tables(prefix("resumed9"));
+    EXPECT_EQ(resumed[0], tablesBase[0]) << "summary";
+    EXPECT_EQ(resumed[1], tablesBase[1]) << "masses";
+    EXPECT_EQ(resumed[2], tablesBase[2]) << "well completions";
 }
 
 TEST_F(RunRestartSpe1, ResumingUnderTheBaseRunsPrefixKeepsItsRows) {
