@@ -252,9 +252,10 @@ TEST(LinearSolveLadder, SwitchToTrueImpesIsForTheRestOfTheRun) {
 
 TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
     // Each case: the smallest system carried (kRows: this one is), solves with a new Newton call
-    // before those marked, and a restart point before those listed (none: no restart point); the set-ups (true:
-    // reused) and the weights of the preconditioners made. A kept set-up acts as the identity when
-    // `stale`: its solves then take many iterations (enough of them allowed) or fail (two allowed).
+    // before those marked and a restart point before those listed (none: no restart point); the
+    // set-ups (true: reused) and the weights of the preconditioners made. A kept set-up acts as the
+    // identity when `stale`: its solves then take many iterations (enough of them allowed) or fail
+    // (two allowed).
     struct Case {
         const char* what;
         std::int32_t carryMinRows;
