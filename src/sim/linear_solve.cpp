@@ -132,7 +132,8 @@ bool SimulatorBase::linearSolve() {
                                caseSpec->linearTolerance,
                                m.layout().n,
                                m.layout().energy >= 0,
-                               verbose};
+                               verbose,
+                               actionEntry};
     return ladder.solve(*this, in, residual, update, stats);
 }
 

@@ -169,10 +169,13 @@ struct LadderRun {
     RunStats stats;
     std::vector<double> residual, update;
     bool directOnly = false;
+    std::size_t reportStep = 0;
 
-    // `carryMinRows`: the ladder's smallest system whose set-up is carried into a new Newton call.
-    explicit LadderRun(std::int32_t carryMinRows = LinearSolveLadder::kCarriedSetUpMinRows)
-        : ladder(carryMinRows) {
+    // `carryMinRows`, `acrossMinRows`: the ladder's smallest system whose set-up is carried into a
+    // new Newton call, and into one of a later report step.
+    explicit LadderRun(std::int32_t carryMinRows = LinearSolveLadder::kCarriedSetUpMinRows,
+                       std::int32_t acrossMinRows = LinearSolveLadder::kCarriedAcrossReportsMinRows)
+        : ladder(carryMinRows, acrossMinRows) {
         options.directBelow = 0;  // every system goes to the iterative solver
         linear.maxIterations = 2;
         linear.restart = 2;
@@ -180,7 +183,8 @@ struct LadderRun {
     bool solve() {
         residual = host.rhs;
         update.assign(residual.size(), 0.0);
-        const LinearSolveInputs in{linear, options, directOnly, 1e-10, ScriptedSystem::kB, false, 0};
+        const LinearSolveInputs in{linear, options, directOnly, 1e-10, ScriptedSystem::kB,
+                                   false,  0,       reportStep};
         return ladder.solve(host, in, residual, update, stats);
     }
 };
@@ -251,17 +255,20 @@ TEST(LinearSolveLadder, SwitchToTrueImpesIsForTheRestOfTheRun) {
 }
 
 TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
-    // Each case: the smallest system carried (kRows: this one is), solves with a new Newton call
-    // before those marked and a restart point before those listed (none: no restart point); the
-    // set-ups (true: reused) and the weights of the preconditioners made. A kept set-up acts as the
-    // identity when `stale`: its solves then take many iterations (enough of them allowed) or fail
-    // (two allowed).
+    // Each case: the smallest system carried (kRows: this one is) and carried across report steps,
+    // solves with a new Newton call before those marked, in the report steps listed (none: all in
+    // the first) and with a restart point before those marked (none: no restart point); the set-ups
+    // (true: reused) and the weights of the preconditioners made. A kept set-up acts as the identity
+    // when `stale`: its solves then take many iterations (enough of them allowed) or fail (two
+    // allowed).
     struct Case {
         const char* what;
         std::int32_t carryMinRows;
+        std::int32_t acrossMinRows;
         bool stale;
         std::int32_t maxIterations;
         std::vector<bool> newCall;
+        std::vector<std::size_t> reportSteps;
         std::vector<bool> restartPoint;
         std::vector<bool> setups;
         std::vector<CprWeights> created;
@@ -269,58 +276,109 @@ TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
     const CprWeights tm = CprWeights::TotalMass, ti = CprWeights::TrueImpes;
     const std::vector<bool> twoCalls = {false, false, true, false};
     const Case cases[] = {
-        {"kept while as fast as fresh", kRows, false, 2, twoCalls, {}, {false, true, true, true}, {tm}},
+        {"kept while as fast as fresh",
+         kRows,
+         kRows,
+         false,
+         2,
+         twoCalls,
+         {},
+         {},
+         {false, true, true, true},
+         {tm}},
         {"a smaller system is set up anew in each call",
+         kRows + 1,
          kRows + 1,
          false,
          2,
          twoCalls,
          {},
+         {},
          {false, true, false, true},
          {tm}},
-        {"set up anew after a restart point",
+        {"carried into a later report step",
+         kRows,
          kRows,
          false,
          2,
          {false, true, true, true},
+         {0, 0, 1, 1},
+         {},
+         {false, true, true, true},
+         {tm}},
+        {"a system below the carry across report steps is set up anew in a later one",
+         kRows,
+         kRows + 1,
+         false,
+         2,
+         {false, true, true, true},
+         {0, 0, 1, 1},
+         {},
+         {false, true, false, true},
+         {tm}},
+        {"set up anew after a restart point",
+         kRows,
+         kRows,
+         false,
+         2,
+         {false, true, true, true},
+         {},
          {false, false, true, false},
          {false, true, false, true},
          {tm}},
         {"a restart point within a call sets up anew",
          kRows,
+         kRows,
          false,
          2,
          {false, false, false},
+         {},
          {false, true, false},
          {false, false, true},
          {tm}},
         {"set up anew after its solves slowed down",
          kRows,
+         kRows,
          true,
          200,
          {false, false, true},
+         {},
+         {},
+         {false, true, false},
+         {tm}},
+        {"slowed down in the same report step on a system not carried across",
+         kRows,
+         kRows + 1,
+         true,
+         200,
+         {false, false, true},
+         {},
          {},
          {false, true, false},
          {tm}},
         {"a failure on a kept set-up sets up anew",
          kRows,
+         kRows,
          true,
          2,
          {false, true},
+         {},
          {},
          {false, true, false},
          {tm}},
         {"a failure on one of the same call switches weights",
          kRows,
+         kRows,
          true,
          2,
          {false, false},
+         {},
          {},
          {false, true, false},
          {tm, ti}},
     };
     for (const Case& c : cases) {
-        LadderRun run(c.carryMinRows);
+        LadderRun run(c.carryMinRows, c.acrossMinRows);
         run.host.exactFor = {tm, ti};
         run.host.staleWhenReused = c.stale;
         run.linear.maxIterations = c.maxIterations;
@@ -328,6 +386,7 @@ TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
         run.linear.reuseIterations = 1000;  // only the growth over the fresh solve decides
         for (std::size_t k = 0; k < c.newCall.size(); ++k) {
             if (c.newCall[k]) run.ladder.startNewtonSolve();
+            run.reportStep = k < c.reportSteps.size() ? c.reportSteps[k] : 0;
             if (k < c.restartPoint.size() && c.restartPoint[k]) run.ladder.restartPoint();
             ASSERT_TRUE(run.solve()) << c.what;
             EXPECT_LT(run.host.error(run.update), 1e-8) << c.what;
