@@ -458,19 +458,22 @@ TEST(LinearSolveLadder, SwitchInAnUndoneStepIsWithdrawn) {
 TEST(LinearSolveLadder, SlowSolvesInARowSwitchToTrueImpes) {
     // Each solve is slow (the identity preconditioner: more than 20 iterations, converged) or fast
     // (exact: one iteration, so the next set-up is a reuse, which counts neither way). Three slow
-    // solves on fresh set-ups in a row switch the weights; a fast fresh one in between starts the
-    // count again; chosen weights are never switched.
+    // solves on fresh set-ups in a row switch the weights; a fast fresh one in between, or a restart
+    // point (before the solve marked; a run resumed there counts from none), starts the count again;
+    // chosen weights are never switched.
     struct Case {
         const char* what;
         std::vector<bool> slow;
         bool chosen;
         std::vector<CprWeights> created;
+        std::size_t restartBefore = 0;  // 0: none
     };
     const CprWeights tm = CprWeights::TotalMass, ti = CprWeights::TrueImpes, qi = CprWeights::QuasiImpes;
     const Case cases[] = {
         {"two slow solves", {true, true}, false, {tm}},
         {"three slow solves", {true, true, true}, false, {tm, ti}},
         {"a fast one between", {true, true, false, true, true, true}, false, {tm}},
+        {"a restart point between", {true, true, true, true}, false, {tm}, 2},
         {"three slow solves with chosen weights", {true, true, true, true}, true, {qi}},
     };
     for (const Case& c : cases) {
@@ -481,7 +484,9 @@ TEST(LinearSolveLadder, SlowSolvesInARowSwitchToTrueImpes) {
             run.linear.weights = "qimpes";
             run.linear.weightsChosen = true;
         }
-        for (const bool slow : c.slow) {
+        for (std::size_t k = 0; k < c.slow.size(); ++k) {
+            const bool slow = c.slow[k];
+            if (c.restartBefore > 0 && k == c.restartBefore) run.ladder.restartPoint();
             run.host.exactFor = slow ? std::set<CprWeights>{} : std::set<CprWeights>{tm, qi};
             ASSERT_TRUE(run.solve()) << c.what;
             if (slow) {
