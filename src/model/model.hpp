@@ -15,6 +15,7 @@
 // translation unit per N of the build (instantiate/model.cpp.in); include this header alone to use
 // the model.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -335,6 +336,16 @@ class Model final : public ModelBase {
     // record as it writes it; the freeze pass copies again the records it changes.
     std::uint64_t propsGeneration = 0;
     std::uint64_t fluxCellsGeneration = 0;
+    // The component densities of the convergence measures with the evaluation and equation scales
+    // they were taken at: the measures of a later residual at the same evaluation read them again.
+    struct KeptDensities {
+        std::uint64_t generation = 0;  // 0: none kept
+        std::size_t cells = 0;
+        int components = 0;
+        std::array<double, N> scaleKey{};  // per equation: -1 energy, else its process scale
+        std::array<double, N> density{};
+    };
+    mutable KeptDensities keptDensities_;
     // The evaluation whose copies the last connection pass formed faceFluxes from, every upwind
     // direction taken from its phase potential (0: none such); a pass on the same copies keeps the
     // records. buildPattern forgets it; a caller that changes transmissibilities, depths or gravity

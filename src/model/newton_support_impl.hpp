@@ -142,6 +142,31 @@ std::array<double, N> componentDensities(const Model<N>& model, int nComponents,
     return density;
 }
 
+// componentDensities of the model's current evaluation, taken once per evaluation and equation
+// scales: the records do not change between evaluations, so the kept densities have the bits a new
+// pass would give. Over ranks every pass is taken (a rank whose cells kept their evaluation still
+// joins the others' sum).
+template <int N>
+std::array<double, N> evaluationDensities(const Model<N>& model, int nComponents,
+                                          const std::array<EquationScale, N>& scales) {
+    typename Model<N>::KeptDensities& kept = model.keptDensities_;
+    std::array<double, N> scaleKey{};
+    for (std::size_t c = 0; c < static_cast<std::size_t>(N); ++c)
+        scaleKey[c] = scales[c].energy ? -1.0 : scales[c].process;
+    const std::size_t cells = std::min(model.ownedCells(), model.props.size());
+    const bool keepable = model.propsGeneration != 0 && !model.spreadOverRanks();
+    if (keepable && kept.generation == model.propsGeneration && kept.cells == cells &&
+        kept.components == nComponents && kept.scaleKey == scaleKey)
+        return kept.density;
+    const std::array<double, N> density = componentDensities<N>(model, nComponents, scales);
+    kept.generation = keepable ? model.propsGeneration : 0;
+    kept.cells = cells;
+    kept.components = nComponents;
+    kept.scaleKey = scaleKey;
+    kept.density = density;
+    return density;
+}
+
 // Symmetric limit: v clamped to [-limit, limit].
 inline double clampSymmetric(double v, double limit) {
     return std::clamp(v, -limit, limit);
@@ -160,7 +185,7 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
     NewtonMeasures m;
     const std::size_t nCells = ownedCells();
     const auto scales = newtondetail::equationScales<N>(*this, cellTermStages_.components, layout().energy);
-    const std::array<double, N> density = newtondetail::componentDensities<N>(*this, nComponents, scales);
+    const std::array<double, N> density = newtondetail::evaluationDensities<N>(*this, nComponents, scales);
     bool energyEquation = false;
     std::array<std::size_t, N> processSlot{};  // slot of a process equation's amounts, else N
     std::size_t processEquations = 0;
@@ -339,7 +364,7 @@ std::vector<double> Model<N>::cnvByEquation(const std::vector<double>& residual,
     std::vector<double> cnv(N, 0.0);
     const int nCells = static_cast<int>(ownedCells());
     // The fluid components by the same densities as the local CNV; the others by the fluid density.
-    const std::array<double, N> density = newtondetail::componentDensities<N>(
+    const std::array<double, N> density = newtondetail::evaluationDensities<N>(
         *this, nComponents,
         newtondetail::equationScales<N>(*this, cellTermStages_.components, layout().energy));
     // Largest values per chunk of cells, merged as each ends: a maximum does not depend on the order.

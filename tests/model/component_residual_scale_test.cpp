@@ -113,6 +113,51 @@ TEST(ComponentResidualScale, ComponentWithoutMassKeepsTheFluidMass) {
     EXPECT_NEAR(m.convergenceMeasures(residual, dt, kCnvTolerance).maxCnv, 0.25, 1e-12);
 }
 
+// The measures keep the component densities of an evaluation for the later residuals measured at
+// it: a model stepped through several states, each measured twice, gives at every state the
+// measures of a model that starts there, and the densities of that state.
+TEST(ComponentResidualScale, KeptDensitiesFollowEachNewEvaluation) {
+    struct State {
+        const char* name;
+        double pressure;
+        double sw;
+        double sg;
+    };
+    const State states[] = {
+        {"18 bar, 2 % gas", 18e5, 0.2, 0.02},
+        {"25 bar, 10 % gas", 25e5, 0.2, 0.10},
+        {"12 bar, 30 % gas", 12e5, 0.3, 0.30},
+        {"18 bar, 2 % gas again", 18e5, 0.2, 0.02},
+    };
+    ModelFixture<3> stepped;
+    Model<3>& m = *stepped.model;
+    const std::size_t n = static_cast<std::size_t>(stepped.cellCount());
+    const double dt = testing::kDay;
+    std::vector<double> residual(n * 3, 0.0);
+    for (std::size_t i = 0; i < residual.size(); ++i) residual[i] = 1e-6 * static_cast<double>(i % 7 + 1);
+    for (const State& s : states) {
+        SCOPED_TRACE(s.name);
+        stepped.setUniform(s.pressure, s.sw, s.sg, kThreePhase);
+        m.updateCellProperties();
+        ModelFixture<3> fresh;
+        fresh.setUniform(s.pressure, s.sw, s.sg, kThreePhase);
+        fresh.model->updateCellProperties();
+        const NewtonMeasures expected = fresh.model->convergenceMeasures(residual, dt, kCnvTolerance);
+        for (int pass = 0; pass < 2; ++pass) {
+            m.updateCellProperties();  // the records of this state are kept
+            const NewtonMeasures got = m.convergenceMeasures(residual, dt, kCnvTolerance);
+            EXPECT_EQ(got.maxCnv, expected.maxCnv) << "pass " << pass;
+            EXPECT_EQ(got.materialBalance, expected.materialBalance) << "pass " << pass;
+            EXPECT_EQ(got.cnvByEquation, expected.cnvByEquation) << "pass " << pass;
+            EXPECT_EQ(m.cnvByEquation(residual, dt), fresh.model->cnvByEquation(residual, dt));
+        }
+        const double gasDensity = modeltest::measureDensity(m, kGasEquation);
+        std::vector<double> gasOnly(n * 3, 0.0);
+        gasOnly[3 * 3 + kGasEquation] = 1e-3 * m.cells[3].poreVolume * gasDensity / dt;
+        EXPECT_NEAR(m.convergenceMeasures(gasOnly, dt, kCnvTolerance).maxCnv, 1e-3, 1e-12);
+    }
+}
+
 // 20 x 1 x 20 cells of 25 x 25 x 2.5 ft: oil with the formation factors of SPE10 model 1 (a
 // compressibility of 1e-6 1/psi), gas whose reservoir density is its surface density (1 kg/m3), a
 // rock compressibility of 1e-6 1/psi, free gas (Sg 0.3) in the lower half below gas-free oil, a
