@@ -20,8 +20,6 @@ namespace {
 
 // The most threads that share a block sweep's blocks (their claim slots live on the stack).
 constexpr int kSweepStealTeamMax = 64;
-// The longest average row of a level whose block sweeps take two blocks side by side.
-constexpr std::int32_t kSweepPairRowLengthMax = 12;
 
 // One ILU(0) correction: x += (LU)^-1 (b - A x).
 void iluSweep(AmgLevel& level, const double* b, double* x) {
@@ -177,7 +175,7 @@ void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool for
     // for the next row, which reads it first thing, instead of going through memory.
     // Short rows (the finest level's stencils) are swept two blocks side by side, so that the two
     // blocks' chains of dependent rows overlap; longer rows gain nothing from it and lose by it.
-    const bool paired = a.nonZeros() <= static_cast<std::int64_t>(kSweepPairRowLengthMax) * n;
+    const bool paired = sweepsBlockPairs(a.nonZeros(), n);
     // One block's rows [from, to) in the sweep's direction, from after row lastRow whose new value
     // is `value`.
     auto sweepRows = [&](std::int32_t lo, std::uint32_t width, std::int32_t from, std::int32_t to,
