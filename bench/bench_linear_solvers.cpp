@@ -918,7 +918,8 @@ void splitLines(zan::CprPreconditioner<N>& cpr, const System& sys, const zan::Cp
                 const double v = 8.0 * level.A.rows;
                 SweepSkeleton sk{level, level.x.data(), level.r.data()};
                 timed(L + "post-smooth passes", static_cast<double>(lb.postSmooth), [&] { sk.fromX(true); });
-                timed(L + "team's passes", static_cast<double>(lb.postSmooth) - 2 * v, [&] { sk.fromX(false); });
+                timed(L + "team's passes", static_cast<double>(lb.postSmooth) - 2 * v,
+                      [&] { sk.fromX(false); });
                 if (level.hasLowerFirst() && o.preSweeps == 1 &&
                     !zan::sweepsBlockPairs(level.A.nonZeros(), level.A.rows)) {
                     timed(L + "from-zero passes", static_cast<double>(lb.preSmooth) + 2 * v,

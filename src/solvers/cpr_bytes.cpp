@@ -69,8 +69,8 @@ AmgLevelBytes amgLevelBytes(const AmgHierarchy& amg, std::size_t l) {
     const std::int64_t vector = static_cast<std::int64_t>(level.A.rows) * kValue;
     const std::int64_t coarse = static_cast<std::int64_t>(amg.levels[l + 1].A.rows) * kValue;
     bytes.preSmooth = fromZeroBytes(amg, level, amg.options.preSweeps);
-    bytes.residual = matrixBytes(level.A) + 3 * vector;          // r = b - A x
-    bytes.restriction = matrixBytes(level.R) + vector + coarse;  // b_coarse = R r
+    bytes.residual = matrixBytes(level.A) + 3 * vector;               // r = b - A x
+    bytes.restriction = matrixBytes(level.R) + vector + coarse;       // b_coarse = R r
     bytes.prolongation = matrixBytes(level.P) + coarse + 2 * vector;  // x += P x_coarse
     bytes.postSmooth = amg.options.postSweeps * sweepBytes(amg, level, false);
     return bytes;
