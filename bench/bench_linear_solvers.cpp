@@ -916,7 +916,10 @@ void splitLines(zan::CprPreconditioner<N>& cpr, const System& sys, const zan::Cp
                 // the difference where it costs the time of its bytes (from x: x copied and traded),
                 // not where the caches serve it (from zero: x zeroed and read back).
                 const double v = 8.0 * level.A.rows;
-                SweepSkeleton sk{level, level.x.data(), level.r.data()};
+                // Vectors of their own: the level's x is the next finer level's coarse correction.
+                std::vector<double> sx(level.x.begin(), level.x.end());
+                std::vector<double> sw(sx.size());
+                SweepSkeleton sk{level, sx.data(), sw.data()};
                 timed(L + "post-smooth passes", static_cast<double>(lb.postSmooth), [&] { sk.fromX(true); });
                 timed(L + "team's passes", static_cast<double>(lb.postSmooth) - 2 * v,
                       [&] { sk.fromX(false); });
