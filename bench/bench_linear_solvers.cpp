@@ -24,7 +24,10 @@
 // threads. The system is the full one on the simulator's 1e6-cell box shape (bench/make-box.py:
 // 250 x 400 x 10) unless --cells names a size of the benchmark grids or --dumped takes the system
 // of ZAN_BENCH_LIN. --split adds the time, bytes and rate of each of the application's kernels: the
-// restriction, every level's smoothing, residual, restriction and prolongation, stage two.
+// restriction, every level's smoothing, residual, restriction and prolongation (their bytes from
+// amgLevelBytes), stage two; on one thread, beside each block sweep, the time of its passes and of
+// the team's passes without the gathers, which tells the bytes the one-thread passes add that move
+// from those the caches serve.
 //
 //   bench_linear_solvers --bandwidth [--threads 1,8] [--cells N | --dumped] [--calls 30] [--split]
 #include <algorithm>
