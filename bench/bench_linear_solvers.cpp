@@ -24,7 +24,10 @@
 // threads. The system is the full one on the simulator's 1e6-cell box shape (bench/make-box.py:
 // 250 x 400 x 10) unless --cells names a size of the benchmark grids or --dumped takes the system
 // of ZAN_BENCH_LIN. --split adds the time, bytes and rate of each of the application's kernels: the
-// restriction, every level's smoothing, residual, restriction and prolongation, stage two.
+// restriction, every level's smoothing, residual, restriction and prolongation (their bytes from
+// amgLevelBytes), stage two; on one thread, beside each block sweep, the time of its passes and of
+// the team's passes without the gathers, which tells the bytes the one-thread passes add that move
+// from those the caches serve.
 //
 //   bench_linear_solvers --bandwidth [--threads 1,8] [--cells N | --dumped] [--calls 30] [--split]
 #include <algorithm>
@@ -51,6 +54,7 @@
 #include "solvers/cpr_bytes.hpp"
 #include "solvers/direct_solver.hpp"
 #include "solvers/fgmres.hpp"
+#include "solvers/level_sweep.hpp"
 #include "solvers/parallel_rows.hpp"
 #include "stream_kernels.hpp"
 
@@ -768,11 +772,73 @@ BENCHMARK(bmDirectSolve)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Unit(b
 BENCHMARK(bmDirectFactorise)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Unit(benchmark::kMillisecond);
 BENCHMARK(bmDirectSolveOnly)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Unit(benchmark::kMillisecond);
 
-// Bytes of one pass over a compressed-row matrix: row starts, columns and values.
-double csrBytes(const zan::CsrMatrix& a) {
-    return static_cast<double>((a.rowPtr.size() + a.colIdx.size()) * sizeof(std::int32_t) +
-                               a.values.size() * sizeof(double));
-}
+// Skeletons of the passes of a level's block sweep on one thread, to tell the bytes that move from
+// those the caches serve: the arrays of the sweep streamed in its passes (zeroing or copying x, the
+// row pass over the level's matrix, 1/a_ii and b, the trades of the blocks' rows), but each row
+// reading its own value instead of gathering its columns, so that no chain of dependent rows sets
+// the pace. Traded: the passes of the sweep from x (x copied to r, the rows swept in r, each block
+// traded with x); else those the team's sweep makes (x copied to r, the rows swept in x).
+// FromZero: zeroed (x zeroed first, then read by the row pass) or not (x only written).
+struct SweepSkeleton {
+    const zan::AmgLevel& level;
+    double* x;
+    double* w;
+    std::int64_t columnSum = 0;
+
+    // The row pass over rows [lo, hi) of y: Read, each row reads y_i before writing it.
+    template <bool Read>
+    void rows(double* y, std::int32_t lo, std::int32_t hi) {
+        const std::int32_t* rp = level.A.rowPtr.data();
+        const std::int32_t* ci = level.A.colIdx.data();
+        const double* va = level.A.values.data();
+        const double* d = level.invDiag.data();
+        const double* b = level.b.data();
+        std::int64_t sum = 0;
+        for (std::int32_t i = hi - 1; i >= lo; --i) {
+            double t = b[i];
+            double vs = 0.0;
+            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
+                vs += va[p];
+                sum += ci[p];
+            }
+            const double yi = Read ? y[i] : 1.0;
+            y[i] = (t - vs * yi) * d[i] * 1e-3;
+        }
+        columnSum += sum;
+    }
+    template <class F>
+    void blocks(F&& f) {
+        const std::int32_t n = level.A.rows;
+        for (std::int32_t k = 0; k < level.sweepBlocks; ++k) {
+            std::int32_t lo = 0;
+            std::int32_t hi = 0;
+            zan::threadRange(n, k, level.sweepBlocks, lo, hi);
+            f(lo, hi);
+        }
+    }
+    void fromX(bool traded) {
+        const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(level.A.rows);
+        std::memcpy(w, x, bytes);
+        blocks([&](std::int32_t lo, std::int32_t hi) {
+            if (traded) {
+                rows<true>(w, lo, hi);
+                std::swap_ranges(x + lo, x + hi, w + lo);
+            } else {
+                rows<true>(x, lo, hi);
+            }
+        });
+    }
+    void fromZero(bool zeroed) {
+        if (zeroed) std::memset(x, 0, sizeof(double) * static_cast<std::size_t>(level.A.rows));
+        blocks([&](std::int32_t lo, std::int32_t hi) {
+            if (zeroed) {
+                rows<true>(x, lo, hi);
+            } else {
+                rows<false>(x, lo, hi);
+            }
+        });
+    }
+};
 
 // The --split lines of one thread count: the application's kernels one by one, each its median
 // time over `calls` runs, the bytes it reads and writes and the rate they make beside the triad.
@@ -819,17 +885,16 @@ void splitLines(zan::CprPreconditioner<N>& cpr, const System& sys, const zan::Cp
             zan::AmgLevel& level = h.levels[l];
             std::optional<zan::CallingThreadScope> oneThread;
             if (zan::cycledOnCallingThread(level)) oneThread.emplace();
-            const double v = 8.0 * level.A.rows;
-            const double m = csrBytes(level.A);
+            const zan::AmgLevelBytes lb = zan::amgLevelBytes(h, l);
             const std::string L = "L" + std::to_string(l) + " ";
             if (l == 0) std::copy_n(cpr.pressureResidual.data(), level.A.rows, level.b.data());
             const bool fromZero = gaussSeidel && level.hasLowerFirst();
-            timed(L + (fromZero ? "GS from zero" : "pre-smooth"), m + 3 * v,
+            timed(L + (fromZero ? "GS from zero" : "pre-smooth"), static_cast<double>(lb.preSmooth),
                   [&] { h.smoothFromZero(level, level.b.data(), level.x.data(), o.preSweeps); });
-            timed(L + "residual", m + 3 * v,
+            timed(L + "residual", static_cast<double>(lb.residual),
                   [&] { level.A.residual(level.b.data(), level.x.data(), level.r.data()); });
             zan::AmgLevel& coarse = h.levels[l + 1];
-            timed(L + "restrict R r", csrBytes(level.R) + v + 8.0 * coarse.A.rows,
+            timed(L + "restrict R r", static_cast<double>(lb.restriction),
                   [&] { level.R.multiply(level.r.data(), coarse.b.data()); });
         }
         {
@@ -842,14 +907,34 @@ void splitLines(zan::CprPreconditioner<N>& cpr, const System& sys, const zan::Cp
             zan::AmgLevel& level = h.levels[l];
             std::optional<zan::CallingThreadScope> oneThread;
             if (zan::cycledOnCallingThread(level)) oneThread.emplace();
-            const double v = 8.0 * level.A.rows;
+            const zan::AmgLevelBytes lb = zan::amgLevelBytes(h, l);
             const std::string L = "L" + std::to_string(l) + " ";
             zan::AmgLevel& coarse = h.levels[l + 1];
-            timed(L + "prolong x += P xc", csrBytes(level.P) + 8.0 * coarse.A.rows + 2 * v,
+            timed(L + "prolong x += P xc", static_cast<double>(lb.prolongation),
                   [&] { level.P.multiplyAdd(coarse.x.data(), level.x.data()); });
-            const double blockCopy = level.sweepBlocks > 0 ? 2 * v : 0.0;
-            timed(L + "post-smooth", csrBytes(level.A) + 4 * v + blockCopy,
+            timed(L + "post-smooth", static_cast<double>(lb.postSmooth),
                   [&] { h.smoothBackward(level, level.b.data(), level.x.data(), o.postSweeps); });
+            if (gaussSeidel && level.sweepBlocks > 0 && !zan::teamAvailable() && o.postSweeps == 1) {
+                // The passes of the sweeps on one thread beside those of the team's: the count takes
+                // the difference where it costs the time of its bytes (from x: x copied and traded),
+                // not where the caches serve it (from zero: x zeroed and read back).
+                const double v = 8.0 * level.A.rows;
+                // Vectors of their own: the level's x is the next finer level's coarse correction.
+                std::vector<double> sx(level.x.begin(), level.x.end());
+                std::vector<double> sw(sx.size());
+                SweepSkeleton sk{level, sx.data(), sw.data()};
+                timed(L + "post-smooth passes", static_cast<double>(lb.postSmooth), [&] { sk.fromX(true); });
+                timed(L + "team's passes", static_cast<double>(lb.postSmooth) - 2 * v,
+                      [&] { sk.fromX(false); });
+                if (level.hasLowerFirst() && o.preSweeps == 1 &&
+                    !zan::sweepsBlockPairs(level.A.nonZeros(), level.A.rows)) {
+                    timed(L + "from-zero passes", static_cast<double>(lb.preSmooth) + 2 * v,
+                          [&] { sk.fromZero(true); });
+                    timed(L + "team's from-zero passes", static_cast<double>(lb.preSmooth),
+                          [&] { sk.fromZero(false); });
+                }
+                benchmark::DoNotOptimize(sk.columnSum);
+            }
         }
     }
     for (std::size_t l = 0; l < levels; ++l) {

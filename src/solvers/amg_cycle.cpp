@@ -20,8 +20,6 @@ namespace {
 
 // The most threads that share a block sweep's blocks (their claim slots live on the stack).
 constexpr int kSweepStealTeamMax = 64;
-// The longest average row of a level whose block sweeps take two blocks side by side.
-constexpr std::int32_t kSweepPairRowLengthMax = 12;
 
 // One ILU(0) correction: x += (LU)^-1 (b - A x).
 void iluSweep(AmgLevel& level, const double* b, double* x) {
@@ -117,6 +115,66 @@ inline void gaussSeidelRow(const std::int32_t* rp, const std::int32_t* ci, const
     }
 }
 
+// Row i of a sweep in w that reaches into the block [lo, hi) swept beside its own: that block's
+// columns read from x, which holds their values from before the sweep, the others from w; the
+// arithmetic of gaussSeidelRow<false>. Out of line: such rows are rare (a well's, coupled along
+// its cells), and the common rows' loop stays small.
+[[gnu::noinline]] void sweepRowBesideBlock(const std::int32_t* rp, const std::int32_t* ci, const double* va,
+                                           const double* invDiag, const double* b, double* w, const double* x,
+                                           std::int32_t i, std::int32_t lo, std::int32_t hi) {
+    double t = b[i];
+    for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
+        const std::int32_t j = ci[p];
+        t -= va[p] * (j >= lo && j < hi ? x[j] : w[j]);
+    }
+    w[i] += t * invDiag[i];
+}
+
+// Blocks lo0.. and lo1.. (lo1 at least hi0) of the one-array sweep from x, swept side by side in w,
+// their rows taken in turn: on the finest level of a grid a row's chain of dependent additions sets
+// the pace, and two blocks' chains overlap. x holds both blocks' values from before the sweep. A
+// row's columns ascend, so a row of the first block whose last column lies below the second block,
+// or a row of the second whose first column lies at or above the first block's end, reads neither
+// block's other rows; any other row reads the other block's values from x. Each block so reads its
+// own new values and the other's old ones, the values of sweeping them one after the other.
+void sweepBlockPairFromX(const std::int32_t* rp, const std::int32_t* ci, const double* va,
+                         const double* invDiag, const double* b, double* w, const double* x, std::int32_t lo0,
+                         std::int32_t hi0, std::int32_t lo1, std::int32_t hi1, bool forward) {
+    // An empty row checks a neighbouring row's column instead: at worst it takes the other path,
+    // which sweeps any row alike.
+    const std::int32_t lastEntry = rp[hi1] - 1;
+    const auto row0 = [&](std::int32_t i) {
+        if (ci[std::max(rp[i + 1] - 1, 0)] < lo1) [[likely]] {
+            gaussSeidelRow<false>(rp, ci, va, invDiag, b, w, i);
+        } else {
+            sweepRowBesideBlock(rp, ci, va, invDiag, b, w, x, i, lo1, hi1);
+        }
+    };
+    const auto row1 = [&](std::int32_t i) {
+        if (ci[std::min(rp[i], lastEntry)] >= hi0) [[likely]] {
+            gaussSeidelRow<false>(rp, ci, va, invDiag, b, w, i);
+        } else {
+            sweepRowBesideBlock(rp, ci, va, invDiag, b, w, x, i, lo0, hi0);
+        }
+    };
+    const std::int32_t common = std::min(hi0 - lo0, hi1 - lo1);
+    if (forward) {
+        for (std::int32_t o = 0; o < common; ++o) {
+            row0(lo0 + o);
+            row1(lo1 + o);
+        }
+        for (std::int32_t i = lo0 + common; i < hi0; ++i) row0(i);
+        for (std::int32_t i = lo1 + common; i < hi1; ++i) row1(i);
+    } else {
+        for (std::int32_t o = 0; o < common; ++o) {
+            row0(hi0 - 1 - o);
+            row1(hi1 - 1 - o);
+        }
+        for (std::int32_t i = hi0 - 1 - common; i >= lo0; --i) row0(i);
+        for (std::int32_t i = hi1 - 1 - common; i >= lo1; --i) row1(i);
+    }
+}
+
 // The block sweep on the calling thread with every row reading one array, without choosing
 // between the block's new values and the others' old ones per entry (on coarse levels, where the
 // columns fall inside and outside a block in no pattern the branch predictor follows, the choice
@@ -142,6 +200,25 @@ void sweepBlocksInOneArray(AmgLevel& level, const double* b, double* x, bool for
         std::memset(x, 0, bytes(n));
     } else {
         std::memcpy(w, x, bytes(n));
+    }
+    if constexpr (!FromZero) {
+        // Every block reads only the others' old values (w outside the block being swept), so on
+        // short rows block k goes side by side with block k + blocks / 2, far from it.
+        if (level.hasLowerFirst() && blocks % 2 == 0 && sweepsBlockPairs(a.nonZeros(), n)) {
+            const std::int32_t half = blocks / 2;
+            for (std::int32_t k = 0; k < half; ++k) {
+                std::int32_t lo0 = 0;
+                std::int32_t hi0 = 0;
+                std::int32_t lo1 = 0;
+                std::int32_t hi1 = 0;
+                threadRange(n, static_cast<int>(k), static_cast<int>(blocks), lo0, hi0);
+                threadRange(n, static_cast<int>(k + half), static_cast<int>(blocks), lo1, hi1);
+                sweepBlockPairFromX(rp, ci, va, invDiag, b, w, x, lo0, hi0, lo1, hi1, forward);
+                std::swap_ranges(x + lo0, x + hi0, w + lo0);
+                std::swap_ranges(x + lo1, x + hi1, w + lo1);
+            }
+            return;
+        }
     }
     for (std::int32_t k = 0; k < blocks; ++k) {
         const std::int32_t block = FromZero ? blocks - 1 - k : k;
@@ -177,7 +254,7 @@ void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool for
     // for the next row, which reads it first thing, instead of going through memory.
     // Short rows (the finest level's stencils) are swept two blocks side by side, so that the two
     // blocks' chains of dependent rows overlap; longer rows gain nothing from it and lose by it.
-    const bool paired = a.nonZeros() <= static_cast<std::int64_t>(kSweepPairRowLengthMax) * n;
+    const bool paired = sweepsBlockPairs(a.nonZeros(), n);
     // One block's rows [from, to) in the sweep's direction, from after row lastRow whose new value
     // is `value`.
     auto sweepRows = [&](std::int32_t lo, std::uint32_t width, std::int32_t from, std::int32_t to,

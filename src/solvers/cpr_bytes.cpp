@@ -32,11 +32,22 @@ std::int64_t sweepBytes(const AmgHierarchy& amg, const AmgLevel& level, bool fro
         return matrixBytes(level.A) + 3 * vector + factors + 4 * vector + 3 * vector;
     }
     if (amg.options.jacobi) return matrixBytes(level.A) + 3 * vector + 4 * vector;
-    // Gauss-Seidel: A, 1/a_ii and b read, x written (and read unless from zero); the block sweeps
-    // first copy x to the level's r.
+    // Gauss-Seidel: A, 1/a_ii and b read, x written (and read unless from zero).
     std::int64_t bytes = matrixBytes(level.A) + 3 * vector + (fromZero ? 0 : vector);
-    if (!fromZero && level.sweepBlocks > 0) bytes += 2 * vector;
-    return bytes;
+    if (level.sweepBlocks == 0) return bytes;
+    if (teamAvailable()) {
+        // The team's block sweeps from x first copy x to the level's r (x read, r written).
+        return bytes + (fromZero ? 0 : 2 * vector);
+    }
+    // On one thread (amg_cycle.cpp's sweepBlocksInOneArray). From zero, short rows sweep two blocks
+    // side by side in x as the team does; on other levels x is zeroed first and read back by the
+    // sweep, but those levels' x (a few MB) comes back from the caches (bench_linear_solvers
+    // --split: the passes with and without the zeroing take the same time).
+    if (fromZero) return bytes;
+    // From x: A, 1/a_ii and b read; x copied to r (x read, r written), the sweep in r (r read), then
+    // each block's rows traded with x's (x read again and written, r's block written back; the
+    // block's rows of r come from the cache its sweep has just filled): 6 passes of x or r.
+    return matrixBytes(level.A) + 2 * vector + 6 * vector;
 }
 
 // The forward sweeps of AmgHierarchy::smoothFromZero.
@@ -50,6 +61,20 @@ std::int64_t fromZeroBytes(const AmgHierarchy& amg, const AmgLevel& level, int s
 }
 
 }  // namespace
+
+AmgLevelBytes amgLevelBytes(const AmgHierarchy& amg, std::size_t l) {
+    AmgLevelBytes bytes;
+    if (l + 1 >= amg.levels.size()) return bytes;
+    const AmgLevel& level = amg.levels[l];
+    const std::int64_t vector = static_cast<std::int64_t>(level.A.rows) * kValue;
+    const std::int64_t coarse = static_cast<std::int64_t>(amg.levels[l + 1].A.rows) * kValue;
+    bytes.preSmooth = fromZeroBytes(amg, level, amg.options.preSweeps);
+    bytes.residual = matrixBytes(level.A) + 3 * vector;               // r = b - A x
+    bytes.restriction = matrixBytes(level.R) + vector + coarse;       // b_coarse = R r
+    bytes.prolongation = matrixBytes(level.P) + coarse + 2 * vector;  // x += P x_coarse
+    bytes.postSmooth = amg.options.postSweeps * sweepBytes(amg, level, false);
+    return bytes;
+}
 
 std::int64_t amgCycleBytes(const AmgHierarchy& amg) {
     std::int64_t bytes = 0;
@@ -74,12 +99,7 @@ std::int64_t amgCycleBytes(const AmgHierarchy& amg) {
             }
             break;
         }
-        const std::int64_t coarse = static_cast<std::int64_t>(amg.levels[l + 1].A.rows) * kValue;
-        bytes += fromZeroBytes(amg, level, amg.options.preSweeps);
-        bytes += matrixBytes(level.A) + 3 * vector;           // r = b - A x
-        bytes += matrixBytes(level.R) + vector + coarse;      // b_coarse = R r
-        bytes += matrixBytes(level.P) + coarse + 2 * vector;  // x += P x_coarse
-        bytes += amg.options.postSweeps * sweepBytes(amg, level, false);
+        bytes += amgLevelBytes(amg, l).total();
     }
     return bytes;
 }

@@ -27,8 +27,22 @@ struct CprApplyBytes {
 
 // Bytes of one V-cycle of the hierarchy from a zero start (AmgHierarchy::apply): per level the
 // smoothing sweeps, the residual, the restriction and the prolongation; the coarsest level's dense
-// LU solve or its smoothing iterations. 0 without levels.
+// LU solve or its smoothing iterations. 0 without levels. The block Gauss-Seidel sweeps move more on
+// one thread than on the team (x zeroed or traded apart from the sweep), so the count is that of
+// the team the calling thread would start now (teamAvailable).
 std::int64_t amgCycleBytes(const AmgHierarchy& amg);
+
+// The passes of one level above the coarsest, as amgCycleBytes counts them (all 0 for the coarsest
+// level or past it).
+struct AmgLevelBytes {
+    std::int64_t preSmooth = 0;     // the sweeps from zero
+    std::int64_t residual = 0;      // r = b - A x
+    std::int64_t restriction = 0;   // b_coarse = R r
+    std::int64_t prolongation = 0;  // x += P x_coarse
+    std::int64_t postSmooth = 0;    // the sweeps from x
+    std::int64_t total() const { return preSmooth + residual + restriction + prolongation + postSmooth; }
+};
+AmgLevelBytes amgLevelBytes(const AmgHierarchy& amg, std::size_t l);
 
 // The shape of a block system and its ILU factors that the stage-two count needs, all from the
 // arrays' sizes: rows, block size, the matrix's blocks, the factors' blocks left of the diagonal

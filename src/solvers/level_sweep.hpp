@@ -16,6 +16,13 @@
 
 namespace zan {
 
+// The longest average row (stored entries over rows) of a multigrid level whose block Gauss-Seidel
+// sweeps from zero on one thread take two blocks side by side (the finest level's stencils).
+inline constexpr std::int32_t kSweepPairRowLengthMax = 12;
+inline bool sweepsBlockPairs(std::int64_t entries, std::int32_t rows) {
+    return entries <= static_cast<std::int64_t>(kSweepPairRowLengthMax) * rows;
+}
+
 namespace sweepdetail {
 
 inline void pause() {

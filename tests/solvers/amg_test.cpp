@@ -1076,20 +1076,29 @@ TEST(AmgCycle, BlockGaussSeidelOfALargeLevelSweepsAlikeOnEveryTeam) {
     // across blocks; the coarse level keeps the exact sweeps. Teams of uneven shares of the blocks,
     // and one of more threads than blocks (threads without blocks of their own take others'), sweep
     // alike. 26970 rows of up to 27 entries (blocks of 1686 and 1685 rows): one thread sweeps their
-    // blocks one at a time in one array.
+    // blocks one at a time in one array. One thread sweeps each block from x side by side with the one
+    // half the blocks on; far rows (like a well's) couple some rows to that block's, both ways.
     struct Case {
         int nx, ny, nz;
         bool longRows;
+        bool farRows;
     };
     const int threads = omp_get_max_threads();
-    for (const Case c : {Case{40, 40, 40, false}, Case{41, 41, 39, false}, Case{31, 30, 29, true}}) {
+    for (const Case c : {Case{40, 40, 40, false, false}, Case{41, 41, 39, false, false},
+                         Case{31, 30, 29, true, false}, Case{40, 40, 40, false, true}}) {
         Rows r = c.longRows ? boxRows27(c.nx, c.ny, c.nz) : poissonRows(c.nx, c.ny, c.nz);
-        for (int i = 0; i + 9000 < static_cast<int>(r.size()); i += 7919) r[i].push_back({i + 9000, -0.3});
+        const int n = static_cast<int>(r.size());
+        for (int i = 0; i + 9000 < n; i += 7919) r[i].push_back({i + 9000, -0.3});
+        if (c.farRows) {
+            for (int i = 5; i + 32003 < n; i += 3001) r[i].push_back({i + 32003, -0.2});
+            for (int i = 32003 + 7; i < n; i += 2999) r[i].insert(r[i].begin(), {i - 32003, -0.2});
+        }
         AmgHierarchy h;
         h.setup(csrFromRows(r));
         ASSERT_GE(h.levels.size(), 2u);
         AmgLevel& level = h.levels[0];
         ASSERT_EQ(level.sweepBlocks, 16);
+        ASSERT_TRUE(level.hasLowerFirst());
         EXPECT_EQ(h.levels[1].sweepBlocks, 0) << h.levels[1].rows();
         const std::vector<double> b = smoothRhs(level.rows());
         std::vector<double> start(b.size());

@@ -1,6 +1,9 @@
 #include "solvers/cpr_bytes.hpp"
 
 #include <gtest/gtest.h>
+#include <omp.h>
+
+#include "core/thread_range.hpp"
 
 #include "cpr_test_systems.hpp"
 
@@ -79,6 +82,69 @@ TEST(CprTraffic, StageTwoPathsAreCountedByHand) {
         s.pressureColumnsOnly = c.pressureColumnsOnly;
         EXPECT_EQ(stageTwoBytes(s), c.bytes);
     }
+}
+
+// The five-point Laplacian of an nx x ny grid, rows in natural order, columns ascending.
+CsrMatrix gridLaplacian(int nx, int ny) {
+    CsrMatrix a;
+    a.rows = nx * ny;
+    a.rowPtr.assign(1, 0);
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const int c = j * nx + i;
+            const auto add = [&](int col, double v) {
+                a.colIdx.push_back(col);
+                a.values.push_back(v);
+            };
+            if (j > 0) add(c - nx, -1.0);
+            if (i > 0) add(c - 1, -1.0);
+            add(c, 4.0);
+            if (i + 1 < nx) add(c + 1, -1.0);
+            if (j + 1 < ny) add(c + nx, -1.0);
+            a.rowPtr.push_back(static_cast<std::int32_t>(a.colIdx.size()));
+        }
+    return a;
+}
+
+// A finest level of 22500 rows, smoothed by block Gauss-Seidel. From x, one thread copies x to r,
+// sweeps in r and trades each block's rows with x: x read twice and written, r written, read and its
+// blocks written back, besides A, 1/a_ii and b, where the team copies x and sweeps in x (2 vectors
+// fewer). From zero both only write x (short rows: two blocks side by side in x on one thread).
+TEST(CprTraffic, OneThreadBlockSweepsCountTheirTrades) {
+    const CsrMatrix a = gridLaplacian(150, 150);
+    AmgHierarchy amg;
+    amg.setup(a);
+    ASSERT_GE(amg.levels.size(), 2u);
+    const AmgLevel& fine = amg.levels[0];
+    ASSERT_GT(fine.sweepBlocks, 0);
+    ASSERT_TRUE(fine.hasLowerFirst());
+    const std::int64_t n = a.rows;
+    const std::int64_t vector = 8 * n;
+    const std::int64_t matrix = 4 * (n + 1) + 12 * static_cast<std::int64_t>(a.nonZeros());
+
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(2);
+    const AmgLevelBytes team = amgLevelBytes(amg, 0);
+    AmgLevelBytes one;
+    std::int64_t oneCycle = 0;
+    {
+        const CallingThreadScope oneThread;
+        one = amgLevelBytes(amg, 0);
+        oneCycle = amgCycleBytes(amg);
+    }
+    const std::int64_t teamCycle = amgCycleBytes(amg);
+    omp_set_num_threads(threads);
+
+    EXPECT_EQ(team.postSmooth, matrix + 6 * vector);
+    EXPECT_EQ(one.postSmooth, matrix + 8 * vector);
+    EXPECT_EQ(team.preSmooth, matrix + 3 * vector);
+    EXPECT_EQ(one.preSmooth, team.preSmooth);
+    EXPECT_EQ(one.residual, matrix + 3 * vector);
+    // Only the block-swept levels differ, each by its post-smoothing's 2 vectors.
+    std::int64_t blockRows = 0;
+    for (const AmgLevel& level : amg.levels)
+        if (&level != &amg.levels.back() && level.sweepBlocks > 0) blockRows += level.A.rows;
+    EXPECT_EQ(oneCycle - teamCycle, 2 * 8 * blockRows);
 }
 
 }  // namespace
