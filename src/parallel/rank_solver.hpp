@@ -2,10 +2,9 @@
 // The linear solve of a Newton system spread over ranks: each rank holds the block rows of its own
 // cells, their columns numbered locally (own cells first, then the ghosts of the rank's exchange).
 // Restarted flexible GMRES with reductions over all ranks, preconditioned by a two-stage CPR: the
-// pressure stage by one AMG V-cycle on the pressure matrix of all ranks, the second stage by block
-// ILU(0) of each rank's own rows (block Jacobi across ranks). hypre's BoomerAMG coarsens; the finest
-// level's smoothing, residual and transfers run on the rank's team (hypre's own run on one thread),
-// hypre cycles on the levels below. The matrix may hold more rows than the
+// pressure stage by one V-cycle on hypre's BoomerAMG levels of the pressure matrix of all ranks
+// (the cycle the rank's own, on its team: hypre's runs on one thread), the second stage by block
+// ILU(0) of each rank's own rows (block Jacobi across ranks). The matrix may hold more rows than the
 // rank's own cells (the ghosts' rows of a run's local system): only the first, own, rows are read.
 // The vector work, the products, the pressure rows and the ILU sweeps run on the rank's OpenMP team.
 #include <cstdint>
@@ -71,11 +70,6 @@ class RankCpr {
     struct Hypre;
     bool samePattern(const BlockPattern<N>& a) const;
     void takePattern(const BlockPattern<N>& a);
-    // One symmetric sweep of the pressure rows on x: Gauss-Seidel within each thread's rows, the
-    // values of the other threads' rows and of the ghosts as they were before the sweep.
-    void pressureSweep(const double* b, double* x, bool zeroStart);
-    // The pressure stage's V-cycle: x = M^-1 b on the own rows.
-    void pressureCycle(const double* b, double* x);
 
     const GhostExchange& exchange_;
     const BlockPattern<N>* a_ = nullptr;
@@ -87,7 +81,7 @@ class RankCpr {
     IluSchedule iluSchedule_;
     std::vector<double> pressure_;  // the pressure matrix's entry of each own-row block
     std::vector<double> expanded_, product_, second_;
-    std::vector<double> pressureRhs_, pressureExpanded_;  // the pressure stage's b, and x with ghosts
+    std::vector<double> pressureRhs_;  // the pressure stage's right-hand side
     std::unique_ptr<Hypre> hypre_;
     bool keptHierarchy_ = false;
     std::int32_t freshIterations_ = -1;  // the first solve's iterations on the current hierarchy

@@ -101,10 +101,8 @@ template <int N>
 struct RankCpr<N>::Hypre {
     HYPRE_IJMatrix matrix = nullptr;
     HYPRE_IJVector rhs = nullptr, solution = nullptr;
-    HYPRE_Solver amg = nullptr;     // the finest level and its coarsening to the first coarse level
-    HYPRE_Solver coarse = nullptr;  // the hierarchy below, on amg's first coarse level
-    AmgCoarseLevel level;           // amg's first coarse level (null when amg has one level)
-    LevelTransfer transfer;
+    HYPRE_Solver amg = nullptr;
+    std::unique_ptr<AmgTeamCycle> cycle;  // the V-cycle on amg's levels
     HYPRE_BigInt lower = 0, upper = -1;
     std::vector<HYPRE_BigInt> rows;     // the own rows' global numbers
     std::vector<HYPRE_BigInt> columns;  // the global column of each own-row block
@@ -112,17 +110,10 @@ struct RankCpr<N>::Hypre {
     std::vector<double> values;
 
     ~Hypre() {
-        destroyAmg();
+        if (amg) HYPRE_BoomerAMGDestroy(amg);
         if (matrix) HYPRE_IJMatrixDestroy(matrix);
         if (rhs) HYPRE_IJVectorDestroy(rhs);
         if (solution) HYPRE_IJVectorDestroy(solution);
-    }
-    // The coarse hierarchy reads amg's first coarse level: it goes first.
-    void destroyAmg() {
-        if (coarse) HYPRE_BoomerAMGDestroy(coarse);
-        if (amg) HYPRE_BoomerAMGDestroy(amg);
-        coarse = amg = nullptr;
-        level = AmgCoarseLevel{};
     }
     HYPRE_ParCSRMatrix parMatrix() const {
         HYPRE_ParCSRMatrix m = nullptr;
@@ -260,55 +251,43 @@ void RankCpr<N>::setup(const BlockPattern<N>& a, bool reuseHierarchy) {
     });
     stage.emplace("rank.ilu_setup");
     factorBlockIlu0<N>(ilu_, iluSchedule_, inner_);
+    stage.emplace("rank.hypre_values");
+    h.setEntries(pressure_);
     stage.reset();
 
     keptHierarchy_ = same && reuseHierarchy && h.amg != nullptr;
-    // hypre reads the finest matrix in its set-up, and in its cycle when it has one level alone;
-    // the rank's own finest-level cycle reads pressure_.
-    if (!keptHierarchy_ || !h.level.matrix) {
-        const ProfileTimer timer("rank.hypre_values");
-        h.setEntries(pressure_);
-    }
     if (!keptHierarchy_) {
         const ProfileTimer timer("rank.amg_setup");
         using rankdetail::checkHypre;
-        h.destroyAmg();
-        // One V-cycle per application: the pressure stage of a preconditioner, not a solve.
-        const auto configure = [](HYPRE_Solver amg) {
-            HYPRE_BoomerAMGSetMaxIter(amg, 1);
-            HYPRE_BoomerAMGSetTol(amg, 0.0);
-            HYPRE_BoomerAMGSetPrintLevel(amg, 0);
-            HYPRE_BoomerAMGSetCoarsenType(amg, 10);  // HMIS: fit for parallel coarsening
-            HYPRE_BoomerAMGSetInterpType(amg, 6);    // extended+i interpolation
-            HYPRE_BoomerAMGSetPMaxElmts(amg, 4);
-            HYPRE_BoomerAMGSetRelaxType(amg, 6);  // symmetric hybrid Gauss-Seidel
-            HYPRE_BoomerAMGSetStrongThreshold(amg, 0.5);
-            // The restriction kept as its own matrix, so that the restriction is a plain product.
-            HYPRE_BoomerAMGSetKeepTranspose(amg, 1);
-        };
+        h.cycle.reset();
+        if (h.amg) HYPRE_BoomerAMGDestroy(h.amg);
+        h.amg = nullptr;
         checkHypre(HYPRE_BoomerAMGCreate(&h.amg), "AMG");
-        configure(h.amg);
-        // The finest level and its coarsening alone, aggressive: half the hierarchy and a V-cycle
-        // about a quarter cheaper for a few more iterations. Its coarsest level is never solved by
-        // this hierarchy, so it gets no direct solve's set-up.
+        // One V-cycle per application: the pressure stage of a preconditioner, not a solve.
+        HYPRE_BoomerAMGSetMaxIter(h.amg, 1);
+        HYPRE_BoomerAMGSetTol(h.amg, 0.0);
+        HYPRE_BoomerAMGSetPrintLevel(h.amg, 0);
+        HYPRE_BoomerAMGSetCoarsenType(h.amg, 10);  // HMIS: fit for parallel coarsening
+        HYPRE_BoomerAMGSetInterpType(h.amg, 6);    // extended+i interpolation
+        HYPRE_BoomerAMGSetPMaxElmts(h.amg, 4);
+        HYPRE_BoomerAMGSetRelaxType(h.amg, 6);  // symmetric hybrid Gauss-Seidel
+        HYPRE_BoomerAMGSetStrongThreshold(h.amg, 0.5);
+        // Aggressive coarsening on the first level: half the hierarchy and a V-cycle about a quarter
+        // cheaper for a few more iterations; the restriction kept as its own matrix, so that the
+        // V-cycle's restriction is a plain product.
         HYPRE_BoomerAMGSetAggNumLevels(h.amg, 1);
-        HYPRE_BoomerAMGSetMaxLevels(h.amg, 2);
+        HYPRE_BoomerAMGSetKeepTranspose(h.amg, 1);
+        // The V-cycle is the rank's own (AmgTeamCycle), which sweeps the coarsest level: hypre sets
+        // up no direct solve of it.
         HYPRE_BoomerAMGSetCycleRelaxType(h.amg, 6, 3);
         checkHypre(HYPRE_BoomerAMGSetup(h.amg, h.parMatrix(), h.parVector(h.rhs), h.parVector(h.solution)),
                    "AMG set-up");
-        h.level = amgFirstCoarseLevel(h.amg);
-        if (h.level.matrix) {
-            checkHypre(HYPRE_BoomerAMGCreate(&h.coarse), "coarse AMG");
-            configure(h.coarse);
-            checkHypre(HYPRE_BoomerAMGSetup(h.coarse, h.level.matrix, h.level.rhs, h.level.solution),
-                       "coarse AMG set-up");
-        }
+        h.cycle = std::make_unique<AmgTeamCycle>(h.amg);
     }
     expanded_.resize(static_cast<std::size_t>(own + ghosts) * N);
     product_.resize(static_cast<std::size_t>(own) * N);
     second_.resize(static_cast<std::size_t>(own) * N);
     pressureRhs_.resize(static_cast<std::size_t>(own));
-    pressureExpanded_.resize(static_cast<std::size_t>(own + ghosts));
 }
 
 template <int N>
@@ -326,8 +305,7 @@ typename RankCpr<N>::Storage RankCpr<N>::storage() const {
         c += vectorStorage(m->values);
     }
     c += iluScheduleStorage(iluSchedule_);
-    for (const auto* v : {&pressure_, &expanded_, &product_, &second_, &pressureRhs_, &pressureExpanded_})
-        c += vectorStorage(*v);
+    for (const auto* v : {&pressure_, &expanded_, &product_, &second_, &pressureRhs_}) c += vectorStorage(*v);
     for (const auto* v :
          {&krylov.expanded, &krylov.r, &krylov.basis, &krylov.directions, &krylov.h, &krylov.g, &krylov.cs,
           &krylov.sn, &krylov.coefficients, &krylov.y, &krylov.partial})
@@ -338,14 +316,12 @@ typename RankCpr<N>::Storage RankCpr<N>::storage() const {
         c += vectorStorage(h.columns);
         c += vectorStorage(h.counts);
         c += vectorStorage(h.values);
-        c += vectorStorage(h.transfer.send);
-        c += vectorStorage(h.transfer.receive);
+        if (h.cycle) c += StorageBytes{h.cycle->bytes(), h.cycle->bytes()};
         // hypre's pressure matrix and its two vectors.
         const std::int64_t vectors = 2 * static_cast<std::int64_t>(h.rows.size() * sizeof(HYPRE_Complex));
         const std::int64_t matrix = (h.matrix ? parCsrBytes(h.parMatrix()) : 0) + vectors;
         c += StorageBytes{matrix, matrix};
-        // amg's first coarse level is the coarse hierarchy's finest: counted once, in amg's.
-        const std::int64_t levels = amgHierarchyBytes(h.amg) + amgHierarchyBytes(h.coarse);
+        const std::int64_t levels = amgHierarchyBytes(h.amg);
         s.hierarchy = StorageBytes{levels, levels};
     }
     return s;
@@ -366,10 +342,9 @@ bool RankCpr<N>::hierarchyServes() const {
 
 template <int N>
 void RankCpr<N>::apply(const double* r, double* z) {
-    if (!a_ || !hypre_ || !hypre_->amg) throw std::logic_error("rank solver: apply before setup");
+    if (!a_ || !hypre_ || !hypre_->cycle) throw std::logic_error("rank solver: apply before setup");
     const std::int32_t own = exchange_.ownedCount();
     Hypre& h = *hypre_;
-    using rankdetail::checkHypre;
     // Pressure stage: the weighted residual through one V-cycle.
     parallelRows(own, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
@@ -381,7 +356,7 @@ void RankCpr<N>::apply(const double* r, double* z) {
     });
     {
         const ProfileTimer timer("rank.vcycle");
-        pressureCycle(pressureRhs_.data(), h.values.data());
+        h.cycle->apply(pressureRhs_.data(), h.values.data());
     }
 
     // Second stage on what the pressure correction leaves: z = t + ILU^-1 (r - A t). The exchange
@@ -405,81 +380,6 @@ void RankCpr<N>::apply(const double* r, double* z) {
     rankdetail::vectorRanges(second_.size(), [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) z[k] = expanded_[k] + second_[k];
     });
-}
-
-template <int N>
-void RankCpr<N>::pressureSweep(const double* b, double* x, bool zeroStart) {
-    const std::int32_t own = exchange_.ownedCount();
-    std::vector<double>& old = pressureExpanded_;
-    if (zeroStart) {
-        rankdetail::vectorRanges(old.size(), [&](std::size_t begin, std::size_t end) {
-            std::fill(old.begin() + static_cast<std::ptrdiff_t>(begin),
-                      old.begin() + static_cast<std::ptrdiff_t>(end), 0.0);
-        });
-    } else {
-        rankdetail::vectorRanges(static_cast<std::size_t>(own), [&](std::size_t begin, std::size_t end) {
-            std::copy(x + begin, x + end, old.begin() + static_cast<std::ptrdiff_t>(begin));
-        });
-        exchange_.exchange(old, 1);
-    }
-    const std::int32_t* diag = a_->diagPos.data();
-    rankdetail::vectorRanges(static_cast<std::size_t>(own), [&](std::size_t first, std::size_t last) {
-        const auto begin = static_cast<std::int32_t>(first), end = static_cast<std::int32_t>(last);
-        if (zeroStart) std::fill(x + begin, x + end, 0.0);
-        const auto relax = [&](std::int32_t i) {
-            double s = b[i];
-            for (std::int32_t p = rowPtr_[i]; p < rowPtr_[i + 1]; ++p) {
-                const std::int32_t c = colIdx_[p];
-                if (c == i) continue;
-                s -= pressure_[p] * (c >= begin && c < end ? x[c] : old[static_cast<std::size_t>(c)]);
-            }
-            const double d = pressure_[diag[i]];
-            if (d != 0.0) x[i] = s / d;
-        };
-        for (std::int32_t i = begin; i < end; ++i) relax(i);
-        for (std::int32_t i = end - 1; i >= begin; --i) relax(i);
-    });
-}
-
-template <int N>
-void RankCpr<N>::pressureCycle(const double* b, double* x) {
-    const std::int32_t own = exchange_.ownedCount();
-    Hypre& h = *hypre_;
-    using rankdetail::checkHypre;
-    const HYPRE_Int count = static_cast<HYPRE_Int>(own);
-    const HYPRE_ParVector fine = h.parVector(h.rhs), correction = h.parVector(h.solution);
-    if (!h.level.matrix) {
-        // A single level: hypre's smoothing is the whole cycle.
-        checkHypre(HYPRE_IJVectorSetValues(h.rhs, count, h.rows.data(), b), "residual");
-        checkHypre(HYPRE_ParVectorSetConstantValues(correction, 0.0), "guess");
-        HYPRE_BoomerAMGSolve(h.amg, h.parMatrix(), fine, correction);  // short of its tolerance: no fault
-        checkHypre(HYPRE_IJVectorGetValues(h.solution, count, h.rows.data(), x), "pressure");
-        return;
-    }
-    pressureSweep(b, x, true);
-    // The residual of the smoothed x, restricted to the coarse level.
-    std::vector<double>& expanded = pressureExpanded_;
-    rankdetail::vectorRanges(static_cast<std::size_t>(own), [&](std::size_t begin, std::size_t end) {
-        std::copy(x + begin, x + end, expanded.begin() + static_cast<std::ptrdiff_t>(begin));
-    });
-    exchange_.exchange(expanded, 1);
-    double* residual = parVectorValues(fine);
-    balancedRows(own, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
-        for (std::int32_t i = begin; i < end; ++i) {
-            double s = b[i];
-            for (std::int32_t p = rowPtr_[i]; p < rowPtr_[i + 1]; ++p)
-                s -= pressure_[p] * expanded[static_cast<std::size_t>(colIdx_[p])];
-            residual[i] = s;
-        }
-    });
-    {
-        h.transfer.restrict(h.level, residual, parVectorValues(h.level.rhs));
-        checkHypre(HYPRE_ParVectorSetConstantValues(h.level.solution, 0.0), "coarse guess");
-        const ProfileTimer timer("rank.coarse_cycle");
-        HYPRE_BoomerAMGSolve(h.coarse, h.level.matrix, h.level.rhs, h.level.solution);
-    }
-    h.transfer.interpolateAdd(h.level, parVectorValues(h.level.solution), x);
-    pressureSweep(b, x, false);
 }
 
 template <int N>
