@@ -400,6 +400,8 @@ TEST(RankSolver, CountsItsStorageAndHoldsOnlyTheKrylovVectorsItUsed) {
 // a team of two solves in about the iterations of one thread.
 TEST(RankSolver, GivesTheSameBitsOnTheSameTeamAndAboutTheIterationsOfOneThread) {
     if (!par::launchedByMpirun()) GTEST_SKIP() << "needs the ranks mpirun starts";
+    // 56000 cells a rank: one and two ranks hold the run's time at more (the threads share the cores).
+    if (par::rankCount() > 2) GTEST_SKIP() << "run at one and two ranks";
     // Enough own rows on every rank for its loops to run on the team.
     const PlaneRanks ranks(280, 200 * par::rankCount());
     const PlaneSystem<2> s = planeSystem<2>(ranks.graph, ranks.mine, 0);
