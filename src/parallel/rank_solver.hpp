@@ -6,7 +6,8 @@
 // (the cycle the rank's own, on its team: hypre's runs on one thread), the second stage by block
 // ILU(0) of each rank's own rows (block Jacobi across ranks). The matrix may hold more rows than the
 // rank's own cells (the ghosts' rows of a run's local system): only the first, own, rows are read.
-// The vector work, the products, the pressure rows and the ILU sweeps run on the rank's OpenMP team.
+// The vector work, the products, the pressure rows, the V-cycle and the ILU sweeps run on the rank's
+// OpenMP team.
 #include <cstdint>
 #include <memory>
 #include <vector>
