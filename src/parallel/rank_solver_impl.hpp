@@ -16,6 +16,7 @@
 #include "core/thread_range.hpp"
 #include "parallel/rank_solver.hpp"
 #include "parallel/rank_solver_bytes.hpp"
+#include "parallel/rank_solver_levels.hpp"
 #include "parallel/ranks.hpp"
 #include "solvers/balanced_rows.hpp"
 #include "solvers/block_ilu.hpp"
@@ -101,6 +102,7 @@ struct RankCpr<N>::Hypre {
     HYPRE_IJMatrix matrix = nullptr;
     HYPRE_IJVector rhs = nullptr, solution = nullptr;
     HYPRE_Solver amg = nullptr;
+    std::unique_ptr<AmgTeamCycle> cycle;  // the V-cycle on amg's levels
     HYPRE_BigInt lower = 0, upper = -1;
     std::vector<HYPRE_BigInt> rows;     // the own rows' global numbers
     std::vector<HYPRE_BigInt> columns;  // the global column of each own-row block
@@ -257,6 +259,7 @@ void RankCpr<N>::setup(const BlockPattern<N>& a, bool reuseHierarchy) {
     if (!keptHierarchy_) {
         const ProfileTimer timer("rank.amg_setup");
         using rankdetail::checkHypre;
+        h.cycle.reset();
         if (h.amg) HYPRE_BoomerAMGDestroy(h.amg);
         h.amg = nullptr;
         checkHypre(HYPRE_BoomerAMGCreate(&h.amg), "AMG");
@@ -274,12 +277,17 @@ void RankCpr<N>::setup(const BlockPattern<N>& a, bool reuseHierarchy) {
         // V-cycle's restriction is a plain product.
         HYPRE_BoomerAMGSetAggNumLevels(h.amg, 1);
         HYPRE_BoomerAMGSetKeepTranspose(h.amg, 1);
+        // The V-cycle is the rank's own (AmgTeamCycle), which sweeps the coarsest level: hypre sets
+        // up no direct solve of it.
+        HYPRE_BoomerAMGSetCycleRelaxType(h.amg, 6, 3);
         checkHypre(HYPRE_BoomerAMGSetup(h.amg, h.parMatrix(), h.parVector(h.rhs), h.parVector(h.solution)),
                    "AMG set-up");
+        h.cycle = std::make_unique<AmgTeamCycle>(h.amg);
     }
     expanded_.resize(static_cast<std::size_t>(own + ghosts) * N);
     product_.resize(static_cast<std::size_t>(own) * N);
     second_.resize(static_cast<std::size_t>(own) * N);
+    pressureRhs_.resize(static_cast<std::size_t>(own));
 }
 
 template <int N>
@@ -297,7 +305,7 @@ typename RankCpr<N>::Storage RankCpr<N>::storage() const {
         c += vectorStorage(m->values);
     }
     c += iluScheduleStorage(iluSchedule_);
-    for (const auto* v : {&pressure_, &expanded_, &product_, &second_}) c += vectorStorage(*v);
+    for (const auto* v : {&pressure_, &expanded_, &product_, &second_, &pressureRhs_}) c += vectorStorage(*v);
     for (const auto* v :
          {&krylov.expanded, &krylov.r, &krylov.basis, &krylov.directions, &krylov.h, &krylov.g, &krylov.cs,
           &krylov.sn, &krylov.coefficients, &krylov.y, &krylov.partial})
@@ -308,6 +316,7 @@ typename RankCpr<N>::Storage RankCpr<N>::storage() const {
         c += vectorStorage(h.columns);
         c += vectorStorage(h.counts);
         c += vectorStorage(h.values);
+        if (h.cycle) c += StorageBytes{h.cycle->bytes(), h.cycle->bytes()};
         // hypre's pressure matrix and its two vectors.
         const std::int64_t vectors = 2 * static_cast<std::int64_t>(h.rows.size() * sizeof(HYPRE_Complex));
         const std::int64_t matrix = (h.matrix ? parCsrBytes(h.parMatrix()) : 0) + vectors;
@@ -333,29 +342,22 @@ bool RankCpr<N>::hierarchyServes() const {
 
 template <int N>
 void RankCpr<N>::apply(const double* r, double* z) {
-    if (!a_ || !hypre_ || !hypre_->amg) throw std::logic_error("rank solver: apply before setup");
+    if (!a_ || !hypre_ || !hypre_->cycle) throw std::logic_error("rank solver: apply before setup");
     const std::int32_t own = exchange_.ownedCount();
     Hypre& h = *hypre_;
-    using rankdetail::checkHypre;
     // Pressure stage: the weighted residual through one V-cycle.
     parallelRows(own, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             const double* w = weights_.data() + static_cast<std::size_t>(i) * N;
             double v = 0.0;
             for (int c = 0; c < N; ++c) v += w[c] * r[static_cast<std::size_t>(i) * N + c];
-            h.values[i] = v;
+            pressureRhs_[i] = v;
         }
     });
-    const HYPRE_Int count = static_cast<HYPRE_Int>(own);
-    checkHypre(HYPRE_IJVectorSetValues(h.rhs, count, h.rows.data(), h.values.data()), "residual");
-    const HYPRE_ParVector solution = h.parVector(h.solution);
-    checkHypre(HYPRE_ParVectorSetConstantValues(solution, 0.0), "guess");
-    // A V-cycle short of its tolerance is no fault.
     {
         const ProfileTimer timer("rank.vcycle");
-        HYPRE_BoomerAMGSolve(h.amg, h.parMatrix(), h.parVector(h.rhs), solution);
+        h.cycle->apply(pressureRhs_.data(), h.values.data());
     }
-    checkHypre(HYPRE_IJVectorGetValues(h.solution, count, h.rows.data(), h.values.data()), "pressure");
 
     // Second stage on what the pressure correction leaves: z = t + ILU^-1 (r - A t). The exchange
     // writes every ghost's values.

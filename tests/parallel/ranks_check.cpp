@@ -1,6 +1,7 @@
 // Checks of the reductions and the overlap exchange on the ranks mpirun starts (or alone, on one
 // rank without MPI). Every rank runs every test; the run fails when any rank fails.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -250,7 +251,8 @@ TEST(RankSolver, SolvesABlockSystemOfAllRanksToTheExactSolution) {
 namespace {
 
 struct PlaneRanks {
-    par::CellGraph graph = planeGraph(24, 16);
+    explicit PlaneRanks(int nx = 24, int ny = 16) : graph(planeGraph(nx, ny)) {}
+    par::CellGraph graph;
     par::Partition partition = par::partitionCells(graph, par::rankCount(), {{0, 25}});
     par::RankCells mine = par::rankCells(graph, partition, par::rank());
     std::vector<std::int32_t> owners = [this] {
@@ -392,4 +394,36 @@ TEST(RankSolver, CountsItsStorageAndHoldsOnlyTheKrylovVectorsItUsed) {
     EXPECT_LE(storage.copies.least, storage.copies.held);
     // 384 cells coarsen to a few levels below the finest on the ranks together.
     EXPECT_GT(par::sumOverRanks(static_cast<double>(storage.hierarchy.held)), 0.0);
+}
+
+// The pressure stage's finest level runs on the rank's team: the same team gives the same bits, and
+// a team of two solves in about the iterations of one thread.
+TEST(RankSolver, GivesTheSameBitsOnTheSameTeamAndAboutTheIterationsOfOneThread) {
+    if (!par::launchedByMpirun()) GTEST_SKIP() << "needs the ranks mpirun starts";
+    // 56000 cells a rank: one and two ranks hold the run's time at more (the threads share the cores).
+    if (par::rankCount() > 2) GTEST_SKIP() << "run at one and two ranks";
+    // Enough own rows on every rank for its loops to run on the team.
+    const PlaneRanks ranks(280, 200 * par::rankCount());
+    const PlaneSystem<2> s = planeSystem<2>(ranks.graph, ranks.mine, 0);
+    const int before = omp_get_max_threads();
+    std::map<int, std::vector<Solved>> runs;
+    for (int threads : {1, 2, 2}) {
+        omp_set_num_threads(threads);
+        par::RankCpr<2> cpr(ranks.exchange);
+        runs[threads].push_back(solveWith<2>(ranks, cpr, s, s.local, false));
+    }
+    omp_set_num_threads(before);
+    const Solved& alone = runs[1][0];
+    const Solved &team = runs[2][0], &again = runs[2][1];
+    for (const Solved* r : {&alone, &team, &again}) {
+        EXPECT_TRUE(r->result.converged) << r->result.residual;
+        EXPECT_LT(r->residual, 1e-9);
+    }
+    EXPECT_EQ(team.result.iterations, again.result.iterations);
+    EXPECT_EQ(team.x, again.x);
+    EXPECT_LE(team.result.iterations, alone.result.iterations * 13 / 10 + 1);
+    if (par::rank() == 0)
+        std::printf("%zu rows a rank on %d ranks: %d iterations alone, %d on a team of two\n",
+                    ranks.mine.owned.size(), par::rankCount(), alone.result.iterations,
+                    team.result.iterations);
 }
