@@ -126,15 +126,25 @@ struct RankCpr<N>::Hypre {
         rankdetail::checkHypre(HYPRE_IJVectorGetObject(v, reinterpret_cast<void**>(&p)), "vector object");
         return p;
     }
-    // Writes the own rows' entries (one per block of the own rows) into the assembled matrix.
+    std::vector<HYPRE_Int> slots;  // each own-row block's entry in the assembled matrix's parts
+    bool inPlace = false;          // every rank writes its entries at their slots
+    // Collective. Writes the own rows' entries (one per block of the own rows) into the assembled
+    // matrix: the first time through the IJ interface (whose assembly every rank joins), then in
+    // place at the entries' slots, once every rank found all of its own.
     void setEntries(const std::vector<double>& entries) {
         using rankdetail::checkHypre;
+        if (inPlace) {
+            writeParCsrValues(parMatrix(), slots, entries.data());
+            return;
+        }
         checkHypre(HYPRE_IJMatrixInitialize(matrix), "matrix start");
         if (!rows.empty())
             checkHypre(HYPRE_IJMatrixSetValues(matrix, static_cast<HYPRE_Int>(rows.size()), counts.data(),
                                                rows.data(), columns.data(), entries.data()),
                        "matrix rows");
         checkHypre(HYPRE_IJMatrixAssemble(matrix), "matrix assembly");
+        slots = parCsrSlots(parMatrix(), lower, counts, columns);
+        inPlace = allRanks(!slots.empty() || columns.empty());
     }
 };
 
@@ -270,7 +280,7 @@ void RankCpr<N>::setup(const BlockPattern<N>& a, bool reuseHierarchy) {
         HYPRE_BoomerAMGSetCoarsenType(h.amg, 10);  // HMIS: fit for parallel coarsening
         HYPRE_BoomerAMGSetInterpType(h.amg, 6);    // extended+i interpolation
         HYPRE_BoomerAMGSetPMaxElmts(h.amg, 4);
-        HYPRE_BoomerAMGSetRelaxType(h.amg, 6);  // symmetric hybrid Gauss-Seidel
+        HYPRE_BoomerAMGSetRelaxType(h.amg, 6);  // hybrid Gauss-Seidel (AmgTeamCycle sweeps its own)
         HYPRE_BoomerAMGSetStrongThreshold(h.amg, 0.5);
         // Aggressive coarsening on the first level: half the hierarchy and a V-cycle about a quarter
         // cheaper for a few more iterations; the restriction kept as its own matrix, so that the
@@ -316,6 +326,7 @@ typename RankCpr<N>::Storage RankCpr<N>::storage() const {
         c += vectorStorage(h.columns);
         c += vectorStorage(h.counts);
         c += vectorStorage(h.values);
+        c += vectorStorage(h.slots);
         if (h.cycle) c += StorageBytes{h.cycle->bytes(), h.cycle->bytes()};
         // hypre's pressure matrix and its two vectors.
         const std::int64_t vectors = 2 * static_cast<std::int64_t>(h.rows.size() * sizeof(HYPRE_Complex));

@@ -75,6 +75,59 @@ double* vectorValues(hypre_ParVector* v) {
 
 }  // namespace
 
+std::vector<HYPRE_Int> parCsrSlots(HYPRE_ParCSRMatrix matrix, HYPRE_BigInt lower,
+                                   const std::vector<HYPRE_Int>& counts,
+                                   const std::vector<HYPRE_BigInt>& columns) {
+    auto* m = reinterpret_cast<hypre_ParCSRMatrix*>(matrix);
+    const hypre_CSRMatrix *diag = hypre_ParCSRMatrixDiag(m), *offd = hypre_ParCSRMatrixOffd(m);
+    const auto rows = static_cast<HYPRE_Int>(counts.size());
+    if (hypre_CSRMatrixNumRows(diag) != rows) return {};
+    const HYPRE_Int *dStart = hypre_CSRMatrixI(diag), *dColumn = hypre_CSRMatrixJ(diag);
+    const HYPRE_Int *oStart = hypre_CSRMatrixI(offd), *oColumn = hypre_CSRMatrixJ(offd);
+    const HYPRE_BigInt* offdGlobal = hypre_ParCSRMatrixColMapOffd(m);
+    const bool offRank = hypre_CSRMatrixNumCols(offd) > 0;
+    std::vector<HYPRE_Int> slots(columns.size());
+    std::size_t p = 0;
+    for (HYPRE_Int i = 0; i < rows; ++i) {
+        for (HYPRE_Int k = 0; k < counts[static_cast<std::size_t>(i)]; ++k, ++p) {
+            if (p >= columns.size()) return {};
+            const HYPRE_BigInt global = columns[p];
+            HYPRE_Int found = -1;
+            if (global >= lower && global < lower + rows) {
+                for (HYPRE_Int q = dStart[i]; q < dStart[i + 1] && found < 0; ++q)
+                    if (dColumn[q] == global - lower) found = q;
+                if (found < 0) return {};
+                slots[p] = found;
+            } else {
+                if (offRank)
+                    for (HYPRE_Int q = oStart[i]; q < oStart[i + 1] && found < 0; ++q)
+                        if (offdGlobal[oColumn[q]] == global) found = q;
+                if (found < 0) return {};
+                slots[p] = -1 - found;
+            }
+        }
+    }
+    if (p != columns.size()) return {};
+    return slots;
+}
+
+void writeParCsrValues(HYPRE_ParCSRMatrix matrix, const std::vector<HYPRE_Int>& slots,
+                       const double* entries) {
+    auto* m = reinterpret_cast<hypre_ParCSRMatrix*>(matrix);
+    HYPRE_Complex* diagValue = hypre_CSRMatrixData(hypre_ParCSRMatrixDiag(m));
+    HYPRE_Complex* offdValue = hypre_CSRMatrixData(hypre_ParCSRMatrixOffd(m));
+    forEachChunk(slots.size(), teamFor(static_cast<std::int64_t>(slots.size()), kTeamVectorSerialMax),
+                 [&](int, std::size_t begin, std::size_t end) {
+                     for (std::size_t p = begin; p < end; ++p) {
+                         const HYPRE_Int s = slots[p];
+                         if (s >= 0)
+                             diagValue[s] = entries[p];
+                         else
+                             offdValue[-1 - s] = entries[p];
+                     }
+                 });
+}
+
 AmgTeamCycle::AmgTeamCycle(HYPRE_Solver solver) {
     auto* amg = reinterpret_cast<hypre_ParAMGData*>(solver);
     const HYPRE_Int count = amg ? hypre_ParAMGDataNumLevels(amg) : 0;
@@ -109,7 +162,7 @@ std::int64_t AmgTeamCycle::bytes() const {
     return static_cast<std::int64_t>(values * sizeof(double));
 }
 
-void AmgTeamCycle::sweep(Level& l, bool zeroStart) {
+void AmgTeamCycle::sweep(Level& l, bool zeroStart, Passes passes) {
     hypre_ParCSRMatrix* a = parCsr(l.a);
     const hypre_CSRMatrix *diag = hypre_ParCSRMatrixDiag(a), *offd = hypre_ParCSRMatrixOffd(a);
     const HYPRE_Int n = hypre_CSRMatrixNumRows(diag);
@@ -146,8 +199,10 @@ void AmgTeamCycle::sweep(Level& l, bool zeroStart) {
                 for (HYPRE_Int q = oStart[i]; q < oStart[i + 1]; ++q) s -= oValue[q] * ghosts[oColumn[q]];
             if (d != 0.0) x[i] = s / d;
         };
-        for (HYPRE_Int i = begin; i < end; ++i) relax(i);
-        for (HYPRE_Int i = end - 1; i >= begin; --i) relax(i);
+        if (passes != Passes::Backward)
+            for (HYPRE_Int i = begin; i < end; ++i) relax(i);
+        if (passes != Passes::Forward)
+            for (HYPRE_Int i = end - 1; i >= begin; --i) relax(i);
     });
 }
 
@@ -214,14 +269,14 @@ void AmgTeamCycle::apply(const double* b, double* x) {
     finest.x = x;
     const std::size_t last = levels_.size() - 1;
     for (std::size_t l = 0; l < last; ++l) {
-        sweep(levels_[l], true);
+        sweep(levels_[l], true, Passes::Forward);
         residual(levels_[l]);
         restrict(levels_[l], levels_[l + 1]);
     }
-    for (int k = 0; k < kCoarsestSweeps; ++k) sweep(levels_[last], k == 0);
+    for (int k = 0; k < kCoarsestSweeps; ++k) sweep(levels_[last], k == 0, Passes::Both);
     for (std::size_t l = last; l-- > 0;) {
         interpolateAdd(levels_[l + 1], levels_[l]);
-        sweep(levels_[l], false);
+        sweep(levels_[l], false, Passes::Backward);
     }
 }
 
