@@ -2,10 +2,12 @@
 // The linear solve of a Newton system spread over ranks: each rank holds the block rows of its own
 // cells, their columns numbered locally (own cells first, then the ghosts of the rank's exchange).
 // Restarted flexible GMRES with reductions over all ranks, preconditioned by a two-stage CPR: the
-// pressure stage by hypre's BoomerAMG on the pressure matrix of all ranks, the second stage by block
+// pressure stage by one V-cycle on hypre's BoomerAMG levels of the pressure matrix of all ranks
+// (the cycle the rank's own, on its team: hypre's runs on one thread), the second stage by block
 // ILU(0) of each rank's own rows (block Jacobi across ranks). The matrix may hold more rows than the
 // rank's own cells (the ghosts' rows of a run's local system): only the first, own, rows are read.
-// The vector work, the products, the pressure rows and the ILU sweeps run on the rank's OpenMP team.
+// The vector work, the products, the pressure rows, the V-cycle and the ILU sweeps run on the rank's
+// OpenMP team.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -80,6 +82,7 @@ class RankCpr {
     IluSchedule iluSchedule_;
     std::vector<double> pressure_;  // the pressure matrix's entry of each own-row block
     std::vector<double> expanded_, product_, second_;
+    std::vector<double> pressureRhs_;  // the pressure stage's right-hand side
     std::unique_ptr<Hypre> hypre_;
     bool keptHierarchy_ = false;
     std::int32_t freshIterations_ = -1;  // the first solve's iterations on the current hierarchy

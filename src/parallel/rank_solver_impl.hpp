@@ -16,6 +16,7 @@
 #include "core/thread_range.hpp"
 #include "parallel/rank_solver.hpp"
 #include "parallel/rank_solver_bytes.hpp"
+#include "parallel/rank_solver_levels.hpp"
 #include "parallel/ranks.hpp"
 #include "solvers/balanced_rows.hpp"
 #include "solvers/block_ilu.hpp"
@@ -101,6 +102,7 @@ struct RankCpr<N>::Hypre {
     HYPRE_IJMatrix matrix = nullptr;
     HYPRE_IJVector rhs = nullptr, solution = nullptr;
     HYPRE_Solver amg = nullptr;
+    std::unique_ptr<AmgTeamCycle> cycle;  // the V-cycle on amg's levels
     HYPRE_BigInt lower = 0, upper = -1;
     std::vector<HYPRE_BigInt> rows;     // the own rows' global numbers
     std::vector<HYPRE_BigInt> columns;  // the global column of each own-row block
@@ -124,15 +126,25 @@ struct RankCpr<N>::Hypre {
         rankdetail::checkHypre(HYPRE_IJVectorGetObject(v, reinterpret_cast<void**>(&p)), "vector object");
         return p;
     }
-    // Writes the own rows' entries (one per block of the own rows) into the assembled matrix.
+    std::vector<HYPRE_Int> slots;  // each own-row block's entry in the assembled matrix's parts
+    bool inPlace = false;          // every rank writes its entries at their slots
+    // Collective. Writes the own rows' entries (one per block of the own rows) into the assembled
+    // matrix: the first time through the IJ interface (whose assembly every rank joins), then in
+    // place at the entries' slots, once every rank found all of its own.
     void setEntries(const std::vector<double>& entries) {
         using rankdetail::checkHypre;
+        if (inPlace) {
+            writeParCsrValues(parMatrix(), slots, entries.data());
+            return;
+        }
         checkHypre(HYPRE_IJMatrixInitialize(matrix), "matrix start");
         if (!rows.empty())
             checkHypre(HYPRE_IJMatrixSetValues(matrix, static_cast<HYPRE_Int>(rows.size()), counts.data(),
                                                rows.data(), columns.data(), entries.data()),
                        "matrix rows");
         checkHypre(HYPRE_IJMatrixAssemble(matrix), "matrix assembly");
+        slots = parCsrSlots(parMatrix(), lower, counts, columns);
+        inPlace = allRanks(!slots.empty() || columns.empty());
     }
 };
 
@@ -257,6 +269,7 @@ void RankCpr<N>::setup(const BlockPattern<N>& a, bool reuseHierarchy) {
     if (!keptHierarchy_) {
         const ProfileTimer timer("rank.amg_setup");
         using rankdetail::checkHypre;
+        h.cycle.reset();
         if (h.amg) HYPRE_BoomerAMGDestroy(h.amg);
         h.amg = nullptr;
         checkHypre(HYPRE_BoomerAMGCreate(&h.amg), "AMG");
@@ -267,19 +280,24 @@ void RankCpr<N>::setup(const BlockPattern<N>& a, bool reuseHierarchy) {
         HYPRE_BoomerAMGSetCoarsenType(h.amg, 10);  // HMIS: fit for parallel coarsening
         HYPRE_BoomerAMGSetInterpType(h.amg, 6);    // extended+i interpolation
         HYPRE_BoomerAMGSetPMaxElmts(h.amg, 4);
-        HYPRE_BoomerAMGSetRelaxType(h.amg, 6);  // symmetric hybrid Gauss-Seidel
+        HYPRE_BoomerAMGSetRelaxType(h.amg, 6);  // hybrid Gauss-Seidel (AmgTeamCycle sweeps its own)
         HYPRE_BoomerAMGSetStrongThreshold(h.amg, 0.5);
         // Aggressive coarsening on the first level: half the hierarchy and a V-cycle about a quarter
         // cheaper for a few more iterations; the restriction kept as its own matrix, so that the
         // V-cycle's restriction is a plain product.
         HYPRE_BoomerAMGSetAggNumLevels(h.amg, 1);
         HYPRE_BoomerAMGSetKeepTranspose(h.amg, 1);
+        // The V-cycle is the rank's own (AmgTeamCycle), which sweeps the coarsest level: hypre sets
+        // up no direct solve of it.
+        HYPRE_BoomerAMGSetCycleRelaxType(h.amg, 6, 3);
         checkHypre(HYPRE_BoomerAMGSetup(h.amg, h.parMatrix(), h.parVector(h.rhs), h.parVector(h.solution)),
                    "AMG set-up");
+        h.cycle = std::make_unique<AmgTeamCycle>(h.amg);
     }
     expanded_.resize(static_cast<std::size_t>(own + ghosts) * N);
     product_.resize(static_cast<std::size_t>(own) * N);
     second_.resize(static_cast<std::size_t>(own) * N);
+    pressureRhs_.resize(static_cast<std::size_t>(own));
 }
 
 template <int N>
@@ -297,7 +315,7 @@ typename RankCpr<N>::Storage RankCpr<N>::storage() const {
         c += vectorStorage(m->values);
     }
     c += iluScheduleStorage(iluSchedule_);
-    for (const auto* v : {&pressure_, &expanded_, &product_, &second_}) c += vectorStorage(*v);
+    for (const auto* v : {&pressure_, &expanded_, &product_, &second_, &pressureRhs_}) c += vectorStorage(*v);
     for (const auto* v :
          {&krylov.expanded, &krylov.r, &krylov.basis, &krylov.directions, &krylov.h, &krylov.g, &krylov.cs,
           &krylov.sn, &krylov.coefficients, &krylov.y, &krylov.partial})
@@ -308,6 +326,8 @@ typename RankCpr<N>::Storage RankCpr<N>::storage() const {
         c += vectorStorage(h.columns);
         c += vectorStorage(h.counts);
         c += vectorStorage(h.values);
+        c += vectorStorage(h.slots);
+        if (h.cycle) c += StorageBytes{h.cycle->bytes(), h.cycle->bytes()};
         // hypre's pressure matrix and its two vectors.
         const std::int64_t vectors = 2 * static_cast<std::int64_t>(h.rows.size() * sizeof(HYPRE_Complex));
         const std::int64_t matrix = (h.matrix ? parCsrBytes(h.parMatrix()) : 0) + vectors;
@@ -333,29 +353,22 @@ bool RankCpr<N>::hierarchyServes() const {
 
 template <int N>
 void RankCpr<N>::apply(const double* r, double* z) {
-    if (!a_ || !hypre_ || !hypre_->amg) throw std::logic_error("rank solver: apply before setup");
+    if (!a_ || !hypre_ || !hypre_->cycle) throw std::logic_error("rank solver: apply before setup");
     const std::int32_t own = exchange_.ownedCount();
     Hypre& h = *hypre_;
-    using rankdetail::checkHypre;
     // Pressure stage: the weighted residual through one V-cycle.
     parallelRows(own, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             const double* w = weights_.data() + static_cast<std::size_t>(i) * N;
             double v = 0.0;
             for (int c = 0; c < N; ++c) v += w[c] * r[static_cast<std::size_t>(i) * N + c];
-            h.values[i] = v;
+            pressureRhs_[i] = v;
         }
     });
-    const HYPRE_Int count = static_cast<HYPRE_Int>(own);
-    checkHypre(HYPRE_IJVectorSetValues(h.rhs, count, h.rows.data(), h.values.data()), "residual");
-    const HYPRE_ParVector solution = h.parVector(h.solution);
-    checkHypre(HYPRE_ParVectorSetConstantValues(solution, 0.0), "guess");
-    // A V-cycle short of its tolerance is no fault.
     {
         const ProfileTimer timer("rank.vcycle");
-        HYPRE_BoomerAMGSolve(h.amg, h.parMatrix(), h.parVector(h.rhs), solution);
+        h.cycle->apply(pressureRhs_.data(), h.values.data());
     }
-    checkHypre(HYPRE_IJVectorGetValues(h.solution, count, h.rows.data(), h.values.data()), "pressure");
 
     // Second stage on what the pressure correction leaves: z = t + ILU^-1 (r - A t). The exchange
     // writes every ghost's values.

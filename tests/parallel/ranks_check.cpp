@@ -1,6 +1,9 @@
 // Checks of the reductions and the overlap exchange on the ranks mpirun starts (or alone, on one
 // rank without MPI). Every rank runs every test; the run fails when any rank fails.
+#include <HYPRE.h>
 #include <gtest/gtest.h>
+#include <mpi.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,10 +12,13 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "parallel/ghost_exchange.hpp"
 #include "parallel/partition.hpp"
 #include "parallel/rank_solver.hpp"
+#include "parallel/rank_solver_levels.hpp"
 #include "parallel/ranks.hpp"
 
 using zan::parallel::GhostExchange;
@@ -250,7 +256,8 @@ TEST(RankSolver, SolvesABlockSystemOfAllRanksToTheExactSolution) {
 namespace {
 
 struct PlaneRanks {
-    par::CellGraph graph = planeGraph(24, 16);
+    explicit PlaneRanks(int nx = 24, int ny = 16) : graph(planeGraph(nx, ny)) {}
+    par::CellGraph graph;
     par::Partition partition = par::partitionCells(graph, par::rankCount(), {{0, 25}});
     par::RankCells mine = par::rankCells(graph, partition, par::rank());
     std::vector<std::int32_t> owners = [this] {
@@ -392,4 +399,145 @@ TEST(RankSolver, CountsItsStorageAndHoldsOnlyTheKrylovVectorsItUsed) {
     EXPECT_LE(storage.copies.least, storage.copies.held);
     // 384 cells coarsen to a few levels below the finest on the ranks together.
     EXPECT_GT(par::sumOverRanks(static_cast<double>(storage.hierarchy.held)), 0.0);
+}
+
+// The pressure stage's finest level runs on the rank's team: the same team gives the same bits, and
+// a team of two solves in about the iterations of one thread.
+TEST(RankSolver, GivesTheSameBitsOnTheSameTeamAndAboutTheIterationsOfOneThread) {
+    if (!par::launchedByMpirun()) GTEST_SKIP() << "needs the ranks mpirun starts";
+    // 56000 cells a rank: one and two ranks hold the run's time at more (the threads share the cores).
+    if (par::rankCount() > 2) GTEST_SKIP() << "run at one and two ranks";
+    // Enough own rows on every rank for its loops to run on the team.
+    const PlaneRanks ranks(280, 200 * par::rankCount());
+    const PlaneSystem<2> s = planeSystem<2>(ranks.graph, ranks.mine, 0);
+    const int before = omp_get_max_threads();
+    std::map<int, std::vector<Solved>> runs;
+    for (int threads : {1, 2, 2}) {
+        omp_set_num_threads(threads);
+        par::RankCpr<2> cpr(ranks.exchange);
+        runs[threads].push_back(solveWith<2>(ranks, cpr, s, s.local, false));
+    }
+    omp_set_num_threads(before);
+    const Solved& alone = runs[1][0];
+    const Solved &team = runs[2][0], &again = runs[2][1];
+    for (const Solved* r : {&alone, &team, &again}) {
+        EXPECT_TRUE(r->result.converged) << r->result.residual;
+        EXPECT_LT(r->residual, 1e-9);
+    }
+    EXPECT_EQ(team.result.iterations, again.result.iterations);
+    EXPECT_EQ(team.x, again.x);
+    EXPECT_LE(team.result.iterations, alone.result.iterations * 13 / 10 + 1);
+    if (par::rank() == 0)
+        std::printf("%zu rows a rank on %d ranks: %d iterations alone, %d on a team of two\n",
+                    ranks.mine.owned.size(), par::rankCount(), alone.result.iterations,
+                    team.result.iterations);
+}
+
+namespace {
+
+// The five-point Laplacian of an nx x ny plane (plus a small diagonal shift), its rows split over
+// the ranks in contiguous ranges, as a hypre IJ matrix with BoomerAMG levels set up on it the way the
+// rank solver's pressure stage sets them up.
+struct PlaneLaplacian {
+    PlaneLaplacian(int nx, int ny) {
+        const int n = nx * ny, ranks = par::rankCount(), me = par::rank();
+        lower = static_cast<HYPRE_BigInt>(std::int64_t(n) * me / ranks);
+        upper = static_cast<HYPRE_BigInt>(std::int64_t(n) * (me + 1) / ranks) - 1;
+        HYPRE_IJMatrixCreate(MPI_COMM_WORLD, lower, upper, lower, upper, &matrix);
+        HYPRE_IJMatrixSetObjectType(matrix, HYPRE_PARCSR);
+        HYPRE_IJMatrixInitialize(matrix);
+        for (HYPRE_BigInt row = lower; row <= upper; ++row) {
+            const int i = int(row % nx), j = int(row / nx);
+            std::vector<HYPRE_BigInt> columns = {row};
+            std::vector<double> values = {1e-3};
+            for (auto [di, dj] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+                if (i + di < 0 || i + di >= nx || j + dj < 0 || j + dj >= ny) continue;
+                const double t = 1.0 + 0.5 * ((std::min(i, i + di) * 3 + std::min(j, j + dj) * 5) % 7);
+                columns.push_back(row + di + HYPRE_BigInt(dj) * nx);
+                values.push_back(-t);
+                values[0] += t;
+            }
+            HYPRE_Int count = HYPRE_Int(columns.size());
+            HYPRE_IJMatrixSetValues(matrix, 1, &count, &row, columns.data(), values.data());
+        }
+        HYPRE_IJMatrixAssemble(matrix);
+        HYPRE_IJMatrixGetObject(matrix, reinterpret_cast<void**>(&parMatrix));
+        for (HYPRE_IJVector* v : {&rhs, &solution}) {
+            HYPRE_IJVectorCreate(MPI_COMM_WORLD, lower, upper, v);
+            HYPRE_IJVectorSetObjectType(*v, HYPRE_PARCSR);
+            HYPRE_IJVectorInitialize(*v);
+            HYPRE_IJVectorAssemble(*v);
+        }
+        HYPRE_ParVector b = nullptr, x = nullptr;
+        HYPRE_IJVectorGetObject(rhs, reinterpret_cast<void**>(&b));
+        HYPRE_IJVectorGetObject(solution, reinterpret_cast<void**>(&x));
+        HYPRE_BoomerAMGCreate(&amg);
+        HYPRE_BoomerAMGSetMaxIter(amg, 1);
+        HYPRE_BoomerAMGSetTol(amg, 0.0);
+        HYPRE_BoomerAMGSetPrintLevel(amg, 0);
+        HYPRE_BoomerAMGSetCoarsenType(amg, 10);
+        HYPRE_BoomerAMGSetInterpType(amg, 6);
+        HYPRE_BoomerAMGSetPMaxElmts(amg, 4);
+        HYPRE_BoomerAMGSetStrongThreshold(amg, 0.5);
+        HYPRE_BoomerAMGSetAggNumLevels(amg, 1);
+        HYPRE_BoomerAMGSetKeepTranspose(amg, 1);
+        HYPRE_BoomerAMGSetup(amg, parMatrix, b, x);
+    }
+    ~PlaneLaplacian() {
+        HYPRE_BoomerAMGDestroy(amg);
+        HYPRE_IJMatrixDestroy(matrix);
+        HYPRE_IJVectorDestroy(rhs);
+        HYPRE_IJVectorDestroy(solution);
+    }
+    PlaneLaplacian(const PlaneLaplacian&) = delete;
+    PlaneLaplacian& operator=(const PlaneLaplacian&) = delete;
+    std::size_t rows() const { return static_cast<std::size_t>(upper - lower + 1); }
+
+    HYPRE_BigInt lower = 0, upper = -1;
+    HYPRE_IJMatrix matrix = nullptr;
+    HYPRE_ParCSRMatrix parMatrix = nullptr;
+    HYPRE_IJVector rhs = nullptr, solution = nullptr;
+    HYPRE_Solver amg = nullptr;
+};
+
+}  // namespace
+
+// The pressure stage's V-cycle is a symmetric operator on a symmetric level matrix (the backward
+// sweeps after each coarse correction undo the order of the forward ones before it), over the ranks
+// and on a team of threads, and gives the same bits for the same team.
+TEST(RankSolver, VCycleIsSymmetricOverTheRanksAndOnTheTeam) {
+    if (!par::launchedByMpirun()) GTEST_SKIP() << "needs the ranks mpirun starts";
+    // 52000 rows a rank: enough for the levels' loops to run on the team.
+    const PlaneLaplacian a(260, 200 * par::rankCount());
+    par::AmgTeamCycle cycle(a.amg);
+    EXPECT_GT(cycle.levels(), 2);
+    const std::size_t n = a.rows();
+    std::vector<double> u(n), v(n), mu(n), mv(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const double g = double(a.lower) + double(k);
+        u[k] = std::sin(0.71 * g) + 0.3;
+        v[k] = std::cos(1.37 * g) - 0.2 * std::sin(0.05 * g);
+    }
+    const int before = omp_get_max_threads();
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        omp_set_num_threads(threads);
+        cycle.apply(u.data(), mu.data());
+        cycle.apply(v.data(), mv.data());
+        double vmu = 0.0, umv = 0.0, umu = 0.0;
+        for (std::size_t k = 0; k < n; ++k) {
+            vmu += v[k] * mu[k];
+            umv += u[k] * mv[k];
+            umu += u[k] * mu[k];
+        }
+        vmu = par::sumOverRanks(vmu);
+        umv = par::sumOverRanks(umv);
+        umu = par::sumOverRanks(umu);
+        EXPECT_GT(umu, 0.0);  // positive definite as well
+        EXPECT_NEAR(vmu, umv, 1e-11 * std::fabs(umu)) << vmu << " " << umv;
+        std::vector<double> again(n);
+        cycle.apply(u.data(), again.data());
+        EXPECT_EQ(again, mu);
+    }
+    omp_set_num_threads(before);
 }
