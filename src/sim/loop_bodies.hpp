@@ -17,6 +17,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <omp.h>
@@ -128,6 +129,34 @@ inline double weightedNorm(const std::vector<double>& v, const std::vector<doubl
     double sum = 0.0;
     for (const double p : partial) sum += p;
     return std::sqrt(sum);
+}
+
+// The value exceeded in at most `fraction` of the total weight: with the (value, weight) pairs in
+// decreasing order of value, the value of the pair at which the weights so far pass `fraction` of
+// the total. Pairs of no weight never decide; without weight the largest value, 0 without pairs.
+// Only the largest values are ordered (twice the fraction's share of the pairs, doubled until it
+// suffices); the pairs are left reordered.
+inline double valueExceededInFraction(std::vector<std::pair<double, double>>& values, double fraction) {
+    if (values.empty()) return 0.0;
+    double total = 0.0;
+    for (const auto& v : values) total += v.second;
+    const auto larger = [](const auto& a, const auto& b) { return a.first > b.first; };
+    if (!(total > 0.0)) return std::max_element(values.begin(), values.end())->first;
+    const double allowed = fraction * total;
+    const std::size_t n = values.size();
+    std::size_t k = std::min(n, std::max<std::size_t>(64, 2 * static_cast<std::size_t>(fraction * n) + 1));
+    for (;;) {
+        const auto head = values.begin() + static_cast<std::ptrdiff_t>(k);
+        std::nth_element(values.begin(), head - 1, values.end(), larger);
+        std::sort(values.begin(), head, larger);
+        double held = 0.0;
+        for (auto v = values.begin(); v != head; ++v) {
+            held += v->second;
+            if (held > allowed) return v->first;
+        }
+        if (k == n) return values.back().first;
+        k = std::min(n, 2 * k);
+    }
 }
 
 // Largest changes of one time step.

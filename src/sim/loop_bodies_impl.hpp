@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <omp.h>
@@ -35,13 +36,55 @@ void recordStepStart(const Model<N>& model, std::vector<double>& p0, std::vector
     });
 }
 
+// The changes of a cell over the step: |p - p0|, the largest |S - S0| of the three phases, |T - T0|.
+template <int N>
+StepChanges cellChanges(const Model<N>& model, const std::vector<double>& p0, const std::vector<double>& s0,
+                        const std::vector<double>& t0, std::size_t c, bool thermal) {
+    StepChanges d;
+    d.pressure = std::fabs(model.primaryVariables()[c * N] - p0[c]);
+    d.saturation = 0.0;
+    for (std::size_t j = 0; j < 3; ++j)
+        d.saturation = std::max(d.saturation, std::fabs(model.props[c].saturation[j].value - s0[c * 3 + j]));
+    d.temperature = thermal ? std::fabs(model.props[c].temperature.value - t0[c]) : 0.0;
+    return d;
+}
+
+// Per measure the change exceeded in at most `pvFraction` of the own cells' pore volume (the cells
+// below ownedCells(); a run over ranks takes the largest of the ranks' values).
+template <int N>
+StepChanges changesExceededInFraction(const Model<N>& model, const std::vector<double>& p0,
+                                      const std::vector<double>& s0, const std::vector<double>& t0,
+                                      std::size_t n, double pvFraction) {
+    const bool thermal = model.layout().energy >= 0;
+    const std::size_t owned = std::min(n, model.ownedCells());
+    std::vector<std::pair<double, double>> dp(owned), ds(owned), dtemp(thermal ? owned : 0);
+    forEachRange(static_cast<std::int64_t>(owned), [&](std::int64_t begin, std::int64_t end, int) {
+        for (std::int64_t i = begin; i < end; ++i) {
+            const std::size_t c = static_cast<std::size_t>(i);
+            const double pv = model.cells[c].poreVolume;
+            const StepChanges d = cellChanges<N>(model, p0, s0, t0, c, thermal);
+            dp[c] = {d.pressure, pv};
+            ds[c] = {d.saturation, pv};
+            if (thermal) dtemp[c] = {d.temperature, pv};
+        }
+    });
+    StepChanges out;
+    out.pressure = valueExceededInFraction(dp, pvFraction);
+    out.saturation = valueExceededInFraction(ds, pvFraction);
+    out.temperature = thermal ? valueExceededInFraction(dtemp, pvFraction) : 0.0;
+    return out;
+}
+
 // Largest |p - p0|, |S - S0| over the three phases and, with an energy equation, |T - T0| over the
-// cells, against the step-start copies (one, three and one value per cell).
+// cells, against the step-start copies (one, three and one value per cell). With pvFraction > 0,
+// per measure the change exceeded in at most that fraction of the pore volume instead.
 template <int N>
 StepChanges stepChanges(const Model<N>& model, const std::vector<double>& p0, const std::vector<double>& s0,
-                        const std::vector<double>& t0) {
+                        const std::vector<double>& t0, double pvFraction = 0.0) {
     const std::int64_t n = static_cast<std::int64_t>(std::min(
         {model.props.size(), model.primaryVariables().size() / N, p0.size(), s0.size() / 3, t0.size()}));
+    if (pvFraction > 0.0)
+        return changesExceededInFraction<N>(model, p0, s0, t0, static_cast<std::size_t>(n), pvFraction);
     const bool thermal = model.layout().energy >= 0;
     StepChanges shared;
     shared.pressure = shared.saturation = shared.temperature = -std::numeric_limits<double>::infinity();
@@ -49,14 +92,10 @@ StepChanges stepChanges(const Model<N>& model, const std::vector<double>& p0, co
         StepChanges local;
         local.pressure = local.saturation = local.temperature = -std::numeric_limits<double>::infinity();
         for (std::int64_t i = begin; i < end; ++i) {
-            const std::size_t c = static_cast<std::size_t>(i);
-            local.pressure = std::max(local.pressure, std::fabs(model.primaryVariables()[c * N] - p0[c]));
-            for (std::size_t j = 0; j < 3; ++j)
-                local.saturation =
-                    std::max(local.saturation, std::fabs(model.props[c].saturation[j].value - s0[c * 3 + j]));
-            if (thermal)
-                local.temperature =
-                    std::max(local.temperature, std::fabs(model.props[c].temperature.value - t0[c]));
+            const StepChanges d = cellChanges<N>(model, p0, s0, t0, static_cast<std::size_t>(i), thermal);
+            local.pressure = std::max(local.pressure, d.pressure);
+            local.saturation = std::max(local.saturation, d.saturation);
+            local.temperature = std::max(local.temperature, d.temperature);
         }
 #pragma omp critical
         {

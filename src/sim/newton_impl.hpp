@@ -64,8 +64,10 @@ void Simulator<N>::recordStepStart() {
 
 template <int N>
 simloop::StepChanges Simulator<N>::stepChanges() const {
-    simloop::StepChanges changes = simloop::stepChanges<N>(
-        *model, stepMeasures.startPressure, stepMeasures.startSaturation, stepMeasures.startTemperature);
+    const double fraction = newtonSettings().largeModel ? kLargeModelChangeFraction : 0.0;
+    simloop::StepChanges changes =
+        simloop::stepChanges<N>(*model, stepMeasures.startPressure, stepMeasures.startSaturation,
+                                stepMeasures.startTemperature, fraction);
     if (!ranked()) return changes;
     // A ghost holds its owner's values: the largest change over every rank's cells is the field's.
     std::vector<double> largest{changes.pressure, changes.saturation, changes.temperature};

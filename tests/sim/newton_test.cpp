@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fluids/black_oil_natural.hpp"
@@ -654,6 +656,71 @@ TEST(NewtonLoopBodies, ReductionsMatchASerialPass) {
     v[90000] = kInf;
     EXPECT_EQ(simloop::firstNonFinite(v), 70001);
     EXPECT_FALSE(simloop::allFinite(v));
+}
+
+// The value exceeded in at most a fraction of the weight: the largest at fraction 0, the cells of no
+// weight never decide, and past the first ordered head of the pairs the search widens.
+TEST(NewtonLoopBodies, ValueExceededInAFractionOfTheWeight) {
+    using Pairs = std::vector<std::pair<double, double>>;
+    Pairs tenEqual;
+    for (int i = 1; i <= 10; ++i) tenEqual.push_back({static_cast<double>(i), 1.0});
+    // 1000 values 0 ... 999 of weight 1, except the 100 largest of no weight: 9 weights of 900 are
+    // allowed at 1 %, so the tenth weighted value (890) is the answer, beyond the first 64 ordered.
+    Pairs wide;
+    for (int i = 0; i < 1000; ++i) wide.push_back({static_cast<double>((i * 7919) % 1000), 1.0});
+    for (auto& v : wide)
+        if (v.first >= 900.0) v.second = 0.0;
+    struct Case {
+        const char* what;
+        Pairs values;
+        double fraction;
+        double expected;
+    };
+    const Case cases[] = {
+        {"no values", {}, 0.03, 0.0},
+        {"fraction 0: the largest", {{3, 1}, {1, 1}, {2, 1}}, 0.0, 3.0},
+        {"a tenth of ten equal weights: the largest is left out", tenEqual, 0.1, 9.0},
+        {"a fraction between two weights", tenEqual, 0.25, 8.0},
+        {"one heavy cell beyond the fraction decides", {{5, 0.5}, {4, 0.1}, {1, 9.4}}, 0.03, 5.0},
+        {"a largest value of no weight never decides", {{9, 0}, {2, 1}, {1, 1}}, 0.0, 2.0},
+        {"without weight: the largest", {{2, 0}, {5, 0}}, 0.5, 5.0},
+        {"the search widens past its first head", wide, 0.01, 890.0},
+    };
+    for (const Case& c : cases) {
+        Pairs values = c.values;
+        EXPECT_EQ(simloop::valueExceededInFraction(values, c.fraction), c.expected) << c.what;
+    }
+}
+
+// The step changes of the model: the worst cell's, or with a pore-volume fraction the change that
+// only a smaller share of the pore volume exceeds.
+TEST(NewtonLoopBodies, StepChangesAtTheWorstCellOrAPoreVolumeFraction) {
+    modeltest::ModelFixture<3> f;
+    f.setUniform(20e6, 0.3, 0.2, kThreePhase);
+    f.model->updateCellProperties();
+    const std::size_t cells = static_cast<std::size_t>(f.cellCount());
+    std::vector<double> p0(cells), s0(3 * cells), t0(cells);
+    simloop::recordStepStart<3>(*f.model, p0, s0, t0);
+    f.setCell(0, 25e6, 0.3, 0.2, kThreePhase);  // +5 MPa
+    f.setCell(1, 21e6, 0.5, 0.2, kThreePhase);  // +1 MPa, Sw + 0.2
+    f.setCell(2, 20e6, 0.35, 0.2, kThreePhase);  // Sw + 0.05
+    f.model->updateCellProperties();
+
+    const simloop::StepChanges worst = simloop::stepChanges<3>(*f.model, p0, s0, t0);
+    EXPECT_NEAR(worst.pressure, 5e6, 1e-6);
+    EXPECT_NEAR(worst.saturation, 0.2, 1e-12);
+    EXPECT_EQ(worst.temperature, 0.0);
+
+    // A share just above the worst cell's pore volume: that cell is left out, the next decides.
+    double total = 0.0;
+    for (std::size_t c = 0; c < cells; ++c) total += f.model->cells[c].poreVolume;
+    const double pv[3] = {f.model->cells[0].poreVolume, f.model->cells[1].poreVolume,
+                          f.model->cells[2].poreVolume};
+    const double fraction = (std::max(pv[0], pv[1]) + 0.1 * std::min({pv[0], pv[1], pv[2]})) / total;
+    const simloop::StepChanges part = simloop::stepChanges<3>(*f.model, p0, s0, t0, fraction);
+    EXPECT_NEAR(part.pressure, 1e6, 1e-6);
+    EXPECT_NEAR(part.saturation, 0.05, 1e-12);
+    EXPECT_EQ(part.temperature, 0.0);
 }
 
 // The limits of the model's Newton update, the one implementation the iteration calls.
