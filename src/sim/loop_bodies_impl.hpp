@@ -49,42 +49,30 @@ StepChanges cellChanges(const Model<N>& model, const std::vector<double>& p0, co
     return d;
 }
 
-// Per measure the change exceeded in at most `pvFraction` of the own cells' pore volume (the cells
+// The pressure change exceeded in at most `pvFraction` of the own cells' pore volume (the cells
 // below ownedCells(); a run over ranks takes the largest of the ranks' values).
 template <int N>
-StepChanges changesExceededInFraction(const Model<N>& model, const std::vector<double>& p0,
-                                      const std::vector<double>& s0, const std::vector<double>& t0,
-                                      std::size_t n, double pvFraction) {
-    const bool thermal = model.layout().energy >= 0;
+double pressureChangeExceededInFraction(const Model<N>& model, const std::vector<double>& p0, std::size_t n,
+                                        double pvFraction) {
     const std::size_t owned = std::min(n, model.ownedCells());
-    std::vector<std::pair<double, double>> dp(owned), ds(owned), dtemp(thermal ? owned : 0);
+    std::vector<std::pair<double, double>> dp(owned);
     forEachRange(static_cast<std::int64_t>(owned), [&](std::int64_t begin, std::int64_t end, int) {
         for (std::int64_t i = begin; i < end; ++i) {
             const std::size_t c = static_cast<std::size_t>(i);
-            const double pv = model.cells[c].poreVolume;
-            const StepChanges d = cellChanges<N>(model, p0, s0, t0, c, thermal);
-            dp[c] = {d.pressure, pv};
-            ds[c] = {d.saturation, pv};
-            if (thermal) dtemp[c] = {d.temperature, pv};
+            dp[c] = {std::fabs(model.primaryVariables()[c * N] - p0[c]), model.cells[c].poreVolume};
         }
     });
-    StepChanges out;
-    out.pressure = valueExceededInFraction(dp, pvFraction);
-    out.saturation = valueExceededInFraction(ds, pvFraction);
-    out.temperature = thermal ? valueExceededInFraction(dtemp, pvFraction) : 0.0;
-    return out;
+    return valueExceededInFraction(dp, pvFraction);
 }
 
 // Largest |p - p0|, |S - S0| over the three phases and, with an energy equation, |T - T0| over the
-// cells, against the step-start copies (one, three and one value per cell). With pvFraction > 0,
-// per measure the change exceeded in at most that fraction of the pore volume instead.
+// cells, against the step-start copies (one, three and one value per cell). With pressureFraction
+// > 0 the pressure change is the one exceeded in at most that fraction of the pore volume instead.
 template <int N>
 StepChanges stepChanges(const Model<N>& model, const std::vector<double>& p0, const std::vector<double>& s0,
-                        const std::vector<double>& t0, double pvFraction = 0.0) {
+                        const std::vector<double>& t0, double pressureFraction = 0.0) {
     const std::int64_t n = static_cast<std::int64_t>(std::min(
         {model.props.size(), model.primaryVariables().size() / N, p0.size(), s0.size() / 3, t0.size()}));
-    if (pvFraction > 0.0)
-        return changesExceededInFraction<N>(model, p0, s0, t0, static_cast<std::size_t>(n), pvFraction);
     const bool thermal = model.layout().energy >= 0;
     StepChanges shared;
     shared.pressure = shared.saturation = shared.temperature = -std::numeric_limits<double>::infinity();
@@ -107,6 +95,9 @@ StepChanges stepChanges(const Model<N>& model, const std::vector<double>& p0, co
     shared.pressure = std::max(0.0, shared.pressure);
     shared.saturation = std::max(0.0, shared.saturation);
     shared.temperature = thermal ? std::max(0.0, shared.temperature) : 0.0;
+    if (pressureFraction > 0.0)
+        shared.pressure =
+            pressureChangeExceededInFraction<N>(model, p0, static_cast<std::size_t>(n), pressureFraction);
     return shared;
 }
 

@@ -40,10 +40,10 @@ struct StepControl {
     std::int32_t verbose = 1;
 };
 
-// In a model of more than 200000 cell unknowns the *NORM targets hold at the change exceeded in at
-// most this fraction of the pore volume, the fraction the relaxed CNV leaves out, rather than at the
-// single worst cell: there the worst cells next to the wells and fronts would hold the whole field's
-// steps at their size.
+// In a model of more than 200000 cell unknowns the *NORM pressure target holds at the pressure change
+// exceeded in at most this fraction of the pore volume, the fraction the relaxed CNV leaves out,
+// rather than at the single worst cell: there the cells at the wells would hold the whole field's
+// steps at their drawdown. The saturation and temperature targets keep the worst cell (a front).
 inline constexpr double kLargeModelChangeFraction = 0.03;
 
 StepControl stepControlOf(const CaseSpec& caseSpec, const SimulatorOptions& options, std::int32_t verbose);

@@ -692,8 +692,8 @@ TEST(NewtonLoopBodies, ValueExceededInAFractionOfTheWeight) {
     }
 }
 
-// The step changes of the model: the worst cell's, or with a pore-volume fraction the change that
-// only a smaller share of the pore volume exceeds.
+// The step changes of the model: the worst cell's, or with a pore-volume fraction the pressure change
+// that only a smaller share of the pore volume exceeds (the saturation change stays the worst cell's).
 TEST(NewtonLoopBodies, StepChangesAtTheWorstCellOrAPoreVolumeFraction) {
     modeltest::ModelFixture<3> f;
     f.setUniform(20e6, 0.3, 0.2, kThreePhase);
@@ -701,8 +701,8 @@ TEST(NewtonLoopBodies, StepChangesAtTheWorstCellOrAPoreVolumeFraction) {
     const std::size_t cells = static_cast<std::size_t>(f.cellCount());
     std::vector<double> p0(cells), s0(3 * cells), t0(cells);
     simloop::recordStepStart<3>(*f.model, p0, s0, t0);
-    f.setCell(0, 25e6, 0.3, 0.2, kThreePhase);  // +5 MPa
-    f.setCell(1, 21e6, 0.5, 0.2, kThreePhase);  // +1 MPa, Sw + 0.2
+    f.setCell(0, 25e6, 0.3, 0.2, kThreePhase);   // +5 MPa
+    f.setCell(1, 21e6, 0.5, 0.2, kThreePhase);   // +1 MPa, Sw + 0.2
     f.setCell(2, 20e6, 0.35, 0.2, kThreePhase);  // Sw + 0.05
     f.model->updateCellProperties();
 
@@ -711,7 +711,8 @@ TEST(NewtonLoopBodies, StepChangesAtTheWorstCellOrAPoreVolumeFraction) {
     EXPECT_NEAR(worst.saturation, 0.2, 1e-12);
     EXPECT_EQ(worst.temperature, 0.0);
 
-    // A share just above the worst cell's pore volume: that cell is left out, the next decides.
+    // A share just above the worst cell's pore volume: that cell's pressure is left out, the next
+    // decides.
     double total = 0.0;
     for (std::size_t c = 0; c < cells; ++c) total += f.model->cells[c].poreVolume;
     const double pv[3] = {f.model->cells[0].poreVolume, f.model->cells[1].poreVolume,
@@ -719,7 +720,7 @@ TEST(NewtonLoopBodies, StepChangesAtTheWorstCellOrAPoreVolumeFraction) {
     const double fraction = (std::max(pv[0], pv[1]) + 0.1 * std::min({pv[0], pv[1], pv[2]})) / total;
     const simloop::StepChanges part = simloop::stepChanges<3>(*f.model, p0, s0, t0, fraction);
     EXPECT_NEAR(part.pressure, 1e6, 1e-6);
-    EXPECT_NEAR(part.saturation, 0.05, 1e-12);
+    EXPECT_NEAR(part.saturation, 0.2, 1e-12);
     EXPECT_EQ(part.temperature, 0.0);
 }
 
