@@ -10,6 +10,7 @@
 // loop_bodies_impl.hpp.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -131,32 +132,83 @@ inline double weightedNorm(const std::vector<double>& v, const std::vector<doubl
     return std::sqrt(sum);
 }
 
-// The value exceeded in at most `fraction` of the total weight: with the (value, weight) pairs in
-// decreasing order of value, the value of the pair at which the weights so far pass `fraction` of
-// the total. Pairs of no weight never decide; without weight the largest value, 0 without pairs.
-// Only the largest values are ordered (twice the fraction's share of the pairs, doubled until it
-// suffices); the pairs are left reordered.
-inline double valueExceededInFraction(std::vector<std::pair<double, double>>& values, double fraction) {
-    if (values.empty()) return 0.0;
-    double total = 0.0;
-    for (const auto& v : values) total += v.second;
+// The value exceeded in at most `fraction` of the total weight, over the (value, weight) pairs of
+// every rank: the largest value t whose pairs of value >= t weigh more than the fraction (the pairs
+// of no weight never decide; without weight the largest value, 0 without pairs). Values are >= 0.
+// Each weight is counted in whole units of 2^-30 of the largest weight of any rank, so the sums over
+// the ranks are exact and any split of the same pairs over any number of ranks gives the same
+// value. The value is found by bisection on the bits of a double (which order as the non-negative
+// doubles do), one sum over the ranks per halving; each rank orders only its largest values, as
+// many as the allowed weight needs (doubled until they suffice). The pairs are left reordered.
+// `sumOverRanks` sums an std::int64_t over the ranks, `maxOverRanks` takes the largest double.
+template <class SumOverRanks, class MaxOverRanks>
+double valueExceededInFraction(std::vector<std::pair<double, double>>& values, double fraction,
+                               SumOverRanks&& sumOverRanks, MaxOverRanks&& maxOverRanks) {
+    double largestValue = 0.0;
+    double largestWeight = 0.0;
+    for (const auto& v : values) {
+        largestValue = std::max(largestValue, v.first);
+        largestWeight = std::max(largestWeight, v.second);
+    }
+    largestValue = maxOverRanks(largestValue);
+    largestWeight = maxOverRanks(largestWeight);
+    if (!(largestWeight > 0.0)) return largestValue;
+    constexpr double kUnits = 1073741824.0;  // 2^30 units to the largest weight
+    std::vector<std::pair<double, std::int64_t>> units(values.size());
+    std::int64_t localTotal = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double w = std::max(0.0, values[i].second);
+        units[i] = {values[i].first, static_cast<std::int64_t>(std::llround(w / largestWeight * kUnits))};
+        localTotal += units[i].second;
+    }
+    const std::int64_t total = sumOverRanks(localTotal);
+    if (total <= 0) return largestValue;
+    const double allowed = fraction * static_cast<double>(total);
+    if (!(static_cast<double>(total) > allowed)) return 0.0;
+
+    // This rank's largest values in decreasing order with their running weights, until the weight
+    // passes the allowed one or every pair is in.
     const auto larger = [](const auto& a, const auto& b) { return a.first > b.first; };
-    if (!(total > 0.0)) return std::max_element(values.begin(), values.end())->first;
-    const double allowed = fraction * total;
-    const std::size_t n = values.size();
+    const std::size_t n = units.size();
     std::size_t k = std::min(n, std::max<std::size_t>(64, 2 * static_cast<std::size_t>(fraction * n) + 1));
+    std::vector<std::int64_t> running;
     for (;;) {
-        const auto head = values.begin() + static_cast<std::ptrdiff_t>(k);
-        std::nth_element(values.begin(), head - 1, values.end(), larger);
-        std::sort(values.begin(), head, larger);
-        double held = 0.0;
-        for (auto v = values.begin(); v != head; ++v) {
-            held += v->second;
-            if (held > allowed) return v->first;
-        }
-        if (k == n) return values.back().first;
+        const auto head = units.begin() + static_cast<std::ptrdiff_t>(k);
+        std::nth_element(units.begin(), head == units.begin() ? head : head - 1, units.end(), larger);
+        std::sort(units.begin(), head, larger);
+        running.assign(k, 0);
+        std::int64_t held = 0;
+        for (std::size_t i = 0; i < k; ++i) running[i] = held += units[i].second;
+        if (k == n || static_cast<double>(held) > allowed) break;
         k = std::min(n, 2 * k);
     }
+    // The weight of this rank's values >= t: exact above the head's last value, the head's whole
+    // weight (already more than the allowed) at or below it.
+    const auto weightAtLeast = [&](double t) -> std::int64_t {
+        if (k == 0) return 0;
+        if (k < n && t <= units[k - 1].first) return running[k - 1];
+        const auto end = std::partition_point(units.begin(), units.begin() + static_cast<std::ptrdiff_t>(k),
+                                              [t](const auto& v) { return v.first >= t; });
+        const std::size_t count = static_cast<std::size_t>(end - units.begin());
+        return count == 0 ? 0 : running[count - 1];
+    };
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    std::uint64_t lo = 0;                        // 0.0: the whole weight, more than the allowed
+    std::uint64_t hi = bits(largestValue) + 1;   // above every value: no weight
+    while (hi - lo > 1) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        if (static_cast<double>(sumOverRanks(weightAtLeast(std::bit_cast<double>(mid)))) > allowed)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return std::bit_cast<double>(lo);
+}
+
+// The same over this process's pairs alone.
+inline double valueExceededInFraction(std::vector<std::pair<double, double>>& values, double fraction) {
+    return valueExceededInFraction(
+        values, fraction, [](std::int64_t v) { return v; }, [](double v) { return v; });
 }
 
 // Largest changes of one time step.

@@ -49,12 +49,14 @@ StepChanges cellChanges(const Model<N>& model, const std::vector<double>& p0, co
     return d;
 }
 
-// The pressure change exceeded in at most `pvFraction` of the own cells' pore volume (the cells
-// below ownedCells(); a run over ranks takes the largest of the ranks' values).
-template <int N>
-double pressureChangeExceededInFraction(const Model<N>& model, const std::vector<double>& p0, std::size_t n,
-                                        double pvFraction) {
-    const std::size_t owned = std::min(n, model.ownedCells());
+// The pressure change exceeded in at most `pvFraction` of the field's pore volume, over the own
+// cells (below ownedCells()) of every rank, the same for any number of ranks
+// (valueExceededInFraction with the given reductions over the ranks).
+template <int N, class SumOverRanks, class MaxOverRanks>
+double pressureChangeExceededInFraction(const Model<N>& model, const std::vector<double>& p0, double pvFraction,
+                                        SumOverRanks&& sumOverRanks, MaxOverRanks&& maxOverRanks) {
+    const std::size_t owned =
+        std::min({model.ownedCells(), model.primaryVariables().size() / N, p0.size(), model.cells.size()});
     std::vector<std::pair<double, double>> dp(owned);
     forEachRange(static_cast<std::int64_t>(owned), [&](std::int64_t begin, std::int64_t end, int) {
         for (std::int64_t i = begin; i < end; ++i) {
@@ -62,15 +64,14 @@ double pressureChangeExceededInFraction(const Model<N>& model, const std::vector
             dp[c] = {std::fabs(model.primaryVariables()[c * N] - p0[c]), model.cells[c].poreVolume};
         }
     });
-    return valueExceededInFraction(dp, pvFraction);
+    return valueExceededInFraction(dp, pvFraction, sumOverRanks, maxOverRanks);
 }
 
 // Largest |p - p0|, |S - S0| over the three phases and, with an energy equation, |T - T0| over the
-// cells, against the step-start copies (one, three and one value per cell). With pressureFraction
-// > 0 the pressure change is the one exceeded in at most that fraction of the pore volume instead.
+// cells, against the step-start copies (one, three and one value per cell).
 template <int N>
 StepChanges stepChanges(const Model<N>& model, const std::vector<double>& p0, const std::vector<double>& s0,
-                        const std::vector<double>& t0, double pressureFraction = 0.0) {
+                        const std::vector<double>& t0) {
     const std::int64_t n = static_cast<std::int64_t>(std::min(
         {model.props.size(), model.primaryVariables().size() / N, p0.size(), s0.size() / 3, t0.size()}));
     const bool thermal = model.layout().energy >= 0;
@@ -95,9 +96,6 @@ StepChanges stepChanges(const Model<N>& model, const std::vector<double>& p0, co
     shared.pressure = std::max(0.0, shared.pressure);
     shared.saturation = std::max(0.0, shared.saturation);
     shared.temperature = thermal ? std::max(0.0, shared.temperature) : 0.0;
-    if (pressureFraction > 0.0)
-        shared.pressure =
-            pressureChangeExceededInFraction<N>(model, p0, static_cast<std::size_t>(n), pressureFraction);
     return shared;
 }
 

@@ -64,15 +64,22 @@ void Simulator<N>::recordStepStart() {
 
 template <int N>
 simloop::StepChanges Simulator<N>::stepChanges() const {
-    const double fraction = newtonSettings().largeModel ? kLargeModelChangeFraction : 0.0;
-    simloop::StepChanges changes =
-        simloop::stepChanges<N>(*model, stepMeasures.startPressure, stepMeasures.startSaturation,
-                                stepMeasures.startTemperature, fraction);
-    if (!ranked()) return changes;
-    // A ghost holds its owner's values: the largest change over every rank's cells is the field's.
-    std::vector<double> largest{changes.pressure, changes.saturation, changes.temperature};
-    parallel::maxOverRanks(largest);
-    return {largest[0], largest[1], largest[2]};
+    simloop::StepChanges changes = simloop::stepChanges<N>(
+        *model, stepMeasures.startPressure, stepMeasures.startSaturation, stepMeasures.startTemperature);
+    if (ranked()) {
+        // A ghost holds its owner's values: the largest change over every rank's cells is the field's.
+        std::vector<double> largest{changes.pressure, changes.saturation, changes.temperature};
+        parallel::maxOverRanks(largest);
+        changes = {largest[0], largest[1], largest[2]};
+    }
+    // A large model's pressure target: the change of a share of the whole field's pore volume, which
+    // every rank count gives alike (exact sums over the ranks).
+    if (newtonSettings().largeModel)
+        changes.pressure = simloop::pressureChangeExceededInFraction<N>(
+            *model, stepMeasures.startPressure, kLargeModelChangeFraction,
+            [](std::int64_t v) { return parallel::sumOverRanks(v); },
+            [](double v) { return parallel::maxOverRanks(v); });
+    return changes;
 }
 
 template <int N>

@@ -29,6 +29,7 @@
 #include "parallel/gather.hpp"
 #include "parallel/rank_domain.hpp"
 #include "parallel/ranks.hpp"
+#include "sim/loop_bodies.hpp"
 #include "sim/output_session.hpp"
 #include "sim/restart_session.hpp"
 #include "wells/well.hpp"
@@ -586,4 +587,28 @@ TEST(OutputSessionOverRanks, RankZeroWritesTheFilesOfARunOfOneRank) {
     }
     par::sumOverRanks(0.0);  // rank 0 compares before the folder goes
     if (d.rank == 0 && !testing::Test::HasFailure()) std::filesystem::remove_all(folder);
+}
+
+// The pressure change a large model's step control holds at, the change exceeded in 3 % of the pore
+// volume, over the cells each rank owns (dealt out by c % R): the value of one process holding every
+// cell, to the bit, at any rank count.
+TEST(StepChangeOverRanks, TheShareOfThePoreVolumeIsTheSameOnAnyRankCount) {
+    const int ranks = par::rankCount();
+    const int me = par::rank();
+    std::vector<std::pair<double, double>> whole, mine;
+    std::uint64_t state = 777;
+    for (int c = 0; c < 30011; ++c) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double u = static_cast<double>(state >> 11) / 9007199254740992.0;
+        const std::pair<double, double> cell{c % 13 == 0 ? 120.0 : 400.0 * u * u, 0.5 + (c % 17) * 0.25};
+        whole.push_back(cell);
+        if (c % ranks == me) mine.push_back(cell);
+    }
+    const double alone = zan::simloop::valueExceededInFraction(whole, 0.03);
+    const double overRanks = zan::simloop::valueExceededInFraction(
+        mine, 0.03, [](std::int64_t v) { return par::sumOverRanks(v); },
+        [](double v) { return par::maxOverRanks(v); });
+    EXPECT_EQ(overRanks, alone) << "rank " << me << " of " << ranks;
+    EXPECT_GT(alone, 0.0);
+    EXPECT_LT(alone, 400.0);
 }

@@ -4,12 +4,14 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <barrier>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -692,8 +694,77 @@ TEST(NewtonLoopBodies, ValueExceededInAFractionOfTheWeight) {
     }
 }
 
+// The value exceeded in a fraction of the weight over several ranks, each rank a thread with its
+// share of the pairs and sums over the ranks at a barrier: the same value, to the bit, as one rank
+// holding every pair, for any rank count and any split (blocks or dealt out one by one).
+TEST(NewtonLoopBodies, ValueExceededInAFractionIsTheSameOnAnyRankCount) {
+    using Pairs = std::vector<std::pair<double, double>>;
+    Pairs field;
+    std::uint64_t state = 12345;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        // Changes spread over decades with ties, pore volumes over two decades, a few of no weight.
+        const double change = i % 7 == 0 ? 50.0 : std::pow(10.0, 3.0 * next());
+        const double pv = i % 101 == 0 ? 0.0 : std::pow(10.0, 2.0 * next());
+        field.push_back({change, pv});
+    }
+    struct Case {
+        int ranks;
+        bool dealt;  // pairs dealt out one by one rather than in blocks
+        double fraction;
+    };
+    const Case cases[] = {{2, false, 0.03}, {3, true, 0.03}, {5, false, 0.001}, {8, true, 0.3},
+                          {4, false, 0.0},  {7, true, 0.0001}};
+    for (const Case& c : cases) {
+        Pairs whole = field;
+        const double one = simloop::valueExceededInFraction(whole, c.fraction);
+        std::vector<Pairs> parts(static_cast<std::size_t>(c.ranks));
+        for (std::size_t i = 0; i < field.size(); ++i) {
+            const std::size_t r = c.dealt ? i % parts.size() : i * parts.size() / field.size();
+            parts[r].push_back(field[i]);
+        }
+        std::barrier sync(c.ranks);
+        std::vector<std::int64_t> sums(parts.size());
+        std::vector<double> maxima(parts.size());
+        std::vector<double> results(parts.size());
+        std::vector<std::thread> threads;
+        for (std::size_t r = 0; r < parts.size(); ++r)
+            threads.emplace_back([&, r] {
+                const auto sum = [&](std::int64_t v) {
+                    sums[r] = v;
+                    sync.arrive_and_wait();
+                    std::int64_t s = 0;
+                    for (std::int64_t x : sums) s += x;
+                    sync.arrive_and_wait();
+                    return s;
+                };
+                const auto max = [&](double v) {
+                    maxima[r] = v;
+                    sync.arrive_and_wait();
+                    const double m = *std::max_element(maxima.begin(), maxima.end());
+                    sync.arrive_and_wait();
+                    return m;
+                };
+                results[r] = simloop::valueExceededInFraction(parts[r], c.fraction, sum, max);
+            });
+        for (std::thread& t : threads) t.join();
+        for (std::size_t r = 0; r < parts.size(); ++r)
+            EXPECT_EQ(results[r], one) << c.ranks << " ranks, fraction " << c.fraction << ", rank " << r;
+    }
+    // The value is one of the pairs' and of weight: at 3 % a change of the spread, not the tie at 50
+    // every seventh pair holds, nor the largest.
+    Pairs whole = field;
+    const double at3 = simloop::valueExceededInFraction(whole, 0.03);
+    EXPECT_TRUE(std::any_of(field.begin(), field.end(),
+                            [at3](const auto& v) { return v.first == at3 && v.second > 0.0; }));
+    EXPECT_LT(at3, std::max_element(field.begin(), field.end())->first);
+}
+
 // The step changes of the model: the worst cell's, or with a pore-volume fraction the pressure change
-// that only a smaller share of the pore volume exceeds (the saturation change stays the worst cell's).
+// that only a smaller share of the pore volume exceeds.
 TEST(NewtonLoopBodies, StepChangesAtTheWorstCellOrAPoreVolumeFraction) {
     modeltest::ModelFixture<3> f;
     f.setUniform(20e6, 0.3, 0.2, kThreePhase);
@@ -718,10 +789,9 @@ TEST(NewtonLoopBodies, StepChangesAtTheWorstCellOrAPoreVolumeFraction) {
     const double pv[3] = {f.model->cells[0].poreVolume, f.model->cells[1].poreVolume,
                           f.model->cells[2].poreVolume};
     const double fraction = (std::max(pv[0], pv[1]) + 0.1 * std::min({pv[0], pv[1], pv[2]})) / total;
-    const simloop::StepChanges part = simloop::stepChanges<3>(*f.model, p0, s0, t0, fraction);
-    EXPECT_NEAR(part.pressure, 1e6, 1e-6);
-    EXPECT_NEAR(part.saturation, 0.2, 1e-12);
-    EXPECT_EQ(part.temperature, 0.0);
+    const double part = simloop::pressureChangeExceededInFraction<3>(
+        *f.model, p0, fraction, [](std::int64_t v) { return v; }, [](double v) { return v; });
+    EXPECT_NEAR(part, 1e6, 1e-6);
 }
 
 // The limits of the model's Newton update, the one implementation the iteration calls.
