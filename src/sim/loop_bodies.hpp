@@ -193,8 +193,8 @@ double valueExceededInFraction(std::vector<std::pair<double, double>>& values, d
         return count == 0 ? 0 : running[count - 1];
     };
     const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
-    std::uint64_t lo = 0;                        // 0.0: the whole weight, more than the allowed
-    std::uint64_t hi = bits(largestValue) + 1;   // above every value: no weight
+    std::uint64_t lo = 0;                       // 0.0: the whole weight, more than the allowed
+    std::uint64_t hi = bits(largestValue) + 1;  // above every value: no weight
     while (hi - lo > 1) {
         const std::uint64_t mid = lo + (hi - lo) / 2;
         if (static_cast<double>(sumOverRanks(weightAtLeast(std::bit_cast<double>(mid)))) > allowed)

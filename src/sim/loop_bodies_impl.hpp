@@ -53,8 +53,9 @@ StepChanges cellChanges(const Model<N>& model, const std::vector<double>& p0, co
 // cells (below ownedCells()) of every rank, the same for any number of ranks
 // (valueExceededInFraction with the given reductions over the ranks).
 template <int N, class SumOverRanks, class MaxOverRanks>
-double pressureChangeExceededInFraction(const Model<N>& model, const std::vector<double>& p0, double pvFraction,
-                                        SumOverRanks&& sumOverRanks, MaxOverRanks&& maxOverRanks) {
+double pressureChangeExceededInFraction(const Model<N>& model, const std::vector<double>& p0,
+                                        double pvFraction, SumOverRanks&& sumOverRanks,
+                                        MaxOverRanks&& maxOverRanks) {
     const std::size_t owned =
         std::min({model.ownedCells(), model.primaryVariables().size() / N, p0.size(), model.cells.size()});
     std::vector<std::pair<double, double>> dp(owned);

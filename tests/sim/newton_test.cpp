@@ -716,8 +716,8 @@ TEST(NewtonLoopBodies, ValueExceededInAFractionIsTheSameOnAnyRankCount) {
         bool dealt;  // pairs dealt out one by one rather than in blocks
         double fraction;
     };
-    const Case cases[] = {{2, false, 0.03}, {3, true, 0.03}, {5, false, 0.001}, {8, true, 0.3},
-                          {4, false, 0.0},  {7, true, 0.0001}};
+    const Case cases[] = {{2, false, 0.03}, {3, true, 0.03}, {5, false, 0.001},
+                          {8, true, 0.3},   {4, false, 0.0}, {7, true, 0.0001}};
     for (const Case& c : cases) {
         Pairs whole = field;
         const double one = simloop::valueExceededInFraction(whole, c.fraction);
