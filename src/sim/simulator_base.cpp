@@ -418,7 +418,7 @@ RunStats SimulatorBase::run() {
         releaseSetUpArrays();
     if (releaseConnectionCentres && !model->readsConnectionCentresLater()) releaseConnectionCentres();
 
-    const StepControl control = stepControlOf(*caseSpec, options, verbose);
+    const StepControl control = stepControlOf(*caseSpec, options, verbose, newtonSettings().largeModel);
     StepHost host{*this, t};
     double reportedUpTo = t;  // the time of the last report written
     bool stopped = false;     // by a termination request, before the schedule's end

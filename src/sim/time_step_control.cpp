@@ -9,8 +9,10 @@
 
 namespace zan {
 
-StepControl stepControlOf(const CaseSpec& caseSpec, const SimulatorOptions& options, std::int32_t verbose) {
+StepControl stepControlOf(const CaseSpec& caseSpec, const SimulatorOptions& options, std::int32_t verbose,
+                          bool largeModel) {
     StepControl c;
+    c.landingStretch = largeModel ? kLargeModelLandingStretch : 1.0;
     c.dtMax = caseSpec.maxTimeStep;
     c.dtMin = caseSpec.minTimeStep;
     c.dtCut = options.dtCut;
@@ -27,9 +29,9 @@ StepControl stepControlOf(const CaseSpec& caseSpec, const SimulatorOptions& opti
     return c;
 }
 
-double landingStepSize(double remaining, double dtNext, double dtMax) {
+double landingStepSize(double remaining, double dtNext, double dtMax, double stretch) {
     double dt = std::min(dtMax, dtNext);
-    if (dt > remaining)
+    if (dt >= remaining || (stretch * dt >= remaining && remaining <= dtMax))
         dt = remaining;
     else if (remaining < 2.0 * dt && remaining > dt)
         dt = 0.5 * remaining;

@@ -38,6 +38,7 @@ struct StepControl {
     double failGrowFactor = kDefaultFailGrowthFactor;
     std::int32_t maxSteps = kDefaultMaxSteps;
     std::int32_t verbose = 1;
+    double landingStretch = 1.0;  // a report time this many proposed steps ahead is reached in one step
 };
 
 // In a model of more than 200000 cell unknowns the *NORM pressure target holds at the pressure change
@@ -46,7 +47,14 @@ struct StepControl {
 // steps at their drawdown. The saturation and temperature targets keep the worst cell (a front).
 inline constexpr double kLargeModelChangeFraction = 0.03;
 
-StepControl stepControlOf(const CaseSpec& caseSpec, const SimulatorOptions& options, std::int32_t verbose);
+// In such a model a report time at most a tenth of a step beyond the proposed step is reached in one
+// step, stretched, rather than in two halves: each step of a large model is dear, and the targets'
+// rule proposes a step whose changes stay below the targets.
+inline constexpr double kLargeModelLandingStretch = 1.1;
+
+// `largeModel`: more than 200000 cell unknowns (NewtonSettings::largeModel).
+StepControl stepControlOf(const CaseSpec& caseSpec, const SimulatorOptions& options, std::int32_t verbose,
+                          bool largeModel = false);
 
 // Largest changes of the last converged step and its Newton iterations.
 struct StepChanges {
@@ -83,9 +91,10 @@ struct StepChangeMeasures {
 };
 
 // Size of the next attempt with the report time `remaining` seconds ahead: the proposed step bounded
-// by DTMAX, the whole remainder when it fits, and half the remainder when it is less than two steps,
-// so that the report time is reached in two even steps rather than a full step and a short one.
-double landingStepSize(double remaining, double dtNext, double dtMax);
+// by DTMAX, the whole remainder when it fits or, within DTMAX, when it is at most `stretch` proposed
+// steps, and half the remainder when it is less than two steps, so that the report time is reached
+// in two even steps rather than a full step and a short one.
+double landingStepSize(double remaining, double dtNext, double dtMax, double stretch = 1.0);
 
 // The step proposed after an accepted step of length dt: growth by at most 2, limited by the *NORM
 // targets and, when on, by the Newton-iteration rule; within `failGrowLeft` steps after a failure
@@ -122,7 +131,7 @@ AdvanceResult advanceToReportTime(Host& host, const StepControl& control, double
     std::int32_t& failGrowLeft = measures.failGrowLeft;
     while (t < reportTime - 1e-6) {
         const double wanted = std::min(control.dtMax, dtNext);
-        double dt = landingStepSize(reportTime - t, dtNext, control.dtMax);
+        double dt = landingStepSize(reportTime - t, dtNext, control.dtMax, control.landingStretch);
         bool cut = false;
         std::string lastError;
         for (;;) {

@@ -103,6 +103,11 @@ TEST(SimulatorLoop, StepSizesFollowLandingGrowthAndFailureRules) {
     capped.dtMax = 5 * kDay;
     StepControl pressureTarget = quietControl();
     pressureTarget.normPressure = 1e5;
+    // A large model's landing: a report up to 1.1 proposed steps ahead in one step, within DTMAX.
+    StepControl stretched = quietControl();
+    stretched.landingStretch = kLargeModelLandingStretch;
+    StepControl stretchedAtDtMax = stretched;
+    stretchedAtDtMax.dtMax = kDay;
     StepControl failGrow = quietControl();
     failGrow.failGrowSteps = 3;
     failGrow.failGrowFactor = 1.5;
@@ -138,6 +143,15 @@ TEST(SimulatorLoop, StepSizesFollowLandingGrowthAndFailureRules) {
          0},
         {"a report 1.05 steps ahead is reached in two halves", quietControl(), {}, {1.05}, {0.525, 0.525}, 0},
         {"a report 1.5 steps ahead is reached in two halves", quietControl(), {}, {1.5}, {0.75, 0.75}, 0},
+        {"stretched landing: a report 1.05 steps ahead in one step", stretched, {}, {1.05}, {1.05}, 0},
+        {"stretched landing: a report 1.1 steps ahead in one step", stretched, {}, {1.1}, {1.1}, 0},
+        {"stretched landing: a report 1.15 steps ahead in two halves",
+         stretched,
+         {},
+         {1.15},
+         {0.575, 0.575},
+         0},
+        {"stretched landing never passes DTMAX", stretchedAtDtMax, {}, {1.05}, {0.525, 0.525}, 0},
         {"a pressure change at the *NORM target keeps the step",
          pressureTarget,
          pressureHost,
