@@ -38,6 +38,19 @@ double landingStepSize(double remaining, double dtNext, double dtMax, double str
     return dt;
 }
 
+double landingStretchOf(const StepControl& control, const StepChangeMeasures& measures, double remaining) {
+    if (!(control.landingStretch > 1.0) || !measures.proposedByStep || measures.lastStepShortened ||
+        !(measures.lastStep > 0.0))
+        return 1.0;
+    const double scale = remaining / measures.lastStep;
+    const double targets[3] = {control.normPressure, control.normSaturation, control.normTemperature};
+    const StepChanges& last = measures.lastStepChanges;
+    const double change[3] = {last.pressure, last.saturation, last.temperature};
+    for (int i = 0; i < 3; ++i)
+        if (targets[i] > 0.0 && scale * change[i] > targets[i]) return 1.0;
+    return control.landingStretch;
+}
+
 double nextStepSize(const StepControl& control, double dt, const StepChanges& changes,
                     std::int32_t& failGrowLeft) {
     double f = 2.0;

@@ -38,7 +38,8 @@ struct StepControl {
     double failGrowFactor = kDefaultFailGrowthFactor;
     std::int32_t maxSteps = kDefaultMaxSteps;
     std::int32_t verbose = 1;
-    double landingStretch = 1.0;  // a report time this many proposed steps ahead is reached in one step
+    // A report time up to this many proposed steps ahead may be reached in one step (landingStretchOf).
+    double landingStretch = 1.0;
 };
 
 // In a model of more than 200000 cell unknowns the *NORM pressure target holds at the pressure change
@@ -48,8 +49,8 @@ struct StepControl {
 inline constexpr double kLargeModelChangeFraction = 0.03;
 
 // In such a model a report time at most a tenth of a step beyond the proposed step is reached in one
-// step, stretched, rather than in two halves: each step of a large model is dear, and the targets'
-// rule proposes a step whose changes stay below the targets.
+// step, stretched, rather than in two halves, when the last step's changes scaled up to it stay within
+// the *NORM targets: each step of a large model is dear.
 inline constexpr double kLargeModelLandingStretch = 1.1;
 
 // `largeModel`: more than 200000 cell unknowns (NewtonSettings::largeModel).
@@ -84,6 +85,10 @@ struct StepChangeMeasures {
     // The proposed step came from an accepted step (false for the run's first step, a report
     // entry's step hint, and until the first step after them is accepted).
     bool proposedByStep = false;
+    // The last accepted step (s; 0 until one is accepted in this process) and its changes.
+    double lastStep = 0.0;
+    StepChanges lastStepChanges;
+    bool lastStepShortened = false;  // by a landing on a report time or a cut
     double failGrowFactor = kDefaultFailGrowthFactor;
     std::vector<double> startPressure;
     std::vector<double> startSaturation;
@@ -95,6 +100,13 @@ struct StepChangeMeasures {
 // steps, and half the remainder when it is less than two steps, so that the report time is reached
 // in two even steps rather than a full step and a short one.
 double landingStepSize(double remaining, double dtNext, double dtMax, double stretch = 1.0);
+
+// The stretch landingStepSize may take towards a report time `remaining` seconds ahead: the control's
+// landingStretch when the last accepted step was a whole proposed step (not shortened by a landing or
+// a cut) that proposed the next, and its changes, scaled from its length to `remaining`, are within
+// every *NORM target that is on; otherwise 1. A shortened step's changes scaled up (twice, after two
+// even landing steps) do not measure the stretched step.
+double landingStretchOf(const StepControl& control, const StepChangeMeasures& measures, double remaining);
 
 // The step proposed after an accepted step of length dt: growth by at most 2, limited by the *NORM
 // targets and, when on, by the Newton-iteration rule; within `failGrowLeft` steps after a failure
@@ -131,7 +143,8 @@ AdvanceResult advanceToReportTime(Host& host, const StepControl& control, double
     std::int32_t& failGrowLeft = measures.failGrowLeft;
     while (t < reportTime - 1e-6) {
         const double wanted = std::min(control.dtMax, dtNext);
-        double dt = landingStepSize(reportTime - t, dtNext, control.dtMax, control.landingStretch);
+        double dt = landingStepSize(reportTime - t, dtNext, control.dtMax,
+                                    landingStretchOf(control, measures, reportTime - t));
         bool cut = false;
         std::string lastError;
         for (;;) {
@@ -166,9 +179,12 @@ AdvanceResult advanceToReportTime(Host& host, const StepControl& control, double
         t += dt;
         ++stats.steps;
         host.stepAccepted(t, dt);
-        dtNext = cut ? nextStepSize(control, dt, host.stepChanges(), failGrowLeft)
-                     : acceptedStepSize(control, dt, wanted, measures.proposedByStep, host.stepChanges(),
-                                        failGrowLeft);
+        const StepChanges changes = host.stepChanges();
+        measures.lastStep = dt;
+        measures.lastStepChanges = changes;
+        measures.lastStepShortened = dt < wanted;
+        dtNext = cut ? nextStepSize(control, dt, changes, failGrowLeft)
+                     : acceptedStepSize(control, dt, wanted, measures.proposedByStep, changes, failGrowLeft);
         measures.proposedByStep = true;
         host.stepSaved();
         const std::int32_t r = host.monitorResult(t);

@@ -105,9 +105,16 @@ TEST(SimulatorLoop, StepSizesFollowLandingGrowthAndFailureRules) {
     pressureTarget.normPressure = 1e5;
     // A large model's landing: a report up to 1.1 proposed steps ahead in one step, within DTMAX.
     StepControl stretched = quietControl();
+    stretched.normPressure = 1e5;
     stretched.landingStretch = kLargeModelLandingStretch;
     StepControl stretchedAtDtMax = stretched;
     stretchedAtDtMax.dtMax = kDay;
+    // Half the pressure target in every step (the rule proposes 1.5 times the step), and 0.9 of it
+    // (1.5 / 1.4 times, and a landing 1.05 of that ahead would take 1.0125 of the target).
+    ScriptedHost halfTarget;
+    halfTarget.changes.pressure = 0.5e5;
+    ScriptedHost nearTarget;
+    nearTarget.changes.pressure = 0.9e5;
     StepControl failGrow = quietControl();
     failGrow.failGrowSteps = 3;
     failGrow.failGrowFactor = 1.5;
@@ -143,15 +150,43 @@ TEST(SimulatorLoop, StepSizesFollowLandingGrowthAndFailureRules) {
          0},
         {"a report 1.05 steps ahead is reached in two halves", quietControl(), {}, {1.05}, {0.525, 0.525}, 0},
         {"a report 1.5 steps ahead is reached in two halves", quietControl(), {}, {1.5}, {0.75, 0.75}, 0},
-        {"stretched landing: a report 1.05 steps ahead in one step", stretched, {}, {1.05}, {1.05}, 0},
-        {"stretched landing: a report 1.1 steps ahead in one step", stretched, {}, {1.1}, {1.1}, 0},
+        {"stretched landing: a report 1.05 steps ahead in one step",
+         stretched,
+         halfTarget,
+         {1, 2.575},
+         {1, 1.575},
+         0},
+        {"stretched landing: a report 1.09 steps ahead in one step",
+         stretched,
+         halfTarget,
+         {1, 2.635},
+         {1, 1.635},
+         0},
         {"stretched landing: a report 1.15 steps ahead in two halves",
          stretched,
-         {},
-         {1.15},
-         {0.575, 0.575},
+         halfTarget,
+         {1, 2.725},
+         {1, 0.8625, 0.8625},
          0},
-        {"stretched landing never passes DTMAX", stretchedAtDtMax, {}, {1.05}, {0.525, 0.525}, 0},
+        {"stretched landing: not when the changes scaled up to it pass a target",
+         stretched,
+         nearTarget,
+         {1, 1.0 + 1.05 * 1.5 / 1.4},
+         {1, 0.525 * 1.5 / 1.4, 0.525 * 1.5 / 1.4},
+         0},
+        {"stretched landing: not without a step before it", stretched, halfTarget, {1.05}, {0.525, 0.525}, 0},
+        {"stretched landing: not after a step the landing shortened",
+         stretched,
+         halfTarget,
+         {0.75, 0.75 + 1.05 * 1.125},
+         {0.75, 0.525 * 1.125, 0.525 * 1.125},
+         0},
+        {"stretched landing never passes DTMAX",
+         stretchedAtDtMax,
+         halfTarget,
+         {1, 2.05},
+         {1, 0.525, 0.525},
+         0},
         {"a pressure change at the *NORM target keeps the step",
          pressureTarget,
          pressureHost,
