@@ -718,6 +718,7 @@ TEST(NewtonLoopBodies, ValueExceededInAFractionIsTheSameOnAnyRankCount) {
     };
     const Case cases[] = {{2, false, 0.03}, {3, true, 0.03}, {5, false, 0.001},
                           {8, true, 0.3},   {4, false, 0.0}, {7, true, 0.0001}};
+    int ownLargestDiffers = 0;
     for (const Case& c : cases) {
         Pairs whole = field;
         const double one = simloop::valueExceededInFraction(whole, c.fraction);
@@ -753,7 +754,13 @@ TEST(NewtonLoopBodies, ValueExceededInAFractionIsTheSameOnAnyRankCount) {
         for (std::thread& t : threads) t.join();
         for (std::size_t r = 0; r < parts.size(); ++r)
             EXPECT_EQ(results[r], one) << c.ranks << " ranks, fraction " << c.fraction << ", rank " << r;
+        // Each rank's own fraction, the largest over the ranks, is not the field's value.
+        double ownLargest = 0.0;
+        for (Pairs part : parts)
+            ownLargest = std::max(ownLargest, simloop::valueExceededInFraction(part, c.fraction));
+        if (c.fraction > 0.0) ownLargestDiffers += ownLargest != one ? 1 : 0;
     }
+    EXPECT_GT(ownLargestDiffers, 0);
     // The value is one of the pairs' and of weight: at 3 % a change of the spread, not the tie at 50
     // every seventh pair holds, nor the largest.
     Pairs whole = field;
