@@ -69,8 +69,10 @@ double adaptiveTolerance(double norm, double previousNorm, double previousTolera
     return std::min(hi, std::max(lo, e));
 }
 
-LinearSolveLadder::LinearSolveLadder(std::int32_t carriedSetUpMinRows)
+LinearSolveLadder::LinearSolveLadder(std::int32_t carriedSetUpMinRows,
+                                     std::int32_t carriedAcrossReportsMinRows)
     : carriedSetUpMinRows_(carriedSetUpMinRows),
+      carriedAcrossReportsMinRows_(carriedAcrossReportsMinRows),
       direct_(std::make_unique<DirectSolver>()),
       fgmres_(std::make_unique<FgmresWorkspace>()) {}
 
@@ -81,6 +83,11 @@ void LinearSolveLadder::startNewtonSolve() {
     previousTolerance_ = -1.0;
     newCall_ = true;
     switchedInStep_ = false;
+}
+
+void LinearSolveLadder::restartPoint() {
+    freshAfterRestartPoint_ = true;
+    slowFreshSolves_ = 0;
 }
 
 void LinearSolveLadder::stepUndone() {
@@ -199,14 +206,18 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     };
 
     // Within a Newton call a set-up is reused while its solves stay below reuseIterations; into a
-    // new call of the same report step it is carried only while it serves (saving the multigrid's
-    // full set-up per time step).
-    const bool serves = freshFgmresIterations_ >= 0 && in.reportStep == setUpReportStep_ &&
-                        blocks.rows >= carriedSetUpMinRows_ &&
-                        static_cast<double>(lastFgmresIterations_) <=
-                            kKeptIterationsGrowth * std::max<std::int32_t>(freshFgmresIterations_, 1);
+    // new call it is carried only while it serves (saving the multigrid's full set-up per time
+    // step), and never past a restart point.
+    const std::int32_t fresh = std::max<std::int32_t>(freshFgmresIterations_, 1);
+    const bool servesAcross = blocks.rows >= carriedAcrossReportsMinRows_ && lastFgmresIterations_ <= fresh;
+    const bool servesWithin = in.reportStep == setUpReportStep_ &&
+                              static_cast<double>(lastFgmresIterations_) <= kKeptIterationsGrowth * fresh;
+    const bool serves = freshFgmresIterations_ >= 0 && blocks.rows >= carriedSetUpMinRows_ &&
+                        (blocks.rows >= carriedAcrossReportsMinRows_ ? servesAcross : servesWithin);
     setUpReportStep_ = in.reportStep;
-    bool reuse = preconditionerValid_ && lastFgmresIterations_ < s.reuseIterations && (!newCall_ || serves);
+    bool reuse = preconditionerValid_ && !freshAfterRestartPoint_ &&
+                 lastFgmresIterations_ < s.reuseIterations && (!newCall_ || serves);
+    freshAfterRestartPoint_ = false;
     if (reuse && newCall_) setUpInEarlierCall_ = true;
     newCall_ = false;
     if (trueImpes_) refreshTrueImpes();

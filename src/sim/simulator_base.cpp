@@ -146,6 +146,8 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
         return;
     }
 
+    // A run resumed from this file starts on a fresh linear set-up: so does this run's next solve.
+    ladder.restartPoint();
     RestartBuffer buffer;
     std::string components;
     for (const FluidComponent& c : model->fluidComponents()) components += c.name + "\n";

@@ -171,9 +171,11 @@ struct LadderRun {
     bool directOnly = false;
     std::size_t reportStep = 0;
 
-    // `carryMinRows`: the ladder's smallest system whose set-up is carried into a new Newton call.
-    explicit LadderRun(std::int32_t carryMinRows = LinearSolveLadder::kCarriedSetUpMinRows)
-        : ladder(carryMinRows) {
+    // `carryMinRows`, `acrossMinRows`: the ladder's smallest system whose set-up is carried into a
+    // new Newton call, and into one of a later report step.
+    explicit LadderRun(std::int32_t carryMinRows = LinearSolveLadder::kCarriedSetUpMinRows,
+                       std::int32_t acrossMinRows = LinearSolveLadder::kCarriedAcrossReportsMinRows)
+        : ladder(carryMinRows, acrossMinRows) {
         options.directBelow = 0;  // every system goes to the iterative solver
         linear.maxIterations = 2;
         linear.restart = 2;
@@ -253,67 +255,130 @@ TEST(LinearSolveLadder, SwitchToTrueImpesIsForTheRestOfTheRun) {
 }
 
 TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
-    // Each case: the smallest system carried (kRows: this one is), solves with a new Newton call
-    // before those marked, in the report steps listed (none: all in the first); the set-ups (true:
-    // reused) and the weights of the preconditioners made. A kept set-up acts as the identity when
-    // `stale`: its solves then take many iterations (enough of them allowed) or fail (two allowed).
+    // Each case: the smallest system carried (kRows: this one is) and carried across report steps,
+    // solves with a new Newton call before those marked, in the report steps listed (none: all in
+    // the first) and with a restart point before those marked (none: no restart point); the set-ups
+    // (true: reused) and the weights of the preconditioners made. A kept set-up acts as the identity
+    // when `stale`: its solves then take many iterations (enough of them allowed) or fail (two
+    // allowed).
     struct Case {
         const char* what;
         std::int32_t carryMinRows;
+        std::int32_t acrossMinRows;
         bool stale;
         std::int32_t maxIterations;
         std::vector<bool> newCall;
         std::vector<std::size_t> reportSteps;
+        std::vector<bool> restartPoint;
         std::vector<bool> setups;
         std::vector<CprWeights> created;
     };
     const CprWeights tm = CprWeights::TotalMass, ti = CprWeights::TrueImpes;
     const std::vector<bool> twoCalls = {false, false, true, false};
     const Case cases[] = {
-        {"kept while as fast as fresh", kRows, false, 2, twoCalls, {}, {false, true, true, true}, {tm}},
+        {"kept while as fast as fresh",
+         kRows,
+         kRows,
+         false,
+         2,
+         twoCalls,
+         {},
+         {},
+         {false, true, true, true},
+         {tm}},
         {"a smaller system is set up anew in each call",
+         kRows + 1,
          kRows + 1,
          false,
          2,
          twoCalls,
          {},
+         {},
          {false, true, false, true},
          {tm}},
-        {"set up anew in a new report step",
+        {"carried into a later report step",
+         kRows,
          kRows,
          false,
          2,
          {false, true, true, true},
          {0, 0, 1, 1},
+         {},
+         {false, true, true, true},
+         {tm}},
+        {"a system below the carry across report steps is set up anew in a later one",
+         kRows,
+         kRows + 1,
+         false,
+         2,
+         {false, true, true, true},
+         {0, 0, 1, 1},
+         {},
          {false, true, false, true},
          {tm}},
+        {"set up anew after a restart point",
+         kRows,
+         kRows,
+         false,
+         2,
+         {false, true, true, true},
+         {},
+         {false, false, true, false},
+         {false, true, false, true},
+         {tm}},
+        {"a restart point within a call sets up anew",
+         kRows,
+         kRows,
+         false,
+         2,
+         {false, false, false},
+         {},
+         {false, true, false},
+         {false, false, true},
+         {tm}},
         {"set up anew after its solves slowed down",
+         kRows,
          kRows,
          true,
          200,
          {false, false, true},
          {},
+         {},
+         {false, true, false},
+         {tm}},
+        {"slowed down in the same report step on a system not carried across",
+         kRows,
+         kRows + 1,
+         true,
+         200,
+         {false, false, true},
+         {},
+         {},
          {false, true, false},
          {tm}},
         {"a failure on a kept set-up sets up anew",
+         kRows,
          kRows,
          true,
          2,
          {false, true},
          {},
+         {},
          {false, true, false},
          {tm}},
         {"a failure on one of the same call switches weights",
+         kRows,
          kRows,
          true,
          2,
          {false, false},
          {},
+         {},
          {false, true, false},
          {tm, ti}},
     };
     for (const Case& c : cases) {
-        LadderRun run(c.carryMinRows);
+        LadderRun run(c.carryMinRows, c.acrossMinRows);
         run.host.exactFor = {tm, ti};
         run.host.staleWhenReused = c.stale;
         run.linear.maxIterations = c.maxIterations;
@@ -322,6 +387,7 @@ TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
         for (std::size_t k = 0; k < c.newCall.size(); ++k) {
             if (c.newCall[k]) run.ladder.startNewtonSolve();
             run.reportStep = k < c.reportSteps.size() ? c.reportSteps[k] : 0;
+            if (k < c.restartPoint.size() && c.restartPoint[k]) run.ladder.restartPoint();
             ASSERT_TRUE(run.solve()) << c.what;
             EXPECT_LT(run.host.error(run.update), 1e-8) << c.what;
         }
@@ -392,19 +458,22 @@ TEST(LinearSolveLadder, SwitchInAnUndoneStepIsWithdrawn) {
 TEST(LinearSolveLadder, SlowSolvesInARowSwitchToTrueImpes) {
     // Each solve is slow (the identity preconditioner: more than 20 iterations, converged) or fast
     // (exact: one iteration, so the next set-up is a reuse, which counts neither way). Three slow
-    // solves on fresh set-ups in a row switch the weights; a fast fresh one in between starts the
-    // count again; chosen weights are never switched.
+    // solves on fresh set-ups in a row switch the weights; a fast fresh one in between, or a restart
+    // point (before the solve marked; a run resumed there counts from none), starts the count again;
+    // chosen weights are never switched.
     struct Case {
         const char* what;
         std::vector<bool> slow;
         bool chosen;
         std::vector<CprWeights> created;
+        std::size_t restartBefore = 0;  // 0: none
     };
     const CprWeights tm = CprWeights::TotalMass, ti = CprWeights::TrueImpes, qi = CprWeights::QuasiImpes;
     const Case cases[] = {
         {"two slow solves", {true, true}, false, {tm}},
         {"three slow solves", {true, true, true}, false, {tm, ti}},
         {"a fast one between", {true, true, false, true, true, true}, false, {tm}},
+        {"a restart point between", {true, true, true, true}, false, {tm}, 2},
         {"three slow solves with chosen weights", {true, true, true, true}, true, {qi}},
     };
     for (const Case& c : cases) {
@@ -415,7 +484,9 @@ TEST(LinearSolveLadder, SlowSolvesInARowSwitchToTrueImpes) {
             run.linear.weights = "qimpes";
             run.linear.weightsChosen = true;
         }
-        for (const bool slow : c.slow) {
+        for (std::size_t k = 0; k < c.slow.size(); ++k) {
+            const bool slow = c.slow[k];
+            if (c.restartBefore > 0 && k == c.restartBefore) run.ladder.restartPoint();
             run.host.exactFor = slow ? std::set<CprWeights>{} : std::set<CprWeights>{tm, qi};
             ASSERT_TRUE(run.solve()) << c.what;
             if (slow) {

@@ -1,6 +1,7 @@
 // Resuming a run from a restart file: the base table rows carried up to the restart time, a resumed
 // SPE1 run that reproduces the continuous run digit for digit (also under the base run's own output
-// prefix), and refused restarts that leave every file of the base run as it was.
+// prefix), the same for SPE9, whose linear set-ups are carried from one Newton call to the next, and
+// refused restarts that leave every file of the base run as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,6 +88,25 @@ class RunRestartSpe1 : public testing::ScratchFolderTest {
         return texts;
     }
 
+    // Runs `deck` resumed from `rst` into `out`, which must exit with 0 and say that it resumed at
+    // `where` ("59 d (report 2; ").
+    testing::ProgramResult resumeFrom(const std::string& deck, const std::string& rst, const std::string& out,
+                                      double tend, const std::string& where) const {
+        testing::ProgramResult r = zansim(deck, out, tend, {"--restart", rst});
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("restart: resumed from " + rst + " at t = " + where), std::string::npos)
+            << r.out;
+        return r;
+    }
+
+    // The summary, mass and well-completion tables of two runs, byte for byte.
+    static void expectSameTables(const std::vector<std::string>& got,
+                                 const std::vector<std::string>& expected) {
+        EXPECT_EQ(got[0], expected[0]) << "summary";
+        EXPECT_EQ(got[1], expected[1]) << "masses";
+        EXPECT_EQ(got[2], expected[2]) << "well completions";
+    }
+
     static std::size_t lineCount(const std::string& text) {
         return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     }
@@ -97,22 +117,30 @@ TEST_F(RunRestartSpe1, ResumedRunReproducesTheContinuousRun) {
     const std::vector<std::string> base = tables(prefix("base"));
     ASSERT_EQ(lineCount(base[0]), 7u);  // header, time zero and five reports
 
-    const std::string rst = prefix("base") + "_0002.rst";
-    const auto r = zansim(kSpe1Deck, prefix("resumed"), 150, {"--restart", rst});
-    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("restart: resumed from " + rst + " at t = 59 d (report 2; "), std::string::npos)
-        << r.out;
+    const auto r =
+        resumeFrom(kSpe1Deck, prefix("base") + "_0002.rst", prefix("resumed"), 150, "59 d (report 2; ");
     // Reports 3 to 5 only: no time-zero row or step of its own.
     EXPECT_EQ(r.out.find("t =     59.000 d"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("t =     90.000 d"), std::string::npos) << r.out;
 
-    const std::vector<std::string> resumed = tables(prefix("resumed"));
-    EXPECT_EQ(resumed[0], base[0]) << "summary";
-    EXPECT_EQ(resumed[1], base[1]) << "masses";
-    EXPECT_EQ(resumed[2], base[2]) << "well completions";
+    expectSameTables(tables(prefix("resumed")), base);
     EXPECT_TRUE(fs::exists(prefix("resumed") + ".sres.h5"));
     // The mass balance holds across the restart as it does in the continuous run.
     EXPECT_NE(r.out.find("mass balance"), std::string::npos);
+}
+
+// SPE9 (9000 cells) carries its linear set-up into later Newton calls and report steps, except past a
+// report whose restart file is written: resumed from that file, on a fresh set-up, the run takes the
+// path of the continuous run digit for digit.
+TEST_F(RunRestartSpe1, ResumedSpe9RunReproducesTheContinuousRun) {
+    const std::string deck = testing::spe9ExampleDeck();
+    const auto base = zansim(deck, prefix("spe9"), 60, {"--write-restart", "3", "--keep-restarts"});
+    ASSERT_EQ(base.exitCode, 0) << base.out << base.err;
+    const std::vector<std::string> tablesBase = tables(prefix("spe9"));
+    ASSERT_EQ(lineCount(tablesBase[0]), 8u);  // header, time zero and six reports
+
+    resumeFrom(deck, prefix("spe9") + "_0003.rst", prefix("resumed9"), 60, "30 d (report 3; ");
+    expectSameTables(tables(prefix("resumed9")), tablesBase);
 }
 
 TEST_F(RunRestartSpe1, ResumingUnderTheBaseRunsPrefixKeepsItsRows) {
@@ -120,10 +148,7 @@ TEST_F(RunRestartSpe1, ResumingUnderTheBaseRunsPrefixKeepsItsRows) {
     const std::vector<std::string> base = tables(prefix("base"));
     const auto r = zansim(kSpe1Deck, prefix("base"), 150, {"--restart", prefix("base") + "_0004.rst"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    const std::vector<std::string> after = tables(prefix("base"));
-    EXPECT_EQ(after[0], base[0]) << "summary";
-    EXPECT_EQ(after[1], base[1]) << "masses";
-    EXPECT_EQ(after[2], base[2]) << "well completions";
+    expectSameTables(tables(prefix("base")), base);
 }
 
 TEST_F(RunRestartSpe1, RefusedRestartLeavesTheBaseRunUntouched) {
