@@ -6,6 +6,7 @@
 // the step is undone; the direct fallback, a retry with doubled effort, an inexact update); the same
 // switch after a run of slow solves on fresh set-ups. The ladder owns the solvers' workspaces and
 // the row scales; the host owns the matrix, the CPR preconditioner and the right-hand side.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,11 +14,14 @@
 #include <vector>
 
 #include "core/developer_options.hpp"
+#include "output/restart_file.hpp"
 #include "sim/run_stats.hpp"
 #include "solvers/fgmres.hpp"
+#include "solvers/sparse_kernels.hpp"
 
 namespace zan {
 
+class AmgHierarchy;
 struct AmgOptions;
 struct DirectSolver;
 struct FgmresWorkspace;
@@ -55,6 +59,9 @@ class LinearSolveHost {
     // Memory of the host's that nothing reads until the solve returns (neither the matrix nor the
     // right-hand side): the iterative solves may keep vectors in it. None by default.
     virtual std::vector<std::span<double>> spareSolveMemory() { return {}; }
+    // The multigrid hierarchies of the preconditioner (pressure, then temperature; null: none), whose
+    // sources restart files carry. None by default.
+    virtual std::array<AmgHierarchy*, 2> preconditionerHierarchies() { return {}; }
 
   protected:
     ~LinearSolveHost() = default;
@@ -100,10 +107,16 @@ class LinearSolveLadder {
     // A new Newton call: the adaptive tolerance starts over; the preconditioner's set-up is carried
     // into the call only while it serves (see kCarriedAcrossReportsMinRows).
     void startNewtonSolve();
-    // The run may resume here from a restart file, whose run starts on a fresh set-up: the next solve
-    // sets up anew too (and the count of slow fresh solves starts over), so that the resumed run
-    // takes the path of this one.
-    void restartPoint();
+    // Restart files carry what the next solve reads: the weights, the counters of the carry rule and
+    // of slow fresh solves, and, for a set-up that may be carried across report steps, the matrices
+    // its multigrid hierarchies were built from, from which a resumed run builds them again; so the
+    // resumed run takes the path of the continuous one, which writing the file leaves as it was.
+    // Runs that write restart files keep a copy of each such matrix (keepSetUpSources).
+    void keepSetUpSources(bool keep) { keepSources_ = keep; }
+    void writeRestart(LinearSolveHost& host, RestartBuffer& buffer) const;
+    // A file without these records (written before they were kept) resumes on a fresh set-up with
+    // the counts from none. Throws the file's located error for a record of a bad layout or size.
+    void readRestart(const RestartFile& file);
     // The step of the last Newton call was undone: a switch to true-IMPES weights after a failure
     // in it is withdrawn, from the next solve on.
     void stepUndone();
@@ -149,11 +162,24 @@ class LinearSolveLadder {
     bool newCall_ = true;                      // no solve yet in this Newton call
     bool setUpInEarlierCall_ = false;          // the current set-up was made before this Newton call
     std::size_t setUpReportStep_ = 0;          // the schedule entry of the last solve
-    bool freshAfterRestartPoint_ = false;      // restartPoint() since the last iterative solve
     std::int32_t slowFreshSolves_ = 0;  // slow solves on fresh set-ups in a row, before a weights switch
     bool switchedInStep_ = false;       // a failure switched the weights in this Newton call
     bool withdrawSwitch_ = false;       // the next solve takes weightsBeforeSwitch_ again
     CprWeights weightsBeforeSwitch_{};
+    // The weights of the preconditioner a resumed run makes first; -1: the initial ones.
+    std::int32_t restoredWeights_ = -1;
+    // Per hierarchy: the build it was copied at and the values of its finest matrix as built (its
+    // pattern is the finest level's while that build stands).
+    struct KeptSource {
+        std::uint64_t buildId = 0;
+        std::vector<double> values;
+    };
+    bool keepSources_ = false;
+    std::array<KeptSource, 2> kept_;
+    // Sources read from a restart file, built by the first solve that keeps its set-up.
+    std::array<CsrMatrix, 2> pending_;
+    // Copies the finest matrices of the hierarchies built since the last copy.
+    void keepSources(LinearSolveHost& host);
 };
 
 }  // namespace zan

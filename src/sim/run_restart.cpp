@@ -207,6 +207,7 @@ void SimulatorBase::restoreRun() {
         stepMeasures.failGrowLeft = counter(5);
         stepMeasures.stagnantSteps = counter(6);
         ladder.setLastFgmresIterations(counter(7));
+        ladder.readRestart(file);
 
         heatLossCum = file.getDouble("sim.heatLossCum");
         s.massStart = file.getDoubles("sim.massStart");
