@@ -231,13 +231,17 @@ bool ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
 
     // A schedule entry that keeps the wells' perforations builds what the last build made: the
     // caller's pattern (and the connections' block positions, which only this build writes) serves
-    // again once checked against the current inputs.
+    // again once checked against the current inputs; without the check when those are the inputs of
+    // the last build or check.
     BlockStructureKey& key = structureKey_;
-    if (key.valid && key.cells == n && !twoRings && blockStructureServes(n, rows, rowPtr, colIdx, diagPos)) {
+    if (key.valid && key.cells == n && !twoRings && rows == n &&
+        (keepStructureInputs(rowPtr, colIdx, diagPos) ||
+         blockStructureServes(n, rows, rowPtr, colIdx, diagPos))) {
         upwind.assign(3 * conns.size(), 0);
         return true;
     }
     key.valid = false;  // until this build has finished
+    key.inputsKept = false;
 
     // The column lists of all rows in one array (row c at [start[c], start[c + 1])), with repeats,
     // sorted and made unique below.
@@ -359,7 +363,38 @@ bool ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
 
     key.cells = n;
     key.valid = !twoRings;
+    if (key.valid) keepStructureInputs(rowPtr, colIdx, diagPos);
     return false;
+}
+
+bool ModelBase::keepStructureInputs(const std::vector<std::int32_t>& rowPtr,
+                                    const std::vector<std::int32_t>& colIdx,
+                                    const std::vector<std::int32_t>& diagPos) {
+    BlockStructureKey& key = structureKey_;
+    std::vector<std::int32_t> perforations;
+    for (const Well& well : wells) {
+        perforations.push_back(static_cast<std::int32_t>(well.perforations.size()));
+        for (const Perforation& p : well.perforations) perforations.push_back(p.cell);
+    }
+    // FNV-1a over the words of each array in one pass, and its length after it.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    const auto add = [&hash](std::uint64_t word) { hash = (hash ^ word) * 0x100000001b3ULL; };
+    const std::vector<std::int32_t>* arrays[] = {
+        &rowPtr, &colIdx, &diagPos, &grid.cellConnections, &grid.cellConnectionStart, &faces_.entryBlock};
+    for (const std::vector<std::int32_t>* v : arrays) {
+        for (const std::int32_t x : *v) add(static_cast<std::uint32_t>(x));
+        add(v->size());
+    }
+    for (const CellConnection& c : grid.connections)
+        add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.cell1)) << 32 |
+            static_cast<std::uint32_t>(c.cell2));
+    add(grid.connections.size());
+    add(faces_.connections);
+    const bool same = key.inputsKept && key.inputsHash == hash && key.perforations == perforations;
+    key.perforations = std::move(perforations);
+    key.inputsHash = hash;
+    key.inputsKept = true;
+    return same;
 }
 
 bool ModelBase::blockStructureServes(int n, std::int32_t rows, const std::vector<std::int32_t>& rowPtr,

@@ -367,6 +367,14 @@ class ModelBase {
     struct BlockStructureKey {
         bool valid = false;
         int cells = 0;
+        // The inputs that the last build, or the last check that found the pattern served, saw: the
+        // wells' perforated cells (per well their count, then the cells), and a hash of everything
+        // else the check reads (the pattern's arrays, the connections' cells, their per-cell index and
+        // entry blocks). A build with the same inputs hands the pattern out without the check, whose
+        // reads of the connections in cell order miss the caches.
+        std::vector<std::int32_t> perforations;
+        std::uint64_t inputsHash = 0;
+        bool inputsKept = false;
     };
     BlockStructureKey structureKey_;
     NewtonTrack newton_;
@@ -394,6 +402,9 @@ class ModelBase {
     bool blockStructureServes(int n, std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
                               const std::vector<std::int32_t>& colIdx,
                               const std::vector<std::int32_t>& diagPos) const;
+    // Keeps the inputs of this pattern now in the key; whether they are those it kept before.
+    bool keepStructureInputs(const std::vector<std::int32_t>& rowPtr, const std::vector<std::int32_t>& colIdx,
+                             const std::vector<std::int32_t>& diagPos);
 
     std::int32_t ownedCells_ = -1;  // -1: every cell
     RankReduction rankSums_ = nullptr;

@@ -281,6 +281,16 @@ std::string RestartFile::getString(const std::string& name) const {
     return std::string(rec.payload.begin(), rec.payload.end());
 }
 
+std::vector<std::int32_t> RestartFile::getInt32Elements(const std::string& name) const {
+    const RestartRecord& rec = record(name, kRestartElements);
+    constexpr std::size_t s = sizeof(std::int32_t);
+    if (rec.payload.size() < 8 || getLe(rec.payload.data(), 8) != s || (rec.payload.size() - 8) % s != 0)
+        fail("record '" + name + "' is not an array of 32-bit integers");
+    std::vector<std::int32_t> values((rec.payload.size() - 8) / s);
+    if (!values.empty()) std::memcpy(values.data(), rec.payload.data() + 8, values.size() * s);
+    return values;
+}
+
 std::vector<HysteresisState> RestartFile::getHysteresisStates(const std::string& name) const {
     const RestartRecord& rec = record(name, kRestartElements);
     if (rec.payload.size() < 8) fail("corrupt record '" + name + "'");

@@ -109,6 +109,8 @@ class RestartFile {
     std::int64_t getInt(const std::string& name) const;
     std::string getString(const std::string& name) const;
     std::vector<HysteresisState> getHysteresisStates(const std::string& name) const;
+    // A type-5 record of 32-bit signed integers (appendRestartElements of std::int32_t).
+    std::vector<std::int32_t> getInt32Elements(const std::string& name) const;
     // The map stored by appendRestartMap under `name`.
     std::map<std::string, std::vector<double>> getDoubleMap(const std::string& name) const;
     // A type-1 record into `values`, whose size must equal the record's element count.

@@ -147,6 +147,12 @@ std::vector<std::span<double>> Simulator<N>::spareSolveMemory() {
 }
 
 template <int N>
+std::array<AmgHierarchy*, 2> Simulator<N>::preconditionerHierarchies() {
+    if (cpr == nullptr) return {};
+    return {&cpr->pressureAmg, cpr->thermalStage ? &cpr->temperatureAmg : nullptr};
+}
+
+template <int N>
 void Simulator<N>::releaseAssemblyRecords() {
     for (const std::span<double> records : model->lendAssemblyRecords())
         releasePages(records.data(), records.size_bytes());

@@ -7,10 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/profile.hpp"
+#include "output/restart_file.hpp"
 #include "sim/loop_bodies.hpp"
 #include "solvers/amg.hpp"
 #include "solvers/cpr.hpp"
@@ -69,8 +73,10 @@ double adaptiveTolerance(double norm, double previousNorm, double previousTolera
     return std::min(hi, std::max(lo, e));
 }
 
-LinearSolveLadder::LinearSolveLadder(std::int32_t carriedSetUpMinRows)
+LinearSolveLadder::LinearSolveLadder(std::int32_t carriedSetUpMinRows,
+                                     std::int32_t carriedAcrossReportsMinRows)
     : carriedSetUpMinRows_(carriedSetUpMinRows),
+      carriedAcrossReportsMinRows_(carriedAcrossReportsMinRows),
       direct_(std::make_unique<DirectSolver>()),
       fgmres_(std::make_unique<FgmresWorkspace>()) {}
 
@@ -81,6 +87,125 @@ void LinearSolveLadder::startNewtonSolve() {
     previousTolerance_ = -1.0;
     newCall_ = true;
     switchedInStep_ = false;
+}
+
+namespace {
+
+// The restart records of the ladder: its counters, and the source matrices of the kept hierarchies.
+const char* const kStateRecord = "lin.state";
+constexpr std::size_t kStateEntries = 9;
+const char* const kSourceRecords[2] = {"lin.pressureSource", "lin.temperatureSource"};
+
+void appendSource(RestartBuffer& buffer, const std::string& name, const CsrMatrix& pattern,
+                  const std::vector<double>& values) {
+    appendRestartElements(buffer, name + ".rowPtr",
+                          std::vector<std::int32_t>(pattern.rowPtr.begin(), pattern.rowPtr.end()));
+    appendRestartElements(buffer, name + ".colIdx",
+                          std::vector<std::int32_t>(pattern.colIdx.begin(), pattern.colIdx.end()));
+    appendRestartDoubles(buffer, name + ".values", values);
+}
+
+// A square matrix as stored by appendSource; every size and index checked before use.
+CsrMatrix readSource(const RestartFile& file, const std::string& name) {
+    const std::vector<std::int32_t> rowPtr = file.getInt32Elements(name + ".rowPtr");
+    const std::vector<std::int32_t> colIdx = file.getInt32Elements(name + ".colIdx");
+    std::vector<double> values = file.getDoubles(name + ".values");
+    if (rowPtr.size() < 2 ||
+        rowPtr.size() - 1 > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        file.fail("record '" + name + ".rowPtr' has a bad size");
+    const auto rows = static_cast<std::int32_t>(rowPtr.size() - 1);
+    if (rowPtr.front() != 0 || static_cast<std::size_t>(rowPtr.back()) != colIdx.size())
+        file.fail("record '" + name + ".rowPtr' does not match '" + name + ".colIdx'");
+    for (std::size_t i = 0; i + 1 < rowPtr.size(); ++i)
+        if (rowPtr[i + 1] < rowPtr[i]) file.fail("record '" + name + ".rowPtr' decreases");
+    for (const std::int32_t c : colIdx)
+        if (c < 0 || c >= rows) file.fail("record '" + name + ".colIdx' has a column outside the matrix");
+    if (values.size() != colIdx.size()) file.fail("record '" + name + ".values' has the wrong size");
+    CsrMatrix a;
+    a.rows = rows;
+    a.rowPtr.assign(rowPtr.begin(), rowPtr.end());
+    a.colIdx.assign(colIdx.begin(), colIdx.end());
+    a.values.assign(values.begin(), values.end());
+    return a;
+}
+
+}  // namespace
+
+void LinearSolveLadder::keepSources(LinearSolveHost& host) {
+    if (!keepSources_) return;
+    const std::array<AmgHierarchy*, 2> hierarchies = host.preconditionerHierarchies();
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+        const AmgHierarchy* h = hierarchies[i];
+        KeptSource& k = kept_[i];
+        // Only set-ups that may be carried across report steps need their source in a restart file.
+        if (h == nullptr || h->levels.empty() || h->levels[0].A.rows < carriedAcrossReportsMinRows_) {
+            k = KeptSource{};
+        } else if (h->buildId != k.buildId) {
+            k.buildId = h->buildId;
+            const CsrArray<double>& v = h->levels[0].A.values;
+            k.values.assign(v.begin(), v.end());
+        }
+    }
+}
+
+void LinearSolveLadder::writeRestart(LinearSolveHost& host, RestartBuffer& buffer) const {
+    const std::array<AmgHierarchy*, 2> hierarchies = host.preconditionerHierarchies();
+    const std::int32_t weights =
+        host.hasPreconditioner() ? static_cast<std::int32_t>(host.preconditionerWeights()) : restoredWeights_;
+    // Without the source of its pressure hierarchy a resumed run could not keep the set-up.
+    bool sources = preconditionerValid_;
+    std::array<bool, 2> fromHierarchy{};
+    for (std::size_t i = 0; i < kept_.size() && sources; ++i) {
+        const AmgHierarchy* h = hierarchies[i];
+        fromHierarchy[i] = h != nullptr && !h->levels.empty() && kept_[i].buildId == h->buildId &&
+                           kept_[i].values.size() == h->levels[0].A.values.size();
+        if (i == 0) sources = fromHierarchy[0] || pending_[0].rows > 0;
+    }
+    appendRestartInts(buffer, kStateRecord,
+                      {weights, sources ? 1 : 0, freshFgmresIterations_, setUpInEarlierCall_ ? 1 : 0,
+                       static_cast<std::int64_t>(setUpReportStep_), slowFreshSolves_, withdrawSwitch_ ? 1 : 0,
+                       static_cast<std::int32_t>(weightsBeforeSwitch_), trueImpes_ ? 1 : 0});
+    if (!sources) return;
+    for (std::size_t i = 0; i < kept_.size(); ++i) {
+        if (fromHierarchy[i]) {
+            appendSource(buffer, kSourceRecords[i], hierarchies[i]->levels[0].A, kept_[i].values);
+        } else if (pending_[i].rows > 0) {
+            const CsrMatrix& p = pending_[i];
+            appendSource(buffer, kSourceRecords[i], p, std::vector<double>(p.values.begin(), p.values.end()));
+        }
+    }
+}
+
+void LinearSolveLadder::readRestart(const RestartFile& file) {
+    if (!file.has(kStateRecord)) return;
+    const std::vector<std::uint64_t> words = file.getWords(kStateRecord, kRestartInts);
+    if (words.size() != kStateEntries)
+        file.fail(std::string("record '") + kStateRecord + "' has an unexpected layout");
+    std::array<std::int64_t, kStateEntries> v{};
+    for (std::size_t i = 0; i < kStateEntries; ++i) v[i] = static_cast<std::int64_t>(words[i]);
+    const auto flag = [](std::int64_t x) { return x == 0 || x == 1; };
+    const auto kind = [](std::int64_t x) {
+        return x >= 0 && x <= static_cast<std::int64_t>(CprWeights::TrueImpes);
+    };
+    constexpr std::int64_t intMax = std::numeric_limits<std::int32_t>::max();
+    if (!(v[0] == -1 || kind(v[0])) || !flag(v[1]) || v[2] < -1 || v[2] > intMax || !flag(v[3]) || v[4] < 0 ||
+        v[5] < 0 || v[5] > intMax || !flag(v[6]) || !kind(v[7]) || !flag(v[8]))
+        file.fail(std::string("record '") + kStateRecord + "' holds a value out of range");
+    restoredWeights_ = static_cast<std::int32_t>(v[0]);
+    preconditionerValid_ = v[1] == 1;
+    freshFgmresIterations_ = static_cast<std::int32_t>(v[2]);
+    setUpInEarlierCall_ = v[3] == 1;
+    setUpReportStep_ = static_cast<std::size_t>(v[4]);
+    slowFreshSolves_ = static_cast<std::int32_t>(v[5]);
+    withdrawSwitch_ = v[6] == 1;
+    weightsBeforeSwitch_ = static_cast<CprWeights>(v[7]);
+    trueImpes_ = v[8] == 1;
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        const std::string name = kSourceRecords[i];
+        pending_[i] =
+            preconditionerValid_ && file.has(name + ".values") ? readSource(file, name) : CsrMatrix{};
+    }
+    if (pending_[0].rows == 0) preconditionerValid_ = false;
 }
 
 void LinearSolveLadder::stepUndone() {
@@ -131,7 +256,9 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
         trueImpes_ = kind == CprWeights::TrueImpes;
     };
     if (!host.hasPreconditioner()) {
-        makeCpr(initialWeights(s, thermal));
+        makeCpr(restoredWeights_ >= 0 ? static_cast<CprWeights>(restoredWeights_)
+                                      : initialWeights(s, thermal));
+        restoredWeights_ = -1;
         if (verbose >= 1) {
             std::printf(
                 "linear solver options: weights %s, AMG reuse below %d its, pressure inner tol %g, "
@@ -175,6 +302,10 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     const auto refreshTrueImpes = [&]() {
         host.refreshTrueImpesWeights(scaling ? &equationScales_ : nullptr);
     };
+    const auto setUp = [&](bool reuseSetUp) {
+        host.setupPreconditioner(reuseSetUp);
+        keepSources(host);
+    };
     const LinearMap op = host.systemOperator();
     const LinearMap precond = host.preconditionerOperator();
     const std::vector<std::span<double>> spare = host.spareSolveMemory();
@@ -199,18 +330,32 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     };
 
     // Within a Newton call a set-up is reused while its solves stay below reuseIterations; into a
-    // new call of the same report step it is carried only while it serves (saving the multigrid's
-    // full set-up per time step).
-    const bool serves = freshFgmresIterations_ >= 0 && in.reportStep == setUpReportStep_ &&
-                        blocks.rows >= carriedSetUpMinRows_ &&
-                        static_cast<double>(lastFgmresIterations_) <=
-                            kKeptIterationsGrowth * std::max<std::int32_t>(freshFgmresIterations_, 1);
+    // new call it is carried only while it serves (saving the multigrid's full set-up per time
+    // step).
+    const std::int32_t fresh = std::max<std::int32_t>(freshFgmresIterations_, 1);
+    const bool servesAcross = blocks.rows >= carriedAcrossReportsMinRows_ && lastFgmresIterations_ <= fresh;
+    const bool servesWithin = in.reportStep == setUpReportStep_ &&
+                              static_cast<double>(lastFgmresIterations_) <= kKeptIterationsGrowth * fresh;
+    const bool serves = freshFgmresIterations_ >= 0 && blocks.rows >= carriedSetUpMinRows_ &&
+                        (blocks.rows >= carriedAcrossReportsMinRows_ ? servesAcross : servesWithin);
     setUpReportStep_ = in.reportStep;
     bool reuse = preconditionerValid_ && lastFgmresIterations_ < s.reuseIterations && (!newCall_ || serves);
     if (reuse && newCall_) setUpInEarlierCall_ = true;
     newCall_ = false;
+    // A set-up kept by the run a restart file was written by: its hierarchies are built again from
+    // the matrices they were built from there, then refreshed below as the run refreshed them.
+    if (pending_[0].rows > 0) {
+        if (reuse) {
+            const std::array<AmgHierarchy*, 2> hierarchies = host.preconditionerHierarchies();
+            for (std::size_t i = 0; i < pending_.size(); ++i)
+                if (hierarchies[i] != nullptr && pending_[i].rows > 0)
+                    hierarchies[i]->setup(std::move(pending_[i]));
+            keepSources(host);
+        }
+        pending_ = {};
+    }
     if (trueImpes_) refreshTrueImpes();
-    host.setupPreconditioner(reuse);
+    setUp(reuse);
     preconditionerValid_ = true;
     FgmresResult result = runFgmres(s.maxIterations, s.restart, !reuse);
     bool finite = simloop::allFinite(update);
@@ -220,7 +365,7 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
         if (verbose >= 2)
             std::printf("      FGMRES on a kept set-up not converged (res %.2e after %d its): set up anew\n",
                         result.residual, result.iterations);
-        host.setupPreconditioner(false);
+        setUp(false);
         reuse = false;
         result = runFgmres(s.maxIterations, s.restart, true);
         finite = simloop::allFinite(update);
@@ -262,7 +407,7 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
         const std::int32_t firstIts = result.iterations;
         makeCpr(CprWeights::TrueImpes);
         refreshTrueImpes();
-        host.setupPreconditioner(false);
+        setUp(false);
         result = runFgmres(s.maxIterations, s.restart, true);
         finite = simloop::allFinite(update);
         // A true-IMPES run that ends further from the solution than the failed one is no evidence
@@ -313,7 +458,7 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     }
     if (size <= s.retryMax) {
         ++stats.linearRetries;
-        host.setupPreconditioner(false);
+        setUp(false);
         result = runFgmres(2 * s.maxIterations, 2 * s.restart, true);
         finite = simloop::allFinite(update);
         if (!finite) {

@@ -207,6 +207,8 @@ void SimulatorBase::restoreRun() {
         stepMeasures.failGrowLeft = counter(5);
         stepMeasures.stagnantSteps = counter(6);
         ladder.setLastFgmresIterations(counter(7));
+        // Over ranks the ranks' own solver runs: the one-process ladder's records are not read.
+        if (!ranked()) ladder.readRestart(file);
 
         heatLossCum = file.getDouble("sim.heatLossCum");
         s.massStart = file.getDoubles("sim.massStart");

@@ -403,6 +403,7 @@ class Simulator : public SimulatorBase {
     void computeEquationScales(std::vector<double>& scales) override;
     void scaleSystemRows(const std::vector<double>& scales) override;
     std::vector<std::span<double>> spareSolveMemory() override;
+    std::array<AmgHierarchy*, 2> preconditionerHierarchies() override;
 
     void printNonFiniteCell(std::size_t cell) const override;
     void printDebugCell(std::size_t cell) const override;

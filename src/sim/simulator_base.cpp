@@ -49,6 +49,7 @@ SimulatorBase::SimulatorBase(ModelBase& modelIn, const CaseSpec& caseIn, const R
     releaseConnectionCentres = runOptions.releaseConnectionCentres;
     restartFile = runOptions.restartFile;
     restartInterval = runOptions.restartInterval;
+    ladder.keepSetUpSources(restartInterval > 0);
     keepRestarts = runOptions.keepRestarts;
     developer = runOptions.developer;
     wellRules.groupControls.debug = developer.wells.groupDebug;
@@ -165,6 +166,7 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
         buffer, "sim.counters",
         {stats.steps, stats.failures, stats.newtonIterations, stats.linearIterations, stats.directSolves,
          stepMeasures.failGrowLeft, stepMeasures.stagnantSteps, ladder.lastFgmresIterations()});
+    ladder.writeRestart(*this, buffer);
     appendRestartDoubles(buffer, "sim.heatLossCum", {heatLossCum});
     appendRestartDoubles(buffer, "sim.massStart", stats.massStart);
     // Over ranks the wells' inflow and outflow so far, each well's on its own rank, over all ranks.

@@ -117,6 +117,8 @@ class AmgHierarchy {
     std::int32_t maxDenseSize = 2000;
     std::int32_t coarseIterations = 10;
     std::int32_t coarseRows = 0;
+    // Distinct for every build of the levels (setup(), or refresh() on another pattern) in the process.
+    std::uint64_t buildId = 0;
 
     AmgHierarchy();
     explicit AmgHierarchy(const AmgOptions& opts);

@@ -1258,6 +1258,8 @@ void AmgHierarchy::build(CsrMatrix fine) {
         kept.sweepThreads = levels[0].sweepThreads;
         kept.symmetricPattern = levels[0].symmetricPattern;
     }
+    static std::atomic<std::uint64_t> builds{0};
+    buildId = ++builds;
     levels.clear();
     levels.reserve(static_cast<std::size_t>(std::max<std::int32_t>(options.maxLevels, 1)));
     levels.emplace_back();

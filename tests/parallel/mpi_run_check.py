@@ -838,8 +838,10 @@ def ecl_differences(one_base, ranks_base, rtol, ptol):
 
 
 # Restart records that differ between rank counts by design: the output prefix and the run's Newton
-# and linear iteration counts.
+# and linear iteration counts; and the one-process linear solver's state and kept set-up ("lin."),
+# which a run over ranks, on the ranks' own solver, writes without a set-up.
 RESTART_OWN = {"sim.out", "sim.counters"}
+RESTART_OWN_PREFIX = "lin."
 RESTART_TEXT = 4
 RESTART_ELEMENTS = 5
 
@@ -869,7 +871,8 @@ def restart_differences(one_path, ranks_path, rtol):
     """(faults, largest) of the restart files written at one report by 1 rank and by several: the same
     records of the same types and lengths, the texts, integers and bytes the same (but RESTART_OWN),
     the doubles within rtol of each record's largest magnitude."""
-    a, b = restart_records(one_path), restart_records(ranks_path)
+    a, b = ({k: v for k, v in restart_records(p).items() if not k.startswith(RESTART_OWN_PREFIX)}
+            for p in (one_path, ranks_path))
     if list(a) != list(b):
         return [f"{ranks_path}: records only at 1 rank: {sorted(set(a) - set(b))[:5]}, only here: "
                 f"{sorted(set(b) - set(a))[:5]}"], (0.0, "")

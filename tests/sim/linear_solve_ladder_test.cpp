@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "output/restart_file.hpp"
 #include "sim/linear_solve_ladder.hpp"
+#include "solvers/amg.hpp"
 #include "solvers/cpr.hpp"
 
 namespace zan {
@@ -59,15 +63,46 @@ class ScriptedSystem : public LinearSolveHost {
     SystemBlocks systemBlocks() const override {
         return {rows_, kB, rowPtr_.data(), colIdx_.data(), values_.data()};
     }
-    bool hasPreconditioner() const override { return !created.empty(); }
+    bool hasPreconditioner() const override { return created.size() > resumedAt; }
     void createPreconditioner(const AmgOptions&, CprWeights kind, std::int32_t) override {
         created.push_back(kind);
+        AmgOptions o;
+        o.coarseSize = 4;
+        pressure = std::make_unique<AmgHierarchy>(o);
     }
+    // A pressure hierarchy as a CPR preconditioner has one: built at each fresh set-up on a chain
+    // matrix whose diagonal grows with the set-ups, refreshed at the others.
+    std::unique_ptr<AmgHierarchy> pressure;
+    std::int32_t pressureSetUps = 0;
+    std::array<AmgHierarchy*, 2> preconditionerHierarchies() override {
+        return {hasPreconditioner() ? pressure.get() : nullptr, nullptr};
+    }
+    CsrMatrix pressureMatrix() const {
+        CsrMatrix a;
+        a.rows = rows_;
+        a.rowPtr.push_back(0);
+        for (std::int32_t r = 0; r < rows_; ++r) {
+            for (std::int32_t c = r - 1; c <= r + 1; ++c) {
+                if (c < 0 || c >= rows_) continue;
+                a.colIdx.push_back(c);
+                a.values.push_back(c == r ? 2.5 + 0.125 * pressureSetUps : -1.0);
+            }
+            a.rowPtr.push_back(static_cast<std::int32_t>(a.colIdx.size()));
+        }
+        return a;
+    }
+    // A run resumed from a restart file: the new process has no preconditioner yet.
+    std::size_t resumedAt = 0;
     CprWeights preconditionerWeights() const override { return created.back(); }
     void refreshTrueImpesWeights(const std::vector<double>*) override { ++refreshes; }
     void setupPreconditioner(bool reuse) override {
         if (setupRunning) ++setupsNotFinished;
         setups.push_back(reuse);
+        ++pressureSetUps;
+        if (reuse && !pressure->levels.empty())
+            pressure->refresh(pressureMatrix());
+        else
+            pressure->setup(pressureMatrix());
         setupRunning = true;
     }
     // A set-up may go on reading the matrix until it is finished: every one must be, before the next
@@ -165,15 +200,19 @@ struct LadderRun {
     ScriptedSystem host{kRows};
     LinearSolveSettings linear;
     SimulatorOptions options;
+    std::int32_t carryMinRows, acrossMinRows;
     LinearSolveLadder ladder;
     RunStats stats;
     std::vector<double> residual, update;
     bool directOnly = false;
     std::size_t reportStep = 0;
 
-    // `carryMinRows`: the ladder's smallest system whose set-up is carried into a new Newton call.
-    explicit LadderRun(std::int32_t carryMinRows = LinearSolveLadder::kCarriedSetUpMinRows)
-        : ladder(carryMinRows) {
+    // `carryMinRows`, `acrossMinRows`: the ladder's smallest system whose set-up is carried into a
+    // new Newton call, and into one of a later report step.
+    explicit LadderRun(std::int32_t carryMinRows = LinearSolveLadder::kCarriedSetUpMinRows,
+                       std::int32_t acrossMinRows = LinearSolveLadder::kCarriedAcrossReportsMinRows)
+        : carryMinRows(carryMinRows), acrossMinRows(acrossMinRows), ladder(carryMinRows, acrossMinRows) {
+        ladder.keepSetUpSources(true);
         options.directBelow = 0;  // every system goes to the iterative solver
         linear.maxIterations = 2;
         linear.restart = 2;
@@ -184,6 +223,28 @@ struct LadderRun {
         const LinearSolveInputs in{linear, options, directOnly, 1e-10, ScriptedSystem::kB,
                                    false,  0,       reportStep};
         return ladder.solve(host, in, residual, update, stats);
+    }
+    // Writes the ladder's restart records and goes on as a run resumed from them: a new ladder, and
+    // a host without a preconditioner. `keepSource`: the file holds the set-up's source.
+    void resume(bool keepSource = true) {
+        RestartBuffer records;
+        ladder.writeRestart(host, records);
+        RestartBuffer kept;
+        if (!keepSource) {
+            const std::vector<std::uint64_t> state =
+                RestartFile("state", records).getWords("lin.state", kRestartInts);
+            appendRestartInts(kept, "lin.state", std::vector<std::int64_t>(state.begin(), state.end()));
+            records.swap(kept);
+        }
+        const RestartFile file("ladder.rst", records);
+        const std::int32_t last = ladder.lastFgmresIterations();
+        std::destroy_at(&ladder);
+        std::construct_at(&ladder, carryMinRows, acrossMinRows);
+        ladder.keepSetUpSources(true);
+        ladder.setLastFgmresIterations(last);
+        ladder.readRestart(file);
+        host.resumedAt = host.created.size();
+        host.pressure.reset();
     }
 };
 
@@ -253,67 +314,130 @@ TEST(LinearSolveLadder, SwitchToTrueImpesIsForTheRestOfTheRun) {
 }
 
 TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
-    // Each case: the smallest system carried (kRows: this one is), solves with a new Newton call
-    // before those marked, in the report steps listed (none: all in the first); the set-ups (true:
-    // reused) and the weights of the preconditioners made. A kept set-up acts as the identity when
-    // `stale`: its solves then take many iterations (enough of them allowed) or fail (two allowed).
+    // Each case: the smallest system carried (kRows: this one is) and carried across report steps,
+    // solves with a new Newton call before those marked, in the report steps listed (none: all in
+    // the first) and resumed from a restart file before those marked (none: never); the set-ups
+    // (true: reused) and the weights of the preconditioners made. A kept set-up acts as the identity
+    // when `stale`: its solves then take many iterations (enough of them allowed) or fail (two
+    // allowed).
     struct Case {
         const char* what;
         std::int32_t carryMinRows;
+        std::int32_t acrossMinRows;
         bool stale;
         std::int32_t maxIterations;
         std::vector<bool> newCall;
         std::vector<std::size_t> reportSteps;
+        std::vector<int> resumed;  // 1: resumed before that solve; 2: from a file without the source
         std::vector<bool> setups;
         std::vector<CprWeights> created;
     };
     const CprWeights tm = CprWeights::TotalMass, ti = CprWeights::TrueImpes;
     const std::vector<bool> twoCalls = {false, false, true, false};
     const Case cases[] = {
-        {"kept while as fast as fresh", kRows, false, 2, twoCalls, {}, {false, true, true, true}, {tm}},
+        {"kept while as fast as fresh",
+         kRows,
+         kRows,
+         false,
+         2,
+         twoCalls,
+         {},
+         {},
+         {false, true, true, true},
+         {tm}},
         {"a smaller system is set up anew in each call",
+         kRows + 1,
          kRows + 1,
          false,
          2,
          twoCalls,
          {},
+         {},
          {false, true, false, true},
          {tm}},
-        {"set up anew in a new report step",
+        {"carried into a later report step",
+         kRows,
          kRows,
          false,
          2,
          {false, true, true, true},
          {0, 0, 1, 1},
+         {},
+         {false, true, true, true},
+         {tm}},
+        {"a system below the carry across report steps is set up anew in a later one",
+         kRows,
+         kRows + 1,
+         false,
+         2,
+         {false, true, true, true},
+         {0, 0, 1, 1},
+         {},
          {false, true, false, true},
          {tm}},
+        {"carried across a restart file",
+         kRows,
+         kRows,
+         false,
+         2,
+         {false, true, true, true},
+         {0, 0, 1, 1},
+         {0, 0, 1, 0},
+         {false, true, true, true},
+         {tm, tm}},
+        {"a file without the set-up's source sets up anew",
+         kRows,
+         kRows,
+         false,
+         2,
+         {false, true, true, true},
+         {0, 0, 1, 1},
+         {0, 0, 2, 0},
+         {false, true, false, true},
+         {tm, tm}},
         {"set up anew after its solves slowed down",
+         kRows,
          kRows,
          true,
          200,
          {false, false, true},
          {},
+         {},
+         {false, true, false},
+         {tm}},
+        {"slowed down in the same report step on a system not carried across",
+         kRows,
+         kRows + 1,
+         true,
+         200,
+         {false, false, true},
+         {},
+         {},
          {false, true, false},
          {tm}},
         {"a failure on a kept set-up sets up anew",
+         kRows,
          kRows,
          true,
          2,
          {false, true},
          {},
+         {},
          {false, true, false},
          {tm}},
         {"a failure on one of the same call switches weights",
+         kRows,
          kRows,
          true,
          2,
          {false, false},
          {},
+         {},
          {false, true, false},
          {tm, ti}},
     };
     for (const Case& c : cases) {
-        LadderRun run(c.carryMinRows);
+        LadderRun run(c.carryMinRows, c.acrossMinRows);
         run.host.exactFor = {tm, ti};
         run.host.staleWhenReused = c.stale;
         run.linear.maxIterations = c.maxIterations;
@@ -322,6 +446,7 @@ TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
         for (std::size_t k = 0; k < c.newCall.size(); ++k) {
             if (c.newCall[k]) run.ladder.startNewtonSolve();
             run.reportStep = k < c.reportSteps.size() ? c.reportSteps[k] : 0;
+            if (k < c.resumed.size() && c.resumed[k] > 0) run.resume(c.resumed[k] == 1);
             ASSERT_TRUE(run.solve()) << c.what;
             EXPECT_LT(run.host.error(run.update), 1e-8) << c.what;
         }
@@ -330,6 +455,33 @@ TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
         EXPECT_EQ(run.stats.directSolves, 0) << c.what;
         EXPECT_EQ(run.host.setupsNotFinished, 0) << c.what;
     }
+}
+
+TEST(LinearSolveLadder, SetUpCarriedAcrossARestartFileIsTheContinuousRunsSetUp) {
+    // The same solves in two runs, one resumed from a restart file before the third: after each,
+    // the pressure hierarchies (coarse levels of the first set-up, finest values refreshed) give
+    // the same V-cycle bit for bit. Built anew from the values of its last refresh instead, the
+    // resumed run's coarse levels would differ.
+    LadderRun continuous(kRows, kRows);
+    LadderRun resumed(kRows, kRows);
+    const std::vector<bool> newCall = {false, true, true, true};
+    std::vector<double> b(static_cast<std::size_t>(kRows)), x1(b.size()), x2(b.size());
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = 1.0 + 0.25 * static_cast<double>(i % 5);
+    for (std::size_t k = 0; k < newCall.size(); ++k) {
+        if (k == 2) resumed.resume();
+        for (LadderRun* run : {&continuous, &resumed}) {
+            run->host.exactFor = {CprWeights::TotalMass};
+            if (newCall[k]) run->ladder.startNewtonSolve();
+            run->reportStep = k / 2;
+            ASSERT_TRUE(run->solve()) << k;
+        }
+        ASSERT_GT(continuous.host.pressure->levels.size(), 1u);
+        continuous.host.pressure->apply(b.data(), x1.data());
+        resumed.host.pressure->apply(b.data(), x2.data());
+        EXPECT_EQ(x1, x2) << k;
+    }
+    EXPECT_EQ(resumed.host.setups, continuous.host.setups);
+    EXPECT_EQ(continuous.host.setups, (std::vector<bool>{false, true, true, true}));
 }
 
 TEST(LinearSolveLadder, TrueImpesRunThatDoesWorseKeepsTheWeights) {
@@ -393,18 +545,21 @@ TEST(LinearSolveLadder, SlowSolvesInARowSwitchToTrueImpes) {
     // Each solve is slow (the identity preconditioner: more than 20 iterations, converged) or fast
     // (exact: one iteration, so the next set-up is a reuse, which counts neither way). Three slow
     // solves on fresh set-ups in a row switch the weights; a fast fresh one in between starts the
-    // count again; chosen weights are never switched.
+    // count again, a restart file (a run resumed before the solve marked) does not; chosen weights are
+    // never switched.
     struct Case {
         const char* what;
         std::vector<bool> slow;
         bool chosen;
         std::vector<CprWeights> created;
+        std::size_t restartBefore = 0;  // 0: none
     };
     const CprWeights tm = CprWeights::TotalMass, ti = CprWeights::TrueImpes, qi = CprWeights::QuasiImpes;
     const Case cases[] = {
         {"two slow solves", {true, true}, false, {tm}},
         {"three slow solves", {true, true, true}, false, {tm, ti}},
         {"a fast one between", {true, true, false, true, true, true}, false, {tm}},
+        {"resumed between", {true, true, true, true}, false, {tm, tm, ti}, 2},
         {"three slow solves with chosen weights", {true, true, true, true}, true, {qi}},
     };
     for (const Case& c : cases) {
@@ -415,7 +570,9 @@ TEST(LinearSolveLadder, SlowSolvesInARowSwitchToTrueImpes) {
             run.linear.weights = "qimpes";
             run.linear.weightsChosen = true;
         }
-        for (const bool slow : c.slow) {
+        for (std::size_t k = 0; k < c.slow.size(); ++k) {
+            const bool slow = c.slow[k];
+            if (c.restartBefore > 0 && k == c.restartBefore) run.resume();
             run.host.exactFor = slow ? std::set<CprWeights>{} : std::set<CprWeights>{tm, qi};
             ASSERT_TRUE(run.solve()) << c.what;
             if (slow) {

@@ -1,15 +1,21 @@
 // Resuming a run from a restart file: the base table rows carried up to the restart time, a resumed
 // SPE1 run that reproduces the continuous run digit for digit (also under the base run's own output
-// prefix), and refused restarts that leave every file of the base run as it was.
+// prefix), the same for SPE9, whose linear set-ups are carried from one Newton call to the next (also
+// from files without that set-up, and refusing damaged records of it), and refused restarts that leave
+// every file of the base run as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "output/restart_file.hpp"
 #include "sim/run_program.hpp"
 #include "sim/run_restart_tables.hpp"
 #include "support/paths.hpp"
@@ -87,6 +93,27 @@ class RunRestartSpe1 : public testing::ScratchFolderTest {
         return texts;
     }
 
+    // Runs `deck` resumed from `rst` into `out`, which must exit with 0 and say that it resumed at
+    // `where` ("59 d (report 2; ").
+    testing::ProgramResult resumeFrom(const std::string& deck, const std::string& rst, const std::string& out,
+                                      double tend, const std::string& where) const {
+        testing::ProgramResult r = zansim(deck, out, tend, {"--restart", rst});
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("restart: resumed from " + rst + " at t = " + where), std::string::npos)
+            << r.out;
+        return r;
+    }
+
+    // The summary, mass and well-completion tables of two runs, byte for byte.
+    static void expectSameTables(const std::vector<std::string>& got,
+                                 const std::vector<std::string>& expected) {
+        EXPECT_EQ(got[0], expected[0]) << "summary";
+        EXPECT_EQ(got[1], expected[1]) << "masses";
+        EXPECT_EQ(got[2], expected[2]) << "well completions";
+    }
+
+    std::vector<std::string> runSpe9Base();
+
     static std::size_t lineCount(const std::string& text) {
         return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     }
@@ -97,22 +124,136 @@ TEST_F(RunRestartSpe1, ResumedRunReproducesTheContinuousRun) {
     const std::vector<std::string> base = tables(prefix("base"));
     ASSERT_EQ(lineCount(base[0]), 7u);  // header, time zero and five reports
 
-    const std::string rst = prefix("base") + "_0002.rst";
-    const auto r = zansim(kSpe1Deck, prefix("resumed"), 150, {"--restart", rst});
-    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("restart: resumed from " + rst + " at t = 59 d (report 2; "), std::string::npos)
-        << r.out;
+    const auto r =
+        resumeFrom(kSpe1Deck, prefix("base") + "_0002.rst", prefix("resumed"), 150, "59 d (report 2; ");
     // Reports 3 to 5 only: no time-zero row or step of its own.
     EXPECT_EQ(r.out.find("t =     59.000 d"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("t =     90.000 d"), std::string::npos) << r.out;
 
-    const std::vector<std::string> resumed = tables(prefix("resumed"));
-    EXPECT_EQ(resumed[0], base[0]) << "summary";
-    EXPECT_EQ(resumed[1], base[1]) << "masses";
-    EXPECT_EQ(resumed[2], base[2]) << "well completions";
+    expectSameTables(tables(prefix("resumed")), base);
     EXPECT_TRUE(fs::exists(prefix("resumed") + ".sres.h5"));
     // The mass balance holds across the restart as it does in the continuous run.
     EXPECT_NE(r.out.find("mass balance"), std::string::npos);
+}
+
+// SPE9 to 60 days with restart files after reports 3 and 6; its tables.
+std::vector<std::string> RunRestartSpe1::runSpe9Base() {
+    const auto base =
+        zansim(testing::spe9ExampleDeck(), prefix("spe9"), 60, {"--write-restart", "3", "--keep-restarts"});
+    EXPECT_EQ(base.exitCode, 0) << base.out << base.err;
+    std::vector<std::string> t = tables(prefix("spe9"));
+    EXPECT_EQ(lineCount(t[0]), 8u);  // header, time zero and six reports
+    return t;
+}
+
+// SPE9 (9000 cells) carries its linear set-up into later Newton calls and report steps, also past a
+// report whose restart file is written: the run takes the path of the same run without restart files,
+// and resumed from the file, which holds the matrices the kept set-up was built from, the path of the
+// continuous run, digit for digit.
+TEST_F(RunRestartSpe1, ResumedSpe9RunReproducesTheContinuousRun) {
+    const std::string deck = testing::spe9ExampleDeck();
+    const std::vector<std::string> tablesBase = runSpe9Base();
+    const auto plain = zansim(deck, prefix("plain9"), 60, {});
+    ASSERT_EQ(plain.exitCode, 0) << plain.out << plain.err;
+    expectSameTables(tables(prefix("plain9")), tablesBase);
+
+    resumeFrom(deck, prefix("spe9") + "_0003.rst", prefix("resumed9"), 60, "30 d (report 3; ");
+    expectSameTables(tables(prefix("resumed9")), tablesBase);
+}
+
+// The records of a restart file as (name, type, payload), and a file of such records.
+struct Record {
+    std::string name;
+    std::uint8_t type = 0;
+    std::vector<std::uint8_t> payload;
+};
+
+std::vector<Record> restartRecords(const std::string& path) {
+    const RestartBuffer b = RestartFile(path).recordBuffer();
+    std::vector<Record> records;
+    std::size_t at = 0;
+    const auto le = [&](int bytes) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(b[at + i]) << (8 * i);
+        at += static_cast<std::size_t>(bytes);
+        return v;
+    };
+    while (at < b.size()) {
+        Record r;
+        const auto nameLength = static_cast<std::size_t>(le(4));
+        r.name.assign(reinterpret_cast<const char*>(b.data() + at), nameLength);
+        at += nameLength;
+        r.type = b[at++];
+        const auto length = static_cast<std::size_t>(le(8));
+        r.payload.assign(b.begin() + static_cast<std::ptrdiff_t>(at),
+                         b.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+void writeRecords(const std::vector<Record>& records, const std::string& path) {
+    RestartBuffer b;
+    for (const Record& r : records)
+        appendRestartRecord(b, r.name, r.type, r.payload.data(), r.payload.size());
+    writeRestartFile(b, path);
+}
+
+// A restart file without the linear set-up's records (as written before they were kept) resumes on a
+// fresh set-up; damaged records of it are refused with the file's error.
+TEST_F(RunRestartSpe1, Spe9SetUpRecordsOfARestartFileAreChecked) {
+    runSpe9Base();
+    const std::vector<Record> records = restartRecords(prefix("spe9") + "_0003.rst");
+    const auto named = [&](const std::string& name) {
+        return std::any_of(records.begin(), records.end(), [&](const Record& r) { return r.name == name; });
+    };
+    ASSERT_TRUE(named("lin.state"));
+    ASSERT_TRUE(named("lin.pressureSource.values"));
+
+    const auto setWord = [](std::size_t index, std::int64_t value) {
+        return [=](Record& r) { std::memcpy(r.payload.data() + 8 * index, &value, 8); };
+    };
+    struct Case {
+        const char* what;
+        const char* record;  // the record changed, or dropped with every other "lin." record (null change)
+        std::function<void(Record&)> change;
+        std::string message;  // after "restart file <path>: "; empty: the run resumes
+    };
+    const std::vector<Case> cases = {
+        {"written before the set-up was kept", "lin.", nullptr, ""},
+        {"a row start cut off", "lin.pressureSource.rowPtr",
+         [](Record& r) { r.payload.resize(r.payload.size() - 4); },
+         "record 'lin.pressureSource.rowPtr' does not match 'lin.pressureSource.colIdx'"},
+        {"a column outside the matrix", "lin.pressureSource.colIdx",
+         [](Record& r) { std::memset(r.payload.data() + 8, 0x7f, 4); },
+         "record 'lin.pressureSource.colIdx' has a column outside the matrix"},
+        {"a value missing", "lin.pressureSource.values",
+         [](Record& r) { r.payload.resize(r.payload.size() - 8); },
+         "record 'lin.pressureSource.values' has the wrong size"},
+        {"a flag out of range", "lin.state", setWord(1, 7), "record 'lin.state' holds a value out of range"},
+        {"a negative slow-solve count", "lin.state", setWord(5, -1),
+         "record 'lin.state' holds a value out of range"},
+        {"a state cut off", "lin.state", [](Record& r) { r.payload.resize(r.payload.size() - 8); },
+         "record 'lin.state' has an unexpected layout"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Record> changed;
+        for (Record r : records) {
+            if (!c.change && r.name.rfind(c.record, 0) == 0) continue;
+            if (c.change && r.name == c.record) c.change(r);
+            changed.push_back(std::move(r));
+        }
+        const std::string rst = prefix("changed") + std::to_string(&c - cases.data()) + ".rst";
+        writeRecords(changed, rst);
+        if (c.message.empty()) {
+            resumeFrom(testing::spe9ExampleDeck(), rst, prefix("resumedOld"), 60, "30 d (report 3; ");
+            continue;
+        }
+        const auto r = zansim(testing::spe9ExampleDeck(), prefix("refused"), 60, {"--restart", rst});
+        EXPECT_EQ(r.exitCode, 2) << c.what << r.out;
+        EXPECT_EQ(r.err, "ERROR: restart file " + rst + ": " + c.message + "\n") << c.what;
+    }
 }
 
 TEST_F(RunRestartSpe1, ResumingUnderTheBaseRunsPrefixKeepsItsRows) {
@@ -120,10 +261,7 @@ TEST_F(RunRestartSpe1, ResumingUnderTheBaseRunsPrefixKeepsItsRows) {
     const std::vector<std::string> base = tables(prefix("base"));
     const auto r = zansim(kSpe1Deck, prefix("base"), 150, {"--restart", prefix("base") + "_0004.rst"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    const std::vector<std::string> after = tables(prefix("base"));
-    EXPECT_EQ(after[0], base[0]) << "summary";
-    EXPECT_EQ(after[1], base[1]) << "masses";
-    EXPECT_EQ(after[2], base[2]) << "well completions";
+    expectSameTables(tables(prefix("base")), base);
 }
 
 TEST_F(RunRestartSpe1, RefusedRestartLeavesTheBaseRunUntouched) {
