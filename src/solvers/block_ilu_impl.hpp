@@ -232,9 +232,8 @@ void factorRow(const BlockPattern<N>& f, const FactorBlocks<N, false, double>& b
 // blocks right of the diagonal of the rows of its blocks left of it), a hint that changes no value:
 // those rows lie far back in memory on layered grids, and their reads otherwise wait on the caches.
 template <int N, class Blocks>
-inline void prefetchFactorRow(const BlockPattern<N>& f, const Blocks& blocks,
-                              const double* __restrict matrix, std::int32_t i,
-                              const std::int32_t* __restrict updateStart,
+inline void prefetchFactorRow(const BlockPattern<N>& f, const Blocks& blocks, const double* __restrict matrix,
+                              std::int32_t i, const std::int32_t* __restrict updateStart,
                               const std::int32_t* __restrict updatePairs) {
     constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
     const auto block = [](const auto* b) {
@@ -476,7 +475,9 @@ void sweepCompact(const BlockPattern<N>& ilu, const IluSchedule& schedule, Start
             },
             x, i, cols);
     };
-    const auto forwardRow = [&](std::int32_t i) { forwardRowFrom<N>(ilu, lower, i, start, x, i, columns(i)); };
+    const auto forwardRow = [&](std::int32_t i) {
+        forwardRowFrom<N>(ilu, lower, i, start, x, i, columns(i));
+    };
     const std::int32_t* backwardEnd = schedule.backwardEnd.data();
     const std::int32_t* backwardCols = schedule.backwardCols.data();
     const auto backwardRowWaiting = [&](std::int32_t i) {
@@ -630,7 +631,8 @@ void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const B
         std::int32_t p = a.diagPos[i] + 1;
         for (std::int32_t k = ilu.diagPos[i] + 1; k < ilu.rowPtr[i + 1]; ++k, ++p) {
             while (a.colIdx[p] != ilu.colIdx[k]) ++p;
-            iludetail::copyBlocks<N>(a.block(p), 1, row + static_cast<std::size_t>(k - ilu.rowPtr[i]) * blockEntries);
+            iludetail::copyBlocks<N>(a.block(p), 1,
+                                     row + static_cast<std::size_t>(k - ilu.rowPtr[i]) * blockEntries);
         }
     };
     const auto storeRow = [&](std::int32_t i, const double* row) {

@@ -59,9 +59,9 @@ std::vector<double> fullFactors(const BlockPattern<N>& f, const IluSchedule& s, 
         for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
             const auto to = out.begin() + static_cast<std::ptrdiff_t>(p) * N * N;
             if (c < f.rowPtr[i + 1] && f.colIdx[c] == a.colIdx[p]) {
-                const IluValue* from = c == f.diagPos[i]
-                                           ? s.pivotValues.data() + static_cast<std::size_t>(a.rows - 1 - i) * nn
-                                           : s.factorValues.data() + static_cast<std::size_t>(offDiagonal++) * nn;
+                const IluValue* from =
+                    c == f.diagPos[i] ? s.pivotValues.data() + static_cast<std::size_t>(a.rows - 1 - i) * nn
+                                      : s.factorValues.data() + static_cast<std::size_t>(offDiagonal++) * nn;
                 std::copy(from, from + N * N, to);
                 ++c;
             } else {
@@ -88,7 +88,8 @@ void storedPlainFactors(BlockPattern<N>& f, const BlockPattern<N>& a) {
         iludetail::factorRow<N>(f, blocks, i, updates.updateStart.data(), updates.updatePairs.data());
         for (std::int32_t k = f.rowPtr[i]; k < f.diagPos[i]; ++k)
             for (std::int32_t t = updates.updateStart[k]; t < updates.updateStart[k + 1]; ++t)
-                changed[static_cast<std::size_t>(updates.updatePairs[2 * static_cast<std::size_t>(t) + 1])] = true;
+                changed[static_cast<std::size_t>(updates.updatePairs[2 * static_cast<std::size_t>(t) + 1])] =
+                    true;
         for (std::int32_t p = f.rowPtr[i]; p < f.rowPtr[i + 1]; ++p) {
             if (p > f.diagPos[i] && !changed[static_cast<std::size_t>(p)]) continue;
             for (std::size_t e = 0; e < nn; ++e)
@@ -803,8 +804,7 @@ void expectFactorsOfThePlainLoops() {
     storedPlainFactors<N>(stored, a);
     const std::vector<double> full = fullFactors<N>(kept, schedule, a);
     ASSERT_EQ(full.size(), stored.values.size());
-    EXPECT_EQ(std::memcmp(full.data(), stored.values.data(), full.size() * sizeof(double)), 0)
-        << "N = " << N;
+    EXPECT_EQ(std::memcmp(full.data(), stored.values.data(), full.size() * sizeof(double)), 0) << "N = " << N;
     const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, 73);
     std::vector<double> xs(r.size()), xk(r.size(), -1.0);
     applyStreamedPlain<N>(stored, r.data(), xs.data());
