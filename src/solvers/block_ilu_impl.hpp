@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include <omp.h>
 
@@ -135,21 +134,13 @@ inline const double* blockInDouble(const IluValue* b, double* scratch) {
     return scratch;
 }
 
-// One value as stored: rounded to IluValue, a finite value beyond its range held at its largest
-// (an infinite factor would make every sweep's result infinite); infinities and NaN stay as they are.
-inline IluValue storedValue(double v) {
-    constexpr double kLargest = std::numeric_limits<IluValue>::max();
-    constexpr double kFinite = std::numeric_limits<double>::max();
-    if (v > kLargest && v <= kFinite) return std::numeric_limits<IluValue>::max();
-    if (v < -kLargest && v >= -kFinite) return -std::numeric_limits<IluValue>::max();
-    return static_cast<IluValue>(v);
-}
-
-// Rounds count consecutive N x N blocks into stored values.
+// Rounds count consecutive N x N blocks into stored values. A value beyond IluValue's range is
+// stored infinite, so that the sweeps' results show the overflow and the solve refuses them, where a
+// value held at the range's end would give finite, wrong updates.
 template <int N>
 inline void storeBlocks(const double* __restrict from, std::size_t count, IluValue* __restrict to) {
     const std::size_t entries = count * static_cast<std::size_t>(N) * N;
-    for (std::size_t e = 0; e < entries; ++e) to[e] = storedValue(from[e]);
+    for (std::size_t e = 0; e < entries; ++e) to[e] = static_cast<IluValue>(from[e]);
 }
 
 // Where the blocks of factors lie. The plain loops' factors hold every block of their pattern in its

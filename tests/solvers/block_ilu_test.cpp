@@ -93,7 +93,7 @@ void storedPlainFactors(BlockPattern<N>& f, const BlockPattern<N>& a) {
         for (std::int32_t p = f.rowPtr[i]; p < f.rowPtr[i + 1]; ++p) {
             if (p > f.diagPos[i] && !changed[static_cast<std::size_t>(p)]) continue;
             for (std::size_t e = 0; e < nn; ++e)
-                f.block(p)[e] = static_cast<double>(iludetail::storedValue(f.block(p)[e]));
+                f.block(p)[e] = static_cast<double>(static_cast<IluValue>(f.block(p)[e]));
         }
     }
 }
@@ -106,7 +106,7 @@ void applyStreamedPlain(const BlockPattern<N>& f, const double* r, double* x) {
     for (std::int32_t i = 0; i < f.rows; ++i)
         for (std::int32_t p = f.diagPos[i] + 1; p < f.rowPtr[i + 1]; ++p)
             for (int e = 0; e < N * N; ++e)
-                streamed.block(p)[e] = static_cast<double>(iludetail::storedValue(streamed.block(p)[e]));
+                streamed.block(p)[e] = static_cast<double>(static_cast<IluValue>(streamed.block(p)[e]));
     applyBlockIlu0<N>(streamed, r, x);
 }
 
@@ -799,13 +799,6 @@ void expectFactorsOfThePlainLoops() {
     BlockPattern<N> kept;
     factorBlockIlu0<N>(kept, schedule, a);
     EXPECT_FALSE(schedule.keptUpper.empty()) << "N = " << N;
-    // Values beyond single precision's range are held at its largest, not made infinite: finite
-    // factors in double stay finite as stored.
-    const auto finite = [](const auto& values) {
-        return std::all_of(values.begin(), values.end(), [](auto v) { return std::isfinite(v); });
-    };
-    if (finite(reference.values))
-        EXPECT_TRUE(finite(schedule.factorValues) && finite(schedule.pivotValues)) << "N = " << N;
     // They are the plain loops' as stored in single precision, bit for bit.
     BlockPattern<N> stored;
     storedPlainFactors<N>(stored, a);
@@ -898,8 +891,7 @@ TEST(BlockIlu, StreamedBackwardSweepMatchesTheMatrixReadingOneBitForBit) {
                                     full.begin() + static_cast<std::ptrdiff_t>(k + 1) * N * N);
             }
             // Stored rounded once: the factors' kept blocks as they hold them, the matrix's rounded.
-            std::vector<IluValue> rounded(expected.size());
-            std::transform(expected.begin(), expected.end(), rounded.begin(), iludetail::storedValue);
+            const std::vector<IluValue> rounded(expected.begin(), expected.end());
             ASSERT_EQ(schedule.backwardValues.size(), rounded.size()) << where;
             EXPECT_EQ(std::memcmp(schedule.backwardValues.data(), rounded.data(),
                                   rounded.size() * sizeof(IluValue)),
