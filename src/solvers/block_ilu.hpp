@@ -3,9 +3,11 @@
 // overwrite a copy of the matrix: multiplier blocks L_ij below the diagonal (unit block diagonal of L
 // implied), the inverted pivot blocks inverse(U_ii) on the diagonal and U_ij above it. Factors made
 // with a schedule keep above the diagonal only the blocks the elimination changes and read the others,
-// which equal the matrix's, from the matrix; their values hold the blocks off the diagonal only, and
-// the inverted pivots lie in the schedule (IluSchedule::pivotValues), so that neither sweep streams
-// blocks it does not use.
+// which equal the matrix's, from the matrix; their blocks off the diagonal lie in the schedule
+// (IluSchedule::factorValues) and so do the inverted pivots (IluSchedule::pivotValues), so that neither
+// sweep streams blocks it does not use. Those factors are stored in single precision (IluValue): each
+// row is eliminated in double and rounded once when stored, and the sweeps accumulate in double, so
+// the preconditioner moves by the rounding while the sweeps stream half the bytes.
 //
 // Large systems (more than iluSerialMaxRows() block rows) are factorised and swept in parallel, each row
 // waiting for the rows it reads: by planes of rows (solvers/level_sweep.hpp) where the couplings are banded,
@@ -13,6 +15,7 @@
 // planes too long, else by levels (rows whose dependencies are all finished form one level) where those
 // are wide enough, else serially. Every row performs exactly the same arithmetic as in the serial row order,
 // so the factors and the sweep results are identical on any number of threads.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -23,6 +26,10 @@
 #include "solvers/parallel_rows.hpp"
 
 namespace zan {
+
+// The stored values of factors made with a schedule: the blocks off the diagonal, the inverted pivots
+// and the backward sweep's streamed blocks.
+using IluValue = float;
 
 // Rows per thread and level below which the levels of a pattern without plans are not shared by the
 // team. On four threads the level sweeps of seven-point grids took 2.3 times the serial time at 9000
@@ -103,18 +110,27 @@ struct IluSchedule {
     std::vector<std::int32_t> backwardEnd;
     std::vector<std::int32_t> backwardCols;
     // Each factorisation writes every entry, so new storage is left unfilled.
-    std::vector<double, UninitialisedAllocator<double>> backwardValues;
-    // Storage a caller lends for the streamed blocks (CprPreconditioner::lendSetUpStorage): a
-    // factorisation whose blocks fit writes them there and frees backwardValues. Empty: none lent.
+    std::vector<IluValue, UninitialisedAllocator<IluValue>> backwardValues;
+    // Storage a caller lends for the streamed blocks (CprPreconditioner::lendSetUpStorage; the blocks'
+    // values are packed into its doubles, lentBackwardDoubles() of them): a factorisation whose blocks
+    // fit writes them there and frees backwardValues. Empty: none lent.
     std::span<double> lentBackward;
     // Where the latest factorisation's streamed blocks lie: backwardValues or the lent storage.
-    std::span<double> backwardBlocks;
+    std::span<IluValue> backwardBlocks;
     bool streamBackward = true;
     bool backwardFilled = false;
     // The inverted pivots of compact factors, read only by the backward sweep (and by the elimination
     // of later rows): row i's is block rows - 1 - i, so the backward sweep reads them one after the
-    // other. The compact factors' values hold their pattern's blocks without the diagonal ones.
-    std::vector<double, UninitialisedAllocator<double>> pivotValues;
+    // other.
+    std::vector<IluValue, UninitialisedAllocator<IluValue>> pivotValues;
+    // The compact factors' blocks: their pattern's blocks without the diagonal ones, in its order (the
+    // factors' own values are left empty).
+    std::vector<IluValue, UninitialisedAllocator<IluValue>> factorValues;
+
+    // Doubles of lent storage that hold a given number of streamed values.
+    static std::size_t lentBackwardDoubles(std::size_t values) {
+        return (values * sizeof(IluValue) + sizeof(double) - 1) / sizeof(double);
+    }
 
     bool empty() const { return lowerStart.empty() && lowerPlan.empty() && upperPlan.empty(); }
     std::int32_t lowerLevels() const {
@@ -175,8 +191,9 @@ void factorBlockIlu0(BlockPattern<N>& ilu, const BlockPattern<N>& a);
 // grid's seven-point pattern none): the others are a's own and are read from a, which must stay as
 // it is while ilu is applied with this schedule. Above iluSerialMaxRows() rows the schedule (plans,
 // else levels wide enough to pay, else none) is made from a and kept while a's pattern and the team
-// stay; with one, the factorisation runs in parallel, else serially. Every factor equals that of the
-// plain loops.
+// stay; with one, the factorisation runs in parallel, else serially. The factors are stored in the
+// schedule in single precision (IluValue), each row eliminated in double from the stored rows above
+// it; they are the same on any number of threads.
 template <int N>
 void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a);
 

@@ -101,14 +101,14 @@ inline void copyBlocks(const double* __restrict from, std::size_t count, double*
     }
 }
 
-// y = a * x (Subtract: y -= a * x) for one block and N-vectors.
-template <int N, bool Subtract>
-inline void blockTimesInto(const double* a, const double* x, double* y) {
+// y = a * x (Subtract: y -= a * x) for one block and N-vectors, in double whatever a's type.
+template <int N, bool Subtract, class T>
+inline void blockTimesInto(const T* a, const double* x, double* y) {
 #pragma GCC unroll 16
     for (int r = 0; r < N; ++r) {
         double s = 0.0;
 #pragma GCC unroll 16
-        for (int c = 0; c < N; ++c) s += a[r * N + c] * x[c];
+        for (int c = 0; c < N; ++c) s += static_cast<double>(a[r * N + c]) * x[c];
         if constexpr (Subtract)
             y[r] -= s;
         else
@@ -117,9 +117,30 @@ inline void blockTimesInto(const double* a, const double* x, double* y) {
 }
 
 // y -= a * x for one block and N-vectors.
-template <int N>
-inline void subtractBlockTimes(const double* a, const double* x, double* y) {
+template <int N, class T>
+inline void subtractBlockTimes(const T* a, const double* x, double* y) {
     blockTimesInto<N, true>(a, x, y);
+}
+
+// One block in double: the block itself, or its stored values widened into scratch.
+template <int N>
+inline const double* blockInDouble(const double* b, double*) {
+    return b;
+}
+template <int N>
+inline const double* blockInDouble(const IluValue* b, double* scratch) {
+#pragma GCC unroll 16
+    for (int e = 0; e < N * N; ++e) scratch[e] = static_cast<double>(b[e]);
+    return scratch;
+}
+
+// Rounds count consecutive N x N blocks into stored values. A value beyond IluValue's range is
+// stored infinite, so that the sweeps' results show the overflow and the solve refuses them, where a
+// value held at the range's end would give finite, wrong updates.
+template <int N>
+inline void storeBlocks(const double* __restrict from, std::size_t count, IluValue* __restrict to) {
+    const std::size_t entries = count * static_cast<std::size_t>(N) * N;
+    for (std::size_t e = 0; e < entries; ++e) to[e] = static_cast<IluValue>(from[e]);
 }
 
 // Where the blocks of factors lie. The plain loops' factors hold every block of their pattern in its
@@ -156,61 +177,68 @@ struct FactorBlocks {
     }
 };
 
-// The blocks of factors f: every one in f (plain loops), or those of compact factors with their
-// pivots in the schedule's storage.
+// The blocks of factors f: every one in f (plain loops), or those of compact factors, stored with
+// their pivots in the schedule.
 template <int N>
 inline FactorBlocks<N, false, double> plainBlocks(BlockPattern<N>& f) {
     return {f.values.data(), f.diagPos.data(), nullptr, f.rows};
 }
 template <int N>
-inline FactorBlocks<N, true, double> compactBlocks(BlockPattern<N>& f, IluSchedule& s) {
-    return {f.values.data(), f.diagPos.data(), s.pivotValues.data(), f.rows};
+inline FactorBlocks<N, true, IluValue> compactBlocks(const BlockPattern<N>& f, IluSchedule& s) {
+    return {s.factorValues.data(), f.diagPos.data(), s.pivotValues.data(), f.rows};
 }
 template <int N>
-inline FactorBlocks<N, true, const double> compactBlocks(const BlockPattern<N>& f, const IluSchedule& s) {
-    return {f.values.data(), f.diagPos.data(), s.pivotValues.data(), f.rows};
+inline FactorBlocks<N, true, const IluValue> compactBlocks(const BlockPattern<N>& f, const IluSchedule& s) {
+    return {s.factorValues.data(), f.diagPos.data(), s.pivotValues.data(), f.rows};
 }
 
 // Eliminates row i against the finished rows above it and inverts its pivot, with the positions of
 // the updates found beforehand (findIluUpdates: the merge of the two ascending column lists, so that
-// every block is updated in the same order as with a marker array). An update's block q below 0 is
-// the matrix's block -q - 1 (factors that keep right of the diagonal only the blocks the elimination
-// changes, see IluSchedule::compactUpdates); matrix may be null when every q is a block of f.
-template <int N, bool Compact>
-void factorRow(const BlockPattern<N>& f, const FactorBlocks<N, Compact, double>& blocks,
-               const double* __restrict matrix, std::int32_t i, const std::int32_t* __restrict updateStart,
-               const std::int32_t* __restrict updatePairs) {
+// every block is updated in the same order as with a marker array). own(k) is row i's block k in
+// double, where the row is eliminated; pivot(j, scratch) and upper(q, j, scratch) give the finished
+// row j's inverted pivot and its block q right of the diagonal in double (in scratch where stored
+// otherwise). An update's block q below 0 is the matrix's block -q - 1 (factors that keep right of the
+// diagonal only the blocks the elimination changes, see IluSchedule::compactUpdates).
+template <int N, class Own, class Pivot, class Upper>
+void eliminateRow(const BlockPattern<N>& f, std::int32_t i, const std::int32_t* __restrict updateStart,
+                  const std::int32_t* __restrict updatePairs, Own&& own, Pivot&& pivot, Upper&& upper) {
     const std::int32_t* colIdx = f.colIdx.data();
-    constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
     const std::int32_t end = f.rowPtr[i + 1];
     for (std::int32_t k = f.rowPtr[i]; k < end; ++k) {
         const std::int32_t j = colIdx[k];
         if (j >= i) break;
-        double* lik = blocks.lower(k, i);
+        double* lik = own(k);
         double l[N * N];
-        multiplyBlocks<N>(lik, blocks.pivot(j), l);
+        double scratch[N * N];
+        multiplyBlocks<N>(lik, pivot(j, scratch), l);
 #pragma GCC unroll 16
         for (int e = 0; e < N * N; ++e) lik[e] = l[e];
-        for (std::int32_t t = updateStart[k]; t < updateStart[k + 1]; ++t) {
-            const std::int32_t q = updatePairs[2 * t];
-            const double* u = q >= 0 ? blocks.upper(q, j) : matrix + static_cast<std::size_t>(-(q + 1)) * nn;
-            subtractProduct<N>(l, u, blocks.at(updatePairs[2 * t + 1], i));
-        }
+        for (std::int32_t t = updateStart[k]; t < updateStart[k + 1]; ++t)
+            subtractProduct<N>(l, upper(updatePairs[2 * t], j, scratch), own(updatePairs[2 * t + 1]));
     }
-    double* pivot = blocks.pivot(i);
-    invertBlock<N>(pivot, pivot);
+    double* p = own(f.diagPos[i]);
+    invertBlock<N>(p, p);
+}
+
+// The same for the plain loops' factors, every block in place in f.
+template <int N>
+void factorRow(const BlockPattern<N>& f, const FactorBlocks<N, false, double>& blocks, std::int32_t i,
+               const std::int32_t* __restrict updateStart, const std::int32_t* __restrict updatePairs) {
+    eliminateRow<N>(
+        f, i, updateStart, updatePairs, [&](std::int32_t k) { return blocks.at(k, i); },
+        [&](std::int32_t j, double*) -> const double* { return blocks.pivot(j); },
+        [&](std::int32_t q, std::int32_t j, double*) -> const double* { return blocks.upper(q, j); });
 }
 
 // Asks for the blocks of earlier rows that the elimination of row i reads (the inverted pivots and the
 // blocks right of the diagonal of the rows of its blocks left of it), a hint that changes no value:
 // those rows lie far back in memory on layered grids, and their reads otherwise wait on the caches.
-template <int N, bool Compact>
-inline void prefetchFactorRow(const BlockPattern<N>& f, const FactorBlocks<N, Compact, double>& blocks,
-                              const double* __restrict matrix, std::int32_t i,
-                              const std::int32_t* __restrict updateStart,
+template <int N, class Blocks>
+inline void prefetchFactorRow(const BlockPattern<N>& f, const Blocks& blocks, const double* __restrict matrix,
+                              std::int32_t i, const std::int32_t* __restrict updateStart,
                               const std::int32_t* __restrict updatePairs) {
     constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
-    const auto block = [](const double* b) {
+    const auto block = [](const auto* b) {
         __builtin_prefetch(b, 0, 3);
         __builtin_prefetch(b + nn - 1, 0, 3);
     };
@@ -222,26 +250,29 @@ inline void prefetchFactorRow(const BlockPattern<N>& f, const FactorBlocks<N, Co
         block(blocks.pivot(j));
         for (std::int32_t t = updateStart[k]; t < updateStart[k + 1]; ++t) {
             const std::int32_t q = updatePairs[2 * t];
-            block(q >= 0 ? blocks.upper(q, j) : matrix + static_cast<std::size_t>(-(q + 1)) * nn);
+            if (q >= 0)
+                block(blocks.upper(q, j));
+            else
+                block(matrix + static_cast<std::size_t>(-(q + 1)) * nn);
         }
     }
 }
 
 // Forward sweep of row i: x_i = r_i - sum over j < i of L_ij x_j, with r_i the N values that
-// start(i, r_i) writes. Block k of the row lies at k - shift in f's values (shift i: compact factors,
+// start(i, r_i) writes. Block k of the row lies at k - shift in values (shift i: compact factors,
 // which hold no diagonal blocks; 0: the plain loops' factors). cols, where given, are the columns of
 // the matrix's row i from its first block (compact factors hold the matrix's blocks left of the
 // diagonal): read instead of f's when start has just read them.
-template <int N, class Start>
-inline void forwardRowFrom(const BlockPattern<N>& f, std::int32_t i, Start&& start, double* x,
-                           std::int32_t shift = 0, const std::int32_t* cols = nullptr) {
+template <int N, class Start, class T>
+inline void forwardRowFrom(const BlockPattern<N>& f, const T* values, std::int32_t i, Start&& start,
+                           double* x, std::int32_t shift = 0, const std::int32_t* cols = nullptr) {
     constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
     double y[N];
     start(i, y);
     const std::int32_t first = f.rowPtr[i];
     const std::int32_t length = f.rowPtr[i + 1] - first;
     const std::int32_t* c = cols != nullptr ? cols : f.colIdx.data() + first;
-    const double* l = f.values.data() + static_cast<std::size_t>(first - shift) * nn;
+    const T* l = values + static_cast<std::size_t>(first - shift) * nn;
     for (std::int32_t k = 0; k < length; ++k, l += nn) {
         const std::int32_t j = c[k];
         if (j >= i) break;
@@ -257,7 +288,7 @@ inline void forwardRowFrom(const BlockPattern<N>& f, std::int32_t i, Start&& sta
 template <int N>
 inline void forwardRow(const BlockPattern<N>& f, std::int32_t i, const double* r, double* x) {
     forwardRowFrom<N>(
-        f, i,
+        f, f.values.data(), i,
         [r](std::int32_t row, double* y) {
             const double* ri = r + static_cast<std::size_t>(row) * N;
 #pragma GCC unroll 16
@@ -279,7 +310,7 @@ template <int N>
 inline void prefetchBackwardRow(const BlockPattern<N>& f, const IluSchedule& s, std::int32_t i) {
     const auto blocks = compactBlocks<N>(f, s);
     constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
-    const auto lines = [](const double* from, const double* to) {
+    const auto lines = [](const void* from, const void* to) {
         constexpr std::size_t kLine = 64;
         const auto* first = reinterpret_cast<const char*>(from);
         const auto* end = reinterpret_cast<const char*>(to);
@@ -306,12 +337,12 @@ inline void backwardRowStreamed(const BlockPattern<N>& f, const IluSchedule& s, 
     const std::int32_t first = s.backwardEnd[static_cast<std::size_t>(i) + 1];
     const std::int32_t end = s.backwardEnd[static_cast<std::size_t>(i)];
     const std::int32_t* cols = s.backwardCols.data();
-    const double* u = s.backwardBlocks.data() + static_cast<std::size_t>(first) * nn;
+    const IluValue* u = s.backwardBlocks.data() + static_cast<std::size_t>(first) * nn;
     for (std::int32_t b = first; b < end; ++b, u += nn) {
         blockdetail::prefetchAt(u, blockdetail::kPrefetchAhead);
         subtractBlockTimes<N>(u, x + static_cast<std::size_t>(cols[b]) * N, t);
     }
-    const double* inv = compactBlocks<N>(f, s).pivot(i);
+    const IluValue* inv = compactBlocks<N>(f, s).pivot(i);
     blockdetail::prefetchAt(inv, blockdetail::kPrefetchAhead);
     blockTimesInto<N, false>(inv, t, xi);
 }
@@ -341,14 +372,19 @@ inline void backwardRow(const BlockPattern<N>& f, const IluSchedule* s, std::int
         const std::int32_t j = colIdx[k];
         if (j <= i) break;
         const double* u = values + static_cast<std::size_t>(k) * nn;
+        const double* xj = x + static_cast<std::size_t>(j) * N;
         // Compact factors hold no diagonal blocks: their kept block k of row i lies at k - i - 1.
-        if (kept > diagonal && f.colIdx[kept] == j)
-            u = f.values.data() + static_cast<std::size_t>(kept-- - i - 1) * nn;
+        if (kept > diagonal && f.colIdx[kept] == j) {
+            subtractBlockTimes<N>(compactBlocks<N>(f, *s).upper(kept--, i), xj, t);
+            continue;
+        }
         if (s == nullptr) blockdetail::prefetchAt(u, -blockdetail::kPrefetchAhead);
-        subtractBlockTimes<N>(u, x + static_cast<std::size_t>(j) * N, t);
+        subtractBlockTimes<N>(u, xj, t);
     }
-    const double* inv = s != nullptr ? compactBlocks<N>(f, *s).pivot(i) : f.block(diagonal);
-    blockTimesInto<N, false>(inv, t, xi);
+    if (s != nullptr)
+        blockTimesInto<N, false>(compactBlocks<N>(f, *s).pivot(i), t, xi);
+    else
+        blockTimesInto<N, false>(f.block(diagonal), t, xi);
 }
 
 // Whether the schedule holds the compact factors' update positions and their matrix for ilu.
@@ -357,8 +393,8 @@ inline bool compactFactors(const BlockPattern<N>& ilu, const IluSchedule& s) {
     constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
     return s.compactUpdates && s.matrixValues != nullptr && s.matrixRows == ilu.rows &&
            s.updateStart.size() == ilu.colIdx.size() + 1 &&
-           s.pivotValues.size() == static_cast<std::size_t>(ilu.rows) * nn &&
-           ilu.values.size() == (ilu.colIdx.size() - static_cast<std::size_t>(ilu.rows)) * nn;
+           s.pivotValues.size() == static_cast<std::size_t>(ilu.rows) * nn && ilu.values.empty() &&
+           s.factorValues.size() == (ilu.colIdx.size() - static_cast<std::size_t>(ilu.rows)) * nn;
 }
 
 inline bool runLevelParallel(const IluSchedule& schedule) {
@@ -402,12 +438,13 @@ void sweepCompact(const BlockPattern<N>& ilu, const IluSchedule& schedule, Start
     const auto columns = [&](std::int32_t i) -> const std::int32_t* {
         return matrixColumns ? schedule.matrixColIdx + schedule.matrixRowPtr[i] : nullptr;
     };
+    const IluValue* lower = schedule.factorValues.data();
     const auto backward = [&](std::int32_t i) {
         backwardRow<N>(ilu, &schedule, i, x);
         finish(i, static_cast<const double*>(x + static_cast<std::size_t>(i) * N));
     };
     if (!sweepsOnTeam(schedule)) {
-        for (std::int32_t i = 0; i < ilu.rows; ++i) forwardRowFrom<N>(ilu, i, start, x, i, columns(i));
+        for (std::int32_t i = 0; i < ilu.rows; ++i) forwardRowFrom<N>(ilu, lower, i, start, x, i, columns(i));
         for (std::int32_t i = ilu.rows - 1; i >= 0; --i) backward(i);
         return;
     }
@@ -433,14 +470,16 @@ void sweepCompact(const BlockPattern<N>& ilu, const IluSchedule& schedule, Start
                 marks.waitFor(colIdx[k], forwardMark);
         }
         forwardRowFrom<N>(
-            ilu, i,
+            ilu, lower, i,
             [&r](std::int32_t, double* y) {
 #pragma GCC unroll 16
                 for (int e = 0; e < N; ++e) y[e] = r[e];
             },
             x, i, cols);
     };
-    const auto forwardRow = [&](std::int32_t i) { forwardRowFrom<N>(ilu, i, start, x, i, columns(i)); };
+    const auto forwardRow = [&](std::int32_t i) {
+        forwardRowFrom<N>(ilu, lower, i, start, x, i, columns(i));
+    };
     const std::int32_t* backwardEnd = schedule.backwardEnd.data();
     const std::int32_t* backwardCols = schedule.backwardCols.data();
     const auto backwardRowWaiting = [&](std::int32_t i) {
@@ -480,8 +519,7 @@ void factorBlockIlu0(BlockPattern<N>& ilu, const BlockPattern<N>& a) {
     findIluUpdates(ilu.rows, ilu.rowPtr, ilu.colIdx, updates);
     const auto blocks = iludetail::plainBlocks<N>(ilu);
     for (std::int32_t i = 0; i < ilu.rows; ++i)
-        iludetail::factorRow<N>(ilu, blocks, nullptr, i, updates.updateStart.data(),
-                                updates.updatePairs.data());
+        iludetail::factorRow<N>(ilu, blocks, i, updates.updateStart.data(), updates.updatePairs.data());
 }
 
 template <int N>
@@ -499,11 +537,14 @@ bool planBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPatte
     findCompactIluUpdates(a.rows, a.rowPtr, a.colIdx, a.diagPos, schedule, ilu.rowPtr, ilu.colIdx,
                           ilu.diagPos, samePattern);
     // A fresh block of factors (hundreds of MB on a million cells) takes its pages on the team: the
-    // blocks off the diagonal, and the inverted pivots in the schedule.
+    // blocks off the diagonal and the inverted pivots, both in the schedule.
+    std::vector<double>().swap(ilu.values);
     const std::size_t offDiagonal = (ilu.colIdx.size() - static_cast<std::size_t>(a.rows)) * blockEntries;
-    reserveOnTeam(ilu.values, offDiagonal);
-    ilu.values.resize(offDiagonal);
-    ilu.values.shrink_to_fit();
+    if (schedule.factorValues.size() != offDiagonal) {
+        decltype(schedule.factorValues)().swap(schedule.factorValues);
+        reserveOnTeam(schedule.factorValues, offDiagonal);
+        schedule.factorValues.resize(offDiagonal);
+    }
     const std::size_t pivots = static_cast<std::size_t>(a.rows) * blockEntries;
     if (schedule.pivotValues.size() != pivots) {
         decltype(schedule.pivotValues)().swap(schedule.pivotValues);
@@ -519,9 +560,10 @@ bool planBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPatte
     schedule.backwardBlocks = {};
     if (schedule.streamBackward) {
         const std::size_t streamed = static_cast<std::size_t>(schedule.backwardEnd[0]) * blockEntries;
-        if (schedule.lentBackward.size() >= streamed) {
+        if (schedule.lentBackward.size() >= IluSchedule::lentBackwardDoubles(streamed)) {
+            // The lender does not read its storage while the loan lasts: the values are packed into it.
             decltype(schedule.backwardValues)().swap(schedule.backwardValues);
-            schedule.backwardBlocks = schedule.lentBackward.first(streamed);
+            schedule.backwardBlocks = {reinterpret_cast<IluValue*>(schedule.lentBackward.data()), streamed};
         } else {
             if (schedule.backwardValues.size() != streamed) {
                 reserveOnTeam(schedule.backwardValues, streamed);
@@ -573,45 +615,77 @@ template <int N>
 void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a) {
     const std::size_t blockEntries = static_cast<std::size_t>(N) * N;
     // Each row's values are copied just before the row is eliminated (a row reads only finished
-    // rows above it), so the matrix is streamed once, by the thread that eliminates the row.
+    // rows above it), so the matrix is streamed once, by the thread that eliminates the row. The row
+    // is eliminated in double in its thread's scratch (block k of row i at k - rowPtr[i]) and rounded
+    // into the factors' storage once it is finished.
     const auto blocks = iludetail::compactBlocks<N>(ilu, schedule);
-    const auto copyRow = [&](std::int32_t i) {
-        iludetail::copyBlocks<N>(a.block(a.rowPtr[i]), static_cast<std::size_t>(a.diagPos[i] - a.rowPtr[i]),
-                                 blocks.lower(ilu.rowPtr[i], i));
-        iludetail::copyBlocks<N>(a.block(a.diagPos[i]), 1, blocks.pivot(i));
+    const auto rowScratch = [&](std::int32_t i) {
+        thread_local std::vector<double> scratch;
+        const auto need = static_cast<std::size_t>(ilu.rowPtr[i + 1] - ilu.rowPtr[i]) * blockEntries;
+        if (scratch.size() < need) scratch.resize(need);
+        return scratch.data();
+    };
+    const auto copyRow = [&](std::int32_t i, double* row) {
+        const std::int32_t lower = a.diagPos[i] - a.rowPtr[i];
+        iludetail::copyBlocks<N>(a.block(a.rowPtr[i]), static_cast<std::size_t>(lower) + 1, row);
         // Kept blocks right of the diagonal: both rows list their columns in ascending order, so one
         // walk along the matrix's row finds each of them.
         std::int32_t p = a.diagPos[i] + 1;
         for (std::int32_t k = ilu.diagPos[i] + 1; k < ilu.rowPtr[i + 1]; ++k, ++p) {
             while (a.colIdx[p] != ilu.colIdx[k]) ++p;
-            iludetail::copyBlocks<N>(a.block(p), 1, blocks.upper(k, i));
+            iludetail::copyBlocks<N>(a.block(p), 1,
+                                     row + static_cast<std::size_t>(k - ilu.rowPtr[i]) * blockEntries);
         }
+    };
+    const auto storeRow = [&](std::int32_t i, const double* row) {
+        const std::int32_t first = ilu.rowPtr[i];
+        const std::int32_t diagonal = ilu.diagPos[i];
+        iludetail::storeBlocks<N>(row, static_cast<std::size_t>(diagonal - first), blocks.lower(first, i));
+        iludetail::storeBlocks<N>(row + static_cast<std::size_t>(diagonal - first) * blockEntries, 1,
+                                  blocks.pivot(i));
+        if (ilu.rowPtr[i + 1] > diagonal + 1)
+            iludetail::storeBlocks<N>(row + static_cast<std::size_t>(diagonal + 1 - first) * blockEntries,
+                                      static_cast<std::size_t>(ilu.rowPtr[i + 1] - diagonal - 1),
+                                      blocks.upper(diagonal + 1, i));
     };
     // Once its row is eliminated, the backward sweep's blocks of the row in the order it reads them
     // (see backwardRowStreamed): right of the diagonal from the last, the factors' where they keep it.
     const bool stream =
         schedule.streamBackward && !schedule.backwardEnd.empty() &&
         schedule.backwardBlocks.size() == static_cast<std::size_t>(schedule.backwardEnd[0]) * blockEntries;
-    double* streamed = schedule.backwardBlocks.data();
+    IluValue* streamed = schedule.backwardBlocks.data();
     const std::int32_t* backwardEnd = schedule.backwardEnd.data();
-    const auto streamRow = [&](std::int32_t i) {
-        double* to = streamed + static_cast<std::size_t>(backwardEnd[i + 1]) * blockEntries;
+    const auto streamRow = [&](std::int32_t i, const double* row) {
+        IluValue* to = streamed + static_cast<std::size_t>(backwardEnd[i + 1]) * blockEntries;
         const std::int32_t diagonal = ilu.diagPos[i];
         std::int32_t kept = ilu.rowPtr[i + 1] - 1;
         for (std::int32_t k = a.rowPtr[i + 1] - 1; k >= a.rowPtr[i] && a.colIdx[k] > i;
              --k, to += blockEntries) {
             const double* u = a.block(k);
-            if (kept > diagonal && ilu.colIdx[kept] == a.colIdx[k]) u = blocks.upper(kept--, i);
-            iludetail::copyBlocks<N>(u, 1, to);
+            if (kept > diagonal && ilu.colIdx[kept] == a.colIdx[k])
+                u = row + static_cast<std::size_t>(kept-- - ilu.rowPtr[i]) * blockEntries;
+            iludetail::storeBlocks<N>(u, 1, to);
         }
     };
     const std::int32_t* updateStart = schedule.updateStart.data();
     const std::int32_t* updatePairs = schedule.updatePairs.data();
     const double* matrix = a.values.data();
     const auto row = [&](std::int32_t i) {
-        copyRow(i);
-        iludetail::factorRow<N>(ilu, blocks, matrix, i, updateStart, updatePairs);
-        if (stream) streamRow(i);
+        double* own = rowScratch(i);
+        copyRow(i, own);
+        const std::int32_t first = ilu.rowPtr[i];
+        iludetail::eliminateRow<N>(
+            ilu, i, updateStart, updatePairs,
+            [&](std::int32_t k) { return own + static_cast<std::size_t>(k - first) * blockEntries; },
+            [&](std::int32_t j, double* scratch) {
+                return iludetail::blockInDouble<N>(blocks.pivot(j), scratch);
+            },
+            [&](std::int32_t q, std::int32_t j, double* scratch) {
+                return q >= 0 ? iludetail::blockInDouble<N>(blocks.upper(q, j), scratch)
+                              : matrix + static_cast<std::size_t>(-(q + 1)) * blockEntries;
+            });
+        storeRow(i, own);
+        if (stream) streamRow(i, own);
     };
     if (!iludetail::runLevelParallel(schedule)) {
         for (std::int32_t i = 0; i < ilu.rows; ++i) {

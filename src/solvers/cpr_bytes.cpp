@@ -113,9 +113,12 @@ std::int64_t stageTwoBytes(const StageTwoShape& s) {
     // The sweeps: lower blocks forward (x written), upper blocks and inverted pivots backward (x read
     // and written); the columns of the lower blocks come from the matrix's rows where the residual
     // reads them in the same pass. Factors with their pivots in place also read the diagonal positions.
+    const std::int64_t entries = s.blockSize * s.blockSize;
+    const std::int64_t lowerBlock = entries * s.lowerValueBytes;
+    const std::int64_t upperBlock = entries * s.upperValueBytes;
     std::int64_t sweeps =
-        s.lowerBlocks * block + rowStarts + (s.inSweeps ? 0 : s.lowerBlocks * kIndex) + vector;
-    sweeps += s.upperBlocks * (block + kIndex) + rowStarts + n * block + 2 * vector;
+        s.lowerBlocks * lowerBlock + rowStarts + (s.inSweeps ? 0 : s.lowerBlocks * kIndex) + vector;
+    sweeps += s.upperBlocks * (upperBlock + kIndex) + rowStarts + n * lowerBlock + 2 * vector;
     if (!s.compact) sweeps += n * kIndex;
     if (s.pressureColumnsOnly) {
         // v - A z1 from the blocks' first columns and the pressure correction.
@@ -182,6 +185,7 @@ StorageBytes iluScheduleStorage(const IluSchedule& s) {
     b += planStorage(s.lowerPlan);
     b += planStorage(s.upperPlan);
     b += vectorStorage(s.pivotValues);
+    b += vectorStorage(s.factorValues);
     b.held += vectorStorage(s.backwardValues).held;
     return b;
 }

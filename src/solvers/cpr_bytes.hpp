@@ -56,6 +56,10 @@ struct StageTwoShape {
     bool compact = false;              // compact factors: pivots apart, the sweeps of sweepCompact
     bool inSweeps = false;             // the residual and z formed inside the sweeps (no passes of their own)
     bool pressureColumnsOnly = false;  // A z1 from the blocks' first columns (all blocks finite)
+    // Bytes of one stored value: of the factors' blocks left of the diagonal and their pivots, and of
+    // the blocks the backward sweep reads right of it (the matrix's double where it reads the matrix).
+    std::int64_t lowerValueBytes = sizeof(double);
+    std::int64_t upperValueBytes = sizeof(double);
 };
 
 // Bytes of stage two for that shape: v - A z1, the forward and backward block sweeps and z.
@@ -88,8 +92,10 @@ CprApplyBytes cprApplyBytes(const CprPreconditioner<N>& cpr) {
         s.lowerBlocks +=
             cpr.ilu.diagPos[static_cast<std::size_t>(i)] - cpr.ilu.rowPtr[static_cast<std::size_t>(i)];
     }
+    if (s.compact) s.lowerValueBytes = sizeof(IluValue);
     if (s.compact && cpr.iluSchedule.backwardFilled) {
         s.upperBlocks = cpr.iluSchedule.backwardEnd.empty() ? 0 : cpr.iluSchedule.backwardEnd[0];
+        s.upperValueBytes = sizeof(IluValue);
     } else {
         // The backward sweep reads the matrix's row (compact factors) or the factors' own.
         const BlockPattern<N>& upper = s.compact ? a : cpr.ilu;

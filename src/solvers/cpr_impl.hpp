@@ -52,7 +52,9 @@ void CprPreconditioner<N>::lendSetUpStorage(const BlockPattern<N>& a, std::vecto
                            a.rowPtr.size() == static_cast<std::size_t>(a.rows) + 1;
     for (std::int32_t i = 0; diagonals && i < a.rows; ++i)
         upper += static_cast<std::size_t>(a.rowPtr[i + 1] - a.diagPos[i] - 1);
-    iluSchedule.lentBackward = diagonals ? takeSpareTail(spare, upper * N * N) : std::span<double>{};
+    iluSchedule.lentBackward = diagonals
+                                   ? takeSpareTail(spare, IluSchedule::lentBackwardDoubles(upper * N * N))
+                                   : std::span<double>{};
     lentColumns_ = takeSpareTail(spare, a.colIdx.size() * N);
 }
 

@@ -47,27 +47,67 @@ std::vector<double> fullFactors(const BlockPattern<N>& f, const IluSchedule& s, 
     constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
     std::vector<double> out(a.values.size());
     EXPECT_EQ(f.rows, a.rows);
-    EXPECT_EQ(f.values.size(), (f.colIdx.size() - static_cast<std::size_t>(f.rows)) * nn);
+    EXPECT_TRUE(f.values.empty());
+    EXPECT_EQ(s.factorValues.size(), (f.colIdx.size() - static_cast<std::size_t>(f.rows)) * nn);
     EXPECT_EQ(s.pivotValues.size(), static_cast<std::size_t>(f.rows) * nn);
-    if (f.values.size() != (f.colIdx.size() - static_cast<std::size_t>(f.rows)) * nn ||
+    if (s.factorValues.size() != (f.colIdx.size() - static_cast<std::size_t>(f.rows)) * nn ||
         s.pivotValues.size() != static_cast<std::size_t>(f.rows) * nn)
         return out;
     std::int32_t offDiagonal = 0;
     for (std::int32_t i = 0; i < a.rows; ++i) {
         std::int32_t c = f.rowPtr[i];
         for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
-            const double* from = a.block(p);
+            const auto to = out.begin() + static_cast<std::ptrdiff_t>(p) * N * N;
             if (c < f.rowPtr[i + 1] && f.colIdx[c] == a.colIdx[p]) {
-                from = c == f.diagPos[i]
-                           ? s.pivotValues.data() + static_cast<std::size_t>(a.rows - 1 - i) * nn
-                           : f.values.data() + static_cast<std::size_t>(offDiagonal++) * nn;
+                const IluValue* from =
+                    c == f.diagPos[i] ? s.pivotValues.data() + static_cast<std::size_t>(a.rows - 1 - i) * nn
+                                      : s.factorValues.data() + static_cast<std::size_t>(offDiagonal++) * nn;
+                std::copy(from, from + N * N, to);
                 ++c;
+            } else {
+                std::copy(a.block(p), a.block(p) + N * N, to);
             }
-            std::copy(from, from + N * N, out.begin() + static_cast<std::ptrdiff_t>(p) * N * N);
         }
         EXPECT_EQ(c, f.rowPtr[i + 1]) << "row " << i;
     }
     return out;
+}
+
+// The plain loops' factors as factorisations with a schedule store them: each row eliminated in
+// double from the stored rows above it, then the blocks the elimination writes (left of and on the
+// diagonal, and right of it those an update changes) rounded to IluValue; the others stay the matrix's.
+template <int N>
+void storedPlainFactors(BlockPattern<N>& f, const BlockPattern<N>& a) {
+    constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
+    f = a;
+    IluSchedule updates;
+    findIluUpdates(f.rows, f.rowPtr, f.colIdx, updates);
+    const auto blocks = iludetail::plainBlocks<N>(f);
+    std::vector<bool> changed(f.colIdx.size(), false);
+    for (std::int32_t i = 0; i < f.rows; ++i) {
+        iludetail::factorRow<N>(f, blocks, i, updates.updateStart.data(), updates.updatePairs.data());
+        for (std::int32_t k = f.rowPtr[i]; k < f.diagPos[i]; ++k)
+            for (std::int32_t t = updates.updateStart[k]; t < updates.updateStart[k + 1]; ++t)
+                changed[static_cast<std::size_t>(updates.updatePairs[2 * static_cast<std::size_t>(t) + 1])] =
+                    true;
+        for (std::int32_t p = f.rowPtr[i]; p < f.rowPtr[i + 1]; ++p) {
+            if (p > f.diagPos[i] && !changed[static_cast<std::size_t>(p)]) continue;
+            for (std::size_t e = 0; e < nn; ++e)
+                f.block(p)[e] = static_cast<double>(static_cast<IluValue>(f.block(p)[e]));
+        }
+    }
+}
+
+// x = (LU)^-1 r by the plain loops' sweeps over factors f of storedPlainFactors with every block
+// right of the diagonal rounded as the streamed backward blocks store them.
+template <int N>
+void applyStreamedPlain(const BlockPattern<N>& f, const double* r, double* x) {
+    BlockPattern<N> streamed = f;
+    for (std::int32_t i = 0; i < f.rows; ++i)
+        for (std::int32_t p = f.diagPos[i] + 1; p < f.rowPtr[i + 1]; ++p)
+            for (int e = 0; e < N * N; ++e)
+                streamed.block(p)[e] = static_cast<double>(static_cast<IluValue>(streamed.block(p)[e]));
+    applyBlockIlu0<N>(streamed, r, x);
 }
 
 TEST(BlockIlu, BlockTridiagonalChainIsSolvedExactly) {
@@ -189,7 +229,7 @@ TEST(BlockIlu, LevelParallelRunMatchesSerialBitForBit) {
     BlockPattern<N> a = testsys::randomGrid<N>(30, 28, 25, 41, 1.0);  // 21000 rows, above the serial limit
     ASSERT_GT(a.rows, kIluSerialMaxRows);
     BlockPattern<N> serial;
-    factorBlockIlu0<N>(serial, a);
+    storedPlainFactors<N>(serial, a);
     BlockPattern<N> parallel;
     IluSchedule schedule;
     const int threads = omp_get_max_threads();
@@ -203,7 +243,7 @@ TEST(BlockIlu, LevelParallelRunMatchesSerialBitForBit) {
 
     const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, 43);
     std::vector<double> xs(r.size()), xp(r.size());
-    applyBlockIlu0<N>(serial, r.data(), xs.data());
+    applyStreamedPlain<N>(serial, r.data(), xs.data());
     applyBlockIlu0<N>(parallel, schedule, r.data(), xp.data());
     omp_set_num_threads(threads);
     EXPECT_EQ(xp, xs);
@@ -262,10 +302,10 @@ void expectParallelIluEqualsSerial(BlockPattern<N> a, IluSchedule& schedule, int
     BlockPattern<N> serial;
     for (const unsigned seed : {11u, 12u}) {
         testsys::fillRandom<N>(a, seed);
-        factorBlockIlu0<N>(serial, a);
+        storedPlainFactors<N>(serial, a);
         const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, seed + 5);
         std::vector<double> xs(r.size());
-        applyBlockIlu0<N>(serial, r.data(), xs.data());
+        applyStreamedPlain<N>(serial, r.data(), xs.data());
         omp_set_num_threads(4);
         factorBlockIlu0<N>(parallel, schedule, a);
         ASSERT_FALSE(schedule.empty());
@@ -457,10 +497,10 @@ TEST(BlockIlu, PlansByPiecesOfLinesMatchSerialBitForBitOnEveryTeam) {
         BlockPattern<3> a = testsys::patternFromNeighbours<3>(c.nbrs);
         testsys::fillRandom<3>(a, 21);
         BlockPattern<3> serial;
-        factorBlockIlu0<3>(serial, a);
+        storedPlainFactors<3>(serial, a);
         const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a.rows) * 3, 22);
         std::vector<double> xs(r.size());
-        applyBlockIlu0<3>(serial, r.data(), xs.data());
+        applyStreamedPlain<3>(serial, r.data(), xs.data());
         int pieced = 0;  // teams whose plans take pieces of lines
         for (const int team : {2, 3, 4, 5, 8}) {
             omp_set_num_threads(team);
@@ -513,10 +553,10 @@ TEST(BlockIlu, NarrowLevelsAreSweptSeriallyWideOnesOnTheTeam) {
     std::shuffle(perm.begin(), perm.end(), std::mt19937(9));
     const BlockPattern<N> a = gridWithWell<N>(30, 28, 25, 6, perm);
     BlockPattern<N> serial;
-    factorBlockIlu0<N>(serial, a);
+    storedPlainFactors<N>(serial, a);
     const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, 10);
     std::vector<double> xs(r.size());
-    applyBlockIlu0<N>(serial, r.data(), xs.data());
+    applyStreamedPlain<N>(serial, r.data(), xs.data());
     const int threads = omp_get_max_threads();
     omp_set_num_threads(4);
     for (const std::int32_t limit : {kIluMinLevelRowsPerThread, 0}) {
@@ -555,12 +595,12 @@ TEST(BlockIlu, ScheduleFollowsThePatternItIsUsedWith) {
     ASSERT_GT(shared.lowerLevels(), 1);
     factorBlockIlu0<N>(holdsNatural, shared, natural);
     BlockPattern<N> serial;
-    factorBlockIlu0<N>(serial, natural);
+    storedPlainFactors<N>(serial, natural);
     EXPECT_EQ(fullFactors<N>(holdsNatural, shared, natural), serial.values);
     const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(natural.rows) * N, 8);
     std::vector<double> xs(r.size());
     std::vector<double> xp(r.size(), -1.0);
-    applyBlockIlu0<N>(serial, r.data(), xs.data());
+    applyStreamedPlain<N>(serial, r.data(), xs.data());
     applyBlockIlu0<N>(holdsNatural, shared, r.data(), xp.data());
     EXPECT_EQ(xp, xs);
     omp_set_num_threads(threads);
@@ -582,7 +622,7 @@ TEST(BlockIlu, UpdatePositionsFollowEveryChangeOfPattern) {
     BlockPattern<N> f;
     for (std::size_t c = 0; c < patterns.size(); ++c) {
         BlockPattern<N> reference;
-        factorBlockIlu0<N>(reference, patterns[c]);
+        storedPlainFactors<N>(reference, patterns[c]);
         factorBlockIlu0<N>(f, schedule, patterns[c]);
         EXPECT_EQ(fullFactors<N>(f, schedule, patterns[c]), reference.values) << "pattern " << c;
         BlockPattern<N> fresh;  // same schedule, factors of another pattern before
@@ -623,15 +663,15 @@ TEST(BlockIlu, RepeatedSetUpsFollowAColumnMovedUnderTheSameRowStarts) {
         EXPECT_EQ(f.rowPtr, fresh.rowPtr) << "set-up " << c;
         EXPECT_EQ(f.colIdx, fresh.colIdx) << "set-up " << c;
         EXPECT_EQ(f.diagPos, fresh.diagPos) << "set-up " << c;
-        EXPECT_EQ(f.values, fresh.values) << "set-up " << c;
+        EXPECT_EQ(schedule.factorValues, freshSchedule.factorValues) << "set-up " << c;
         EXPECT_EQ(schedule.pivotValues, freshSchedule.pivotValues) << "set-up " << c;
         BlockPattern<N> serial;
-        factorBlockIlu0<N>(serial, a);
+        storedPlainFactors<N>(serial, a);
         EXPECT_EQ(fullFactors<N>(f, schedule, a), serial.values) << "set-up " << c;
         const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, 64);
         std::vector<double> xs(r.size());
         std::vector<double> xp(r.size(), -1.0);
-        applyBlockIlu0<N>(serial, r.data(), xs.data());
+        applyStreamedPlain<N>(serial, r.data(), xs.data());
         applyBlockIlu0<N>(f, schedule, r.data(), xp.data());
         EXPECT_EQ(xp, xs) << "set-up " << c;
     }
@@ -687,7 +727,7 @@ TEST(BlockIlu, UpdatesFoundOnATeamAreThoseOfADirectSearch) {
     EXPECT_EQ(compact.updateStart, alone.updateStart);
     EXPECT_EQ(compact.updatePairs, alone.updatePairs);
     EXPECT_EQ(team.colIdx, serial.colIdx);
-    EXPECT_EQ(team.values, serial.values);
+    EXPECT_EQ(compact.factorValues, alone.factorValues);
     EXPECT_EQ(compact.pivotValues, alone.pivotValues);
 }
 
@@ -738,7 +778,8 @@ BlockPattern<N> plainBlockIlu(BlockPattern<N> f) {
     return f;
 }
 
-// The factors are those of the plain loops bit for bit, at even and odd block sizes, also with
+// The factors are those of the plain loops bit for bit (with a schedule: as stored in single
+// precision), at even and odd block sizes, also with
 // signed zeros, a zero block and values of very different magnitudes.
 template <int N>
 void expectFactorsOfThePlainLoops() {
@@ -758,13 +799,15 @@ void expectFactorsOfThePlainLoops() {
     BlockPattern<N> kept;
     factorBlockIlu0<N>(kept, schedule, a);
     EXPECT_FALSE(schedule.keptUpper.empty()) << "N = " << N;
+    // They are the plain loops' as stored in single precision, bit for bit.
+    BlockPattern<N> stored;
+    storedPlainFactors<N>(stored, a);
     const std::vector<double> full = fullFactors<N>(kept, schedule, a);
-    ASSERT_EQ(full.size(), reference.values.size());
-    EXPECT_EQ(std::memcmp(full.data(), reference.values.data(), full.size() * sizeof(double)), 0)
-        << "N = " << N;
+    ASSERT_EQ(full.size(), stored.values.size());
+    EXPECT_EQ(std::memcmp(full.data(), stored.values.data(), full.size() * sizeof(double)), 0) << "N = " << N;
     const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, 73);
     std::vector<double> xs(r.size()), xk(r.size(), -1.0);
-    applyBlockIlu0<N>(reference, r.data(), xs.data());
+    applyStreamedPlain<N>(stored, r.data(), xs.data());
     applyBlockIlu0<N>(kept, schedule, r.data(), xk.data());
     EXPECT_EQ(std::memcmp(xs.data(), xk.data(), xs.size() * sizeof(double)), 0) << "N = " << N;
 }
@@ -830,7 +873,7 @@ TEST(BlockIlu, StreamedBackwardSweepMatchesTheMatrixReadingOneBitForBit) {
         omp_set_num_threads(team);
         IluSchedule schedule;
         BlockPattern<N> f;
-        const double* storage = nullptr;
+        const IluValue* storage = nullptr;
         const std::vector<const BlockPattern<N>*> order = {&awkward, &well, &awkward, &awkwardAgain, &oneRow};
         for (std::size_t c = 0; c < order.size(); ++c) {
             const BlockPattern<N>& a = *order[c];
@@ -847,9 +890,11 @@ TEST(BlockIlu, StreamedBackwardSweepMatchesTheMatrixReadingOneBitForBit) {
                     expected.insert(expected.end(), full.begin() + static_cast<std::ptrdiff_t>(k) * N * N,
                                     full.begin() + static_cast<std::ptrdiff_t>(k + 1) * N * N);
             }
-            ASSERT_EQ(schedule.backwardValues.size(), expected.size()) << where;
-            EXPECT_EQ(std::memcmp(schedule.backwardValues.data(), expected.data(),
-                                  expected.size() * sizeof(double)),
+            // Stored rounded once: the factors' kept blocks as they hold them, the matrix's rounded.
+            const std::vector<IluValue> rounded(expected.begin(), expected.end());
+            ASSERT_EQ(schedule.backwardValues.size(), rounded.size()) << where;
+            EXPECT_EQ(std::memcmp(schedule.backwardValues.data(), rounded.data(),
+                                  rounded.size() * sizeof(IluValue)),
                       0)
                 << where;
             if (c == 3) {
@@ -868,13 +913,17 @@ TEST(BlockIlu, StreamedBackwardSweepMatchesTheMatrixReadingOneBitForBit) {
             EXPECT_FALSE(matrixReading.backwardFilled) << where;
             EXPECT_TRUE(matrixReading.backwardValues.empty()) << where;
             BlockPattern<N> plain;
-            factorBlockIlu0<N>(plain, a);
+            storedPlainFactors<N>(plain, a);
             const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, 85 + c);
             std::vector<double> xs(r.size(), -1.0), xm(r.size(), -2.0), xp(r.size(), -3.0);
             applyBlockIlu0<N>(f, schedule, r.data(), xs.data());
             applyBlockIlu0<N>(g, matrixReading, r.data(), xm.data());
-            applyBlockIlu0<N>(plain, r.data(), xp.data());
-            EXPECT_EQ(std::memcmp(xs.data(), xm.data(), xs.size() * sizeof(double)), 0) << where;
+            applyStreamedPlain<N>(plain, r.data(), xp.data());
+            std::vector<double> xq(r.size(), -4.0);
+            applyBlockIlu0<N>(plain, r.data(), xq.data());
+            // The sweep that reads the matrix's rows reads its blocks as they are, the streamed one
+            // as stored.
+            EXPECT_EQ(std::memcmp(xm.data(), xq.data(), xs.size() * sizeof(double)), 0) << where;
             EXPECT_EQ(std::memcmp(xs.data(), xp.data(), xs.size() * sizeof(double)), 0) << where;
         }
     }

@@ -17,10 +17,11 @@ namespace {
 //   restriction: weights 6 doubles 48, v 48, row scale 24, pressure residual written 24 = 144
 //   V-cycle: LU 3 x 3 72, row permutation 3 int 12, b 24, x 24 = 132
 //   stage two: v - A z1: row starts 4 int 16, columns 7 int 28, first columns 7 x 2 doubles 112,
-//       z1 24, v 48, written 48 = 276; forward: 2 lower blocks 64, row starts 16, their columns
-//       8, its right-hand side 48, x written 48 = 184; backward: 2 upper blocks 64 and columns 8,
-//       row ends 16, 3 pivots 96, x read and written 96 = 280; z = z1 + x: 48 + 24 + 48 = 120
-//   total 144 + 132 + 860 = 1136.
+//       z1 24, v 48, written 48 = 276; forward: 2 lower blocks of 4 floats 32, row starts 16,
+//       their columns 8, its right-hand side 48, x written 48 = 152; backward: 2 streamed upper
+//       blocks of 4 floats 32 and columns 8, row ends 16, 3 pivots of 4 floats 48, x read and
+//       written 96 = 200; z = z1 + x: 48 + 24 + 48 = 120
+//   total 144 + 132 + 748 = 1024.
 TEST(CprTraffic, ApplicationOfAThreeCellChainIsCountedByHand) {
     BlockPattern<2> a = testsys::randomChain<2>(3, 11);
     ASSERT_EQ(a.blocks(), 7);
@@ -32,8 +33,8 @@ TEST(CprTraffic, ApplicationOfAThreeCellChainIsCountedByHand) {
     EXPECT_TRUE(bytes.complete);
     EXPECT_EQ(bytes.restriction, 144);
     EXPECT_EQ(bytes.pressureCycle, 132);
-    EXPECT_EQ(bytes.stageTwo, 860);
-    EXPECT_EQ(bytes.total(), 1136);
+    EXPECT_EQ(bytes.stageTwo, 748);
+    EXPECT_EQ(bytes.total(), 1024);
 }
 
 // A preconditioner never set up reads nothing; one with the inner pressure GMRES says its count

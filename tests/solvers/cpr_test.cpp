@@ -243,7 +243,8 @@ TEST(Cpr, BlockDiagonalSystemIsInvertedByOneApplication) {
     const std::vector<double> v = testsys::randomVector(120, 71);
     std::vector<double> z(120);
     cpr.apply(v.data(), z.data());
-    EXPECT_LT(relativeDifference(z, directSolution<N>(a, v)), 1e-13);
+    // The ILU's inverted pivots are stored in single precision.
+    EXPECT_LT(relativeDifference(z, directSolution<N>(a, v)), 1e-6);
 }
 
 // Stage two is what its formula gives bit for bit, z = z1 + (LU)^-1 (v - A z1) with z1 the pressure
@@ -438,9 +439,13 @@ TEST(Cpr, SetUpsOnLentStorageApplyBitForBitAsOnTheirOwnAndLeaveItAfterTheLoan) {
         CprPreconditioner<N> lent(AmgOptions{}, CprWeights::TotalMass, N);
         lent.lendSetUpStorage(sys.matrix, spare);
         lent.setup(sys.matrix, false);
-        const auto inRecords = [&](const double* p, std::size_t count) {
+        const auto inRecords = [&](const auto* p, std::size_t count) {
+            const auto* first = reinterpret_cast<const char*>(p);
+            const auto* end = reinterpret_cast<const char*>(p + count);
             for (const std::vector<double>& r : records)
-                if (p >= r.data() && p + count <= r.data() + r.size()) return true;
+                if (first >= reinterpret_cast<const char*>(r.data()) &&
+                    end <= reinterpret_cast<const char*>(r.data() + r.size()))
+                    return true;
             return false;
         };
         EXPECT_TRUE(lent.pressureColumns.empty()) << label;
@@ -457,10 +462,16 @@ TEST(Cpr, SetUpsOnLentStorageApplyBitForBitAsOnTheirOwnAndLeaveItAfterTheLoan) {
                 << label;
         }
         // What the caller keeps for itself (the Krylov vectors) lies before what it lent.
-        for (const std::span<double> s : spare)
-            for (const std::span<double> taken : {lent.columnBlocks, lent.iluSchedule.backwardBlocks})
-                EXPECT_TRUE(s.data() + s.size() <= taken.data() || taken.data() + taken.size() <= s.data())
+        const auto apart = [&](const auto& taken) {
+            const auto* first = reinterpret_cast<const char*>(taken.data());
+            const auto* end = reinterpret_cast<const char*>(taken.data() + taken.size());
+            for (const std::span<double> s : spare)
+                EXPECT_TRUE(reinterpret_cast<const char*>(s.data() + s.size()) <= first ||
+                            end <= reinterpret_cast<const char*>(s.data()))
                     << label;
+        };
+        apart(lent.columnBlocks);
+        apart(lent.iluSchedule.backwardBlocks);
         std::vector<double> zLent(v.size());
         lent.apply(v.data(), zLent.data());
         EXPECT_EQ(0, std::memcmp(zLent.data(), zOwn.data(), zOwn.size() * sizeof(double))) << label;
