@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/case_spec.hpp"
 #include "model/model.hpp"
 #include "sim/memory_report.hpp"
 #include "sim/simulator.hpp"
@@ -15,7 +16,8 @@
 namespace zan {
 
 template <int N>
-std::vector<MemoryOwner> runMemoryOwners(const Model<N>& model, const Simulator<N>& simulator) {
+std::vector<MemoryOwner> runMemoryOwners(const Model<N>& model, const Simulator<N>& simulator,
+                                         const CaseSpec* caseSpec = nullptr) {
     std::vector<MemoryOwner> owners = memoryOwnerTable();
     // An aggregate of arrays, with the part of its capacities beyond their sizes.
     const auto add = [&](std::size_t owner, const StorageBytes& b, std::int64_t spare = 0) {
@@ -105,15 +107,58 @@ std::vector<MemoryOwner> runMemoryOwners(const Model<N>& model, const Simulator<
     }
     // The results file's queue belongs to its writer.
     owners[6].counted = false;
+    // The case's per-cell arrays as read that the run still holds: the permeabilities, which wells
+    // built at later schedule entries read, and whatever a run too small to free its set-up input keeps.
+    if (caseSpec != nullptr) {
+        const GridSpec& gs = caseSpec->grid;
+        for (const auto* v : {&gs.di,
+                              &gs.dj,
+                              &gs.dk,
+                              &gs.dtop,
+                              &gs.coord,
+                              &gs.zcorn,
+                              &gs.cornerXY,
+                              &gs.porosity,
+                              &gs.permI,
+                              &gs.permJ,
+                              &gs.permK,
+                              &gs.netGross,
+                              &gs.transI,
+                              &gs.transJ,
+                              &gs.transK,
+                              &gs.volumeFactor,
+                              &gs.rockConductivity,
+                              &gs.thconsf,
+                              &gs.heatCapacity,
+                              &gs.heatCapacityT,
+                              &gs.sigma,
+                              &gs.fracSpacingI,
+                              &gs.fracSpacingJ,
+                              &gs.fracSpacingK,
+                              &gs.matrixHeight,
+                              &gs.poreVolume})
+            array(7, *v);
+        array(7, gs.areaFactors);
+        for (const auto* v :
+             {&gs.active, &gs.rockType, &gs.pvtRegion, &gs.surfRegion, &gs.imbibitionType, &gs.equilRegion})
+            array(7, *v);
+        for (const auto& v : gs.endPoints) array(7, v);
+        for (const auto& v : gs.imbibitionEndPoints) array(7, v);
+        const InitSpec& in = caseSpec->init;
+        for (const auto* v : {&in.bubblePoint, &in.cellTemperature, &in.pressure, &in.sw, &in.so, &in.rsw,
+                              &in.sg, &in.rs, &in.rv, &in.swatinit, &in.soMax, &in.sgMax})
+            array(7, *v);
+        for (const auto& v : in.globalComposition) array(7, v);
+    }
     return owners;
 }
 
-// Prints the owners' table of the run (with --profile).
+// Prints the owners' table of the run (with --profile), the case's arrays among them.
 template <int N>
-void printMemoryReport(const Model<N>& model, const Simulator<N>& simulator) {
-    const std::string text =
-        formatMemoryReport(runMemoryOwners(model, simulator), static_cast<std::int64_t>(model.cells.size()),
-                           peakResidentBytes(), processMemory(true));
+void printMemoryReport(const Model<N>& model, const Simulator<N>& simulator, const CaseSpec& caseSpec) {
+    const std::string text = formatMemoryReport(runMemoryOwners(model, simulator, &caseSpec),
+                                                static_cast<std::int64_t>(model.cells.size()),
+                                                peakResidentBytes(), processMemory(true));
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
