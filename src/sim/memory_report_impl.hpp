@@ -9,6 +9,7 @@
 
 #include "core/case_spec.hpp"
 #include "model/model.hpp"
+#include "sim/case_cell_arrays.hpp"
 #include "sim/memory_report.hpp"
 #include "sim/simulator.hpp"
 #include "solvers/cpr_bytes.hpp"
@@ -110,45 +111,9 @@ std::vector<MemoryOwner> runMemoryOwners(const Model<N>& model, const Simulator<
     // The case's per-cell arrays as read that the run still holds: the permeabilities, which wells
     // built at later schedule entries read, and whatever a run too small to free its set-up input keeps.
     if (caseSpec != nullptr) {
-        const GridSpec& gs = caseSpec->grid;
-        for (const auto* v : {&gs.di,
-                              &gs.dj,
-                              &gs.dk,
-                              &gs.dtop,
-                              &gs.coord,
-                              &gs.zcorn,
-                              &gs.cornerXY,
-                              &gs.porosity,
-                              &gs.permI,
-                              &gs.permJ,
-                              &gs.permK,
-                              &gs.netGross,
-                              &gs.transI,
-                              &gs.transJ,
-                              &gs.transK,
-                              &gs.volumeFactor,
-                              &gs.rockConductivity,
-                              &gs.thconsf,
-                              &gs.heatCapacity,
-                              &gs.heatCapacityT,
-                              &gs.sigma,
-                              &gs.fracSpacingI,
-                              &gs.fracSpacingJ,
-                              &gs.fracSpacingK,
-                              &gs.matrixHeight,
-                              &gs.poreVolume})
-            array(7, *v);
-        array(7, gs.areaFactors);
-        for (const auto* v :
-             {&gs.active, &gs.rockType, &gs.pvtRegion, &gs.surfRegion, &gs.imbibitionType, &gs.equilRegion})
-            array(7, *v);
-        for (const auto& v : gs.endPoints) array(7, v);
-        for (const auto& v : gs.imbibitionEndPoints) array(7, v);
-        const InitSpec& in = caseSpec->init;
-        for (const auto* v : {&in.bubblePoint, &in.cellTemperature, &in.pressure, &in.sw, &in.so, &in.rsw,
-                              &in.sg, &in.rs, &in.rv, &in.swatinit, &in.soMax, &in.sgMax})
-            array(7, *v);
-        for (const auto& v : in.globalComposition) array(7, v);
+        const auto caseArray = [&](const auto& v) { array(7, v); };
+        forEachWholeGridArray(*caseSpec, caseArray);
+        forEachRankCellArray(*caseSpec, caseArray, caseArray);
     }
     return owners;
 }
