@@ -275,8 +275,8 @@ void BlackOilFluid<N>::flash(int region, const Value& p, const Value z[N], const
             rs = rsSat;
         }
     }
-    out.rs = rs;
-    out.rv = rv;
+    out.rs = rs.value;
+    out.rv = rv.value;
 
     // Oil, evaluated also when the phase is absent.
     blackoil::oilProperties(r, rs, p, out.rho[1], out.mu[1]);

@@ -130,8 +130,8 @@ void BlackOilNatural<N>::evaluateLimited(int region, const double x[N], std::uin
         }
     }
 
-    out.rs = rs;
-    out.rv = rv;
+    out.rs = rs.value;
+    out.rv = rv.value;
     blackOilThermalTerms<N>(gas, r, p, rs, t, out);
 }
 

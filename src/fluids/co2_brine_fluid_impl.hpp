@@ -23,7 +23,7 @@ void Co2BrineFluid<N>::gasProperties(const Co2BrineRegion& r, const Value& t, co
                                      Props& out) const {
     out.rho[2] = table->interpolate(table->density, t, p);
     out.mu[2] = thermo::co2Viscosity(*table, t, p);
-    if (thermal) out.h[2] = thermo::co2PhaseEnergy(r, t, p, y);
+    if (thermal) out.hToWrite()[2] = thermo::co2PhaseEnergy(r, t, p, y);
     out.x[2][0] = y;
     out.x[2][1] = 1.0 - y;
 }
@@ -62,14 +62,14 @@ void Co2BrineFluid<N>::evaluate(int region, const double x[N], std::uint8_t stat
     out.rho[1] = Value(1.0);
     out.mu[1] = Value(0.001);
     gasProperties(r, temperature, p, brineInCo2, out);
-    out.rs = r.brineDensitySc / r.co2DensitySc * co2InBrine / (1.0 - co2InBrine);
-    out.rv = r.co2DensitySc / r.brineDensitySc * brineInCo2 / (1.0 - brineInCo2);
+    out.rs = (r.brineDensitySc / r.co2DensitySc * co2InBrine / (1.0 - co2InBrine)).value;
+    out.rv = (r.co2DensitySc / r.brineDensitySc * brineInCo2 / (1.0 - brineInCo2)).value;
 }
 
 template <int N>
 void Co2BrineFluid<N>::flash(int region, const Value& p, const Value z[N], const Value& t, Props& out) const {
     const Co2BrineRegion& r = regions[static_cast<std::size_t>(region)];
-    const Value rs = out.rs, rv = out.rv;
+    const double rs = out.rs, rv = out.rv;
     out = Props{};
     out.rs = rs;
     out.rv = rv;

@@ -119,7 +119,7 @@ void brineProperties(bool thermal, const Co2BrineRegion& region, const AD<N>& t,
     const AD<N> tc = (t.value < 275.0 ? AD<N>(275.0) : t) - kKelvinAtZeroCelsius;
     const double shape = 0.42 * std::pow(std::pow(w, 0.8) - 0.17, 2.0) + 0.045;
     props.mu[0] = 1e-3 * (0.1 + 0.333 * w + (1.65 + 91.9 * w * w * w) * exp(-shape * pow(tc, 0.8)));
-    if (thermal) props.h[0] = brineEnthalpy(region, t, p, co2Fraction) - p / props.rho[0];
+    if (thermal) props.hToWrite()[0] = brineEnthalpy(region, t, p, co2Fraction) - p / props.rho[0];
     props.x[0][0] = 1.0 - co2Fraction;
     props.x[0][1] = co2Fraction;
 }

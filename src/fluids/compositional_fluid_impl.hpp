@@ -62,8 +62,8 @@ void CompositionalFluid<N>::flash(int /*region*/, const Value& p, const Value z[
         props.beta[j] = Value(0.0);
         for (int c = 0; c < N; ++c) props.x[j][c] = Value(0.0);
     }
-    props.rs = Value(0.0);
-    props.rv = Value(0.0);
+    props.rs = 0.0;
+    props.rv = 0.0;
     props.rho[kOilPhase] = props.rho[kGasPhase] = Value(1.0);
     props.mu[kOilPhase] = props.mu[kGasPhase] = Value(0.001);
 

@@ -435,7 +435,7 @@ void KvThermalFluid<N>::phaseProperties(const Value& p, const Value& T, const Kv
             density.d[k] = -(r.dvdT * T.d[k] + r.dvdp * p.d[k]) / (r.v * r.v);
         out.mu[0] = thermo::waterViscosity<N>(density, T);
     }
-    out.h[0] = (hl[0] - p / rho0) / m0;
+    out.hToWrite()[0] = (hl[0] - p / rho0) / m0;
     out.x[0][0] = Value(1.0);
 
     // Oil phase over the oleic components.
@@ -453,7 +453,7 @@ void KvThermalFluid<N>::phaseProperties(const Value& p, const Value& T, const Kv
     if (mo.value > 0.0) {
         out.rho[1] = mo / vo;
         out.mu[1] = exp(lnMu);
-        out.h[1] = (ho - p * vo) / mo;
+        out.hToWrite()[1] = (ho - p * vo) / mo;
         for (int c = 1; c < nc_; ++c)
             out.x[1][static_cast<std::size_t>(c)] = table_.components[static_cast<std::size_t>(c)].molarMass *
                                                     s.x[static_cast<std::size_t>(c)] / mo;
@@ -478,7 +478,7 @@ void KvThermalFluid<N>::phaseProperties(const Value& p, const Value& T, const Kv
     }
     out.mu[2] = muNum / muDen;
     out.rho[2] = p * mg / (kGasConstant * T);
-    out.h[2] = (hgm - kGasConstant * T) / mg;
+    out.hToWrite()[2] = (hgm - kGasConstant * T) / mg;
     for (int c = 0; c < nc_; ++c)
         out.x[2][static_cast<std::size_t>(c)] =
             table_.components[static_cast<std::size_t>(c)].molarMass * s.y[static_cast<std::size_t>(c)] / mg;

@@ -584,9 +584,9 @@ void StarsChemFluid<N>::flash(int region, const Value& p, const Value z[N], cons
     for (int i = 0; i < N; ++i) y[i] = moles.value != 0.0 ? y[i] / moles : Value(0.0);
     SplitResult s;
     split(p, t, y, s);
-    out.rs = Value(0.0);
-    out.rv = Value(0.0);
-    for (int j = 0; j < 3; ++j) out.h[j] = Value(0.0);
+    out.rs = 0.0;
+    out.rv = 0.0;
+    out.clearH();
     phaseProperties(region, p, t, s, out, z);
 }
 

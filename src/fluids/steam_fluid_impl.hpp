@@ -98,7 +98,7 @@ void SteamFluid<N>::waterProperties(const PvtRegion& region, const Value& p, con
     out.mu[kWaterPhase] = thermo::waterViscosity(rho, tw);
     if (region.waterDensityModel == 1 || region.waterDensityModel == 2) rho = waterDensity(region, pw, tw);
     out.rho[kWaterPhase] = rho;
-    out.h[kWaterPhase] = u;
+    out.hToWrite()[kWaterPhase] = u;
     out.present[kWaterPhase] = present;
     out.x[kWaterPhase][0] = Value(1.0);
 }
@@ -118,7 +118,7 @@ void SteamFluid<N>::steamProperties(const PvtRegion& region, const Value& p, con
         out.mu[kGasPhase] = thermo::waterViscosity(rho, tg);
     }
     out.rho[kGasPhase] = rho;
-    out.h[kGasPhase] = u;
+    out.hToWrite()[kGasPhase] = u;
     out.present[kGasPhase] = present;
     out.x[kGasPhase][0] = Value(1.0);
 }
@@ -151,7 +151,7 @@ void SteamFluid<N>::flash(int region, const Value& p, const Value z[N], const Va
         out.present[kWaterPhase] = false;
         out.present[kGasPhase] = false;
     }
-    oilProperties(r, p, t, out.rho[kOilPhase], out.mu[kOilPhase], out.h[kOilPhase]);
+    oilProperties(r, p, t, out.rho[kOilPhase], out.mu[kOilPhase], out.hToWrite()[kOilPhase]);
     out.x[kOilPhase][1] = Value(1.0);
     out.beta[kOilPhase] = z[1];
     out.present[kOilPhase] = z[1].value > 0.0;
@@ -175,15 +175,15 @@ void SteamFluid<N>::evaluate(int region, const double x[N], std::uint8_t state, 
         sat[kGasPhase] = Value(x[1], 1);
         sat[kOilPhase] = 1.0 - sat[kGasPhase];
     }
-    out.rs = Value(0.0);
-    out.rv = Value(0.0);
+    out.rs = 0.0;
+    out.rv = 0.0;
     for (int j = 0; j < 3; ++j) {
         out.beta[j] = Value(0.0);
         for (auto& xc : out.x[j]) xc = Value(0.0);
     }
     waterProperties(r, p, t, state != kSteamNoWater, out);
     steamProperties(r, p, t, state != kSteamLiquid, out);
-    oilProperties(r, p, t, out.rho[kOilPhase], out.mu[kOilPhase], out.h[kOilPhase]);
+    oilProperties(r, p, t, out.rho[kOilPhase], out.mu[kOilPhase], out.hToWrite()[kOilPhase]);
     out.present[kOilPhase] = true;
     out.x[kOilPhase][1] = Value(1.0);
 }
@@ -297,7 +297,7 @@ void SteamFluid<N>::injectionProperties(int region, const Value& p, double entha
     waterProperties(r, p, tv, !steamPresent, out);
     steamProperties(r, p, tv, steamPresent, out);
     out.beta[steamPresent ? kGasPhase : kWaterPhase] = Value(1.0);
-    oilProperties(r, p, tv, out.rho[kOilPhase], out.mu[kOilPhase], out.h[kOilPhase]);
+    oilProperties(r, p, tv, out.rho[kOilPhase], out.mu[kOilPhase], out.hToWrite()[kOilPhase]);
     out.present[kOilPhase] = false;
     out.x[kOilPhase][1] = Value(1.0);
 }

@@ -105,11 +105,11 @@ void SteamFluidPH<N>::evaluateState(int region, const double x[N], Props& out, V
         out.beta[j] = Value(0.0);
         for (auto& xc : out.x[j]) xc = Value(0.0);
     }
-    out.rs = Value(0.0);
-    out.rv = Value(0.0);
+    out.rs = 0.0;
+    out.rv = 0.0;
     SteamFluid<N>::waterProperties(r, p, t, phase != 2, out);
     SteamFluid<N>::steamProperties(r, p, t, phase != 0, out);
-    SteamFluid<N>::oilProperties(r, p, t, out.rho[kOilPhase], out.mu[kOilPhase], out.h[kOilPhase]);
+    SteamFluid<N>::oilProperties(r, p, t, out.rho[kOilPhase], out.mu[kOilPhase], out.hToWrite()[kOilPhase]);
     out.present[kOilPhase] = true;
     out.x[kOilPhase][1] = Value(1.0);
     out.beta[kWaterPhase] = (1.0 - quality) * zw;

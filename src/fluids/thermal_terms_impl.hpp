@@ -22,9 +22,7 @@ template <int N>
 void blackOilThermalTerms(bool hasGas, const PvtRegion& region, const AD<N>& p, const AD<N>& rs,
                           const AD<N>& t, PhaseProps<N>& props) noexcept {
     constexpr int W = 0, O = 1, G = 2;
-    props.h[W] = AD<N>(0.0);
-    props.h[O] = AD<N>(0.0);
-    props.h[G] = AD<N>(0.0);
+    props.clearH();
     if (!region.thermal) return;
 
     // Water.
@@ -37,7 +35,7 @@ void blackOilThermalTerms(bool hasGas, const PvtRegion& region, const AD<N>& p, 
         props.rho[W] =
             region.waterDensity / (w.bwRef * compression * thermalterms::expansion(region.waterExpansion, t));
     }
-    props.h[W] = Table::evalExtrapScan(region.waterEnthalpy, t);
+    props.hToWrite()[W] = Table::evalExtrapScan(region.waterEnthalpy, t);
 
     // Oil.
     if (!region.oilViscosityT.x.empty()) {
@@ -46,19 +44,19 @@ void blackOilThermalTerms(bool hasGas, const PvtRegion& region, const AD<N>& p, 
     if (region.oilDensityT) props.rho[O] /= thermalterms::expansion(region.oilExpansion, t);
     const AD<N> hOil = Table::evalExtrapScan(region.oilEnthalpy, t);
     if (!hasGas) {
-        props.h[O] = hOil;
+        props.hToWrite()[O] = hOil;
         return;
     }
 
     // Gas, and the oil enthalpy as the mass-weighted mixture of oil and dissolved gas.
     const AD<N> hGas = Table::evalExtrapScan(region.gasEnthalpy, t);
     const AD<N> f = rs * (region.gasDensity / region.oilDensity);
-    props.h[O] = (hOil + f * hGas) / (1.0 + f);
+    props.hToWrite()[O] = (hOil + f * hGas) / (1.0 + f);
     if (!region.gasViscosityT.x.empty()) {
         props.mu[G] *= Table::evalExtrapScan(region.gasViscosityT, t) / region.gasReferenceViscosity;
     }
     if (region.gasDensityT) props.rho[G] /= thermalterms::expansion(region.gasExpansion, t);
-    props.h[G] = hGas;
+    props.hToWrite()[G] = hGas;
 }
 
 }  // namespace zan

@@ -85,7 +85,7 @@ class ModelAquiferTerms final : public AquiferTerms {
             const std::size_t j = w.present[0] ? 0 : 2;
             out.mass = massRate ? q : q * w.rho[j];
             out.component[0] = out.mass;
-            out.energy = out.mass * (w.h[j] + p / w.rho[j]);
+            out.energy = out.mass * (w.h()[j] + p / w.rho[j]);
         } else {
             // The cell's water flows out into the aquifer.
             const PhaseProps<N>& cellFluid = record.phaseProps;
@@ -95,7 +95,7 @@ class ModelAquiferTerms final : public AquiferTerms {
             for (int k = 0; k < nc; ++k)
                 out.component[static_cast<std::size_t>(k)] =
                     out.mass * cellFluid.x[0][static_cast<std::size_t>(k)];
-            out.energy = out.mass * (cellFluid.h[0] + p / cellFluid.rho[0]);
+            out.energy = out.mass * (cellFluid.h()[0] + p / cellFluid.rho[0]);
         }
         if (m.layout().energy < 0) out.energy = Value(0.0);
         return out;

@@ -35,12 +35,12 @@ void Model<N>::cellThermalTerms(int cell, Props& out) const {
     // phase without density has no pressure-volume work to add.
     for (int j = 0; j < 3; ++j) {
         out.processToWrite().flowingEnthalpy[j] =
-            pp.rho[j].value > 0.0 ? pp.h[j] + out.phasePressure[j] / pp.rho[j] : pp.h[j];
+            pp.rho[j].value > 0.0 ? pp.h()[j] + out.phasePressure[j] / pp.rho[j] : pp.h()[j];
     }
 
     Value fluidEnergy(0.0);
     for (int j = 0; j < 3; ++j)
-        if (pp.present[j]) fluidEnergy += out.saturation[j] * pp.rho[j] * pp.h[j];
+        if (pp.present[j]) fluidEnergy += out.saturation[j] * pp.rho[j] * pp.h()[j];
 
     // Rock energy per unit rock volume: the cell's *SPECROCK table, else the *HEATCR form.
     Value rockEnergy;

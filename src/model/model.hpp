@@ -321,7 +321,7 @@ class Model final : public ModelBase {
     }
     double cellFluidDensity(std::size_t cell) const override { return props[cell].fluidDensity.value; }
     double cellTemperature(std::size_t cell) const override { return props[cell].temperature.value; }
-    double cellDissolvedGas(std::size_t cell) const override { return props[cell].phaseProps.rs.value; }
+    double cellDissolvedGas(std::size_t cell) const override { return props[cell].phaseProps.rs; }
     std::unique_ptr<AquiferTerms> makeAquiferTerms() const override;  // aquifer_impl.hpp
 
     // ---- members ----------------------------------------------------------------------------------

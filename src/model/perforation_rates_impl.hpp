@@ -220,7 +220,7 @@ typename Model<N>::Value Model<N>::injectionFluidProperties(const Well& well, in
         if (!stream.present[j]) continue;
         mass += stream.beta[j];
         volume += stream.beta[j] / stream.rho[j];
-        enthalpy += stream.beta[j] * (stream.h[j] + p / stream.rho[j]);
+        enthalpy += stream.beta[j] * (stream.h()[j] + p / stream.rho[j]);
     }
     if (densityOut != nullptr) *densityOut = volume.value > 0.0 ? mass / volume : Value(0.0);
     return mass.value > 0.0 ? enthalpy / mass : enthalpy;

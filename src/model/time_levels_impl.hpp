@@ -51,8 +51,8 @@ void Model<N>::saveTimeLevel() {
         level_.rvRef.resize(n);
         parallelForItems(static_cast<int>(n), [&](int c) {
             const std::size_t i = static_cast<std::size_t>(c);
-            level_.rsRef[i] = props[i].phaseProps.rs.value;
-            level_.rvRef[i] = props[i].phaseProps.rv.value;
+            level_.rsRef[i] = props[i].phaseProps.rs;
+            level_.rvRef[i] = props[i].phaseProps.rv;
         });
     }
 

@@ -407,8 +407,8 @@ FieldAverages fieldAverages(const ModelBase& model, const CellList& cells, const
         pvPressure += p * v;
         hcpv += hydrocarbon;
         hcpvPressure += p * hydrocarbon;
-        hcRs += r.phaseProps.rs.value * hydrocarbon;
-        hcRv += r.phaseProps.rv.value * hydrocarbon;
+        hcRs += r.phaseProps.rs * hydrocarbon;
+        hcRv += r.phaseProps.rv * hydrocarbon;
     }
     if (model.spreadOverRanks()) {
         std::vector<double> sums{pv, pvPressure, hcpv, hcpvPressure, hcRs, hcRv};

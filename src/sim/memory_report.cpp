@@ -10,8 +10,8 @@
 namespace zan {
 
 std::vector<MemoryOwner> memoryOwnerTable() {
-    return {{"grid and geometry"}, {"cell state"}, {"Jacobian"},      {"preconditioner copies"},
-            {"AMG hierarchy"},     {"wells"},      {"output buffers"}};
+    return {{"grid and geometry"}, {"cell state"}, {"Jacobian"},       {"preconditioner copies"},
+            {"AMG hierarchy"},     {"wells"},      {"output buffers"}, {"case input"}};
 }
 
 namespace {

@@ -20,7 +20,7 @@ struct MemoryOwner {
 };
 
 // The owners in the order of the report: grid and geometry, cell state, Jacobian, preconditioner
-// copies, AMG hierarchy, wells, output buffers.
+// copies, AMG hierarchy, wells, output buffers, case input (the case's per-cell arrays as read).
 std::vector<MemoryOwner> memoryOwnerTable();
 
 // Peak resident memory of this process in bytes (VmHWM of /proc/self/status); none where the

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/case_spec.hpp"
 #include "model/model.hpp"
+#include "sim/case_cell_arrays.hpp"
 #include "sim/memory_report.hpp"
 #include "sim/simulator.hpp"
 #include "solvers/cpr_bytes.hpp"
@@ -15,7 +17,8 @@
 namespace zan {
 
 template <int N>
-std::vector<MemoryOwner> runMemoryOwners(const Model<N>& model, const Simulator<N>& simulator) {
+std::vector<MemoryOwner> runMemoryOwners(const Model<N>& model, const Simulator<N>& simulator,
+                                         const CaseSpec* caseSpec = nullptr) {
     std::vector<MemoryOwner> owners = memoryOwnerTable();
     // An aggregate of arrays, with the part of its capacities beyond their sizes.
     const auto add = [&](std::size_t owner, const StorageBytes& b, std::int64_t spare = 0) {
@@ -105,15 +108,22 @@ std::vector<MemoryOwner> runMemoryOwners(const Model<N>& model, const Simulator<
     }
     // The results file's queue belongs to its writer.
     owners[6].counted = false;
+    // The case's per-cell arrays as read that the run still holds: the permeabilities, which wells
+    // built at later schedule entries read, and whatever a run too small to free its set-up input keeps.
+    if (caseSpec != nullptr) {
+        const auto caseArray = [&](const auto& v) { array(7, v); };
+        forEachWholeGridArray(*caseSpec, caseArray);
+        forEachRankCellArray(*caseSpec, caseArray, caseArray);
+    }
     return owners;
 }
 
-// Prints the owners' table of the run (with --profile).
+// Prints the owners' table of the run (with --profile), the case's arrays among them.
 template <int N>
-void printMemoryReport(const Model<N>& model, const Simulator<N>& simulator) {
-    const std::string text =
-        formatMemoryReport(runMemoryOwners(model, simulator), static_cast<std::int64_t>(model.cells.size()),
-                           peakResidentBytes(), processMemory(true));
+void printMemoryReport(const Model<N>& model, const Simulator<N>& simulator, const CaseSpec& caseSpec) {
+    const std::string text = formatMemoryReport(runMemoryOwners(model, simulator, &caseSpec),
+                                                static_cast<std::int64_t>(model.cells.size()),
+                                                peakResidentBytes(), processMemory(true));
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }

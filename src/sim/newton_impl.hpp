@@ -119,7 +119,7 @@ void Simulator<N>::printWorstCell(std::int32_t worst) const {
     const CellProps<N>& p = m.props[static_cast<std::size_t>(worst)];
     std::printf("  worst %d p %.5e S %.4f %.4f %.4f rs %.3f R %.3e %.3e %.3e", worst,
                 m.primaryVariables()[static_cast<std::size_t>(worst) * N], p.saturation[0].value,
-                p.saturation[1].value, p.saturation[2].value, p.phaseProps.rs.value,
+                p.saturation[1].value, p.saturation[2].value, p.phaseProps.rs,
                 newtondetail::residualAt<N>(residual, worst, 0),
                 newtondetail::residualAt<N>(residual, worst, 1),
                 newtondetail::residualAt<N>(residual, worst, 2));

@@ -39,7 +39,7 @@ int runToEnd(Model<N>& model, const RunContext& run) {
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);
     }
-    if (run.options.profile) printMemoryReport(model, simulator);
+    if (run.options.profile) printMemoryReport(model, simulator, run.caseSpec);
     return 0;
 }
 

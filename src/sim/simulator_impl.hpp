@@ -97,7 +97,7 @@ CellReportState Simulator<N>::reportState() const {
             v.waterSaturation = p.saturation[0].value;
             v.oilSaturation = p.saturation[1].value;
             v.gasSaturation = p.saturation[2].value;
-            v.dissolvedGasOilRatio = f.rs.value;
+            v.dissolvedGasOilRatio = f.rs;
             v.temperature = p.temperature.value;
             v.waterPresent = f.present[0];
             v.oilPresent = f.present[1];

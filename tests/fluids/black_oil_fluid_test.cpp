@@ -302,7 +302,7 @@ TEST(BlackOilFluid, Spe1OilPropertiesAtAndBetweenNodes) {
         }
         const PhaseProps<3> props = flashAt<3>(f, p, z);
         const double rs = c.rsExpected * kMscfPerStb;
-        expectRel(props.rs.value, rs, 1e-12, "Rs");
+        expectRel(props.rs, rs, 1e-12, "Rs");
         EXPECT_EQ(props.present[2], std::isnan(c.rsField)) << "free gas";
         const double bo = (r.oilDensity + rs * r.gasDensity) / props.rho[1].value;
         expectRel(bo, 1.0 / c.invB, 1e-11, "Bo");
@@ -400,8 +400,8 @@ TEST(BlackOilFluid, Spe1PhaseSplit) {
         EXPECT_NEAR(props.beta[0].value, zw, 1e-15);
         EXPECT_NEAR(props.beta[1].value, c.betaO, 1e-14);
         EXPECT_NEAR(props.beta[2].value, c.betaG, 1e-14);
-        expectRel(props.rs.value, c.rs, 1e-12, "Rs");
-        EXPECT_EQ(props.rv.value, 0.0);
+        expectRel(props.rs, c.rs, 1e-12, "Rs");
+        EXPECT_EQ(props.rv, 0.0);
         if (c.present[1]) {
             const double rsMass = c.rs * r.gasDensity / r.oilDensity;
             EXPECT_NEAR(props.x[1][2].value, rsMass / (1.0 + rsMass), 1e-14);
@@ -418,13 +418,16 @@ TEST(BlackOilFluid, Spe1PhaseSplit) {
     const std::array<AD<3>, 3> z{AD<3>(1.0 - zo - zg), AD<3>(zo, 1), AD<3>(zg, 2)};
     f.flash(0, AD<3>(p, 0), z.data(), AD<3>(350.0), atSat);
     EXPECT_FALSE(atSat.present[2]);
-    expectRel(atSat.rs.d[2], r.oilDensity / (r.gasDensity * zo), 1e-12, "dRs/dz_GAS");
-    EXPECT_EQ(atSat.rs.d[0], 0.0);
+    // Rs is held as a value; its derivatives are those of the oil's gas fraction rsMass / (1 + rsMass),
+    // with d rsMass / d z_GAS = 1 / zo and none in the pressure.
+    expectRel(atSat.rs, rsMassSat * r.oilDensity / r.gasDensity, 1e-12, "Rs");
+    expectRel(atSat.x[1][2].d[2], 1.0 / (zo * (1.0 + rsMassSat) * (1.0 + rsMassSat)), 1e-12, "dx_og/dz_GAS");
+    EXPECT_EQ(atSat.x[1][2].d[0], 0.0);
 
     // Without an oil component the oil properties are those of gas-free oil.
     const PhaseProps<3> noOil = flashAt<3>(f, p, {0.7, 0.0, 0.3});
     const PhaseProps<3> deadOil = flashAt<3>(f, p, {0.5, 0.5, 0.0});
-    EXPECT_EQ(deadOil.rs.value, 0.0);
+    EXPECT_EQ(deadOil.rs, 0.0);
     EXPECT_DOUBLE_EQ(noOil.rho[1].value, deadOil.rho[1].value);
     EXPECT_DOUBLE_EQ(noOil.mu[1].value, deadOil.mu[1].value);
 }
@@ -449,7 +452,7 @@ TEST(BlackOilFluid, OilWaterHasNoGasPhase) {
     EXPECT_TRUE(props.present[1]);
     EXPECT_FALSE(props.present[2]);
     EXPECT_EQ(props.x[1][1].value, 1.0);
-    EXPECT_EQ(props.rs.value, 0.0);
+    EXPECT_EQ(props.rs, 0.0);
     EXPECT_EQ(props.rho[2].value, 1.0);
     EXPECT_EQ(props.mu[2].value, 1e-5);
     for (int k = 0; k < 3; ++k) {
@@ -535,9 +538,9 @@ TEST(BlackOilFluid, VaporisedOilPhaseSplit) {
         const double rvSat = zan::Table::evalExtrap(r.wetGas.rvSatTable, AD<3>(c.p)).value;
         const double rv = std::isnan(c.rv) ? rvSat : c.rv;
         if (rv > 0.0) {
-            expectRel(props.rv.value, rv, 1e-12, "Rv");
+            expectRel(props.rv, rv, 1e-12, "Rv");
         } else {
-            EXPECT_EQ(props.rv.value, 0.0);
+            EXPECT_EQ(props.rv, 0.0);
         }
         expectRel(props.rho[2].value, (rhoG + rv * rhoO) * c.invBg, 1e-11, "gas density");
         expectRel(props.mu[2].value, c.invBg / c.invBgMu, 1e-11, "gas viscosity");
@@ -547,7 +550,7 @@ TEST(BlackOilFluid, VaporisedOilPhaseSplit) {
             const double rsM = rsSat * rhoG / rhoO, rvM = rvSat * rhoO / rhoG, d = 1.0 - rsM * rvM;
             EXPECT_NEAR(props.beta[1].value, (c.zo - rvM * c.zg) / d * (1.0 + rsM), 1e-14);
             EXPECT_NEAR(props.beta[2].value, (c.zg - rsM * c.zo) / d * (1.0 + rvM), 1e-14);
-            expectRel(props.rs.value, rsSat, 1e-12, "Rs");
+            expectRel(props.rs, rsSat, 1e-12, "Rs");
         }
         if (c.present[2]) {
             const double rvM = rv * rhoO / rhoG;
@@ -572,14 +575,17 @@ TEST(BlackOilFluid, GasWithoutOilAtTheSaturatedRvUsesTheWetGasTable) {
     f.flash(0, AD<3>(p, 0), z.data(), AD<3>(350.0), props);
     ASSERT_FALSE(props.present[1]);
     ASSERT_TRUE(props.present[2]);
-    expectRel(props.rv.value, rvSat, 1e-12, "Rv");
+    expectRel(props.rv, rvSat, 1e-12, "Rv");
 
-    const double rv = props.rv.value;
+    const double rv = props.rv;
     const double slope = (1.0 / w[1][2] - 1.0 / w[1][5]) / w[1][1];  // d(1/Bg)/dRv along the row
     const double invBg = 1.0 / w[1][5] + slope * rv;
     const double dRv = (rhoG / rhoO) / zg;  // dRv/dz_OIL
     expectRel(props.rho[2].value, (rhoG + rv * rhoO) * invBg, 1e-11, "gas density");
-    expectRel(props.rv.d[1], dRv, 1e-12, "dRv/dz_OIL");
+    // Rv is held as a value; its derivative shows in the gas's oil fraction rvMass / (1 + rvMass).
+    const double rvMass = rv * rhoO / rhoG;
+    expectRel(props.x[2][1].d[1], (rhoO / rhoG) * dRv / ((1.0 + rvMass) * (1.0 + rvMass)), 1e-12,
+              "dx_go/dz_OIL");
     expectRel(props.rho[2].d[1], (rhoO * invBg + (rhoG + rv * rhoO) * slope) * dRv, 1e-9, "d rho_g/dz_OIL");
 }
 
@@ -591,26 +597,40 @@ TEST(BlackOilFluid, ThermalTermsFollowTheRegionCurves) {
     const PhaseProps<3> hot = flashAt<3>(f, p, {0.5, 0.3, 0.2}, t);
     const PhaseProps<3> iso = flashAt<3>(cold, p, {0.5, 0.3, 0.2}, t);
     const double hOil = lerp(t, 280.0, 400.0, 1.5e4, 2.6e5), hGas = lerp(t, 330.0, 420.0, 1.3e5, 3.1e5);
-    const double rsM = hot.rs.value * r.gasDensity / r.oilDensity;
-    expectRel(hot.h[0].value, lerp(t, 280.0, 350.0, 3e4, 3.2e5), 1e-12, "water energy");
-    expectRel(hot.h[1].value, (hOil + rsM * hGas) / (1.0 + rsM), 1e-12, "oil energy");
-    expectRel(hot.h[2].value, hGas, 1e-12, "gas energy");
+    const double rsM = hot.rs * r.gasDensity / r.oilDensity;
+    expectRel(hot.h()[0].value, lerp(t, 280.0, 350.0, 3e4, 3.2e5), 1e-12, "water energy");
+    expectRel(hot.h()[1].value, (hOil + rsM * hGas) / (1.0 + rsM), 1e-12, "oil energy");
+    expectRel(hot.h()[2].value, hGas, 1e-12, "gas energy");
     expectRel(hot.mu[1].value, iso.mu[1].value * lerp(t, 290.0, 350.0, 5e-3, 2e-3) / 4e-3, 1e-12,
               "oil viscosity");
     const double dT = t - 300.0;
     expectRel(hot.rho[1].value, iso.rho[1].value / (1.0 + 7e-4 * dT + 1e-6 * dT * dT), 1e-12, "oil density");
-    for (std::size_t j = 0; j < 3; ++j) EXPECT_EQ(iso.h[j].value, 0.0);
+    for (std::size_t j = 0; j < 3; ++j) EXPECT_EQ(iso.h()[j].value, 0.0);
+
+    // An isothermal region holds no energies at all; a record flashed in a thermal region and then
+    // in an isothermal one reads zeros, not the thermal region's energies.
+    EXPECT_FALSE(iso.energySlot.holds());
+    EXPECT_TRUE(hot.energySlot.holds());
+    PhaseProps<3> reused = hot;
+    EXPECT_EQ(reused.h()[2].value, hot.h()[2].value);
+    const std::array<AD<3>, 3> z{AD<3>(0.5), AD<3>(0.3), AD<3>(0.2)};
+    cold.flash(0, AD<3>(p), z.data(), AD<3>(t), reused);
+    for (std::size_t j = 0; j < 3; ++j) {
+        EXPECT_EQ(reused.h()[j].value, 0.0);
+        for (double d : reused.h()[j].d) EXPECT_EQ(d, 0.0);
+    }
 }
 
-// Every output of a mass-fraction evaluation, for the derivative checks.
+// Every output of a mass-fraction evaluation that carries derivatives, for the derivative checks
+// (Rs and Rv are held as values; the phase compositions carry their derivatives).
 template <int N>
 std::vector<AD<N>> outputs(const PhaseProps<N>& props, const AD<N> sat[3], int nc) {
-    std::vector<AD<N>> out{sat[0], sat[1], sat[2], props.rs, props.rv};
+    std::vector<AD<N>> out{sat[0], sat[1], sat[2]};
     for (std::size_t j = 0; j < 3; ++j) {
         out.push_back(props.beta[j]);
         out.push_back(props.rho[j]);
         out.push_back(props.mu[j]);
-        out.push_back(props.h[j]);
+        out.push_back(props.h()[j]);
         for (int c = 0; c < nc; ++c) out.push_back(props.x[j][static_cast<std::size_t>(c)]);
     }
     return out;

@@ -285,15 +285,16 @@ TEST(BlackOilNatural, RsCapGivesAConstantRs) {
     const Fluid& f = fluids().dry;
     const std::array<double, N> x{kDryP, 0.3, 0.2, 5.0};
     const Evaluation capped = evaluateAt(f, x, 0, 50.0);
-    EXPECT_EQ(capped.props.rs.value, 50.0);
-    for (int k = 0; k < N; ++k) EXPECT_EQ(capped.props.rs.d[k], 0.0);
+    EXPECT_EQ(capped.props.rs, 50.0);
+    // Rs is held as a value: a constant Rs shows as an oil composition without derivatives.
+    for (int k = 0; k < N; ++k) EXPECT_EQ(capped.props.x[1][2].d[k], 0.0);
 
     // An infinite cap, or one above Rs_sat, changes nothing.
     const Evaluation uncapped = evaluateAt(f, x, 0);
-    expectRel(uncapped.props.rs.value, rsSatAt(f, kDryP), 1e-15, "Rs");
-    EXPECT_GT(uncapped.props.rs.d[0], 0.0);
+    expectRel(uncapped.props.rs, rsSatAt(f, kDryP), 1e-15, "Rs");
+    EXPECT_GT(uncapped.props.x[1][2].d[0], 0.0);
     const Evaluation high = evaluateAt(f, x, 0, 1e6);
-    EXPECT_EQ(high.props.rs.value, uncapped.props.rs.value);
+    EXPECT_EQ(high.props.rs, uncapped.props.rs);
     EXPECT_EQ(high.props.rho[1].value, uncapped.props.rho[1].value);
 
     // evaluateCell reads the cell's entries of the installed caps; without them it is evaluate.
@@ -301,15 +302,15 @@ TEST(BlackOilNatural, RsCapGivesAConstantRs) {
     limited.setDissolutionLimits({kInf, 50.0}, {kInf, kInf});
     Evaluation cell;
     limited.evaluateCell(1, 0, x.data(), 0, A(340.0), cell.props, cell.sat);
-    EXPECT_EQ(cell.props.rs.value, 50.0);
+    EXPECT_EQ(cell.props.rs, 50.0);
     limited.evaluateCell(0, 0, x.data(), 0, A(340.0), cell.props, cell.sat);
-    EXPECT_EQ(cell.props.rs.value, uncapped.props.rs.value);
+    EXPECT_EQ(cell.props.rs, uncapped.props.rs);
     // A cell beyond the installed caps is evaluated without a cap instead of reading past them.
     limited.evaluateCell(7, 0, x.data(), 0, A(340.0), cell.props, cell.sat);
-    EXPECT_EQ(cell.props.rs.value, uncapped.props.rs.value);
+    EXPECT_EQ(cell.props.rs, uncapped.props.rs);
     limited.setDissolutionLimits({}, {});
     limited.evaluateCell(1, 0, x.data(), 0, A(340.0), cell.props, cell.sat);
-    EXPECT_EQ(cell.props.rs.value, uncapped.props.rs.value);
+    EXPECT_EQ(cell.props.rs, uncapped.props.rs);
     EXPECT_TRUE(limited.rsMax.empty());
 }
 
@@ -320,14 +321,14 @@ TEST(BlackOilNatural, AbsentPhasesKeepTheirProperties) {
     // No free gas: the absent gas is evaluated at the saturated Rv, as in three-phase cells.
     const Evaluation under = evaluateAt(f, {kWetP, 0.3, 100.0, 5.0}, 1);
     EXPECT_FALSE(under.props.present[2]);
-    EXPECT_EQ(under.props.rv.value, three.props.rv.value);
+    EXPECT_EQ(under.props.rv, three.props.rv);
     EXPECT_DOUBLE_EQ(under.props.rho[2].value, three.props.rho[2].value);
     EXPECT_DOUBLE_EQ(under.props.mu[2].value, three.props.mu[2].value);
 
     // Under an Rv cap it is the wet gas at the cap, as the flash gives undersaturated gas there.
     const double cap = 2e-5;
     const Evaluation capped = evaluateAt(f, {kWetP, 0.3, 100.0, 5.0}, 1, kInf, cap);
-    EXPECT_EQ(capped.props.rv.value, cap);
+    EXPECT_EQ(capped.props.rv, cap);
     const zan::PvtRegion& r = f.regions[0];
     const double zg = 0.5, zo = cap * r.oilDensity / r.gasDensity * zg;
     const A z[N] = {A(1.0 - zo - zg), A(zo), A(zg), A(0.0)};
@@ -341,10 +342,10 @@ TEST(BlackOilNatural, AbsentPhasesKeepTheirProperties) {
     const Evaluation noOil = evaluateAt(f, {kWetP, 0.3, 3e-5, 5.0}, 2);
     EXPECT_FALSE(noOil.props.present[1]);
     for (int k = 0; k < N; ++k) EXPECT_EQ(noOil.sat[1].d[k], 0.0);
-    EXPECT_EQ(noOil.props.rs.value, three.props.rs.value);
+    EXPECT_EQ(noOil.props.rs, three.props.rs);
     EXPECT_DOUBLE_EQ(noOil.props.rho[1].value, three.props.rho[1].value);
     const Evaluation noOilCapped = evaluateAt(f, {kWetP, 0.3, 3e-5, 5.0}, 2, 40.0);
-    EXPECT_EQ(noOilCapped.props.rs.value, 40.0);
+    EXPECT_EQ(noOilCapped.props.rs, 40.0);
 
     // The gas of a cell without oil is the wet gas at its Rv, as the flash gives it.
     const double rvGas = 3e-5, zoGas = rvGas * r.oilDensity / r.gasDensity * zg;
@@ -395,7 +396,7 @@ TEST(BlackOilNatural, AgreesWithTheMassFractionFlash) {
         const A z[N] = {A(c.z[0]), A(c.z[1]), A(c.z[2]), A(c.z[3])};
         PhaseProps<N> flashed;
         f.flash(0, A(kDryP), z, A(340.0), flashed);
-        expectRel(e.props.rs.value, flashed.rs.value, 1e-12, "Rs");
+        expectRel(e.props.rs, flashed.rs, 1e-12, "Rs");
         for (std::size_t j = 0; j < 3; ++j) {
             expectRel(e.props.rho[j].value, flashed.rho[j].value, 1e-12,
                       "density of phase " + std::to_string(j));
@@ -426,13 +427,14 @@ TEST(BlackOilNatural, ChemicalConcentrationsInTheWaterRow) {
     EXPECT_EQ(x[2], 5.0);
 }
 
+// Rs and Rv are held as values: the compositions carry their derivatives.
 template <int M>
 std::vector<AD<M>> outputs(const PhaseProps<M>& props, const AD<M> sat[3], int nc) {
-    std::vector<AD<M>> out{sat[0], sat[1], sat[2], props.rs, props.rv};
+    std::vector<AD<M>> out{sat[0], sat[1], sat[2]};
     for (std::size_t j = 0; j < 3; ++j) {
         out.push_back(props.rho[j]);
         out.push_back(props.mu[j]);
-        out.push_back(props.h[j]);
+        out.push_back(props.h()[j]);
         for (int c = 0; c < nc; ++c) out.push_back(props.x[j][static_cast<std::size_t>(c)]);
     }
     return out;

@@ -91,8 +91,9 @@ std::vector<AD<N>> quantities(const Co2BrineFluid<N>& fluid, const double x[N], 
     zan::PhaseProps<N> props;
     AD<N> sat[3];
     fluid.evaluate(0, x, state, tSlot >= 0 ? AD<N>(t, tSlot) : AD<N>(t), props, sat);
-    return {props.rho[0], props.rho[2], props.mu[0], props.mu[2], props.x[0][1], props.x[2][0],
-            sat[0],       sat[2],       props.rs,    props.rv,    props.h[0],    props.h[2]};
+    // Rs and Rv are held as values: the compositions carry their derivatives.
+    return {props.rho[0],  props.rho[2], props.mu[0], props.mu[2],  props.x[0][1],
+            props.x[2][0], sat[0],       sat[2],      props.h()[0], props.h()[2]};
 }
 
 template <int N>
@@ -142,7 +143,7 @@ TEST(Co2BrineFluid, StateTwoKeepsTheAqueousEntries) {
     EXPECT_GT(props.rho[0].value, 1000.0);
     EXPECT_GT(props.mu[0].value, 1e-4);
     EXPECT_EQ(props.present, (std::array<bool, 3>{false, false, true}));
-    EXPECT_EQ(props.h[0].value, 0.0);  // isothermal: no energies
+    EXPECT_EQ(props.h()[0].value, 0.0);  // isothermal: no energies
 }
 
 TEST(Co2BrineFluid, FlashOfGivenCompositions) {

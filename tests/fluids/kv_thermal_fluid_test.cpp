@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -401,7 +402,9 @@ std::vector<double> evaluationNumbers(const KvThermalFluid<N>& f, const double* 
     };
     for (std::size_t j = 0; j < 3; ++j) {
         out.push_back(props.present[j] ? 1.0 : 0.0);
-        for (const auto* v : {&props.beta[j], &props.rho[j], &props.mu[j], &props.h[j], &sat[j]}) add(*v);
+        for (const zan::AD<N>* v : std::initializer_list<const zan::AD<N>*>{
+                 &props.beta[j], &props.rho[j], &props.mu[j], &props.h()[j], &sat[j]})
+            add(*v);
         for (const auto& v : props.x[j]) add(v);
     }
     return out;

@@ -106,7 +106,7 @@ TEST(SteamFluidPH, EvaluationDerivativesMatchCentralDifferences) {
                 if (!props.present[static_cast<std::size_t>(j)]) continue;
                 v.push_back(props.rho[static_cast<std::size_t>(j)]);
                 v.push_back(props.mu[static_cast<std::size_t>(j)]);
-                v.push_back(props.h[static_cast<std::size_t>(j)]);
+                v.push_back(props.h()[static_cast<std::size_t>(j)]);
                 v.push_back(props.beta[static_cast<std::size_t>(j)]);
             }
             return v;

@@ -182,7 +182,7 @@ TEST(SteamFluid, InjectionStreams) {
         EXPECT_EQ(props.beta[phase].value, 1.0);
         // The phase's internal energy at the returned temperature is the stream's enthalpy less p v.
         const double v = 1.0 / props.rho[phase].value;
-        EXPECT_NEAR(props.h[phase].value + p * v, s.h, 1e-6);
+        EXPECT_NEAR(props.h()[phase].value + p * v, s.h, 1e-6);
     }
 }
 
@@ -237,7 +237,7 @@ TEST(SteamFluid, EvaluationDerivativesMatchCentralDifferences) {
                 if (!props.present[static_cast<std::size_t>(j)]) continue;
                 v.push_back(props.rho[static_cast<std::size_t>(j)]);
                 v.push_back(props.mu[static_cast<std::size_t>(j)]);
-                v.push_back(props.h[static_cast<std::size_t>(j)]);
+                v.push_back(props.h()[static_cast<std::size_t>(j)]);
             }
             return v;
         };

@@ -61,7 +61,7 @@ PhaseProps<N> isothermal(const AD<N>& base) {
     for (std::size_t j = 0; j < 3; ++j) {
         props.rho[j] = (100.0 + 400.0 * static_cast<double>(j)) * (1.0 + 0.1 * base);
         props.mu[j] = 1e-3 / (1.0 + static_cast<double>(j)) * (1.0 + 0.2 * base);
-        props.h[j] = AD<N>(123.0);
+        props.hToWrite()[j] = AD<N>(123.0);
     }
     return props;
 }
@@ -105,10 +105,10 @@ TEST(ThermalTerms, OnlyTheTermsTheRegionAsksFor) {
             SCOPED_TRACE(j);
             EXPECT_EQ(props.rho[j].value != before.rho[j].value, c.rhoChanged[j]);
             EXPECT_EQ(props.mu[j].value != before.mu[j].value, c.muChanged[j]);
-            EXPECT_EQ(props.h[j].value != 0.0, c.hNonZero[j]);
+            EXPECT_EQ(props.h()[j].value != 0.0, c.hNonZero[j]);
             if (!c.hNonZero[j]) {
-                EXPECT_EQ(props.h[j].d[0], 0.0);
-                EXPECT_EQ(props.h[j].d[1], 0.0);
+                EXPECT_EQ(props.h()[j].d[0], 0.0);
+                EXPECT_EQ(props.h()[j].d[1], 0.0);
             }
         }
     }
@@ -124,15 +124,15 @@ TEST(ThermalTerms, ValuesAtOneState) {
     EXPECT_DOUBLE_EQ(props.mu[0].value, 1e-3 * 5.5e-4 / 8e-4);
     const double rhoW = 1020.0 / (1.01 * (1.0 - 4.5e-10 * (p - 1e7)) * (1.0 + 2e-4 * dT + 3e-6 * dT * dT));
     EXPECT_NEAR(props.rho[0].value, rhoW, 1e-12 * rhoW);
-    EXPECT_NEAR(props.h[0].value, 3e4 + (3.2e5 - 3e4) * 50.0 / 70.0, 1e-6);
+    EXPECT_NEAR(props.h()[0].value, 3e4 + (3.2e5 - 3e4) * 50.0 / 70.0, 1e-6);
     // Oil: expansion of the isothermal density, enthalpy mixed with the dissolved gas.
     EXPECT_NEAR(props.rho[1].value, 500.0 / (1.0 + dT * (7e-4 + 1e-6 * dT)), 1e-10);
     const double hO = 1.5e4 + (2.6e5 - 1.5e4) * 50.0 / 120.0, hG = 1.3e5, f = rs * 0.9 / 850.0;
-    EXPECT_NEAR(props.h[1].value, (hO + f * hG) / (1.0 + f), 1e-6);
-    EXPECT_NEAR(props.h[2].value, hG, 1e-6);
+    EXPECT_NEAR(props.h()[1].value, (hO + f * hG) / (1.0 + f), 1e-6);
+    EXPECT_NEAR(props.h()[2].value, hG, 1e-6);
     // Beyond the last temperature the end segment is extended.
     zan::blackOilThermalTerms<2>(true, r, AD<2>(p), AD<2>(rs), AD<2>(500.0, 0), props);
-    EXPECT_NEAR(props.h[0].value, 7.5e5 + (7.5e5 - 3.2e5) / 100.0 * 50.0, 1e-6);
+    EXPECT_NEAR(props.h()[0].value, 7.5e5 + (7.5e5 - 3.2e5) / 100.0 * 50.0, 1e-6);
 }
 
 template <int N>
@@ -156,7 +156,7 @@ void checkThermalTerms(int samples) {
             for (std::size_t j = 0; j < 3; ++j) {
                 out.push_back(props.rho[j]);
                 out.push_back(props.mu[j]);
-                out.push_back(props.h[j]);
+                out.push_back(props.h()[j]);
             }
             return out;
         };

@@ -313,6 +313,7 @@ TEST(CellEvaluation, TemperatureAndProcessTermsOfIsothermalAndThermalModels) {
     f.model->updateCellProperties();
     for (const CellProps<3>& p : f.model->props) {
         ASSERT_FALSE(p.holdsProcessTerms());
+        ASSERT_FALSE(p.phaseProps.energySlot.holds());
         EXPECT_EQ(p.process().permeabilityFactor.value, 1.0);
         EXPECT_EQ(p.process().polymerFluxFactor.value, 1.0);
         EXPECT_EQ(p.process().source[0].value, 0.0);
@@ -337,6 +338,10 @@ TEST(CellEvaluation, TemperatureAndProcessTermsOfIsothermalAndThermalModels) {
     EXPECT_EQ(copy.process().energyScale, scale);
     copy = CellProps<4>{};
     EXPECT_FALSE(copy.holdsProcessTerms());
+
+    // The phase energies and the process terms are held apart, and Rs and Rv without derivatives:
+    // a three-unknown record is 1096 bytes (the pointers' 16 and 1080 of values).
+    EXPECT_EQ(sizeof(CellProps<3>), 1096u);
 }
 
 TEST(CellEvaluation, PoreVolumeFactorByRockModel) {

@@ -150,10 +150,10 @@ TEST(CellThermalTerms, EnergyInPlaceEnthalpiesAndScale) {
         const double mp = r.poreVolumeFactor.value;
         double fluidEnergy = 0.0;
         for (int j = 0; j < 3; ++j) {
-            if (pp.present[j]) fluidEnergy += r.saturation[j].value * pp.rho[j].value * pp.h[j].value;
+            if (pp.present[j]) fluidEnergy += r.saturation[j].value * pp.rho[j].value * pp.h()[j].value;
             if (pp.rho[j].value > 0.0) {
                 EXPECT_NEAR(r.process().flowingEnthalpy[j].value,
-                            pp.h[j].value + r.phasePressure[j].value / pp.rho[j].value,
+                            pp.h()[j].value + r.phasePressure[j].value / pp.rho[j].value,
                             1e-9 * std::fabs(r.process().flowingEnthalpy[j].value))
                     << "phase " << j;
             }
@@ -219,7 +219,7 @@ TEST(CellThermalTerms, RockEnergyFromTheRockTable) {
         const auto& pp = r.phaseProps;
         double fluidEnergy = 0.0;
         for (int j = 0; j < 3; ++j)
-            if (pp.present[j]) fluidEnergy += r.saturation[j].value * pp.rho[j].value * pp.h[j].value;
+            if (pp.present[j]) fluidEnergy += r.saturation[j].value * pp.rho[j].value * pp.h()[j].value;
         const double rock = 6e8 + (t - 300.0) * 2.5e8 / 100.0;
         const double energy = r.poreVolumeFactor.value * fluidEnergy + (cells[0].bulkToPore - 1.0) * rock;
         EXPECT_NEAR(r.accumulation[3].value, energy, 1e-9 * energy);

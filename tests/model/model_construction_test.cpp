@@ -427,7 +427,7 @@ TEST(ModelConstructionTimeLevels, SaveTimeLevelStoresTheStartOfTheStep) {
     for (int c = 0; c < 12; ++c) {
         for (int j = 0; j < 3; ++j)
             EXPECT_EQ(m.timeLevel().accOld[3 * c + j], m.props[c].accumulation[j].value);
-        EXPECT_EQ(m.timeLevel().rsRef[c], m.props[c].phaseProps.rs.value);
+        EXPECT_EQ(m.timeLevel().rsRef[c], m.props[c].phaseProps.rs);
     }
     EXPECT_DOUBLE_EQ(m.timeLevel().rsRef[5], 90.0);
     EXPECT_EQ(m.newtonTrack().lastPhaseCode, std::vector<std::int32_t>(12, -1));

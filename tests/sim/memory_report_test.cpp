@@ -161,10 +161,12 @@ TEST_F(ZansimMemory, ProfileRunPrintsTheOwnersAfterTheReport) {
     EXPECT_GE(jacobian, (1780.0 * 72 + (301 + 1780 + 300) * 4 + 2 * 300 * 3 * 8) / 300) << text;
     EXPECT_LT(jacobian, 72.0 * 30) << text;
     EXPECT_GT(heldPerCell(text, "AMG hierarchy"), 0.0) << text;
+    // The case's arrays as read: a run this small keeps them all, the three permeabilities at least.
+    EXPECT_GE(heldPerCell(text, "case input"), 3.0 * 8.0) << text;
     EXPECT_LT(heldPerCell(text, "counted"), heldPerCell(text, "peak resident")) << text;
     // The spare capacity is a part of what the owners hold beyond their least.
     for (const char* owner : {"grid and geometry", "cell state", "Jacobian", "preconditioner copies",
-                              "AMG hierarchy", "wells", "counted"}) {
+                              "AMG hierarchy", "wells", "case input", "counted"}) {
         const std::vector<double> v = perCellColumns(text, owner);
         ASSERT_EQ(v.size(), 3U) << owner << "\n" << text;
         EXPECT_GE(v[2], 0.0) << owner << "\n" << text;
