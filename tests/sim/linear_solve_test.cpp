@@ -116,7 +116,7 @@ struct LinearSystemBox {
     }
 
     // Cell 0 decoupled from its neighbours with a diagonal block of 1e-300 and a right-hand side of
-    // 1e10: its exact update overflows to infinity.
+    // 1e10: its exact update overflows to infinity (and so does its single-precision ILU pivot).
     void overflowCell() {
         BlockPattern<N>& p = sim->pattern;
         for (std::int32_t i = 0; i < p.rows; ++i) {
@@ -331,8 +331,7 @@ TEST(LinearSolve, FailureLadderTakesEveryRung) {
          0,
          0,
          true,
-         {"      FGMRES returned a non-finite update: treated as not converged\n",
-          "linear solver: FGMRES failed with the total-mass CPR weights (res 1.00e+00 after ",
+         {"linear solver: FGMRES failed with the total-mass CPR weights (res 1.00e+00 after ",
           "      FGMRES not converged (res 1.00e+00 after ",
           "iteration failed (system too large for a direct solve)\n"},
          -1.0},
@@ -343,7 +342,7 @@ TEST(LinearSolve, FailureLadderTakesEveryRung) {
          0,
          0,
          true,
-         {"      FGMRES returned a non-finite update: treated as not converged\n", fallback},
+         {"linear solver: FGMRES failed with the total-mass CPR weights (res 1.00e+00 after ", fallback},
          -1.0},
         {"NaN right-hand side: no update accepted",
          [](LinearSystemBox& b) { b.sim->residual[7] = std::nan(""); },
