@@ -206,8 +206,8 @@ void AmgTeamCycle::factorCoarsest() {
     if (MPI_Allgatherv(mine.data(), own * n, MPI_DOUBLE, d.lu.data(), valueCounts.data(), valueStarts.data(),
                        MPI_DOUBLE, d.comm) != MPI_SUCCESS)
         throw std::runtime_error("AMG cycle: the coarsest level was not gathered");
-    // LU with partial pivoting; every rank factors the same rows in the same order, so they all
-    // take the same decision on a zero pivot (the level is then swept).
+    // LU with partial pivoting, by rows; every rank factors the same rows in the same order, so
+    // they all take the same decision on a zero pivot (the level is then swept).
     d.pivot.resize(static_cast<std::size_t>(n));
     double* lu = d.lu.data();
     for (int k = 0; k < n; ++k) {
@@ -230,6 +230,12 @@ void AmgTeamCycle::factorCoarsest() {
                 for (int j = k + 1; j < n; ++j) row[j] -= f * pivotRow[j];
         }
     }
+    // The factors by columns: the solves then subtract whole columns, whose entries are independent.
+    std::vector<double> columns(d.lu.size());
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            columns[static_cast<std::size_t>(j) * n + i] = lu[static_cast<std::size_t>(i) * n + j];
+    d.lu = std::move(columns);
     d.rhs.resize(static_cast<std::size_t>(n));
     d.n = n;
     direct_ = std::move(d);
@@ -243,22 +249,23 @@ void AmgTeamCycle::solveCoarsest(Level& l) {
     const int own = d.counts[static_cast<std::size_t>(d.rank)];
     if (MPI_Allgatherv(l.b, own, MPI_DOUBLE, d.rhs.data(), d.counts.data(), d.starts.data(), MPI_DOUBLE,
                        d.comm) != MPI_SUCCESS)
-        throw std::runtime_error("hypre: the coarsest level's right-hand side was not gathered");
-    double* y = d.rhs.data();
-    const double* lu = d.lu.data();
+        throw std::runtime_error("AMG cycle: the coarsest level's right-hand side was not gathered");
+    double* __restrict y = d.rhs.data();
+    const double* lu = d.lu.data();  // by columns
     for (int k = 0; k < n; ++k)
         if (d.pivot[k] != k) std::swap(y[k], y[d.pivot[k]]);
-    for (int i = 1; i < n; ++i) {
-        const double* row = lu + static_cast<std::size_t>(i) * n;
-        double s = y[i];
-        for (int j = 0; j < i; ++j) s -= row[j] * y[j];
-        y[i] = s;
+    for (int k = 0; k < n; ++k) {
+        const double yk = y[k];
+        const double* __restrict column = lu + static_cast<std::size_t>(k) * n;
+        if (yk != 0.0)
+            for (int i = k + 1; i < n; ++i) y[i] -= column[i] * yk;
     }
-    for (int i = n - 1; i >= 0; --i) {
-        const double* row = lu + static_cast<std::size_t>(i) * n;
-        double s = y[i];
-        for (int j = i + 1; j < n; ++j) s -= row[j] * y[j];
-        y[i] = s / row[i];
+    for (int k = n - 1; k >= 0; --k) {
+        const double* __restrict column = lu + static_cast<std::size_t>(k) * n;
+        y[k] /= column[k];
+        const double yk = y[k];
+        if (yk != 0.0)
+            for (int i = 0; i < k; ++i) y[i] -= column[i] * yk;
     }
     std::copy(y + d.starts[static_cast<std::size_t>(d.rank)],
               y + d.starts[static_cast<std::size_t>(d.rank)] + own, l.x);
