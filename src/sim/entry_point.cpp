@@ -289,8 +289,8 @@ int simulatorMain(int argc, char** argv) {
         Grid grid{};
         std::vector<CellStatic> cells;
         std::string wholeFault;
-        // The other ranks wait without spinning while rank 0 builds the whole grid and cuts their parts:
-        // rank 0 takes their threads too (as many as this process may run on), then its own team again.
+        // The other ranks wait without spinning while rank 0 builds the whole grid: rank 0 takes their
+        // threads too (as many as this process may run on), then its own team again.
         const int team = omp_get_max_threads();
         if (ranked && parallel::rank() == 0)
             omp_set_num_threads(std::clamp(team * parallel::rankCount(), team,
@@ -310,6 +310,7 @@ int simulatorMain(int argc, char** argv) {
                     static_cast<int>(grid.activeCells.size()), grid.connections.size(),
                     grid.nonNeighbourCount);
         }
+        omp_set_num_threads(team);
         // A model too small for the team's threads to gain runs on fewer (the same answers): over
         // ranks, by the rank's own part.
         const auto fitTeam = [](std::int64_t cells) {
@@ -337,7 +338,6 @@ int simulatorMain(int argc, char** argv) {
         if (parallel::rank() == 0 && wholeFault.empty()) releaseWholeGridInput(caseSpec.grid);
         RankPart part = parallel::rank() == 0 ? rankPart(caseSpec, &grid, &cells, wholeFault)
                                               : rankPart(caseSpec, nullptr, nullptr);
-        omp_set_num_threads(team);
         caseSpec.grid.rankAquiferFaces = std::move(part.aquiferFaces);
         // The ranks but 0 take their cells' values of the case's per-cell arrays in place of the whole
         // arrays, or free the build's input alone when the arrays do not fit the grid.

@@ -1,7 +1,5 @@
 #include "sim/rank_setup.hpp"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -263,36 +261,16 @@ RankPart rankPart(const CaseSpec& caseSpec, const Grid* whole, const std::vector
             // The ranks hold neither ACTNUM nor DK: rank 0 finds the aquifers' faces for all.
             const std::vector<std::vector<AquiferFace>> aquiferFaces =
                 wholeGridAquiferFaces(caseSpec, *whole);
-            // The parts are cut and written as bytes on the team, one part per thread and as many at a
-            // time as the team has threads, then sent in rank order and freed; rank 0's own part comes
-            // last (it keeps the whole arrays it read).
-            const int batch = std::clamp(omp_get_max_threads(), 1, ranks);
-            std::vector<std::vector<std::uint8_t>> bytes(static_cast<std::size_t>(batch));
-            std::vector<std::string> faults(static_cast<std::size_t>(batch));
-            for (int first = 1; first <= ranks; first += batch) {
-                const int count = std::min(batch, ranks + 1 - first);
-#pragma omp parallel for num_threads(count) schedule(static, 1)
-                for (int k = 0; k < count; ++k) {
-                    const int to = (first + k) % ranks;
-                    try {
-                        if (to == 0)
-                            piece = cutPiece(caseSpec, *whole, *wholeCells, graph, partition, wells, blocks,
-                                             aquiferFaces, 0, false);
-                        else
-                            bytes[k] = parallel::packRankPiece(cutPiece(caseSpec, *whole, *wholeCells, graph,
-                                                                        partition, wells, blocks,
-                                                                        aquiferFaces, to, cutArrays));
-                    } catch (const std::exception& e) {
-                        faults[k] = e.what();
-                    }
-                }
-                for (int k = 0; k < count; ++k)
-                    if (!faults[k].empty()) throw std::runtime_error(faults[k]);
-                for (int k = 0; k < count && sent < ranks; ++k, ++sent) {
-                    parallel::sendBytes(bytes[k], sent);
-                    std::vector<std::uint8_t>().swap(bytes[k]);
-                }
+            // One rank's part at a time: cut, written as bytes and freed before it is sent.
+            for (; sent < ranks; ++sent) {
+                std::vector<std::uint8_t> bytes =
+                    parallel::packRankPiece(cutPiece(caseSpec, *whole, *wholeCells, graph, partition, wells,
+                                                     blocks, aquiferFaces, sent, cutArrays));
+                parallel::sendBytes(bytes, sent);
             }
+            // Rank 0 keeps the whole arrays it read.
+            piece = cutPiece(caseSpec, *whole, *wholeCells, graph, partition, wells, blocks, aquiferFaces, 0,
+                             false);
             stage.reset();
         } catch (const std::exception& e) {
             fault = e.what();
