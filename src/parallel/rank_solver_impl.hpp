@@ -287,8 +287,10 @@ void RankCpr<N>::setup(const BlockPattern<N>& a, bool reuseHierarchy) {
         // V-cycle's restriction is a plain product.
         HYPRE_BoomerAMGSetAggNumLevels(h.amg, 1);
         HYPRE_BoomerAMGSetKeepTranspose(h.amg, 1);
-        // The V-cycle is the rank's own (AmgTeamCycle), which sweeps the coarsest level: hypre sets
-        // up no direct solve of it.
+        // The V-cycle is the rank's own (AmgTeamCycle), which solves the coarsest level by its own
+        // factors on every rank: hypre stops coarsening at a level that small and sets up no direct
+        // solve of it.
+        HYPRE_BoomerAMGSetMaxCoarseSize(h.amg, AmgTeamCycle::kDirectRowsMax);
         HYPRE_BoomerAMGSetCycleRelaxType(h.amg, 6, 3);
         checkHypre(HYPRE_BoomerAMGSetup(h.amg, h.parMatrix(), h.parVector(h.rhs), h.parVector(h.solution)),
                    "AMG set-up");

@@ -5,6 +5,7 @@
 #include <_hypre_parcsr_ls.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <stdexcept>
 
@@ -153,10 +154,128 @@ AmgTeamCycle::AmgTeamCycle(HYPRE_Solver solver) {
         level.r.resize(rows);
         level.old.resize(rows);
     }
+    factorCoarsest();
+}
+
+void AmgTeamCycle::factorCoarsest() {
+    direct_ = Direct{};
+    auto* a = parCsr(levels_.back().a);
+    const HYPRE_BigInt global = hypre_ParCSRMatrixGlobalNumRows(a);
+    if (global < 1 || global > kDirectRowsMax) return;
+    const int n = static_cast<int>(global);
+    Direct d;
+    d.comm = hypre_ParCSRMatrixComm(a);
+    int ranks = 0;
+    if (MPI_Comm_size(d.comm, &ranks) != MPI_SUCCESS || MPI_Comm_rank(d.comm, &d.rank) != MPI_SUCCESS)
+        throw std::runtime_error("AMG cycle: the coarsest level's ranks are not known");
+    const hypre_CSRMatrix *diag = hypre_ParCSRMatrixDiag(a), *offd = hypre_ParCSRMatrixOffd(a);
+    const int own = hypre_CSRMatrixNumRows(diag);
+    d.counts.resize(static_cast<std::size_t>(ranks));
+    if (MPI_Allgather(&own, 1, MPI_INT, d.counts.data(), 1, MPI_INT, d.comm) != MPI_SUCCESS)
+        throw std::runtime_error("AMG cycle: the coarsest level's row counts were not gathered");
+    d.starts.assign(static_cast<std::size_t>(ranks) + 1, 0);
+    for (int r = 0; r < ranks; ++r) d.starts[r + 1] = d.starts[r] + d.counts[r];
+    const auto first = static_cast<int>(hypre_ParCSRMatrixFirstRowIndex(a));
+    // hypre numbers the rows of each rank after those of the ranks before it.
+    if (d.starts[ranks] != n || d.starts[d.rank] != first)
+        throw std::logic_error("AMG cycle: the coarsest level's rows are not in rank order");
+    // The own rows, dense, then every rank's.
+    std::vector<double> mine(static_cast<std::size_t>(own) * n, 0.0);
+    const HYPRE_Int *dStart = hypre_CSRMatrixI(diag), *dColumn = hypre_CSRMatrixJ(diag);
+    const HYPRE_Int *oStart = hypre_CSRMatrixI(offd), *oColumn = hypre_CSRMatrixJ(offd);
+    const HYPRE_Complex *dValue = hypre_CSRMatrixData(diag), *oValue = hypre_CSRMatrixData(offd);
+    const HYPRE_BigInt* offdGlobal = hypre_ParCSRMatrixColMapOffd(a);
+    const bool offRank = hypre_CSRMatrixNumCols(offd) > 0;
+    for (int i = 0; i < own; ++i) {
+        double* row = mine.data() + static_cast<std::size_t>(i) * n;
+        for (HYPRE_Int q = dStart[i]; q < dStart[i + 1]; ++q) row[first + dColumn[q]] += dValue[q];
+        if (offRank)
+            for (HYPRE_Int q = oStart[i]; q < oStart[i + 1]; ++q) {
+                const HYPRE_BigInt c = offdGlobal[oColumn[q]];
+                if (c < 0 || c >= n) throw std::logic_error("AMG cycle: a coarsest column outside the level");
+                row[c] += oValue[q];
+            }
+    }
+    std::vector<int> valueCounts(static_cast<std::size_t>(ranks)),
+        valueStarts(static_cast<std::size_t>(ranks));
+    for (int r = 0; r < ranks; ++r) {
+        valueCounts[r] = d.counts[r] * n;
+        valueStarts[r] = d.starts[r] * n;
+    }
+    d.lu.resize(static_cast<std::size_t>(n) * n);
+    if (MPI_Allgatherv(mine.data(), own * n, MPI_DOUBLE, d.lu.data(), valueCounts.data(), valueStarts.data(),
+                       MPI_DOUBLE, d.comm) != MPI_SUCCESS)
+        throw std::runtime_error("AMG cycle: the coarsest level was not gathered");
+    // LU with partial pivoting, by rows; every rank factors the same rows in the same order, so
+    // they all take the same decision on a zero pivot (the level is then swept).
+    d.pivot.resize(static_cast<std::size_t>(n));
+    double* lu = d.lu.data();
+    for (int k = 0; k < n; ++k) {
+        int best = k;
+        for (int i = k + 1; i < n; ++i)
+            if (std::fabs(lu[static_cast<std::size_t>(i) * n + k]) >
+                std::fabs(lu[static_cast<std::size_t>(best) * n + k]))
+                best = i;
+        d.pivot[k] = best;
+        if (lu[static_cast<std::size_t>(best) * n + k] == 0.0) return;
+        if (best != k)
+            std::swap_ranges(lu + static_cast<std::size_t>(k) * n, lu + static_cast<std::size_t>(k + 1) * n,
+                             lu + static_cast<std::size_t>(best) * n);
+        const double* pivotRow = lu + static_cast<std::size_t>(k) * n;
+        for (int i = k + 1; i < n; ++i) {
+            double* row = lu + static_cast<std::size_t>(i) * n;
+            const double f = row[k] / pivotRow[k];
+            row[k] = f;
+            if (f != 0.0)
+                for (int j = k + 1; j < n; ++j) row[j] -= f * pivotRow[j];
+        }
+    }
+    // The factors by columns: the solves then subtract whole columns, whose entries are independent.
+    std::vector<double> columns(d.lu.size());
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            columns[static_cast<std::size_t>(j) * n + i] = lu[static_cast<std::size_t>(i) * n + j];
+    d.lu = std::move(columns);
+    d.rhs.resize(static_cast<std::size_t>(n));
+    d.n = n;
+    direct_ = std::move(d);
+}
+
+// x = A^-1 b on the coarsest level: its right-hand side gathered from every rank, solved by the
+// factors, the own rows kept.
+void AmgTeamCycle::solveCoarsest(Level& l) {
+    Direct& d = direct_;
+    const int n = d.n;
+    const int own = d.counts[static_cast<std::size_t>(d.rank)];
+    if (MPI_Allgatherv(l.b, own, MPI_DOUBLE, d.rhs.data(), d.counts.data(), d.starts.data(), MPI_DOUBLE,
+                       d.comm) != MPI_SUCCESS)
+        throw std::runtime_error("AMG cycle: the coarsest level's right-hand side was not gathered");
+    double* __restrict y = d.rhs.data();
+    const double* lu = d.lu.data();  // by columns
+    for (int k = 0; k < n; ++k)
+        if (d.pivot[k] != k) std::swap(y[k], y[d.pivot[k]]);
+    for (int k = 0; k < n; ++k) {
+        const double yk = y[k];
+        const double* __restrict column = lu + static_cast<std::size_t>(k) * n;
+        if (yk != 0.0)
+            for (int i = k + 1; i < n; ++i) y[i] -= column[i] * yk;
+    }
+    for (int k = n - 1; k >= 0; --k) {
+        const double* __restrict column = lu + static_cast<std::size_t>(k) * n;
+        y[k] /= column[k];
+        const double yk = y[k];
+        if (yk != 0.0)
+            for (int i = 0; i < k; ++i) y[i] -= column[i] * yk;
+    }
+    std::copy(y + d.starts[static_cast<std::size_t>(d.rank)],
+              y + d.starts[static_cast<std::size_t>(d.rank)] + own, l.x);
 }
 
 std::int64_t AmgTeamCycle::bytes() const {
-    std::size_t values = send_.capacity() + receive_.capacity();
+    std::size_t values =
+        send_.capacity() + receive_.capacity() + direct_.lu.capacity() + direct_.rhs.capacity();
+    values += (direct_.pivot.capacity() + direct_.counts.capacity() + direct_.starts.capacity()) *
+              sizeof(int) / sizeof(double);
     for (const Level& l : levels_)
         values += l.r.capacity() + l.old.capacity() + l.ghosts.capacity() + l.send.capacity();
     return static_cast<std::int64_t>(values * sizeof(double));
@@ -273,7 +392,10 @@ void AmgTeamCycle::apply(const double* b, double* x) {
         residual(levels_[l]);
         restrict(levels_[l], levels_[l + 1]);
     }
-    for (int k = 0; k < kCoarsestSweeps; ++k) sweep(levels_[last], k == 0, Passes::Both);
+    if (direct_.n > 0)
+        solveCoarsest(levels_[last]);
+    else
+        for (int k = 0; k < kCoarsestSweeps; ++k) sweep(levels_[last], k == 0, Passes::Both);
     for (std::size_t l = last; l-- > 0;) {
         interpolateAdd(levels_[l + 1], levels_[l]);
         sweep(levels_[l], false, Passes::Backward);

@@ -30,12 +30,17 @@ class AmgTeamCycle {
     // Gauss-Seidel (Gauss-Seidel within each thread's rows, the other threads' rows and the other
     // ranks' values as they were before the sweep): a forward pass before each coarse correction and
     // a backward pass after it, so that the cycle stays symmetric at half the sweeps of symmetric
-    // passes on both sides; kCoarsestSweeps symmetric sweeps on the coarsest level. The same team
-    // gives the same bits.
+    // passes on both sides. A coarsest level of at most kDirectRowsMax rows over all ranks is solved
+    // exactly: every rank holds its LU factors, made here, and the level's right-hand side is
+    // gathered onto every rank once per cycle, in place of the message rounds of sweeps. A larger
+    // (or singular) coarsest level takes kCoarsestSweeps symmetric sweeps. The same team gives the
+    // same bits.
     void apply(const double* b, double* x);
     std::int32_t levels() const { return static_cast<std::int32_t>(levels_.size()); }
-    std::int64_t bytes() const;  // the cycle's own work vectors
+    bool solvesCoarsestExactly() const { return direct_.n > 0; }
+    std::int64_t bytes() const;  // the cycle's own work vectors and the coarsest level's factors
     static constexpr int kCoarsestSweeps = 4;
+    static constexpr int kDirectRowsMax = 500;
 
   private:
     struct Level {
@@ -50,7 +55,19 @@ class AmgTeamCycle {
     void residual(Level& l);
     void restrict(Level& fine, Level& coarse);
     void interpolateAdd(Level& coarse, Level& fine);
+    // The coarsest level over all ranks, its rows in rank order: LU factors with row pivots (row
+    // major), each rank's row count and first row, and the gathered right-hand side.
+    struct Direct {
+        int n = 0;  // 0: the level is swept
+        int rank = 0;
+        MPI_Comm comm = MPI_COMM_NULL;  // the level's communicator
+        std::vector<double> lu, rhs;
+        std::vector<int> pivot, counts, starts;
+    };
+    void factorCoarsest();
+    void solveCoarsest(Level& l);
     std::vector<Level> levels_;
+    Direct direct_;
     std::vector<double> send_, receive_;  // the transfers' messages
 };
 

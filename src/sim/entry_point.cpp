@@ -289,6 +289,12 @@ int simulatorMain(int argc, char** argv) {
         Grid grid{};
         std::vector<CellStatic> cells;
         std::string wholeFault;
+        // The other ranks wait without spinning while rank 0 builds the whole grid: rank 0 takes their
+        // threads too (as many as this process may run on), then its own team again.
+        const int team = omp_get_max_threads();
+        if (ranked && parallel::rank() == 0)
+            omp_set_num_threads(std::clamp(team * parallel::rankCount(), team,
+                                           std::max(team, platform::availableProcessors())));
         if (parallel::rank() == 0) {
             try {
                 buildGrid(caseSpec, grid);
@@ -304,6 +310,7 @@ int simulatorMain(int argc, char** argv) {
                     static_cast<int>(grid.activeCells.size()), grid.connections.size(),
                     grid.nonNeighbourCount);
         }
+        omp_set_num_threads(team);
         // A model too small for the team's threads to gain runs on fewer (the same answers): over
         // ranks, by the rank's own part.
         const auto fitTeam = [](std::int64_t cells) {

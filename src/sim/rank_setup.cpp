@@ -5,11 +5,13 @@
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
 
 #include "core/case_spec.hpp"
+#include "core/profile.hpp"
 #include "init/aquifer_setup.hpp"
 #include "init/hydrostatic_tables.hpp"
 #include "parallel/gather.hpp"
@@ -234,8 +236,11 @@ RankPart rankPart(const CaseSpec& caseSpec, const Grid* whole, const std::vector
             std::vector<std::vector<std::int32_t>> perforated;
             for (const std::vector<std::int32_t>& cells : wells.cells)
                 if (!cells.empty()) perforated.push_back(cells);
+            std::optional<ProfileTimer> stage(std::in_place, "rank.graph");
             const parallel::CellGraph graph = parallel::cellGraph(*whole);
+            stage.emplace("rank.partition");
             const parallel::Partition partition = parallel::partitionCells(graph, ranks, perforated);
+            stage.emplace("rank.cut");
             const bool cutArrays = rankCellArraysFit(caseSpec, *whole);
             // The ranks hold neither ACTNUM nor DK: rank 0 finds the aquifers' faces for all.
             const std::vector<std::vector<AquiferFace>> aquiferFaces =
@@ -250,12 +255,14 @@ RankPart rankPart(const CaseSpec& caseSpec, const Grid* whole, const std::vector
             // Rank 0 keeps the whole arrays it read.
             piece = cutPiece(caseSpec, *whole, *wholeCells, graph, partition, wells, blocks, aquiferFaces, 0,
                              false);
+            stage.reset();
         } catch (const std::exception& e) {
             fault = e.what();
             for (; sent < ranks; ++sent) parallel::sendBytes({}, sent);
         }
     } else {
         try {
+            const ProfileTimer timer("rank.receive");
             piece = parallel::unpackRankPiece(parallel::receiveBytes(0));
         } catch (const std::exception& e) {
             fault = "rank " + std::to_string(rank) + ": " + e.what();

@@ -439,7 +439,8 @@ namespace {
 // the ranks in contiguous ranges, as a hypre IJ matrix with BoomerAMG levels set up on it the way the
 // rank solver's pressure stage sets them up.
 struct PlaneLaplacian {
-    PlaneLaplacian(int nx, int ny) {
+    // maxCoarse: the most rows hypre leaves on the coarsest level (hypre's own default 9).
+    PlaneLaplacian(int nx, int ny, int maxCoarse = 9) {
         const int n = nx * ny, ranks = par::rankCount(), me = par::rank();
         lower = static_cast<HYPRE_BigInt>(std::int64_t(n) * me / ranks);
         upper = static_cast<HYPRE_BigInt>(std::int64_t(n) * (me + 1) / ranks) - 1;
@@ -481,6 +482,7 @@ struct PlaneLaplacian {
         HYPRE_BoomerAMGSetStrongThreshold(amg, 0.5);
         HYPRE_BoomerAMGSetAggNumLevels(amg, 1);
         HYPRE_BoomerAMGSetKeepTranspose(amg, 1);
+        HYPRE_BoomerAMGSetMaxCoarseSize(amg, maxCoarse);
         HYPRE_BoomerAMGSetup(amg, parMatrix, b, x);
     }
     ~PlaneLaplacian() {
@@ -500,17 +502,13 @@ struct PlaneLaplacian {
     HYPRE_Solver amg = nullptr;
 };
 
-}  // namespace
-
-// The pressure stage's V-cycle is a symmetric operator on a symmetric level matrix (the backward
-// sweeps after each coarse correction undo the order of the forward ones before it), over the ranks
-// and on a team of threads, and gives the same bits for the same team.
-TEST(RankSolver, VCycleIsSymmetricOverTheRanksAndOnTheTeam) {
-    if (!par::launchedByMpirun()) GTEST_SKIP() << "needs the ranks mpirun starts";
+// The symmetry check of the V-cycle on the plane Laplacian with hypre's coarsest size maxCoarse.
+void checkVCycleSymmetry(int maxCoarse) {
     // 52000 rows a rank: enough for the levels' loops to run on the team.
-    const PlaneLaplacian a(260, 200 * par::rankCount());
+    const PlaneLaplacian a(260, 200 * par::rankCount(), maxCoarse);
     par::AmgTeamCycle cycle(a.amg);
     EXPECT_GT(cycle.levels(), 2);
+    EXPECT_TRUE(cycle.solvesCoarsestExactly());
     const std::size_t n = a.rows();
     std::vector<double> u(n), v(n), mu(n), mv(n);
     for (std::size_t k = 0; k < n; ++k) {
@@ -540,4 +538,65 @@ TEST(RankSolver, VCycleIsSymmetricOverTheRanksAndOnTheTeam) {
         EXPECT_EQ(again, mu);
     }
     omp_set_num_threads(before);
+}
+
+}  // namespace
+
+// The pressure stage's V-cycle is a symmetric operator on a symmetric level matrix (the backward
+// sweeps after each coarse correction undo the order of the forward ones before it), over the ranks
+// and on a team of threads, and gives the same bits for the same team.
+TEST(RankSolver, VCycleIsSymmetricOverTheRanksAndOnTheTeam) {
+    if (!par::launchedByMpirun()) GTEST_SKIP() << "needs the ranks mpirun starts";
+    // hypre's own coarsest size and the rank solver's, whose coarsest level is solved exactly.
+    for (const int maxCoarse : {9, par::AmgTeamCycle::kDirectRowsMax}) {
+        SCOPED_TRACE(maxCoarse);
+        checkVCycleSymmetry(maxCoarse);
+    }
+}
+
+// The V-cycle of a hierarchy of one level (a matrix no larger than the coarsest level the cycle
+// factors) is the exact solve on every rank, and one of several levels ends in the exact solve of
+// its coarsest level: the same bits from the same right-hand side, twice.
+TEST(RankSolver, VCycleSolvesASmallCoarsestLevelExactlyOnEveryRank) {
+    if (!par::launchedByMpirun()) GTEST_SKIP() << "needs the ranks mpirun starts";
+    const int ranks = par::rankCount();
+    struct Case {
+        int nx, ny, levelsAtLeast;
+    };
+    for (const Case c : {Case{12, 8 * ranks, 1}, Case{9, 50 / ranks, 1}, Case{120, 60 * ranks, 3}}) {
+        SCOPED_TRACE(std::to_string(c.nx) + "x" + std::to_string(c.ny));
+        const PlaneLaplacian a(c.nx, c.ny, par::AmgTeamCycle::kDirectRowsMax);
+        par::AmgTeamCycle cycle(a.amg);
+        EXPECT_TRUE(cycle.solvesCoarsestExactly());
+        EXPECT_GE(cycle.levels(), c.levelsAtLeast);
+        const std::size_t n = a.rows();
+        std::vector<HYPRE_BigInt> rows(n);
+        std::vector<double> u(n), b(n), x(n), again(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            rows[k] = a.lower + HYPRE_BigInt(k);
+            u[k] = std::sin(0.37 * double(rows[k])) + 1.5;
+        }
+        HYPRE_ParVector pu = nullptr, pb = nullptr;
+        HYPRE_IJVectorSetValues(a.solution, HYPRE_Int(n), rows.data(), u.data());
+        HYPRE_IJVectorGetObject(a.solution, reinterpret_cast<void**>(&pu));
+        HYPRE_IJVectorGetObject(a.rhs, reinterpret_cast<void**>(&pb));
+        HYPRE_ParCSRMatrixMatvec(1.0, a.parMatrix, pu, 0.0, pb);
+        HYPRE_IJVectorGetValues(a.rhs, HYPRE_Int(n), rows.data(), b.data());
+        cycle.apply(b.data(), x.data());
+        cycle.apply(b.data(), again.data());
+        EXPECT_EQ(again, x);
+        if (cycle.levels() == 1) {
+            double worst = 0.0;
+            for (std::size_t k = 0; k < n; ++k) worst = std::max(worst, std::fabs(x[k] - u[k]));
+            EXPECT_LT(par::maxOverRanks(worst), 1e-10) << "the one level is not solved exactly";
+        } else {
+            // One V-cycle from zero takes off most of the error.
+            double error = 0.0, size = 0.0;
+            for (std::size_t k = 0; k < n; ++k) {
+                error += (x[k] - u[k]) * (x[k] - u[k]);
+                size += u[k] * u[k];
+            }
+            EXPECT_LT(par::sumOverRanks(error), 0.25 * par::sumOverRanks(size));
+        }
+    }
 }
