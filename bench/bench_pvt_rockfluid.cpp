@@ -93,7 +93,7 @@ void BM_CellPvt(benchmark::State& state) {
             props.mu[1] = bo / bmo;
             props.rho[2] = r.gasDensity * bg;
             props.mu[2] = bg / bmg;
-            props.rs = rs;
+            props.rs = rs.value;
             benchmark::DoNotOptimize(props);
         }
     }
