@@ -59,15 +59,16 @@ void bmIluStripFactorisation(benchmark::State& state) {
     if (state.range(1) == 0) schedule.clearOrder();
     for (auto _ : state) {
         zan::factorPlannedBlockIlu0<N>(ilu, schedule, a);
-        benchmark::DoNotOptimize(ilu.values.data());
+        benchmark::DoNotOptimize(schedule.factorValues.data());
     }
     state.counters["rows"] = a.rows;
     state.counters["strips"] = schedule.lowerPlan.byParts() ? 1 : 0;
-    const std::vector<double> scheduled = ilu.values;
-    const std::vector<double> pivots(schedule.pivotValues.begin(), schedule.pivotValues.end());
+    const std::vector<zan::IluValue> scheduled(schedule.factorValues.begin(), schedule.factorValues.end());
+    const std::vector<zan::IluValue> pivots(schedule.pivotValues.begin(), schedule.pivotValues.end());
     schedule.clearOrder();
     zan::factorPlannedBlockIlu0<N>(ilu, schedule, a);
-    if (scheduled != ilu.values ||
+    if (!std::equal(scheduled.begin(), scheduled.end(), schedule.factorValues.begin(),
+                    schedule.factorValues.end()) ||
         !std::equal(pivots.begin(), pivots.end(), schedule.pivotValues.begin(), schedule.pivotValues.end()))
         state.SkipWithError("the scheduled factors differ from the serial ones");
 }
