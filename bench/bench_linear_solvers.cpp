@@ -21,13 +21,13 @@
 // With --bandwidth it prints one line per thread count: the CPR application's time, the bytes it
 // reads and writes per call (cprApplyBytes: matrices, factors, multigrid levels and vectors by
 // their sizes) and the bandwidth they make, beside the stream triad of bench_stream on as many
-// threads. The system is the full one on the simulator's 1e6-cell box shape (bench/make-box.py:
-// 250 x 400 x 10) unless --cells names a size of the benchmark grids or --dumped takes the system
-// of ZAN_BENCH_LIN. --split adds the time, bytes and rate of each of the application's kernels: the
-// restriction, every level's smoothing, residual, restriction and prolongation (their bytes from
-// amgLevelBytes), stage two; on one thread, beside each block sweep, the time of its passes and of
-// the team's passes without the gathers, which tells the bytes the one-thread passes add that move
-// from those the caches serve.
+// threads, timed in turn with the calls (triad, call, triad, call ...). The system is the full one on the
+// simulator's 1e6-cell box shape (bench/make-box.py: 250 x 400 x 10) unless --cells names a size of the
+// benchmark grids or --dumped takes the system of ZAN_BENCH_LIN. --split adds the time, bytes and rate of
+// each of the application's kernels: the restriction, every level's smoothing, residual, restriction and
+// prolongation (their bytes from amgLevelBytes), stage two; on one thread, beside each block sweep, the time
+// of its passes and of the team's passes without the gathers, which tells the bytes the one-thread passes add
+// that move from those the caches serve.
 //
 //   bench_linear_solvers --bandwidth [--threads 1,8] [--cells N | --dumped] [--calls 30] [--split]
 #include <algorithm>
@@ -841,7 +841,8 @@ struct SweepSkeleton {
 };
 
 // The --split lines of one thread count: the application's kernels one by one, each its median
-// time over `calls` runs, the bytes it reads and writes and the rate they make beside the triad.
+// time over `calls` runs, the bytes it reads and writes and the rate they make beside the triad
+// (the median of its passes between the calls).
 // The V-cycle is run here kernel by kernel as AmgHierarchy::apply runs it (the levels up to
 // 20000 rows on the calling thread, Gauss-Seidel smoothing); stage two and the restriction come
 // from the application's own timers.
@@ -957,42 +958,56 @@ void splitLines(zan::CprPreconditioner<N>& cpr, const System& sys, const zan::Cp
 }
 
 // The --bandwidth lines: per thread count, a fresh set-up on that team, a few applications to warm
-// the caches and the pages, then `calls` timed ones; the rates take the fastest call and the median
-// one, the triad its fastest of ten passes (a loaded machine slows both alike).
+// the caches and the pages, then `calls` timed ones, each after a timed pass of the triad on the
+// same team: on a machine whose bandwidth swings (a shared host) the two then meet the same
+// conditions. The rates take the fastest and the median of each; the share sets the application's
+// best against the triad's best, and its median against the triad's median.
 int bandwidthLines(const System& sys, const char* label, const std::vector<int>& threads, int calls,
                    bool split) {
     std::printf("CPR application bandwidth, %s, %d cells, N = %d, total-mass weights\n", label, sys.a.rows,
                 N);
     // MB/call splits into the restriction, the pressure V-cycle and stage two ("restr", "cycle", "two").
-    std::printf("%7s %9s %7s %7s %7s %9s %9s %9s %9s %10s %8s\n", "threads", "MB/call", "restr", "cycle",
-                "two", "best ms", "median ms", "best GB/s", "med GB/s", "triad GB/s", "of triad");
+    std::printf("%7s %9s %7s %7s %7s %9s %9s %9s %9s %10s %9s %8s %8s\n", "threads", "MB/call", "restr",
+                "cycle", "two", "best ms", "median ms", "best GB/s", "med GB/s", "triad best", "triad med",
+                "of triad", "med of");
     for (const int t : threads) {
         omp_set_num_threads(t);
         zan::CprPreconditioner<N> cpr(zan::AmgOptions{}, zan::CprWeights::TotalMass, N);
         cpr.setup(sys.a, false);
         const zan::CprApplyBytes bytes = zan::cprApplyBytes(cpr);
         std::vector<double> z(sys.rhs.size());
-        for (int w = 0; w < 3; ++w) cpr.apply(sys.rhs.data(), z.data());
+        for (int w = 0; w < 3; ++w) {
+            benchstream::triadSeconds(t);
+            cpr.apply(sys.rhs.data(), z.data());
+        }
         std::vector<double> times;
+        std::vector<double> triads;
         for (int c = 0; c < calls; ++c) {
+            triads.push_back(benchstream::triadSeconds(t));
             const auto t0 = std::chrono::steady_clock::now();
             cpr.apply(sys.rhs.data(), z.data());
             times.push_back(seconds(t0));
             benchmark::DoNotOptimize(z.data());
         }
         std::sort(times.begin(), times.end());
+        std::sort(triads.begin(), triads.end());
         const double best = times.front();
         const double median = times[times.size() / 2];
         const double total = static_cast<double>(bytes.total());
-        const double triad = benchstream::triadGigabytesPerSecond(t, 10);
+        const double triad = benchstream::triadBytes() / triads.front() / 1e9;
+        const double triadMedian = benchstream::triadBytes() / triads[triads.size() / 2] / 1e9;
         const double rate = total / best / 1e9;
-        std::printf("%7d %9.1f %7.1f %7.1f %7.1f %9.3f %9.3f %9.2f %9.2f %10.2f %7.0f%%  %zu levels%s\n", t,
-                    total / 1e6, static_cast<double>(bytes.restriction) / 1e6,
-                    static_cast<double>(bytes.pressureCycle) / 1e6, static_cast<double>(bytes.stageTwo) / 1e6,
-                    best * 1e3, median * 1e3, rate, total / median / 1e9, triad, 100.0 * rate / triad,
-                    cpr.pressureAmg.levels.size(), bytes.complete ? "" : ", a path not counted");
+        const double rateMedian = total / median / 1e9;
+        std::printf(
+            "%7d %9.1f %7.1f %7.1f %7.1f %9.3f %9.3f %9.2f %9.2f %10.2f %9.2f %7.1f%% %7.1f%%  %zu "
+            "levels%s\n",
+            t, total / 1e6, static_cast<double>(bytes.restriction) / 1e6,
+            static_cast<double>(bytes.pressureCycle) / 1e6, static_cast<double>(bytes.stageTwo) / 1e6,
+            best * 1e3, median * 1e3, rate, rateMedian, triad, triadMedian, 100.0 * rate / triad,
+            100.0 * rateMedian / triadMedian, cpr.pressureAmg.levels.size(),
+            bytes.complete ? "" : ", a path not counted");
         std::fflush(stdout);
-        if (split) splitLines(cpr, sys, bytes, calls, triad);
+        if (split) splitLines(cpr, sys, bytes, calls, triadMedian);
     }
     return 0;
 }

@@ -70,16 +70,25 @@ inline std::int64_t bytesPerElement(Kernel kernel) {
     return kernel == Kernel::Copy || kernel == Kernel::Scale ? 16 : 24;
 }
 
+// The seconds of one triad pass on `threads` threads (the arrays first touched by that team).
+inline double triadSeconds(int threads) {
+    Arrays& arr = arrays(threads);
+    const auto t0 = std::chrono::steady_clock::now();
+    pass(Kernel::Triad, threads, arr.a.get(), arr.b.get(), arr.c.get());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The bytes one triad pass reads and writes.
+inline double triadBytes() {
+    return static_cast<double>(kElements * bytesPerElement(Kernel::Triad));
+}
+
 // The best triad rate (GB/s, 1e9 bytes per second) of `passes` passes on `threads` threads.
 inline double triadGigabytesPerSecond(int threads, int passes) {
-    Arrays& arr = arrays(threads);
     double best = 0.0;
     for (int p = 0; p < passes; ++p) {
-        const auto t0 = std::chrono::steady_clock::now();
-        pass(Kernel::Triad, threads, arr.a.get(), arr.b.get(), arr.c.get());
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (s > 0.0)
-            best = std::max(best, static_cast<double>(kElements * bytesPerElement(Kernel::Triad)) / s / 1e9);
+        const double s = triadSeconds(threads);
+        if (s > 0.0) best = std::max(best, triadBytes() / s / 1e9);
     }
     return best;
 }
