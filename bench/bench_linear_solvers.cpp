@@ -593,10 +593,15 @@ void bmBlockIluFactorise(benchmark::State& state) {
 
 // Fails the case unless x, the scheduled sweeps' result from sys.rhs, equals the serial factors' one.
 void expectSerialSweeps(benchmark::State& state, const System& sys, const std::vector<double>& x) {
+    // The same scheduled (single-precision) factors, made and applied on one thread.
     zan::BlockPattern<N> serial;
-    zan::factorBlockIlu0<N>(serial, sys.a);
+    zan::IluSchedule alone;
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    zan::factorBlockIlu0<N>(serial, alone, sys.a);
     std::vector<double> xs(x.size());
-    zan::applyBlockIlu0<N>(serial, sys.rhs.data(), xs.data());
+    zan::applyBlockIlu0<N>(serial, alone, sys.rhs.data(), xs.data());
+    omp_set_num_threads(threads);
     if (std::memcmp(x.data(), xs.data(), x.size() * sizeof(double)) != 0)
         state.SkipWithError("the sweeps on the team differ from the serial ones");
 }
