@@ -180,6 +180,10 @@ def main():
                         help="names or name prefixes (co2, box, field, spe1, thermal, polymer ...)")
     parser.add_argument("--work", default="")
     a = parser.parse_args()
+    # The programs run from their own work folders: a path given relative to here must still name them.
+    for name in ("zansim", "before", "zanimport", "flow"):
+        if getattr(a, name):
+            setattr(a, name, os.path.abspath(getattr(a, name)))
     if a.before and not os.access(a.before, os.X_OK):
         print(f"startup-table: no zansim program at {a.before} (--before)", file=sys.stderr)
         return 2
