@@ -202,41 +202,19 @@ void AmgTeamCycle::factorCoarsest() {
         valueCounts[r] = d.counts[r] * n;
         valueStarts[r] = d.starts[r] * n;
     }
-    d.lu.resize(static_cast<std::size_t>(n) * n);
-    if (MPI_Allgatherv(mine.data(), own * n, MPI_DOUBLE, d.lu.data(), valueCounts.data(), valueStarts.data(),
+    std::vector<double> whole(static_cast<std::size_t>(n) * n);
+    if (MPI_Allgatherv(mine.data(), own * n, MPI_DOUBLE, whole.data(), valueCounts.data(), valueStarts.data(),
                        MPI_DOUBLE, d.comm) != MPI_SUCCESS)
         throw std::runtime_error("AMG cycle: the coarsest level was not gathered");
-    // LU with partial pivoting, by rows; every rank factors the same rows in the same order, so
-    // they all take the same decision on a zero pivot (the level is then swept).
-    d.pivot.resize(static_cast<std::size_t>(n));
-    double* lu = d.lu.data();
-    for (int k = 0; k < n; ++k) {
-        int best = k;
-        for (int i = k + 1; i < n; ++i)
-            if (std::fabs(lu[static_cast<std::size_t>(i) * n + k]) >
-                std::fabs(lu[static_cast<std::size_t>(best) * n + k]))
-                best = i;
-        d.pivot[k] = best;
-        if (lu[static_cast<std::size_t>(best) * n + k] == 0.0) return;
-        if (best != k)
-            std::swap_ranges(lu + static_cast<std::size_t>(k) * n, lu + static_cast<std::size_t>(k + 1) * n,
-                             lu + static_cast<std::size_t>(best) * n);
-        const double* pivotRow = lu + static_cast<std::size_t>(k) * n;
-        for (int i = k + 1; i < n; ++i) {
-            double* row = lu + static_cast<std::size_t>(i) * n;
-            const double f = row[k] / pivotRow[k];
-            row[k] = f;
-            if (f != 0.0)
-                for (int j = k + 1; j < n; ++j) row[j] -= f * pivotRow[j];
-        }
-    }
-    // The factors by columns: the solves then subtract whole columns, whose entries are independent.
-    std::vector<double> columns(d.lu.size());
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            columns[static_cast<std::size_t>(j) * n + i] = lu[static_cast<std::size_t>(i) * n + j];
-    d.lu = std::move(columns);
-    d.rhs.resize(static_cast<std::size_t>(n));
+    // Every rank factors the same gathered rows with the same code, so they all hold the same
+    // factors and take the same decision on a zero pivot (the level is then swept).
+    d.lu.compute(Eigen::Map<const Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(
+        whole.data(), n, n));
+    const auto pivots = d.lu.matrixLU().diagonal();
+    for (int k = 0; k < n; ++k)
+        if (!(pivots[k] != 0.0) || !std::isfinite(pivots[k])) return;
+    d.rhs.resize(n);
+    d.x.resize(n);
     d.n = n;
     direct_ = std::move(d);
 }
@@ -245,36 +223,22 @@ void AmgTeamCycle::factorCoarsest() {
 // factors, the own rows kept.
 void AmgTeamCycle::solveCoarsest(Level& l) {
     Direct& d = direct_;
-    const int n = d.n;
     const int own = d.counts[static_cast<std::size_t>(d.rank)];
     if (MPI_Allgatherv(l.b, own, MPI_DOUBLE, d.rhs.data(), d.counts.data(), d.starts.data(), MPI_DOUBLE,
                        d.comm) != MPI_SUCCESS)
         throw std::runtime_error("AMG cycle: the coarsest level's right-hand side was not gathered");
-    double* __restrict y = d.rhs.data();
-    const double* lu = d.lu.data();  // by columns
-    for (int k = 0; k < n; ++k)
-        if (d.pivot[k] != k) std::swap(y[k], y[d.pivot[k]]);
-    for (int k = 0; k < n; ++k) {
-        const double yk = y[k];
-        const double* __restrict column = lu + static_cast<std::size_t>(k) * n;
-        if (yk != 0.0)
-            for (int i = k + 1; i < n; ++i) y[i] -= column[i] * yk;
-    }
-    for (int k = n - 1; k >= 0; --k) {
-        const double* __restrict column = lu + static_cast<std::size_t>(k) * n;
-        y[k] /= column[k];
-        const double yk = y[k];
-        if (yk != 0.0)
-            for (int i = 0; i < k; ++i) y[i] -= column[i] * yk;
-    }
+    d.x = d.lu.solve(d.rhs);
+    const double* y = d.x.data();
     std::copy(y + d.starts[static_cast<std::size_t>(d.rank)],
               y + d.starts[static_cast<std::size_t>(d.rank)] + own, l.x);
 }
 
 std::int64_t AmgTeamCycle::bytes() const {
-    std::size_t values =
-        send_.capacity() + receive_.capacity() + direct_.lu.capacity() + direct_.rhs.capacity();
-    values += (direct_.pivot.capacity() + direct_.counts.capacity() + direct_.starts.capacity()) *
+    std::size_t values = send_.capacity() + receive_.capacity() +
+                         static_cast<std::size_t>(direct_.lu.matrixLU().size()) +
+                         static_cast<std::size_t>(direct_.rhs.size() + direct_.x.size());
+    values += (static_cast<std::size_t>(direct_.lu.permutationP().size()) + direct_.counts.capacity() +
+               direct_.starts.capacity()) *
               sizeof(int) / sizeof(double);
     for (const Level& l : levels_)
         values += l.r.capacity() + l.old.capacity() + l.ghosts.capacity() + l.send.capacity();

@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include <Eigen/Core>
+#include <Eigen/LU>
+
 namespace zan::parallel {
 
 // Where each entry of a matrix set through the IJ interface lies in its parallel CSR form: the own
@@ -55,14 +58,15 @@ class AmgTeamCycle {
     void residual(Level& l);
     void restrict(Level& fine, Level& coarse);
     void interpolateAdd(Level& coarse, Level& fine);
-    // The coarsest level over all ranks, its rows in rank order: LU factors with row pivots (row
-    // major), each rank's row count and first row, and the gathered right-hand side.
+    // The coarsest level over all ranks, its rows in rank order: LU factors with row pivots, each
+    // rank's row count and first row, the gathered right-hand side and the solution.
     struct Direct {
         int n = 0;  // 0: the level is swept
         int rank = 0;
         MPI_Comm comm = MPI_COMM_NULL;  // the level's communicator
-        std::vector<double> lu, rhs;
-        std::vector<int> pivot, counts, starts;
+        Eigen::PartialPivLU<Eigen::MatrixXd> lu;
+        Eigen::VectorXd rhs, x;
+        std::vector<int> counts, starts;
     };
     void factorCoarsest();
     void solveCoarsest(Level& l);
