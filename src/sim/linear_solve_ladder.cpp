@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +90,17 @@ void LinearSolveLadder::startNewtonSolve() {
     switchedInStep_ = false;
 }
 
+PatternKey patternKey(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx) {
+    PatternKey key;
+    key.rows = rows;
+    key.entries = rows > 0 ? rowPtr[rows] : 0;
+    const auto* starts = reinterpret_cast<const std::uint8_t*>(rowPtr);
+    const auto* columns = reinterpret_cast<const std::uint8_t*>(colIdx);
+    key.hash = restartHash(starts, (static_cast<std::size_t>(rows) + 1) * sizeof(std::int32_t));
+    key.hash = restartHash(columns, static_cast<std::size_t>(key.entries) * sizeof(std::int32_t), key.hash);
+    return key;
+}
+
 namespace {
 
 // The restart records of the ladder: its counters, and the source matrices of the kept hierarchies.
@@ -96,8 +108,33 @@ const char* const kStateRecord = "lin.state";
 constexpr std::size_t kStateEntries = 9;
 const char* const kSourceRecords[2] = {"lin.pressureSource", "lin.temperatureSource"};
 
+// Whether a matrix has the pattern of the system's blocks.
+bool hasSystemPattern(const CsrMatrix& m, const SystemBlocks& blocks) {
+    if (m.rows != blocks.rows || m.rowPtr.size() != static_cast<std::size_t>(blocks.rows) + 1 ||
+        blocks.rowPtr == nullptr)
+        return false;
+    if (!std::equal(m.rowPtr.begin(), m.rowPtr.end(), blocks.rowPtr)) return false;
+    return m.colIdx.size() == static_cast<std::size_t>(m.rowPtr.back()) &&
+           std::equal(m.colIdx.begin(), m.colIdx.end(), blocks.colIdx);
+}
+
+// A source stored by the key of its pattern: the key, then the values.
+void appendKeyedSource(RestartBuffer& buffer, const std::string& name, const PatternKey& key,
+                       const std::vector<double>& values) {
+    appendRestartInts(buffer, name + ".patternHash",
+                      {key.rows, key.entries, static_cast<std::int64_t>(key.hash)});
+    appendRestartDoubles(buffer, name + ".values", values);
+}
+
+// A source: its pattern and values, or where the pattern is the system's (withPattern false), the
+// pattern's key and the values.
 void appendSource(RestartBuffer& buffer, const std::string& name, const CsrMatrix& pattern,
-                  const std::vector<double>& values) {
+                  const std::vector<double>& values, bool withPattern) {
+    if (!withPattern) {
+        appendKeyedSource(buffer, name,
+                          patternKey(pattern.rows, pattern.rowPtr.data(), pattern.colIdx.data()), values);
+        return;
+    }
     appendRestartElements(buffer, name + ".rowPtr",
                           std::vector<std::int32_t>(pattern.rowPtr.begin(), pattern.rowPtr.end()));
     appendRestartElements(buffer, name + ".colIdx",
@@ -105,7 +142,7 @@ void appendSource(RestartBuffer& buffer, const std::string& name, const CsrMatri
     appendRestartDoubles(buffer, name + ".values", values);
 }
 
-// A square matrix as stored by appendSource; every size and index checked before use.
+// A square matrix as stored by appendSource with its pattern; every size and index checked before use.
 CsrMatrix readSource(const RestartFile& file, const std::string& name) {
     const std::vector<std::int32_t> rowPtr = file.getInt32Elements(name + ".rowPtr");
     const std::vector<std::int32_t> colIdx = file.getInt32Elements(name + ".colIdx");
@@ -127,6 +164,23 @@ CsrMatrix readSource(const RestartFile& file, const std::string& name) {
     a.colIdx.assign(colIdx.begin(), colIdx.end());
     a.values.assign(values.begin(), values.end());
     return a;
+}
+
+// The key and the values of a source stored with its pattern's key; every size checked before use.
+PatternKey readSourceKey(const RestartFile& file, const std::string& name, CsrMatrix& values) {
+    const std::vector<std::uint64_t> words = file.getWords(name + ".patternHash", kRestartInts);
+    if (words.size() != 3) file.fail("record '" + name + ".patternHash' has an unexpected layout");
+    PatternKey key{static_cast<std::int64_t>(words[0]), static_cast<std::int64_t>(words[1]), words[2]};
+    constexpr std::int64_t intMax = std::numeric_limits<std::int32_t>::max();
+    if (key.rows < 1 || key.rows >= intMax || key.entries < 0 || key.entries > intMax)
+        file.fail("record '" + name + ".patternHash' holds a value out of range");
+    std::vector<double> v = file.getDoubles(name + ".values");
+    if (v.size() != static_cast<std::size_t>(key.entries))
+        file.fail("record '" + name + ".values' has the wrong size");
+    values = CsrMatrix{};
+    values.rows = static_cast<std::int32_t>(key.rows);
+    values.values.assign(v.begin(), v.end());
+    return key;
 }
 
 }  // namespace
@@ -159,19 +213,28 @@ void LinearSolveLadder::writeRestart(LinearSolveHost& host, RestartBuffer& buffe
         const AmgHierarchy* h = hierarchies[i];
         fromHierarchy[i] = h != nullptr && !h->levels.empty() && kept_[i].buildId == h->buildId &&
                            kept_[i].values.size() == h->levels[0].A.values.size();
-        if (i == 0) sources = fromHierarchy[0] || pending_[0].rows > 0;
+        if (i == 0) sources = fromHierarchy[0] || pending_[0].matrix.rows > 0;
     }
     appendRestartInts(buffer, kStateRecord,
                       {weights, sources ? 1 : 0, freshFgmresIterations_, setUpInEarlierCall_ ? 1 : 0,
                        static_cast<std::int64_t>(setUpReportStep_), slowFreshSolves_, withdrawSwitch_ ? 1 : 0,
                        static_cast<std::int32_t>(weightsBeforeSwitch_), trueImpes_ ? 1 : 0});
     if (!sources) return;
+    // A source on the system's pattern (the multigrid's finest matrix is the pressure matrix of the
+    // system's blocks) stores the pattern's key: the resumed run has the pattern itself.
+    const SystemBlocks blocks = host.systemBlocks();
     for (std::size_t i = 0; i < kept_.size(); ++i) {
+        const PendingSource& p = pending_[i];
         if (fromHierarchy[i]) {
-            appendSource(buffer, kSourceRecords[i], hierarchies[i]->levels[0].A, kept_[i].values);
-        } else if (pending_[i].rows > 0) {
-            const CsrMatrix& p = pending_[i];
-            appendSource(buffer, kSourceRecords[i], p, std::vector<double>(p.values.begin(), p.values.end()));
+            const CsrMatrix& a = hierarchies[i]->levels[0].A;
+            appendSource(buffer, kSourceRecords[i], a, kept_[i].values, !hasSystemPattern(a, blocks));
+        } else if (p.matrix.rows > 0) {
+            const std::vector<double> values(p.matrix.values.begin(), p.matrix.values.end());
+            if (p.keyed)
+                appendKeyedSource(buffer, kSourceRecords[i], p.key, values);
+            else
+                appendSource(buffer, kSourceRecords[i], p.matrix, values,
+                             !hasSystemPattern(p.matrix, blocks));
         }
     }
 }
@@ -202,10 +265,36 @@ void LinearSolveLadder::readRestart(const RestartFile& file) {
     trueImpes_ = v[8] == 1;
     for (std::size_t i = 0; i < pending_.size(); ++i) {
         const std::string name = kSourceRecords[i];
-        pending_[i] =
-            preconditionerValid_ && file.has(name + ".values") ? readSource(file, name) : CsrMatrix{};
+        PendingSource& p = pending_[i];
+        p = PendingSource{};
+        if (!preconditionerValid_ || !file.has(name + ".values")) continue;
+        if (file.has(name + ".patternHash")) {
+            p.key = readSourceKey(file, name, p.matrix);
+            p.keyed = true;
+        } else {
+            p.matrix = readSource(file, name);
+        }
     }
-    if (pending_[0].rows == 0) preconditionerValid_ = false;
+    if (pending_[0].matrix.rows == 0) preconditionerValid_ = false;
+}
+
+bool LinearSolveLadder::takeSystemPatterns(const SystemBlocks& blocks) {
+    bool all = true;
+    std::optional<PatternKey> system;
+    for (PendingSource& p : pending_) {
+        if (p.matrix.rows == 0 || !p.keyed) continue;
+        if (!system && blocks.rows > 0 && blocks.rowPtr != nullptr)
+            system = patternKey(blocks.rows, blocks.rowPtr, blocks.colIdx);
+        if (!system || !(p.key == *system)) {
+            all = false;
+            continue;
+        }
+        const auto rows = static_cast<std::size_t>(blocks.rows);
+        p.matrix.rowPtr.assign(blocks.rowPtr, blocks.rowPtr + rows + 1);
+        p.matrix.colIdx.assign(blocks.colIdx, blocks.colIdx + blocks.rowPtr[rows]);
+        p.keyed = false;
+    }
+    return all;
 }
 
 void LinearSolveLadder::stepUndone() {
@@ -332,6 +421,13 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     // Within a Newton call a set-up is reused while its solves stay below reuseIterations; into a
     // new call it is carried only while it serves (saving the multigrid's full set-up per time
     // step).
+    // Sources stored with the key of their pattern take the system's pattern when it has that key;
+    // when it has not, the set-up of the run that wrote the file does not fit this system, and the
+    // resumed run sets up afresh, as from a file without sources.
+    if (pending_[0].matrix.rows > 0 && !takeSystemPatterns(blocks)) {
+        pending_ = {};
+        preconditionerValid_ = false;
+    }
     const std::int32_t fresh = std::max<std::int32_t>(freshFgmresIterations_, 1);
     const bool servesAcross = blocks.rows >= carriedAcrossReportsMinRows_ && lastFgmresIterations_ <= fresh;
     const bool servesWithin = in.reportStep == setUpReportStep_ &&
@@ -344,12 +440,12 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     newCall_ = false;
     // A set-up kept by the run a restart file was written by: its hierarchies are built again from
     // the matrices they were built from there, then refreshed below as the run refreshed them.
-    if (pending_[0].rows > 0) {
+    if (pending_[0].matrix.rows > 0) {
         if (reuse) {
             const std::array<AmgHierarchy*, 2> hierarchies = host.preconditionerHierarchies();
             for (std::size_t i = 0; i < pending_.size(); ++i)
-                if (hierarchies[i] != nullptr && pending_[i].rows > 0)
-                    hierarchies[i]->setup(std::move(pending_[i]));
+                if (hierarchies[i] != nullptr && pending_[i].matrix.rows > 0)
+                    hierarchies[i]->setup(std::move(pending_[i].matrix));
             keepSources(host);
         }
         pending_ = {};

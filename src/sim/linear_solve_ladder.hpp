@@ -88,6 +88,17 @@ struct LinearSolveInputs {
 // raised to 0.9 previousTolerance^phi when that is above 0.1; always within [lo, hi].
 double adaptiveTolerance(double norm, double previousNorm, double previousTolerance, double lo, double hi);
 
+// The key of a matrix pattern (row starts, then columns) that restart files store in place of a
+// pattern the resumed run has itself (the system's): rows, entries and the restart files' hash of
+// the bytes of the two arrays.
+struct PatternKey {
+    std::int64_t rows = 0;
+    std::int64_t entries = 0;
+    std::uint64_t hash = 0;
+    bool operator==(const PatternKey&) const = default;
+};
+PatternKey patternKey(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx);
+
 class LinearSolveLadder {
   public:
     // `carriedSetUpMinRows`: the block rows from which a set-up may be carried into a new Newton call;
@@ -176,8 +187,17 @@ class LinearSolveLadder {
     };
     bool keepSources_ = false;
     std::array<KeptSource, 2> kept_;
-    // Sources read from a restart file, built by the first solve that keeps its set-up.
-    std::array<CsrMatrix, 2> pending_;
+    // Sources read from a restart file, built by the first solve that keeps its set-up. A source
+    // whose pattern was the system's holds only its values and the key of that pattern (rows,
+    // entries, hash; keyed) until the first solve gives it the system's pattern.
+    struct PendingSource {
+        CsrMatrix matrix;
+        PatternKey key;
+        bool keyed = false;
+    };
+    std::array<PendingSource, 2> pending_;
+    // Gives the keyed sources the system's pattern; false when a key is not the pattern's.
+    bool takeSystemPatterns(const SystemBlocks& blocks);
     // Copies the finest matrices of the hierarchies built since the last copy.
     void keepSources(LinearSolveHost& host);
 };

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include <omp.h>
 
@@ -19,6 +20,8 @@ namespace iludetail {
 // Row r of a * b for row-major N x N blocks: for every column k, 0 + a_r0 b_0k + ... + a_r(N-1) b_(N-1)k
 // summed in that order, formed two columns at a time (packed lanes do the same operations as scalars)
 // with b in registers; pairs gets the sums of the column pairs, last that of the odd last column.
+// b may be stored in single precision (IluValue): it is widened as it is loaded into the registers,
+// not through a block in memory, whose reads would wait for the widened values' stores.
 template <int N>
 struct BlockRows {
     using Pair = double __attribute__((vector_size(16)));
@@ -26,12 +29,20 @@ struct BlockRows {
     Pair b[N][kPairs > 0 ? kPairs : 1];
     double bLast[N];
 
-    explicit BlockRows(const double* __restrict from) {
+    template <class T>
+    explicit BlockRows(const T* __restrict from) {
 #pragma GCC unroll 16
         for (int m = 0; m < N; ++m) {
 #pragma GCC unroll 16
-            for (int q = 0; q < kPairs; ++q) std::memcpy(&b[m][q], from + m * N + 2 * q, sizeof(Pair));
-            bLast[m] = from[m * N + N - 1];
+            for (int q = 0; q < kPairs; ++q) {
+                if constexpr (std::is_same_v<T, double>) {
+                    std::memcpy(&b[m][q], from + m * N + 2 * q, sizeof(Pair));
+                } else {
+                    b[m][q] = Pair{static_cast<double>(from[m * N + 2 * q]),
+                                   static_cast<double>(from[m * N + 2 * q + 1])};
+                }
+            }
+            bLast[m] = static_cast<double>(from[m * N + N - 1]);
         }
     }
 
@@ -52,8 +63,8 @@ struct BlockRows {
 
 // c = a * b (Subtract false) or c -= a * b (Subtract true) for row-major N x N blocks; c must not
 // overlap a or b.
-template <int N, bool Subtract>
-inline void productInto(const double* __restrict a, const double* __restrict b, double* __restrict c) {
+template <int N, bool Subtract, class T>
+inline void productInto(const double* __restrict a, const T* __restrict b, double* __restrict c) {
     using Pair = typename BlockRows<N>::Pair;
     const BlockRows<N> rows(b);
     for (int r = 0; r < N; ++r) {
@@ -80,13 +91,13 @@ inline void productInto(const double* __restrict a, const double* __restrict b, 
     }
 }
 
-template <int N>
-inline void multiplyBlocks(const double* __restrict a, const double* __restrict b, double* __restrict c) {
+template <int N, class T>
+inline void multiplyBlocks(const double* __restrict a, const T* __restrict b, double* __restrict c) {
     productInto<N, false>(a, b, c);
 }
 
-template <int N>
-inline void subtractProduct(const double* __restrict a, const double* __restrict b, double* __restrict c) {
+template <int N, class T>
+inline void subtractProduct(const double* __restrict a, const T* __restrict b, double* __restrict c) {
     productInto<N, true>(a, b, c);
 }
 
@@ -120,18 +131,6 @@ inline void blockTimesInto(const T* a, const double* x, double* y) {
 template <int N, class T>
 inline void subtractBlockTimes(const T* a, const double* x, double* y) {
     blockTimesInto<N, true>(a, x, y);
-}
-
-// One block in double: the block itself, or its stored values widened into scratch.
-template <int N>
-inline const double* blockInDouble(const double* b, double*) {
-    return b;
-}
-template <int N>
-inline const double* blockInDouble(const IluValue* b, double* scratch) {
-#pragma GCC unroll 16
-    for (int e = 0; e < N * N; ++e) scratch[e] = static_cast<double>(b[e]);
-    return scratch;
 }
 
 // Rounds count consecutive N x N blocks into stored values. A value beyond IluValue's range is
@@ -195,13 +194,13 @@ inline FactorBlocks<N, true, const IluValue> compactBlocks(const BlockPattern<N>
 // Eliminates row i against the finished rows above it and inverts its pivot, with the positions of
 // the updates found beforehand (findIluUpdates: the merge of the two ascending column lists, so that
 // every block is updated in the same order as with a marker array). own(k) is row i's block k in
-// double, where the row is eliminated; pivot(j, scratch) and upper(q, j, scratch) give the finished
-// row j's inverted pivot and its block q right of the diagonal in double (in scratch where stored
-// otherwise). An update's block q below 0 is the matrix's block -q - 1 (factors that keep right of the
-// diagonal only the blocks the elimination changes, see IluSchedule::compactUpdates).
-template <int N, class Own, class Pivot, class Upper>
+// double, where the row is eliminated; pivot(j) gives the finished row j's inverted pivot (in double or
+// in single precision), and update(q, j, l, c) subtracts l times row j's block q right of the diagonal
+// from c (subtractProduct). An update's block q below 0 is the matrix's block -q - 1 (factors that
+// keep right of the diagonal only the blocks the elimination changes, see IluSchedule::compactUpdates).
+template <int N, class Own, class Pivot, class Update>
 void eliminateRow(const BlockPattern<N>& f, std::int32_t i, const std::int32_t* __restrict updateStart,
-                  const std::int32_t* __restrict updatePairs, Own&& own, Pivot&& pivot, Upper&& upper) {
+                  const std::int32_t* __restrict updatePairs, Own&& own, Pivot&& pivot, Update&& update) {
     const std::int32_t* colIdx = f.colIdx.data();
     const std::int32_t end = f.rowPtr[i + 1];
     for (std::int32_t k = f.rowPtr[i]; k < end; ++k) {
@@ -209,12 +208,11 @@ void eliminateRow(const BlockPattern<N>& f, std::int32_t i, const std::int32_t* 
         if (j >= i) break;
         double* lik = own(k);
         double l[N * N];
-        double scratch[N * N];
-        multiplyBlocks<N>(lik, pivot(j, scratch), l);
+        multiplyBlocks<N>(lik, pivot(j), l);
 #pragma GCC unroll 16
         for (int e = 0; e < N * N; ++e) lik[e] = l[e];
         for (std::int32_t t = updateStart[k]; t < updateStart[k + 1]; ++t)
-            subtractProduct<N>(l, upper(updatePairs[2 * t], j, scratch), own(updatePairs[2 * t + 1]));
+            update(updatePairs[2 * t], j, l, own(updatePairs[2 * t + 1]));
     }
     double* p = own(f.diagPos[i]);
     invertBlock<N>(p, p);
@@ -226,8 +224,10 @@ void factorRow(const BlockPattern<N>& f, const FactorBlocks<N, false, double>& b
                const std::int32_t* __restrict updateStart, const std::int32_t* __restrict updatePairs) {
     eliminateRow<N>(
         f, i, updateStart, updatePairs, [&](std::int32_t k) { return blocks.at(k, i); },
-        [&](std::int32_t j, double*) -> const double* { return blocks.pivot(j); },
-        [&](std::int32_t q, std::int32_t j, double*) -> const double* { return blocks.upper(q, j); });
+        [&](std::int32_t j) -> const double* { return blocks.pivot(j); },
+        [&](std::int32_t q, std::int32_t j, const double* l, double* c) {
+            subtractProduct<N>(l, blocks.upper(q, j), c);
+        });
 }
 
 // Asks for the blocks of earlier rows that the elimination of row i reads (the inverted pivots and the
@@ -677,12 +677,13 @@ void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const B
         iludetail::eliminateRow<N>(
             ilu, i, updateStart, updatePairs,
             [&](std::int32_t k) { return own + static_cast<std::size_t>(k - first) * blockEntries; },
-            [&](std::int32_t j, double* scratch) {
-                return iludetail::blockInDouble<N>(blocks.pivot(j), scratch);
-            },
-            [&](std::int32_t q, std::int32_t j, double* scratch) {
-                return q >= 0 ? iludetail::blockInDouble<N>(blocks.upper(q, j), scratch)
-                              : matrix + static_cast<std::size_t>(-(q + 1)) * blockEntries;
+            [&](std::int32_t j) -> const IluValue* { return blocks.pivot(j); },
+            [&](std::int32_t q, std::int32_t j, const double* l, double* c) {
+                if (q >= 0)
+                    iludetail::subtractProduct<N>(l, static_cast<const IluValue*>(blocks.upper(q, j)), c);
+                else
+                    iludetail::subtractProduct<N>(
+                        l, matrix + static_cast<std::size_t>(-(q + 1)) * blockEntries, c);
             });
         storeRow(i, own);
         if (stream) streamRow(i, own);

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -225,17 +226,47 @@ struct LadderRun {
         return ladder.solve(host, in, residual, update, stats);
     }
     // Writes the ladder's restart records and goes on as a run resumed from them: a new ladder, and
-    // a host without a preconditioner. `keepSource`: the file holds the set-up's source.
-    void resume(bool keepSource = true) {
+    // a host without a preconditioner. The file holds the set-up's source as written (Keyed: the key
+    // of its pattern, the system's), none, one keyed for another pattern, or one with its pattern
+    // (as files written before the keys).
+    enum class Source { Keyed, None, OtherPattern, WithPattern };
+    void resume(Source source = Source::Keyed) {
         RestartBuffer records;
         ladder.writeRestart(host, records);
-        RestartBuffer kept;
-        if (!keepSource) {
-            const std::vector<std::uint64_t> state =
-                RestartFile("state", records).getWords("lin.state", kRestartInts);
-            appendRestartInts(kept, "lin.state", std::vector<std::int64_t>(state.begin(), state.end()));
-            records.swap(kept);
+        const RestartFile written("state", records);
+        if (source == Source::Keyed) {
+            // The source, where the file holds one, is on the system's pattern: stored by its key.
+            EXPECT_EQ(written.has("lin.pressureSource.patternHash"),
+                      written.has("lin.pressureSource.values"));
+            EXPECT_FALSE(written.has("lin.pressureSource.rowPtr"));
+            EXPECT_FALSE(written.has("lin.pressureSource.colIdx"));
         }
+        RestartBuffer kept = records;
+        const auto copy = [&](const std::string& name, std::uint8_t type) {
+            const RestartRecord& r = written.record(name, type);
+            appendRestartRecord(kept, name, type, r.payload.data(), r.payload.size());
+        };
+        if (source != Source::Keyed) {
+            kept.clear();
+            copy("lin.state", kRestartInts);
+        }
+        if (source == Source::OtherPattern || source == Source::WithPattern)
+            copy("lin.pressureSource.values", kRestartDoubles);
+        if (source == Source::OtherPattern) {
+            std::vector<std::uint64_t> key = written.getWords("lin.pressureSource.patternHash", kRestartInts);
+            key.at(2) ^= 1;
+            appendRestartInts(kept, "lin.pressureSource.patternHash",
+                              std::vector<std::int64_t>(key.begin(), key.end()));
+        }
+        if (source == Source::WithPattern) {
+            const SystemBlocks b = host.systemBlocks();
+            const auto rows = static_cast<std::size_t>(b.rows);
+            appendRestartElements(kept, "lin.pressureSource.rowPtr",
+                                  std::vector<std::int32_t>(b.rowPtr, b.rowPtr + rows + 1));
+            appendRestartElements(kept, "lin.pressureSource.colIdx",
+                                  std::vector<std::int32_t>(b.colIdx, b.colIdx + b.rowPtr[rows]));
+        }
+        records.swap(kept);
         const RestartFile file("ladder.rst", records);
         const std::int32_t last = ladder.lastFgmresIterations();
         std::destroy_at(&ladder);
@@ -328,7 +359,9 @@ TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
         std::int32_t maxIterations;
         std::vector<bool> newCall;
         std::vector<std::size_t> reportSteps;
-        std::vector<int> resumed;  // 1: resumed before that solve; 2: from a file without the source
+        // Resumed before that solve from a file with the source (1), without it (2), with a source
+        // for another pattern (3), with the source's pattern (4); 0: not resumed.
+        std::vector<int> resumed;
         std::vector<bool> setups;
         std::vector<CprWeights> created;
     };
@@ -395,6 +428,26 @@ TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
          {0, 0, 2, 0},
          {false, true, false, true},
          {tm, tm}},
+        {"a file whose source is for another pattern sets up anew",
+         kRows,
+         kRows,
+         false,
+         2,
+         {false, true, true, true},
+         {0, 0, 1, 1},
+         {0, 0, 3, 0},
+         {false, true, false, true},
+         {tm, tm}},
+        {"carried across a file that holds the source's pattern",
+         kRows,
+         kRows,
+         false,
+         2,
+         {false, true, true, true},
+         {0, 0, 1, 1},
+         {0, 0, 4, 0},
+         {false, true, true, true},
+         {tm, tm}},
         {"set up anew after its solves slowed down",
          kRows,
          kRows,
@@ -446,7 +499,8 @@ TEST(LinearSolveLadder, SetUpIsCarriedIntoANewCallWhileItServes) {
         for (std::size_t k = 0; k < c.newCall.size(); ++k) {
             if (c.newCall[k]) run.ladder.startNewtonSolve();
             run.reportStep = k < c.reportSteps.size() ? c.reportSteps[k] : 0;
-            if (k < c.resumed.size() && c.resumed[k] > 0) run.resume(c.resumed[k] == 1);
+            if (k < c.resumed.size() && c.resumed[k] > 0)
+                run.resume(static_cast<LadderRun::Source>(c.resumed[k] - 1));
             ASSERT_TRUE(run.solve()) << c.what;
             EXPECT_LT(run.host.error(run.update), 1e-8) << c.what;
         }
@@ -482,6 +536,51 @@ TEST(LinearSolveLadder, SetUpCarriedAcrossARestartFileIsTheContinuousRunsSetUp) 
     }
     EXPECT_EQ(resumed.host.setups, continuous.host.setups);
     EXPECT_EQ(continuous.host.setups, (std::vector<bool>{false, true, true, true}));
+}
+
+TEST(LinearSolveLadder, BadKeyOfASourcesPatternIsTheFilesError) {
+    // The key of the source's pattern: its layout, its rows and entries, and the values' count are
+    // checked before use.
+    LadderRun run(kRows, kRows);
+    run.host.exactFor = {CprWeights::TotalMass};
+    ASSERT_TRUE(run.solve());
+    RestartBuffer records;
+    run.ladder.writeRestart(run.host, records);
+    const RestartFile written("state", records);
+    const std::vector<std::uint64_t> key = written.getWords("lin.pressureSource.patternHash", kRestartInts);
+    ASSERT_EQ(key.size(), 3u);
+    const auto asInts = [](const std::vector<std::uint64_t>& w) {
+        return std::vector<std::int64_t>(w.begin(), w.end());
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::int64_t> key;
+        std::size_t values;
+        const char* message;
+    };
+    const std::size_t entries = key[1];
+    const Case cases[] = {
+        {"two words", {asInts(key)[0], asInts(key)[1]}, entries, "unexpected layout"},
+        {"no rows", {0, asInts(key)[1], asInts(key)[2]}, entries, "out of range"},
+        {"negative entries", {asInts(key)[0], -1, asInts(key)[2]}, entries, "out of range"},
+        {"values of another count", asInts(key), entries + 1, "wrong size"},
+    };
+    for (const Case& c : cases) {
+        RestartBuffer bad;
+        const RestartRecord& state = written.record("lin.state", kRestartInts);
+        appendRestartRecord(bad, "lin.state", kRestartInts, state.payload.data(), state.payload.size());
+        appendRestartInts(bad, "lin.pressureSource.patternHash", c.key);
+        appendRestartDoubles(bad, "lin.pressureSource.values", std::vector<double>(c.values, 1.0));
+        LinearSolveLadder ladder(kRows, kRows);
+        try {
+            ladder.readRestart(RestartFile("ladder.rst", bad));
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const std::runtime_error& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("ladder.rst"), std::string::npos) << c.what << ": " << m;
+            EXPECT_NE(m.find(c.message), std::string::npos) << c.what << ": " << m;
+        }
+    }
 }
 
 TEST(LinearSolveLadder, TrueImpesRunThatDoesWorseKeepsTheWeights) {
