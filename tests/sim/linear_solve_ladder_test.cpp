@@ -538,9 +538,9 @@ TEST(LinearSolveLadder, SetUpCarriedAcrossARestartFileIsTheContinuousRunsSetUp) 
     EXPECT_EQ(continuous.host.setups, (std::vector<bool>{false, true, true, true}));
 }
 
-TEST(LinearSolveLadder, BadKeyOfASourcesPatternIsTheFilesError) {
-    // The key of the source's pattern: its layout, its rows and entries, and the values' count are
-    // checked before use.
+TEST(LinearSolveLadder, BadSourceRecordsAreTheFilesError) {
+    // The key of the source's pattern (its layout, its rows and entries, and the values' count), and
+    // the pattern of a source stored with it (files written before the keys), are checked before use.
     LadderRun run(kRows, kRows);
     run.host.exactFor = {CprWeights::TotalMass};
     ASSERT_TRUE(run.solve());
@@ -552,24 +552,39 @@ TEST(LinearSolveLadder, BadKeyOfASourcesPatternIsTheFilesError) {
     const auto asInts = [](const std::vector<std::uint64_t>& w) {
         return std::vector<std::int64_t>(w.begin(), w.end());
     };
+    const SystemBlocks b = run.host.systemBlocks();
+    const std::vector<std::int32_t> rowPtr(b.rowPtr, b.rowPtr + b.rows + 1);
+    const std::vector<std::int32_t> colIdx(b.colIdx, b.colIdx + rowPtr.back());
+    std::vector<std::int32_t> shortRowPtr = rowPtr, farColumn = colIdx;
+    shortRowPtr.pop_back();
+    farColumn[1] = b.rows;
+    // A case with a pattern stores it in place of the key.
     struct Case {
         const char* what;
         std::vector<std::int64_t> key;
+        std::vector<std::int32_t> rowPtr, colIdx;
         std::size_t values;
         const char* message;
     };
     const std::size_t entries = key[1];
     const Case cases[] = {
-        {"two words", {asInts(key)[0], asInts(key)[1]}, entries, "unexpected layout"},
-        {"no rows", {0, asInts(key)[1], asInts(key)[2]}, entries, "out of range"},
-        {"negative entries", {asInts(key)[0], -1, asInts(key)[2]}, entries, "out of range"},
-        {"values of another count", asInts(key), entries + 1, "wrong size"},
+        {"two words", {asInts(key)[0], asInts(key)[1]}, {}, {}, entries, "unexpected layout"},
+        {"no rows", {0, asInts(key)[1], asInts(key)[2]}, {}, {}, entries, "out of range"},
+        {"negative entries", {asInts(key)[0], -1, asInts(key)[2]}, {}, {}, entries, "out of range"},
+        {"values of another count", asInts(key), {}, {}, entries + 1, "wrong size"},
+        {"a row start cut off", {}, shortRowPtr, colIdx, entries, "does not match"},
+        {"a column outside the matrix", {}, rowPtr, farColumn, entries, "column outside the matrix"},
     };
     for (const Case& c : cases) {
         RestartBuffer bad;
         const RestartRecord& state = written.record("lin.state", kRestartInts);
         appendRestartRecord(bad, "lin.state", kRestartInts, state.payload.data(), state.payload.size());
-        appendRestartInts(bad, "lin.pressureSource.patternHash", c.key);
+        if (c.rowPtr.empty()) {
+            appendRestartInts(bad, "lin.pressureSource.patternHash", c.key);
+        } else {
+            appendRestartElements(bad, "lin.pressureSource.rowPtr", c.rowPtr);
+            appendRestartElements(bad, "lin.pressureSource.colIdx", c.colIdx);
+        }
         appendRestartDoubles(bad, "lin.pressureSource.values", std::vector<double>(c.values, 1.0));
         LinearSolveLadder ladder(kRows, kRows);
         try {

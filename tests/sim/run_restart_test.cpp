@@ -210,6 +210,10 @@ TEST_F(RunRestartSpe1, Spe9SetUpRecordsOfARestartFileAreChecked) {
     };
     ASSERT_TRUE(named("lin.state"));
     ASSERT_TRUE(named("lin.pressureSource.values"));
+    // The source is on the system's pattern: the file holds the pattern's key, not the pattern.
+    ASSERT_TRUE(named("lin.pressureSource.patternHash"));
+    EXPECT_FALSE(named("lin.pressureSource.rowPtr"));
+    EXPECT_FALSE(named("lin.pressureSource.colIdx"));
 
     const auto setWord = [](std::size_t index, std::int64_t value) {
         return [=](Record& r) { std::memcpy(r.payload.data() + 8 * index, &value, 8); };
@@ -222,12 +226,13 @@ TEST_F(RunRestartSpe1, Spe9SetUpRecordsOfARestartFileAreChecked) {
     };
     const std::vector<Case> cases = {
         {"written before the set-up was kept", "lin.", nullptr, ""},
-        {"a row start cut off", "lin.pressureSource.rowPtr",
-         [](Record& r) { r.payload.resize(r.payload.size() - 4); },
-         "record 'lin.pressureSource.rowPtr' does not match 'lin.pressureSource.colIdx'"},
-        {"a column outside the matrix", "lin.pressureSource.colIdx",
-         [](Record& r) { std::memset(r.payload.data() + 8, 0x7f, 4); },
-         "record 'lin.pressureSource.colIdx' has a column outside the matrix"},
+        {"a key for another pattern", "lin.pressureSource.patternHash",
+         [](Record& r) { r.payload[8 * 2] ^= 1; }, ""},
+        {"a key cut off", "lin.pressureSource.patternHash",
+         [](Record& r) { r.payload.resize(r.payload.size() - 8); },
+         "record 'lin.pressureSource.patternHash' has an unexpected layout"},
+        {"a key of no rows", "lin.pressureSource.patternHash", setWord(0, 0),
+         "record 'lin.pressureSource.patternHash' holds a value out of range"},
         {"a value missing", "lin.pressureSource.values",
          [](Record& r) { r.payload.resize(r.payload.size() - 8); },
          "record 'lin.pressureSource.values' has the wrong size"},
