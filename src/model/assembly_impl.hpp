@@ -66,43 +66,32 @@ inline void addFluxValues(double* __restrict target, const AD<2 * N>* __restrict
             target[c] -= rows[c].value;
     }
 }
-template <int N, int Sign, int From>
+// With Store the block holds 0 and gets the same sums, 0 + d or 0 - d, without being read.
+template <int N, int Sign, int From, bool Store = false>
 inline void addFluxDerivatives(double* __restrict target, const AD<2 * N>* __restrict rows) noexcept {
 #pragma GCC unroll 16
     for (int c = 0; c < N; ++c) {
 #pragma GCC unroll 16
         for (int v = 0; v < N; ++v) {
-            if constexpr (Sign > 0)
-                target[c * N + v] += rows[c].d[static_cast<std::size_t>(From + v)];
+            const double d = rows[c].d[static_cast<std::size_t>(From + v)];
+            double& t = target[c * N + v];
+            if constexpr (Store)
+                t = Sign > 0 ? 0.0 + d : 0.0 - d;
+            else if constexpr (Sign > 0)
+                t += d;
             else
-                target[c * N + v] -= rows[c].d[static_cast<std::size_t>(From + v)];
+                t -= d;
         }
     }
 }
 
-// addFluxDerivatives into a block that holds 0: the same sums, 0 + d or 0 - d, stored without
-// reading the block.
-template <int N, int Sign, int From>
-inline void storeFluxDerivatives(double* __restrict target, const AD<2 * N>* __restrict rows) noexcept {
-#pragma GCC unroll 16
-    for (int c = 0; c < N; ++c) {
-#pragma GCC unroll 16
-        for (int v = 0; v < N; ++v) {
-            if constexpr (Sign > 0)
-                target[c * N + v] = 0.0 + rows[c].d[static_cast<std::size_t>(From + v)];
-            else
-                target[c * N + v] = 0.0 - rows[c].d[static_cast<std::size_t>(From + v)];
-        }
-    }
-}
-
-// Adds (Add) or stores into a block that holds 0 the derivatives from slot From, by the sign.
+// Adds (add) or stores into a block that holds 0 the derivatives from slot From, by the sign.
 template <int N, int Sign, int From>
 inline void intoBlock(bool add, double* __restrict target, const AD<2 * N>* __restrict rows) noexcept {
     if (add)
         addFluxDerivatives<N, Sign, From>(target, rows);
     else
-        storeFluxDerivatives<N, Sign, From>(target, rows);
+        addFluxDerivatives<N, Sign, From, true>(target, rows);
 }
 
 // Rows of at most this many blocks mark the blocks their connections wrote in one word.

@@ -241,17 +241,21 @@ void Model<N>::connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<
             components &= ~fu.phaseZeroFractions(jj);
             if (Plain || j != 0 || !shear) whole = fu.phaseUnitFractions(jj);
         }
+        // Adds a component's term to its row and to what crosses into the downstream cell.
+        const auto addComponent = [&](std::size_t cc, const Two& term) {
+            addTo(flux.rows[cc], term);
+            if (crossing != nullptr) {
+                if (firstUp)
+                    addTo(crossing->second[cc], term * crossing->intoSecond[cc]);
+                else
+                    addTo(crossing->first[cc], term * crossing->intoFirst[cc]);
+            }
+        };
         for (; components != 0; components &= components - 1) {
             const int c = std::countr_zero(components);
             const std::size_t cc = static_cast<std::size_t>(c);
             if ((whole >> c & 1U) != 0) {
-                addTo(flux.rows[cc], phaseFlux);
-                if (crossing != nullptr) {
-                    if (firstUp)
-                        addTo(crossing->second[cc], phaseFlux * crossing->intoSecond[cc]);
-                    else
-                        addTo(crossing->first[cc], phaseFlux * crossing->intoFirst[cc]);
-                }
+                addComponent(cc, phaseFlux);
                 continue;
             }
             const Value& fraction = fu.x[jj][cc];
@@ -265,13 +269,7 @@ void Model<N>::connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<
                 else
                     divideByOne(term);
             }
-            addTo(flux.rows[cc], term);
-            if (crossing != nullptr) {
-                if (firstUp)
-                    addTo(crossing->second[cc], term * crossing->intoSecond[cc]);
-                else
-                    addTo(crossing->first[cc], term * crossing->intoFirst[cc]);
-            }
+            addComponent(cc, term);
         }
         if (!Plain && layout().energy >= 0) {
             flux.rows[static_cast<std::size_t>(layout().energy)] +=
