@@ -365,6 +365,11 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
                 }
                 // The records lie some KB apart, beyond the reach of the hardware prefetch.
                 prefetchBytes(&props[ahead].accumulation, sizeof props[ahead].accumulation);
+                // The row's blocks are written in the order of its connections, not front to back.
+                const std::int32_t aheadBegin = jacobian.rowPtr[ahead];
+                prefetchBytes<true>(
+                    jacobian.block(aheadBegin),
+                    static_cast<std::size_t>(jacobian.rowPtr[ahead + 1] - aheadBegin) * NN * sizeof(double));
             }
             try {
                 if (velocityTerms)

@@ -62,13 +62,20 @@ bool exactlyZero(const AD<M>& v) noexcept {
     return true;
 }
 
+// The bits of the derivatives of v or-ed together: every derivative is +0 or -0 exactly when this
+// word without its sign bit is 0.
+template <int M>
+std::uint64_t slopeBits(const AD<M>& v) noexcept {
+    std::uint64_t bits = 0;
+#pragma GCC unroll 32
+    for (int k = 0; k < M; ++k) bits |= std::bit_cast<std::uint64_t>(v.d[static_cast<std::size_t>(k)]);
+    return bits;
+}
+
 // exactlyZero without branches: a double is +0 or -0 exactly when its bits without the sign are 0.
 template <int M>
 bool exactlyZeroBits(const AD<M>& v) noexcept {
-    std::uint64_t bits = std::bit_cast<std::uint64_t>(v.value);
-#pragma GCC unroll 32
-    for (int k = 0; k < M; ++k) bits |= std::bit_cast<std::uint64_t>(v.d[static_cast<std::size_t>(k)]);
-    return (bits << 1) == 0;
+    return ((slopeBits(v) | std::bit_cast<std::uint64_t>(v.value)) << 1) == 0;
 }
 
 // True when the value and every derivative are finite, without branches: a double is finite
@@ -86,10 +93,7 @@ bool allFiniteBits(const AD<M>& v) noexcept {
 // True when the value is exactly 1 and every derivative is +0 or -0.
 template <int M>
 bool exactlyOneBits(const AD<M>& v) noexcept {
-    std::uint64_t bits = 0;
-#pragma GCC unroll 32
-    for (int k = 0; k < M; ++k) bits |= std::bit_cast<std::uint64_t>(v.d[static_cast<std::size_t>(k)]);
-    return v.value == 1.0 && (bits << 1) == 0;
+    return v.value == 1.0 && (slopeBits(v) << 1) == 0;
 }
 
 }  // namespace fluxdetail
