@@ -4,8 +4,10 @@
 // stores each connection's flux and derivative blocks; the cell pass then sums them into its own row,
 // so neither pass needs locks and repeated connections between two cells add up in their one block.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -64,19 +66,36 @@ inline void addFluxValues(double* __restrict target, const AD<2 * N>* __restrict
             target[c] -= rows[c].value;
     }
 }
-template <int N, int Sign, int From>
+// With Store the block holds 0 and gets the same sums, 0 + d or 0 - d, without being read.
+template <int N, int Sign, int From, bool Store = false>
 inline void addFluxDerivatives(double* __restrict target, const AD<2 * N>* __restrict rows) noexcept {
 #pragma GCC unroll 16
     for (int c = 0; c < N; ++c) {
 #pragma GCC unroll 16
         for (int v = 0; v < N; ++v) {
-            if constexpr (Sign > 0)
-                target[c * N + v] += rows[c].d[static_cast<std::size_t>(From + v)];
+            const double d = rows[c].d[static_cast<std::size_t>(From + v)];
+            double& t = target[c * N + v];
+            if constexpr (Store)
+                t = Sign > 0 ? 0.0 + d : 0.0 - d;
+            else if constexpr (Sign > 0)
+                t += d;
             else
-                target[c * N + v] -= rows[c].d[static_cast<std::size_t>(From + v)];
+                t -= d;
         }
     }
 }
+
+// Adds (add) or stores into a block that holds 0 the derivatives from slot From, by the sign.
+template <int N, int Sign, int From>
+inline void intoBlock(bool add, double* __restrict target, const AD<2 * N>* __restrict rows) noexcept {
+    if (add)
+        addFluxDerivatives<N, Sign, From>(target, rows);
+    else
+        addFluxDerivatives<N, Sign, From, true>(target, rows);
+}
+
+// Rows of at most this many blocks mark the blocks their connections wrote in one word.
+inline constexpr std::int32_t kMarkedRowBlocks = 64;
 
 // True when any of the n values is non-zero.
 inline bool anyNonZero(const double* v, int n) {
@@ -236,13 +255,27 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
         const std::int32_t rowBegin = jacobian.rowPtr[ii];
         const std::int32_t rowEnd = jacobian.rowPtr[ii + 1];
         const std::int32_t diagonalPos = jacobian.diagPos[ii];
-        // The off-diagonal blocks start at 0; the diagonal block is written whole below.
-        for (std::int32_t b = rowBegin; b < rowEnd; ++b) {
-            if (b == diagonalPos) continue;
-            double* block = jacobian.block(b);
+        // The off-diagonal blocks start at 0; the diagonal block is written whole below. In a row
+        // of few blocks the first connection term of a block is stored into it (as added to 0) and
+        // only the blocks no connection writes are cleared, after the connection terms.
+        const bool marked = !coupled && rowEnd - rowBegin <= assemblydetail::kMarkedRowBlocks;
+        std::uint64_t written = 0;
+        if (!marked) {
+            for (std::int32_t b = rowBegin; b < rowEnd; ++b) {
+                if (b == diagonalPos) continue;
+                double* block = jacobian.block(b);
 #pragma GCC unroll 16
-            for (int q = 0; q < NN; ++q) block[q] = 0.0;
+                for (int q = 0; q < NN; ++q) block[q] = 0.0;
+            }
         }
+        // Whether the off-diagonal block at position b already holds a term (marks it when not).
+        const auto holdsTerm = [&](std::int32_t b) {
+            if (!marked) return true;
+            const std::uint64_t bit = std::uint64_t{1} << (b - rowBegin);
+            const bool held = (written & bit) != 0;
+            written |= bit;
+            return held;
+        };
         double localResidual[N];
         double localDiagonal[NN];
         double* r = coupled ? row : localResidual;
@@ -272,18 +305,18 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
             if (first) {
                 const std::int32_t firstSecond = entryBlock;
                 // A connection of a cell with itself would have its off-diagonal block on the diagonal.
-                double* offDiagonal =
-                    coupled || firstSecond != diagonalPos ? jacobian.block(firstSecond) : diagonal;
+                const bool onDiagonal = !coupled && firstSecond == diagonalPos;
+                double* offDiagonal = onDiagonal ? diagonal : jacobian.block(firstSecond);
                 assemblydetail::addFluxValues<N, 1>(r, face);
                 assemblydetail::addFluxDerivatives<N, 1, 0>(diagonal, face);
-                assemblydetail::addFluxDerivatives<N, 1, N>(offDiagonal, face);
+                assemblydetail::intoBlock<N, 1, N>(onDiagonal || holdsTerm(firstSecond), offDiagonal, face);
             } else {
                 const std::int32_t secondFirst = ~entryBlock;
-                double* offDiagonal =
-                    coupled || secondFirst != diagonalPos ? jacobian.block(secondFirst) : diagonal;
+                const bool onDiagonal = !coupled && secondFirst == diagonalPos;
+                double* offDiagonal = onDiagonal ? diagonal : jacobian.block(secondFirst);
                 assemblydetail::addFluxValues<N, -1>(r, face);
                 assemblydetail::addFluxDerivatives<N, -1, N>(diagonal, face);
-                assemblydetail::addFluxDerivatives<N, -1, 0>(offDiagonal, face);
+                assemblydetail::intoBlock<N, -1, 0>(onDiagonal || holdsTerm(secondFirst), offDiagonal, face);
             }
             if constexpr (coupled) {
                 const CellConnection& connection = grid.connections[k];
@@ -300,6 +333,19 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
         if constexpr (!coupled) {
             std::copy_n(localResidual, N, row);
             std::copy_n(localDiagonal, NN, jacobian.block(diagonalPos));
+        }
+        if (marked) {
+            // The blocks of the row no connection wrote (the wells' couplings) start at 0.
+            const std::uint64_t diagonalBit = diagonalPos >= rowBegin && diagonalPos < rowEnd
+                                                  ? std::uint64_t{1} << (diagonalPos - rowBegin)
+                                                  : 0;
+            const std::uint64_t all =
+                rowEnd - rowBegin == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (rowEnd - rowBegin)) - 1;
+            for (std::uint64_t rest = all & ~(written | diagonalBit); rest != 0; rest &= rest - 1) {
+                double* block = jacobian.block(rowBegin + std::countr_zero(rest));
+#pragma GCC unroll 16
+                for (int q = 0; q < NN; ++q) block[q] = 0.0;
+            }
         }
     };
     // Each thread starts on its range of about equal work (cellPassRange); threads that finish
@@ -319,6 +365,11 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
                 }
                 // The records lie some KB apart, beyond the reach of the hardware prefetch.
                 prefetchBytes(&props[ahead].accumulation, sizeof props[ahead].accumulation);
+                // The row's blocks are written in the order of its connections, not front to back.
+                const std::int32_t aheadBegin = jacobian.rowPtr[ahead];
+                prefetchBytes<true>(
+                    jacobian.block(aheadBegin),
+                    static_cast<std::size_t>(jacobian.rowPtr[ahead + 1] - aheadBegin) * NN * sizeof(double));
             }
             try {
                 if (velocityTerms)

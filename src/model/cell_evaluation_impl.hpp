@@ -52,14 +52,6 @@ void printCellDump(int cell, const double* x, const CellProps<N>& r) {
     std::fputs(line, stdout);
 }
 
-// Whether the value and every derivative are finite (v - v is 0 only for a finite v), without branches.
-template <int M>
-inline bool allFinite(const AD<M>& a) noexcept {
-    double z = a.value - a.value;
-    for (int k = 0; k < M; ++k) z += a.d[k] - a.d[k];
-    return z == 0.0;
-}
-
 // sum += m * x. With a finite m, a constant x of 0 or 1 changes the sum exactly as the product would,
 // since a sum started at +0 never holds -0; those terms skip the product.
 template <int M>
@@ -161,7 +153,7 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
     for (int j = 0; j < 3; ++j) {
         if (!pp.present[j]) continue;
         phaseMass[j] = out.saturation[j] * pp.rho[j];
-        phaseMassFinite[j] = detail::allFinite(phaseMass[j]);
+        phaseMassFinite[j] = fluxdetail::allFiniteBits(phaseMass[j]);
         out.fluidDensity += phaseMass[j];
     }
 

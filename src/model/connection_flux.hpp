@@ -62,13 +62,38 @@ bool exactlyZero(const AD<M>& v) noexcept {
     return true;
 }
 
+// The bits of the derivatives of v or-ed together: every derivative is +0 or -0 exactly when this
+// word without its sign bit is 0.
+template <int M>
+std::uint64_t slopeBits(const AD<M>& v) noexcept {
+    std::uint64_t bits = 0;
+#pragma GCC unroll 32
+    for (int k = 0; k < M; ++k) bits |= std::bit_cast<std::uint64_t>(v.d[static_cast<std::size_t>(k)]);
+    return bits;
+}
+
 // exactlyZero without branches: a double is +0 or -0 exactly when its bits without the sign are 0.
 template <int M>
 bool exactlyZeroBits(const AD<M>& v) noexcept {
-    std::uint64_t bits = std::bit_cast<std::uint64_t>(v.value);
+    return ((slopeBits(v) | std::bit_cast<std::uint64_t>(v.value)) << 1) == 0;
+}
+
+// True when the value and every derivative are finite, without branches: a double is finite
+// exactly when its exponent bits are not all set.
+template <int M>
+bool allFiniteBits(const AD<M>& v) noexcept {
+    constexpr std::uint64_t exponent = 0x7FF0000000000000ULL;
+    bool finite = (std::bit_cast<std::uint64_t>(v.value) & exponent) != exponent;
 #pragma GCC unroll 32
-    for (int k = 0; k < M; ++k) bits |= std::bit_cast<std::uint64_t>(v.d[static_cast<std::size_t>(k)]);
-    return (bits << 1) == 0;
+    for (int k = 0; k < M; ++k)
+        finite &= (std::bit_cast<std::uint64_t>(v.d[static_cast<std::size_t>(k)]) & exponent) != exponent;
+    return finite;
+}
+
+// True when the value is exactly 1 and every derivative is +0 or -0.
+template <int M>
+bool exactlyOneBits(const AD<M>& v) noexcept {
+    return v.value == 1.0 && (slopeBits(v) << 1) == 0;
 }
 
 }  // namespace fluxdetail
@@ -84,6 +109,8 @@ struct FluxCell {
     std::array<bool, 3> present{};
     // Bit j N + c set when x[j][c] and all its derivatives are 0 (component absent from the phase).
     std::uint64_t zeroFractions = 0;
+    // Bit j N + c set when x[j][c] is exactly 1 without slopes (the phase's only component).
+    std::uint64_t unitFractions = 0;
     static_assert(3 * N <= 64, "one bit per phase and component");
 
     template <class Props>
@@ -94,15 +121,24 @@ struct FluxCell {
         x = p.phaseProps.x;
         present = p.phaseProps.present;
         std::uint64_t zeros = 0;
-        for (std::size_t j = 0; j < 3; ++j)
-            for (std::size_t c = 0; c < static_cast<std::size_t>(N); ++c)
+        std::uint64_t units = 0;
+        for (std::size_t j = 0; j < 3; ++j) {
+            for (std::size_t c = 0; c < static_cast<std::size_t>(N); ++c) {
                 zeros |= static_cast<std::uint64_t>(fluxdetail::exactlyZeroBits(x[j][c])) << (j * N + c);
+                units |= static_cast<std::uint64_t>(fluxdetail::exactlyOneBits(x[j][c])) << (j * N + c);
+            }
+        }
         zeroFractions = zeros;
+        unitFractions = units;
     }
 
     // Bit c set when the mass fraction of component c in phase j is exactly 0 with all its derivatives.
     std::uint64_t phaseZeroFractions(std::size_t j) const noexcept {
         return (zeroFractions >> (j * N)) & ((std::uint64_t{1} << N) - 1);
+    }
+    // Bit c set when the mass fraction of component c in phase j is exactly 1 without slopes.
+    std::uint64_t phaseUnitFractions(std::size_t j) const noexcept {
+        return (unitFractions >> (j * N)) & ((std::uint64_t{1} << N) - 1);
     }
 };
 

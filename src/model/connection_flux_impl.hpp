@@ -19,25 +19,6 @@ namespace zan {
 
 namespace fluxdetail {
 
-// True when the value and every derivative are finite.
-template <int M>
-bool allFinite(const AD<M>& v) noexcept {
-    if (!std::isfinite(v.value)) return false;
-#pragma GCC unroll 32
-    for (int k = 0; k < M; ++k)
-        if (!std::isfinite(v.d[static_cast<std::size_t>(k)])) return false;
-    return true;
-}
-
-// True when the value and every derivative are 0.
-template <int M>
-bool zeroWithoutSlopes(const AD<M>& v) noexcept {
-    if (v.value != 0.0) return false;
-    for (int k = 0; k < M; ++k)
-        if (v.d[static_cast<std::size_t>(k)] != 0.0) return false;
-    return true;
-}
-
 // Normalised water saturation (Sw - Swc) / (1 - Swc - Sorw) of the rock type's own end points.
 template <int N>
 AD<N> normalisedWaterSaturation(const AD<N>& sw, const SatTable& table) {
@@ -231,7 +212,7 @@ void Model<N>::connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<
             }
         };
         // A mobility of 0 that has slopes (a trace the curves let flow as it grows) still flows.
-        if (massMobility.own.value < 0.0 || fluxdetail::zeroWithoutSlopes(massMobility.own)) {
+        if (massMobility.own.value < 0.0 || fluxdetail::exactlyZeroBits(massMobility.own)) {
             addSensitivity();
             continue;
         }
@@ -250,12 +231,33 @@ void Model<N>::connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<
 
         // A component absent from the phase (mass fraction and derivatives exactly 0) adds only zeros
         // to a row that starts at +0, so it is skipped while the phase flux is finite and unscaled.
-        const bool skipAbsent = !carriedWater && fluxdetail::allFinite(phaseFlux);
+        // The phase's only component (mass fraction exactly 1 without slopes) adds the phase flux
+        // itself: the product differs from it at most in the signs of zero slopes, which a row that
+        // starts at +0 never keeps (the same holds for the rows of the crossing terms).
+        const bool skipAbsent = !carriedWater && fluxdetail::allFiniteBits(phaseFlux);
         std::uint64_t components = (std::uint64_t{1} << nc) - 1;
-        if (skipAbsent) components &= ~fu.phaseZeroFractions(jj);
+        std::uint64_t whole = 0;
+        if (skipAbsent) {
+            components &= ~fu.phaseZeroFractions(jj);
+            if (Plain || j != 0 || !shear) whole = fu.phaseUnitFractions(jj);
+        }
+        // Adds a component's term to its row and to what crosses into the downstream cell.
+        const auto addComponent = [&](std::size_t cc, const Two& term) {
+            addTo(flux.rows[cc], term);
+            if (crossing != nullptr) {
+                if (firstUp)
+                    addTo(crossing->second[cc], term * crossing->intoSecond[cc]);
+                else
+                    addTo(crossing->first[cc], term * crossing->intoFirst[cc]);
+            }
+        };
         for (; components != 0; components &= components - 1) {
             const int c = std::countr_zero(components);
             const std::size_t cc = static_cast<std::size_t>(c);
+            if ((whole >> c & 1U) != 0) {
+                addComponent(cc, phaseFlux);
+                continue;
+            }
             const Value& fraction = fu.x[jj][cc];
             Two term = timesOnCell<N>(phaseFlux, fraction, firstUp);
             if (!Plain && c == carried && j == 0) {
@@ -267,13 +269,7 @@ void Model<N>::connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<
                 else
                     divideByOne(term);
             }
-            addTo(flux.rows[cc], term);
-            if (crossing != nullptr) {
-                if (firstUp)
-                    addTo(crossing->second[cc], term * crossing->intoSecond[cc]);
-                else
-                    addTo(crossing->first[cc], term * crossing->intoFirst[cc]);
-            }
+            addComponent(cc, term);
         }
         if (!Plain && layout().energy >= 0) {
             flux.rows[static_cast<std::size_t>(layout().energy)] +=

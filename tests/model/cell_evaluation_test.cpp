@@ -136,7 +136,7 @@ TEST(CellEvaluation, AmountSumsSkipOnlyProductsThatCannotChangeThem) {
                     const V& m = masses[t / nf];
                     const V& x = fractions[t % nf];
                     plain += m * x;
-                    detail::addProduct(skipped, m, detail::allFinite(m), x);
+                    detail::addProduct(skipped, m, fluxdetail::allFiniteBits(m), x);
                 }
                 EXPECT_TRUE(zan::testing::sameBitsOrBothNan(plain, skipped))
                     << "terms " << a << " " << b << " " << c;

@@ -505,6 +505,18 @@ void expectPlainFluxesMatchTheGeneralOnes(const CaseOptions& o) {
         {"NaN oil pressure derivative",
          [](Props& a, Props&, double, double nan) { a.phasePressure[1].d[0] = nan; }},
         {"NaN gas density", [](Props&, Props& b, double, double nan) { b.phaseProps.rho[2].value = nan; }},
+        {"unit fractions with negative zero slopes",
+         [](Props& a, Props& b, double, double) {
+             for (std::size_t j = 0; j < 3; ++j) {
+                 for (std::size_t c = 0; c < static_cast<std::size_t>(N); ++c) {
+                     if (a.phaseProps.x[j][c].value == 1.0) a.phaseProps.x[j][c].d[0] = -0.0;
+                     if (b.phaseProps.x[j][c].value == 1.0) b.phaseProps.x[j][c].d.fill(-0.0);
+                 }
+                 a.phasePressure[j].d[1] = -0.0;
+             }
+         }},
+        {"infinite water density slope",
+         [](Props& a, Props&, double inf, double) { a.phaseProps.rho[0].d[0] = inf; }},
     };
     for (const Change& change : changes) {
         for (std::size_t k = 0; k < f.grid.connections.size(); ++k) {
@@ -520,9 +532,20 @@ void expectPlainFluxesMatchTheGeneralOnes(const CaseOptions& o) {
             ConnectionFlux<N> general;
             m.template connectionFluxTerms<true>(static_cast<int>(k), fa, fb, plain, nullptr, nullptr);
             m.template connectionFluxTerms<false>(static_cast<int>(k), fa, fb, general, nullptr, nullptr);
-            for (std::size_t r = 0; r < static_cast<std::size_t>(N); ++r)
+            // The same copies with no mass fraction marked 1: every component term is a product.
+            FluxCell<N> productsA = fa;
+            FluxCell<N> productsB = fb;
+            productsA.unitFractions = 0;
+            productsB.unitFractions = 0;
+            ConnectionFlux<N> products;
+            m.template connectionFluxTerms<true>(static_cast<int>(k), productsA, productsB, products, nullptr,
+                                                 nullptr);
+            for (std::size_t r = 0; r < static_cast<std::size_t>(N); ++r) {
                 ASSERT_TRUE(sameAD(plain.rows[r], general.rows[r]))
                     << change.what << ", N " << N << ", connection " << k << ", row " << r;
+                ASSERT_TRUE(sameAD(plain.rows[r], products.rows[r]))
+                    << change.what << ", products, N " << N << ", connection " << k << ", row " << r;
+            }
         }
     }
 }
@@ -538,9 +561,9 @@ TEST(ConnectionFlux, PlainFluxesGiveTheBitsOfTheGeneralFlux) {
     expectPlainFluxesMatchTheGeneralOnes<4>(wetGas);
 }
 
-// The branch-free zero test of the flux-input copies against the plain one, with the value or one
-// derivative set to zeros of both signs, the smallest subnormal, infinities and NaN.
-TEST(ConnectionFlux, BranchFreeZeroTestMatchesThePlainOne) {
+// The branch-free zero, finiteness and unit tests of the flux-input copies against plain ones, with
+// the value or one derivative set to zeros of both signs, the smallest subnormal, infinities and NaN.
+TEST(ConnectionFlux, BranchFreeValueTestsMatchThePlainOnes) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double entries[] = {0.0,  -0.0, std::numeric_limits<double>::denorm_min(), -1e-300, 1.0, inf,
@@ -554,6 +577,16 @@ TEST(ConnectionFlux, BranchFreeZeroTestMatchesThePlainOne) {
                 v.d[static_cast<std::size_t>(slot - 1)] = e;
             EXPECT_EQ(fluxdetail::exactlyZeroBits(v), fluxdetail::exactlyZero(v))
                 << "slot " << slot << " " << e;
+            bool finite = std::isfinite(v.value);
+            for (const double d : v.d) finite = finite && std::isfinite(d);
+            EXPECT_EQ(fluxdetail::allFiniteBits(v), finite) << "slot " << slot << " " << e;
+            // The same entry beside a value of 1.
+            AD<3> u = v;
+            u.value = 1.0;
+            bool flat = true;
+            for (const double d : u.d) flat = flat && d == 0.0;
+            EXPECT_EQ(fluxdetail::exactlyOneBits(u), flat) << "slot " << slot << " " << e;
+            EXPECT_EQ(fluxdetail::exactlyOneBits(v), slot == 0 && e == 1.0) << "slot " << slot << " " << e;
         }
     }
 }

@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "model/block_position.hpp"
 #include "model/well_terms_fixture.hpp"
 #include "support/error_of.hpp"
+#include "support/same_bits.hpp"
 #include "support/units.hpp"
 
 namespace zan {
@@ -140,6 +142,34 @@ double largestRelativeDifference(const Updates& a, const Updates& b) {
     }
     if (scale > 0.0) worst = std::max(worst, error / scale);
     return worst;
+}
+
+// A second assembly into a pattern whose values hold other numbers gives the system of the first: the
+// cell pass writes or clears every block of its rows, also a block that only a well couples (two
+// perforated cells without a connection between them).
+TEST(WellEquation, AssemblyRewritesEveryBlockOfAUsedPattern) {
+    WellSpec spread = producerSpec({constraint(WellControlType::Bhp, false, 20e6)});
+    spread.perforations.back().i = 2;
+    spread.perforations.back().j = 1;
+    WellCase<3> c({spread});
+    Model<3>& m = c.model();
+    const int top = m.wells.front().perforations.front().cell;
+    const int bottom = m.wells.front().perforations.back().cell;
+    for (const CellConnection& k : c.f.grid.connections)
+        ASSERT_FALSE((k.cell1 == top && k.cell2 == bottom) || (k.cell1 == bottom && k.cell2 == top));
+    ASSERT_GE(blockPosition(c.pattern, top, bottom), 0) << "the well couples the two cells";
+    moveOffTimeLevel(m);
+    std::vector<double> first;
+    std::vector<double> second;
+    m.assemble(kDay, c.pattern, first);
+    const std::vector<double> values = c.pattern.values;
+    std::fill(c.pattern.values.begin(), c.pattern.values.end(), 7.0);
+    m.assemble(kDay, c.pattern, second);
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_TRUE(testing::sameBits(first[i], second[i])) << i;
+    ASSERT_EQ(values.size(), c.pattern.values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_TRUE(testing::sameBits(values[i], c.pattern.values[i])) << "value " << i;
 }
 
 TEST(WellEquation, EliminationGivesTheUpdateOfTheFullSystem) {
