@@ -849,7 +849,7 @@ struct SweepSkeleton {
 // time over `calls` runs, the bytes it reads and writes and the rate they make beside the triad
 // (the median of its passes between the calls).
 // The V-cycle is run here kernel by kernel as AmgHierarchy::apply runs it (the levels up to
-// 20000 rows on the calling thread, Gauss-Seidel smoothing); stage two and the restriction come
+// teamCycleRowsMin() rows on the calling thread, Gauss-Seidel smoothing); stage two and the restriction come
 // from the application's own timers.
 void splitLines(zan::CprPreconditioner<N>& cpr, const System& sys, const zan::CprApplyBytes& bytes, int calls,
                 double triad) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "solvers/level_sweep.hpp"
+#include "solvers/parallel_rows.hpp"
 #include "solvers/sparse_kernels.hpp"
 
 namespace zan {
@@ -91,10 +92,16 @@ inline constexpr std::int32_t kSweepBlocks = 16;
 
 // Levels of at most this many rows, and every level coarser than one, are cycled on the calling
 // thread alone: their work is a millisecond or less, and waking a team for each of their loops
-// costs more, far more when the machine is loaded.
+// costs more, far more when the machine is loaded. A spinning team starts within microseconds and
+// takes levels from the second count (the box's fourth level of 7945 rows, 34 entries a row: its
+// residual a third of the calling thread's time on 8 threads, bench_linear_solvers --split).
 inline constexpr std::int32_t kTeamCycleRowsMin = 20000;
+inline constexpr std::int32_t kTeamCycleRowsMinSpinning = 5000;
+inline std::int32_t teamCycleRowsMin() {
+    return teamSpins() ? kTeamCycleRowsMinSpinning : kTeamCycleRowsMin;
+}
 inline bool cycledOnCallingThread(const AmgLevel& level) {
-    return level.A.rows <= kTeamCycleRowsMin;
+    return level.A.rows <= teamCycleRowsMin();
 }
 
 // Whether the cycle sweeps the level by its sweep plans or wavefronts when it has them: neither a

@@ -749,6 +749,34 @@ TEST(AmgCycle, DeterministicOnAnyThreadCount) {
     }
 }
 
+// A level of 5000 to 20000 rows is cycled by a spinning team, by the sweep plans the set-up makes
+// for it, and gives one thread's cycle bit for bit; a sleeping team leaves it to the calling thread.
+TEST(AmgCycle, MidSizeLevelsOfASpinningTeamCycleOnTheTeamLikeOneThread) {
+    const CsrMatrix a = poisson(100, 100);  // 10000 rows
+    const std::vector<double> b = smoothRhs(a.rows);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    AmgHierarchy many;
+    many.setup(a);
+    std::vector<double> x1(a.rows), x2(a.rows);
+    many.apply(b.data(), x1.data());
+    omp_set_num_threads(1);
+    AmgHierarchy one;
+    one.setup(a);
+    one.apply(b.data(), x2.data());
+    omp_set_num_threads(threads);
+    const AmgLevel& fine = many.levels.at(0);
+    EXPECT_EQ(fine.sweepBlocks, 0);
+    EXPECT_EQ(cycledOnCallingThread(fine), !teamSpins());
+    EXPECT_EQ(cycleTakesSweepSchedule(fine), teamSpins());
+    if (teamSpins()) {
+        EXPECT_FALSE(fine.forwardPlan.empty());
+        EXPECT_FALSE(fine.backwardPlan.empty());
+    }
+    EXPECT_EQ(x1, x2);
+    EXPECT_EQ(teamCycleRowsMin(), teamSpins() ? 5000 : 20000);
+}
+
 // A layered grid whose couplings reach one to five layers deeper (planes too long for a plan by
 // planes): the finest level's Gauss-Seidel sweeps run by strips on a team of four and cycle exactly
 // as one thread does.
