@@ -749,23 +749,34 @@ TEST(AmgCycle, DeterministicOnAnyThreadCount) {
     }
 }
 
+// Hierarchies of a set up on a team and on one thread, and their cycles for smoothRhs; the
+// caller's thread count is kept.
+struct TeamAndOneThread {
+    AmgHierarchy many, one;
+    std::vector<double> xMany, xOne;
+};
+TeamAndOneThread cycleOnTeamAndOneThread(const CsrMatrix& a, int team) {
+    const std::vector<double> b = smoothRhs(a.rows);
+    const int threads = omp_get_max_threads();
+    TeamAndOneThread c;
+    c.xMany.resize(static_cast<std::size_t>(a.rows));
+    c.xOne.resize(static_cast<std::size_t>(a.rows));
+    omp_set_num_threads(team);
+    c.many.setup(a);
+    c.many.apply(b.data(), c.xMany.data());
+    omp_set_num_threads(1);
+    c.one.setup(a);
+    c.one.apply(b.data(), c.xOne.data());
+    omp_set_num_threads(threads);
+    return c;
+}
+
 // A level of 5000 to 20000 rows is cycled by a spinning team, by the sweep plans the set-up makes
 // for it, and gives one thread's cycle bit for bit; a sleeping team leaves it to the calling thread.
 TEST(AmgCycle, MidSizeLevelsOfASpinningTeamCycleOnTheTeamLikeOneThread) {
     const CsrMatrix a = poisson(100, 100);  // 10000 rows
-    const std::vector<double> b = smoothRhs(a.rows);
-    const int threads = omp_get_max_threads();
-    omp_set_num_threads(4);
-    AmgHierarchy many;
-    many.setup(a);
-    std::vector<double> x1(a.rows), x2(a.rows);
-    many.apply(b.data(), x1.data());
-    omp_set_num_threads(1);
-    AmgHierarchy one;
-    one.setup(a);
-    one.apply(b.data(), x2.data());
-    omp_set_num_threads(threads);
-    const AmgLevel& fine = many.levels.at(0);
+    const TeamAndOneThread c = cycleOnTeamAndOneThread(a, 4);
+    const AmgLevel& fine = c.many.levels.at(0);
     EXPECT_EQ(fine.sweepBlocks, 0);
     EXPECT_EQ(cycledOnCallingThread(fine), !teamSpins());
     EXPECT_EQ(cycleTakesSweepSchedule(fine), teamSpins());
@@ -773,7 +784,7 @@ TEST(AmgCycle, MidSizeLevelsOfASpinningTeamCycleOnTheTeamLikeOneThread) {
         EXPECT_FALSE(fine.forwardPlan.empty());
         EXPECT_FALSE(fine.backwardPlan.empty());
     }
-    EXPECT_EQ(x1, x2);
+    EXPECT_EQ(c.xMany, c.xOne);
     EXPECT_EQ(teamCycleRowsMin(), teamSpins() ? 5000 : 20000);
 }
 
@@ -798,23 +809,14 @@ TEST(AmgCycle, StripSweepsOfADippingGridCycleLikeOneThread) {
     }
     const CsrMatrix a = csrFromRows(rows);
     ASSERT_GT(a.nonZeros(), 200000);
-    const std::vector<double> b = smoothRhs(a.rows);
+    TeamAndOneThread c = cycleOnTeamAndOneThread(a, 4);
     const int threads = omp_get_max_threads();
     omp_set_num_threads(4);
-    AmgHierarchy many;
-    many.setup(a);
-    std::vector<double> x4(a.rows), x1(a.rows);
-    many.apply(b.data(), x4.data());
-    omp_set_num_threads(1);
-    AmgHierarchy one;
-    one.setup(a);
-    one.apply(b.data(), x1.data());
-    omp_set_num_threads(4);
-    EXPECT_TRUE(scheduleEveryLevel(many));
+    EXPECT_TRUE(scheduleEveryLevel(c.many));
     omp_set_num_threads(threads);
-    EXPECT_TRUE(many.levels.at(0).forwardPlan.byParts());
-    EXPECT_TRUE(many.levels.at(0).backwardPlan.byParts());
-    EXPECT_EQ(x4, x1);
+    EXPECT_TRUE(c.many.levels.at(0).forwardPlan.byParts());
+    EXPECT_TRUE(c.many.levels.at(0).backwardPlan.byParts());
+    EXPECT_EQ(c.xMany, c.xOne);
 }
 
 // The finest level's sweep schedule is kept by a set-up on the same pattern and the same team, and
