@@ -93,15 +93,17 @@ inline constexpr std::int32_t kSweepBlocks = 16;
 // Levels of at most this many rows, and every level coarser than one, are cycled on the calling
 // thread alone: their work is a millisecond or less, and waking a team for each of their loops
 // costs more, far more when the machine is loaded. A spinning team starts within microseconds and
-// takes levels from the second count (the box's fourth level of 7945 rows, 34 entries a row: its
-// residual a third of the calling thread's time on 8 threads, bench_linear_solvers --split).
+// also takes such a level of more stored entries than the second count: the 1e6 box's fourth level
+// (7945 rows, 268000 entries) forms its residual in a third of the calling thread's time on 8
+// threads (bench_linear_solvers --split), where SPE9's finest level (9000 rows of 7 entries) gained
+// nothing.
 inline constexpr std::int32_t kTeamCycleRowsMin = 20000;
-inline constexpr std::int32_t kTeamCycleRowsMinSpinning = 5000;
-inline std::int32_t teamCycleRowsMin() {
-    return teamSpins() ? kTeamCycleRowsMinSpinning : kTeamCycleRowsMin;
+inline constexpr std::int64_t kTeamCycleEntriesMinSpinning = 200000;
+inline bool cycledOnCallingThread(std::int32_t rows, std::int64_t entries) {
+    return rows <= kTeamCycleRowsMin && !(teamSpins() && entries > kTeamCycleEntriesMinSpinning);
 }
 inline bool cycledOnCallingThread(const AmgLevel& level) {
-    return level.A.rows <= teamCycleRowsMin();
+    return cycledOnCallingThread(level.A.rows, level.A.nonZeros());
 }
 
 // Whether the cycle sweeps the level by its sweep plans or wavefronts when it has them: neither a

@@ -771,21 +771,41 @@ TeamAndOneThread cycleOnTeamAndOneThread(const CsrMatrix& a, int team) {
     return c;
 }
 
-// A level of 5000 to 20000 rows is cycled by a spinning team, by the sweep plans the set-up makes
-// for it, and gives one thread's cycle bit for bit; a sleeping team leaves it to the calling thread.
-TEST(AmgCycle, MidSizeLevelsOfASpinningTeamCycleOnTheTeamLikeOneThread) {
-    const CsrMatrix a = poisson(100, 100);  // 10000 rows
+// A level of at most 20000 rows but more than 200000 stored entries is cycled by a spinning team,
+// by the sweep schedule the set-up makes for it, and gives one thread's cycle bit for bit; a sleeping
+// team, or fewer entries, leave it to the calling thread.
+TEST(AmgCycle, LevelsOfManyEntriesOfASpinningTeamCycleOnTheTeamLikeOneThread) {
+    // A 27-point operator on a 25^3 grid: 15625 rows, 390000 entries.
+    const int side = 25;
+    std::vector<std::vector<std::pair<int, double>>> rows(static_cast<std::size_t>(side * side * side));
+    for (int k = 0; k < side; ++k)
+        for (int j = 0; j < side; ++j)
+            for (int i = 0; i < side; ++i) {
+                auto& row = rows[static_cast<std::size_t>((k * side + j) * side + i)];
+                for (int dz = -1; dz <= 1; ++dz)
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int z = k + dz, y = j + dy, x = i + dx;
+                            if (z < 0 || y < 0 || x < 0 || z >= side || y >= side || x >= side) continue;
+                            // Strong couplings along x only, so that the grid coarsens.
+                            const bool centre = dz == 0 && dy == 0 && dx == 0;
+                            const bool alongX = dz == 0 && dy == 0;
+                            const double value = centre ? 44.0 : (alongX ? -10.0 : -1.0);
+                            row.emplace_back((z * side + y) * side + x, value);
+                        }
+            }
+    const CsrMatrix a = csrFromRows(rows);
+    ASSERT_GT(a.nonZeros(), 200000);
     const TeamAndOneThread c = cycleOnTeamAndOneThread(a, 4);
+    ASSERT_GE(c.many.levels.size(), 2u);
     const AmgLevel& fine = c.many.levels.at(0);
     EXPECT_EQ(fine.sweepBlocks, 0);
     EXPECT_EQ(cycledOnCallingThread(fine), !teamSpins());
     EXPECT_EQ(cycleTakesSweepSchedule(fine), teamSpins());
-    if (teamSpins()) {
-        EXPECT_FALSE(fine.forwardPlan.empty());
-        EXPECT_FALSE(fine.backwardPlan.empty());
-    }
     EXPECT_EQ(c.xMany, c.xOne);
-    EXPECT_EQ(teamCycleRowsMin(), teamSpins() ? 5000 : 20000);
+    EXPECT_TRUE(cycledOnCallingThread(20000, 200000));
+    EXPECT_FALSE(cycledOnCallingThread(20001, 0));
+    EXPECT_EQ(cycledOnCallingThread(5000, 200001), !teamSpins());
 }
 
 // A layered grid whose couplings reach one to five layers deeper (planes too long for a plan by
