@@ -95,7 +95,7 @@ inline constexpr std::int32_t kSweepBlocks = 16;
 // costs more, far more when the machine is loaded. A spinning team starts within microseconds and
 // also takes such a level of more stored entries than the second count: the 1e6 box's fourth level
 // (7945 rows, 268000 entries) forms its residual in a third of the calling thread's time on 8
-// threads (bench_linear_solvers --split), where SPE9's finest level (9000 rows of 7 entries) gained
+// threads (bench_linear_solvers --split), where SPE9's finest level (9000 rows, 74000 entries) gained
 // nothing.
 inline constexpr std::int32_t kTeamCycleRowsMin = 20000;
 inline constexpr std::int64_t kTeamCycleEntriesMinSpinning = 200000;
