@@ -848,9 +848,9 @@ struct SweepSkeleton {
 // The --split lines of one thread count: the application's kernels one by one, each its median
 // time over `calls` runs, the bytes it reads and writes and the rate they make beside the triad
 // (the median of its passes between the calls).
-// The V-cycle is run here kernel by kernel as AmgHierarchy::apply runs it (the levels up to
-// 20000 rows on the calling thread, Gauss-Seidel smoothing); stage two and the restriction come
-// from the application's own timers.
+// The V-cycle is run here kernel by kernel as AmgHierarchy::apply runs it (the levels
+// cycledOnCallingThread names on the calling thread, Gauss-Seidel smoothing); stage two and the
+// restriction come from the application's own timers.
 void splitLines(zan::CprPreconditioner<N>& cpr, const System& sys, const zan::CprApplyBytes& bytes, int calls,
                 double triad) {
     zan::AmgHierarchy& h = cpr.pressureAmg;

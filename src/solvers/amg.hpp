@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "solvers/level_sweep.hpp"
+#include "solvers/parallel_rows.hpp"
 #include "solvers/sparse_kernels.hpp"
 
 namespace zan {
@@ -91,10 +92,18 @@ inline constexpr std::int32_t kSweepBlocks = 16;
 
 // Levels of at most this many rows, and every level coarser than one, are cycled on the calling
 // thread alone: their work is a millisecond or less, and waking a team for each of their loops
-// costs more, far more when the machine is loaded.
+// costs more, far more when the machine is loaded. A spinning team starts within microseconds and
+// also takes such a level of more stored entries than the second count: the 1e6 box's fourth level
+// (7945 rows, 268000 entries) forms its residual in a third of the calling thread's time on 8
+// threads (bench_linear_solvers --split), where SPE9's finest level (9000 rows, 74000 entries) gained
+// nothing.
 inline constexpr std::int32_t kTeamCycleRowsMin = 20000;
+inline constexpr std::int64_t kTeamCycleEntriesMinSpinning = 200000;
+inline bool cycledOnCallingThread(std::int32_t rows, std::int64_t entries) {
+    return rows <= kTeamCycleRowsMin && !(teamSpins() && entries > kTeamCycleEntriesMinSpinning);
+}
 inline bool cycledOnCallingThread(const AmgLevel& level) {
-    return level.A.rows <= kTeamCycleRowsMin;
+    return cycledOnCallingThread(level.A.rows, level.A.nonZeros());
 }
 
 // Whether the cycle sweeps the level by its sweep plans or wavefronts when it has them: neither a

@@ -376,7 +376,7 @@ void dropStoredZeros(CsrMatrix& p, CsrMatrix& r) {
 bool storedZerosInert(const CsrMatrix& a, const AmgOptions& opts) {
     const std::int32_t n = a.rows;
     if (opts.ilu0 || !(opts.strength > 0.0) || n == 0) return false;
-    if (sweepBlocksFor(n) == 0 && n > kTeamCycleRowsMin) return false;
+    if (sweepBlocksFor(n) == 0 && !cycledOnCallingThread(n, a.nonZeros())) return false;
     if (finiteZeros(a.values) < 0) return false;
     // The smallest diagonal magnitude over the rows, each part's own then the least of the parts: a
     // minimum of finite values, the same on any team.

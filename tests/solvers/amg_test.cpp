@@ -749,6 +749,65 @@ TEST(AmgCycle, DeterministicOnAnyThreadCount) {
     }
 }
 
+// Hierarchies of a set up on a team and on one thread, and their cycles for smoothRhs; the
+// caller's thread count is kept.
+struct TeamAndOneThread {
+    AmgHierarchy many, one;
+    std::vector<double> xMany, xOne;
+};
+TeamAndOneThread cycleOnTeamAndOneThread(const CsrMatrix& a, int team) {
+    const std::vector<double> b = smoothRhs(a.rows);
+    const int threads = omp_get_max_threads();
+    TeamAndOneThread c;
+    c.xMany.resize(static_cast<std::size_t>(a.rows));
+    c.xOne.resize(static_cast<std::size_t>(a.rows));
+    omp_set_num_threads(team);
+    c.many.setup(a);
+    c.many.apply(b.data(), c.xMany.data());
+    omp_set_num_threads(1);
+    c.one.setup(a);
+    c.one.apply(b.data(), c.xOne.data());
+    omp_set_num_threads(threads);
+    return c;
+}
+
+// A level of at most 20000 rows but more than 200000 stored entries is cycled by a spinning team,
+// by the sweep schedule the set-up makes for it, and gives one thread's cycle bit for bit; a sleeping
+// team, or fewer entries, leave it to the calling thread.
+TEST(AmgCycle, LevelsOfManyEntriesOfASpinningTeamCycleOnTheTeamLikeOneThread) {
+    // A 27-point operator on a 25^3 grid: 15625 rows, 390000 entries.
+    const int side = 25;
+    std::vector<std::vector<std::pair<int, double>>> rows(static_cast<std::size_t>(side * side * side));
+    for (int k = 0; k < side; ++k)
+        for (int j = 0; j < side; ++j)
+            for (int i = 0; i < side; ++i) {
+                auto& row = rows[static_cast<std::size_t>((k * side + j) * side + i)];
+                for (int dz = -1; dz <= 1; ++dz)
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int z = k + dz, y = j + dy, x = i + dx;
+                            if (z < 0 || y < 0 || x < 0 || z >= side || y >= side || x >= side) continue;
+                            // Strong couplings along x only, so that the grid coarsens.
+                            const bool centre = dz == 0 && dy == 0 && dx == 0;
+                            const bool alongX = dz == 0 && dy == 0;
+                            const double value = centre ? 44.0 : (alongX ? -10.0 : -1.0);
+                            row.emplace_back((z * side + y) * side + x, value);
+                        }
+            }
+    const CsrMatrix a = csrFromRows(rows);
+    ASSERT_GT(a.nonZeros(), 200000);
+    const TeamAndOneThread c = cycleOnTeamAndOneThread(a, 4);
+    ASSERT_GE(c.many.levels.size(), 2u);
+    const AmgLevel& fine = c.many.levels.at(0);
+    EXPECT_EQ(fine.sweepBlocks, 0);
+    EXPECT_EQ(cycledOnCallingThread(fine), !teamSpins());
+    EXPECT_EQ(cycleTakesSweepSchedule(fine), teamSpins());
+    EXPECT_EQ(c.xMany, c.xOne);
+    EXPECT_TRUE(cycledOnCallingThread(20000, 200000));
+    EXPECT_FALSE(cycledOnCallingThread(20001, 0));
+    EXPECT_EQ(cycledOnCallingThread(5000, 200001), !teamSpins());
+}
+
 // A layered grid whose couplings reach one to five layers deeper (planes too long for a plan by
 // planes): the finest level's Gauss-Seidel sweeps run by strips on a team of four and cycle exactly
 // as one thread does.
@@ -770,23 +829,14 @@ TEST(AmgCycle, StripSweepsOfADippingGridCycleLikeOneThread) {
     }
     const CsrMatrix a = csrFromRows(rows);
     ASSERT_GT(a.nonZeros(), 200000);
-    const std::vector<double> b = smoothRhs(a.rows);
+    TeamAndOneThread c = cycleOnTeamAndOneThread(a, 4);
     const int threads = omp_get_max_threads();
     omp_set_num_threads(4);
-    AmgHierarchy many;
-    many.setup(a);
-    std::vector<double> x4(a.rows), x1(a.rows);
-    many.apply(b.data(), x4.data());
-    omp_set_num_threads(1);
-    AmgHierarchy one;
-    one.setup(a);
-    one.apply(b.data(), x1.data());
-    omp_set_num_threads(4);
-    EXPECT_TRUE(scheduleEveryLevel(many));
+    EXPECT_TRUE(scheduleEveryLevel(c.many));
     omp_set_num_threads(threads);
-    EXPECT_TRUE(many.levels.at(0).forwardPlan.byParts());
-    EXPECT_TRUE(many.levels.at(0).backwardPlan.byParts());
-    EXPECT_EQ(x4, x1);
+    EXPECT_TRUE(c.many.levels.at(0).forwardPlan.byParts());
+    EXPECT_TRUE(c.many.levels.at(0).backwardPlan.byParts());
+    EXPECT_EQ(c.xMany, c.xOne);
 }
 
 // The finest level's sweep schedule is kept by a set-up on the same pattern and the same team, and
