@@ -16,6 +16,7 @@
 #include "solvers/block_ilu.hpp"
 #include "solvers/block_system.hpp"
 #include "solvers/cpr_bytes.hpp"
+#include "solvers/fgmres.hpp"
 
 namespace zan::parallel {
 
@@ -27,7 +28,9 @@ struct RankSolveResult {
 
 // The Krylov basis and work vectors of rankFgmres, kept from call to call.
 struct RankFgmresWork {
-    std::vector<double> expanded, r, basis, directions, h, g, cs, sn, coefficients, y, partial;
+    using Columns = std::vector<double, UninitialisedAllocator<double>>;
+    Columns basis, directions;  // the restart's vectors one after the other, written before read
+    std::vector<double> expanded, r, h, g, cs, sn, coefficients, y, partial;
 };
 
 template <int N>

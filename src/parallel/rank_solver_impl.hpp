@@ -226,11 +226,14 @@ void RankCpr<N>::takePattern(const BlockPattern<N>& a) {
 
 template <int N>
 void RankCpr<N>::setup(const BlockPattern<N>& a, bool reuseHierarchy) {
+    const ProfileTimer whole("rank.setup");
     const std::int32_t own = exchange_.ownedCount(), ghosts = exchange_.ghostCount();
     if (a.rows < own || a.diagPos.size() < static_cast<std::size_t>(own))
         throw std::invalid_argument("rank solver: the matrix has fewer rows than the rank's own cells");
     // Every rank rebuilds when any rank's pattern changed: the pressure matrix is made collectively.
+    std::optional<ProfileTimer> check(std::in_place, "rank.pattern_check");
     const bool same = allRanks(hypre_ != nullptr && samePattern(a));
+    check.reset();
     if (!same) {
         const ProfileTimer timer("rank.pattern");
         takePattern(a);
@@ -318,10 +321,14 @@ typename RankCpr<N>::Storage RankCpr<N>::storage() const {
     }
     c += iluScheduleStorage(iluSchedule_);
     for (const auto* v : {&pressure_, &expanded_, &product_, &second_, &pressureRhs_}) c += vectorStorage(*v);
-    for (const auto* v :
-         {&krylov.expanded, &krylov.r, &krylov.basis, &krylov.directions, &krylov.h, &krylov.g, &krylov.cs,
-          &krylov.sn, &krylov.coefficients, &krylov.y, &krylov.partial})
+    for (const auto* v : {&krylov.expanded, &krylov.r, &krylov.h, &krylov.g, &krylov.cs, &krylov.sn,
+                          &krylov.coefficients, &krylov.y, &krylov.partial})
         c += vectorStorage(*v);
+    // The restart's room beyond the vectors in use holds no page.
+    for (const auto* v : {&krylov.basis, &krylov.directions}) {
+        const auto bytes = static_cast<std::int64_t>(v->size() * sizeof(double));
+        c += StorageBytes{bytes, bytes};
+    }
     if (hypre_) {
         const Hypre& h = *hypre_;
         c += vectorStorage(h.rows);
@@ -405,6 +412,7 @@ template <int N>
 RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>& a, RankCpr<N>& precond,
                            const double* b, double* x, double tolerance, std::int32_t maxIterations,
                            std::int32_t restart) {
+    const ProfileTimer whole("rank.fgmres");
     using rankdetail::rangeSums;
     using rankdetail::vectorRanges;
     if (a.rows < exchange.ownedCount())
@@ -413,14 +421,21 @@ RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>&
     const std::int32_t m = std::max<std::int32_t>(1, restart);
     RankFgmresWork& k = precond.krylov;
     k.r.resize(n);
-    // The basis grows with the iterations a cycle takes (its vectors stay for the next calls), so
-    // that a rank holds the vectors its solves use rather than the whole restart's.
-    const auto columns = [&](std::size_t count) {
-        for (auto [v, size] : {std::pair{&k.basis, n * (count + 1)}, std::pair{&k.directions, n * count}}) {
-            if (v->size() >= size) continue;
-            v->reserve(size);  // no more than asked for: a vector's own growth would double it
-            v->resize(size);
+    // The basis and the directions take room for the whole restart once, uninitialised: no growth
+    // copies them, and only the vectors the solves write take memory, their pages mapped by the team
+    // that first writes them. Their values never carry from one call to the next.
+    const auto room = [&](RankFgmresWork::Columns& v, std::size_t size) {
+        if (v.capacity() < size) {
+            RankFgmresWork::Columns().swap(v);
+            v.reserve(size);
         }
+    };
+    room(k.basis, n * static_cast<std::size_t>(m + 1));
+    room(k.directions, n * static_cast<std::size_t>(m));
+    // The vectors in use so far: the memory report counts them.
+    const auto columns = [&](std::size_t count) {
+        if (k.basis.size() < n * (count + 1)) k.basis.resize(n * (count + 1));
+        if (k.directions.size() < n * count) k.directions.resize(n * count);
     };
     columns(1);
     k.h.assign(static_cast<std::size_t>((m + 1) * m), 0.0);
@@ -446,8 +461,10 @@ RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>&
         return out;
     }
     while (true) {
+        std::optional<ProfileTimer> start(std::in_place, "rank.fgmres_residual");
         rankdetail::exchangedProduct<N>(exchange, a, b, x, k.r.data(), k.expanded);
         const double beta = std::sqrt(dot(k.r.data(), k.r.data()));
+        start.reset();
         out.residual = beta / bnorm;
         if (out.residual <= tolerance || out.iterations >= maxIterations) break;
         vectorRanges(n, [&](std::size_t begin, std::size_t end) {
@@ -517,6 +534,7 @@ RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>&
             }
         }
         // x += Z y with H y = g on the first j rows.
+        const ProfileTimer timer("rank.fgmres_update");
         k.y.assign(static_cast<std::size_t>(j), 0.0);
         for (std::int32_t q = j - 1; q >= 0; --q) {
             double s = k.g[q];
