@@ -28,8 +28,10 @@ struct RankSolveResult {
 
 // The Krylov basis and work vectors of rankFgmres, kept from call to call.
 struct RankFgmresWork {
-    using Columns = std::vector<double, UninitialisedAllocator<double>>;
-    Columns basis, directions;  // the restart's vectors one after the other, written before read
+    // One vector of N values per own cell, its entries written before they are read.
+    using Column = std::vector<double, UninitialisedAllocator<double>>;
+    std::vector<Column> basis, directions;    // the vectors a cycle has reached so far
+    std::vector<const double*> basisColumns;  // basis[q].data()
     std::vector<double> expanded, r, h, g, cs, sn, coefficients, y, partial;
 };
 

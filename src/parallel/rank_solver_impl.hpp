@@ -82,6 +82,37 @@ void ownRowsResidual(const BlockPattern<N>& a, std::int32_t rows, const double* 
     });
 }
 
+// Whether each of the first n entries of x is +0, on the team.
+inline bool allPositiveZero(const double* x, std::size_t n) {
+    int other = 0;
+    vectorRanges(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t e = begin; e < end; ++e)
+            if (x[e] != 0.0 || std::signbit(x[e])) {
+#pragma omp atomic write
+                other = 1;
+                return;
+            }
+    });
+    return other == 0;
+}
+
+// y = b - A 0 over the first `rows` block rows, on the team, with no exchange: b where it is not
+// zero, the products with +0 subtracted from a zero of b as ownRowsResidual does (their signs give
+// the zero's). A matrix with a non-finite block fails a solve either way.
+template <int N>
+void zeroStartResidual(const BlockPattern<N>& a, std::int32_t rows, const double* b, double* y) {
+    balancedRows(rows, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i)
+            for (int e = 0; e < N; ++e) {
+                double acc = b[static_cast<std::size_t>(i) * N + e];
+                if (acc == 0.0)
+                    for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+                        for (int c = 0; c < N; ++c) acc -= a.block(p)[e * N + c] * 0.0;
+                y[static_cast<std::size_t>(i) * N + e] = acc;
+            }
+    });
+}
+
 // y = A x over the ranks with the ghosts of x exchanged in `expanded` (own cells then ghosts).
 template <int N>
 void exchangedProduct(const GhostExchange& exchange, const BlockPattern<N>& a, const double* b,
@@ -324,11 +355,9 @@ typename RankCpr<N>::Storage RankCpr<N>::storage() const {
     for (const auto* v : {&krylov.expanded, &krylov.r, &krylov.h, &krylov.g, &krylov.cs, &krylov.sn,
                           &krylov.coefficients, &krylov.y, &krylov.partial})
         c += vectorStorage(*v);
-    // The restart's room beyond the vectors in use holds no page.
-    for (const auto* v : {&krylov.basis, &krylov.directions}) {
-        const auto bytes = static_cast<std::int64_t>(v->size() * sizeof(double));
-        c += StorageBytes{bytes, bytes};
-    }
+    for (const auto* list : {&krylov.basis, &krylov.directions})
+        for (const RankFgmresWork::Column& v : *list) c += vectorStorage(v);
+    c += vectorStorage(krylov.basisColumns);
     if (hypre_) {
         const Hypre& h = *hypre_;
         c += vectorStorage(h.rows);
@@ -421,21 +450,16 @@ RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>&
     const std::int32_t m = std::max<std::int32_t>(1, restart);
     RankFgmresWork& k = precond.krylov;
     k.r.resize(n);
-    // The basis and the directions take room for the whole restart once, uninitialised: no growth
-    // copies them, and only the vectors the solves write take memory, their pages mapped by the team
-    // that first writes them. Their values never carry from one call to the next.
-    const auto room = [&](RankFgmresWork::Columns& v, std::size_t size) {
-        if (v.capacity() < size) {
-            RankFgmresWork::Columns().swap(v);
-            v.reserve(size);
-        }
-    };
-    room(k.basis, n * static_cast<std::size_t>(m + 1));
-    room(k.directions, n * static_cast<std::size_t>(m));
-    // The vectors in use so far: the memory report counts them.
+    // One vector a column, added as a cycle first reaches it and kept for the next calls: no growth
+    // copies the basis, and its pages are mapped by the team that first writes them. A column's
+    // values never carry from one call to the next.
     const auto columns = [&](std::size_t count) {
-        if (k.basis.size() < n * (count + 1)) k.basis.resize(n * (count + 1));
-        if (k.directions.size() < n * count) k.directions.resize(n * count);
+        for (auto [list, size] : {std::pair{&k.basis, count + 1}, std::pair{&k.directions, count}}) {
+            if (!list->empty() && list->front().size() != n) list->clear();
+            while (list->size() < size) list->emplace_back(n);
+        }
+        k.basisColumns.resize(k.basis.size());
+        for (std::size_t q = 0; q < k.basis.size(); ++q) k.basisColumns[q] = k.basis[q].data();
     };
     columns(1);
     k.h.assign(static_cast<std::size_t>((m + 1) * m), 0.0);
@@ -460,26 +484,32 @@ RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>&
         out.converged = true;
         return out;
     }
+    // A start from zero on every rank (the Newton update's) needs neither the ghosts nor the products.
+    bool zeroStart = allRanks(rankdetail::allPositiveZero(x, n));
     while (true) {
         std::optional<ProfileTimer> start(std::in_place, "rank.fgmres_residual");
-        rankdetail::exchangedProduct<N>(exchange, a, b, x, k.r.data(), k.expanded);
+        if (zeroStart)
+            rankdetail::zeroStartResidual<N>(a, exchange.ownedCount(), b, k.r.data());
+        else
+            rankdetail::exchangedProduct<N>(exchange, a, b, x, k.r.data(), k.expanded);
+        zeroStart = false;
         const double beta = std::sqrt(dot(k.r.data(), k.r.data()));
         start.reset();
         out.residual = beta / bnorm;
         if (out.residual <= tolerance || out.iterations >= maxIterations) break;
         vectorRanges(n, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t e = begin; e < end; ++e) k.basis[e] = k.r[e] / beta;
+            for (std::size_t e = begin; e < end; ++e) k.basis[0][e] = k.r[e] / beta;
         });
         std::fill(k.g.begin(), k.g.end(), 0.0);
         k.g[0] = beta;
         std::int32_t j = 0;
         for (; j < m && out.iterations < maxIterations; ++j) {
             columns(static_cast<std::size_t>(j) + 1);
-            double* zj = k.directions.data() + n * j;
-            double* w = k.basis.data() + n * (j + 1);
+            double* zj = k.directions[j].data();
+            double* w = k.basis[j + 1].data();
             {
                 const ProfileTimer timer("rank.cpr_apply");
-                precond.apply(k.basis.data() + n * j, zj);
+                precond.apply(k.basis[j].data(), zj);
             }
             std::optional<ProfileTimer> stage(std::in_place, "rank.fgmres_operator");
             rankdetail::exchangedProduct<N>(exchange, a, nullptr, zj, w, k.expanded);
@@ -491,7 +521,7 @@ RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>&
                 rangeSums(n, terms, k.partial, k.coefficients.data(),
                           [&](std::size_t begin, std::size_t end, double* sums) {
                               for (std::size_t q = 0; q < terms; ++q) {
-                                  const double* vq = k.basis.data() + n * q;
+                                  const double* vq = k.basisColumns[q];
                                   double t = 0.0;
                                   for (std::size_t e = begin; e < end; ++e) t += vq[e] * w[e];
                                   sums[q] = t;
@@ -501,7 +531,7 @@ RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>&
                 vectorRanges(n, [&](std::size_t begin, std::size_t end) {
                     for (std::size_t e = begin; e < end; ++e) {
                         double t = w[e];
-                        for (std::size_t q = 0; q < terms; ++q) t -= k.coefficients[q] * k.basis[n * q + e];
+                        for (std::size_t q = 0; q < terms; ++q) t -= k.coefficients[q] * k.basisColumns[q][e];
                         w[e] = t;
                     }
                 });
@@ -544,7 +574,7 @@ RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>&
         vectorRanges(n, [&](std::size_t begin, std::size_t end) {
             for (std::size_t e = begin; e < end; ++e) {
                 double t = x[e];
-                for (std::int32_t q = 0; q < j; ++q) t += k.y[q] * k.directions[n * q + e];
+                for (std::int32_t q = 0; q < j; ++q) t += k.y[q] * k.directions[q][e];
                 x[e] = t;
             }
         });
