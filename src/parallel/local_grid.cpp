@@ -86,11 +86,23 @@ Grid localGrid(const Grid& whole, const std::vector<std::int32_t>& local, std::i
     g.sectorAngles = whole.sectorAngles;
 
     const bool centres = whole.connectionCentres.size() == whole.connections.size();
+    // The connections with an own end, counted first: the lists then take their room once.
+    const auto kept = [&](const CellConnection& c, std::int32_t& a, std::int32_t& b) {
+        a = toLocal[static_cast<std::size_t>(c.cell1)];
+        b = toLocal[static_cast<std::size_t>(c.cell2)];
+        return a >= 0 && b >= 0 && (a < owned || b < owned);
+    };
+    std::size_t count = 0;
+    for (const CellConnection& c : whole.connections) {
+        std::int32_t a = 0, b = 0;
+        if (kept(c, a, b)) ++count;
+    }
+    g.connections.reserve(count);
+    if (centres) g.connectionCentres.reserve(count);
     for (std::size_t k = 0; k < whole.connections.size(); ++k) {
         CellConnection c = whole.connections[k];
-        const std::int32_t a = toLocal[static_cast<std::size_t>(c.cell1)];
-        const std::int32_t b = toLocal[static_cast<std::size_t>(c.cell2)];
-        if (a < 0 || b < 0 || (a >= owned && b >= owned)) continue;
+        std::int32_t a = 0, b = 0;
+        if (!kept(c, a, b)) continue;
         c.cell1 = a;
         c.cell2 = b;
         g.connections.push_back(c);

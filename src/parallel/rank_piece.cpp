@@ -11,6 +11,8 @@
 #include <thread>
 #include <type_traits>
 
+#include "core/team_pages.hpp"
+
 namespace zan::parallel {
 
 namespace {
@@ -50,6 +52,7 @@ class Writer {
     }
     // Ends the counting pass: the buffer takes the bytes counted, and writing starts over.
     void startWriting() {
+        reserveOnTeam(bytes_, at_);
         bytes_.resize(at_);
         at_ = 0;
         writing_ = true;
@@ -369,7 +372,9 @@ std::vector<std::uint8_t> receiveBytes(int from) {
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     if (length < 0) fault("a length of " + std::to_string(length));
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    std::vector<std::uint8_t> bytes;
+    reserveOnTeam(bytes, static_cast<std::size_t>(length));
+    bytes.resize(static_cast<std::size_t>(length));
     for (std::size_t at = 0; at < bytes.size(); at += kChunk) {
         const auto n = static_cast<int>(std::min(kChunk, bytes.size() - at));
         check(MPI_Recv(bytes.data() + at, n, MPI_BYTE, from, kPieceTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE),

@@ -16,6 +16,7 @@
 #include "solvers/block_ilu.hpp"
 #include "solvers/block_system.hpp"
 #include "solvers/cpr_bytes.hpp"
+#include "solvers/fgmres.hpp"
 
 namespace zan::parallel {
 
@@ -27,7 +28,11 @@ struct RankSolveResult {
 
 // The Krylov basis and work vectors of rankFgmres, kept from call to call.
 struct RankFgmresWork {
-    std::vector<double> expanded, r, basis, directions, h, g, cs, sn, coefficients, y, partial;
+    // One vector of N values per own cell, its entries written before they are read.
+    using Column = std::vector<double, UninitialisedAllocator<double>>;
+    std::vector<Column> basis, directions;    // the vectors a cycle has reached so far
+    std::vector<const double*> basisColumns;  // basis[q].data()
+    std::vector<double> expanded, r, h, g, cs, sn, coefficients, y, partial;
 };
 
 template <int N>

@@ -82,6 +82,37 @@ void ownRowsResidual(const BlockPattern<N>& a, std::int32_t rows, const double* 
     });
 }
 
+// Whether each of the first n entries of x is +0, on the team.
+inline bool allPositiveZero(const double* x, std::size_t n) {
+    int other = 0;
+    vectorRanges(n, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t e = begin; e < end; ++e)
+            if (x[e] != 0.0 || std::signbit(x[e])) {
+#pragma omp atomic write
+                other = 1;
+                return;
+            }
+    });
+    return other == 0;
+}
+
+// y = b - A 0 over the first `rows` block rows, on the team, with no exchange: b where it is not
+// zero, the products with +0 subtracted from a zero of b as ownRowsResidual does (their signs give
+// the zero's). A matrix with a non-finite block fails a solve either way.
+template <int N>
+void zeroStartResidual(const BlockPattern<N>& a, std::int32_t rows, const double* b, double* y) {
+    balancedRows(rows, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i)
+            for (int e = 0; e < N; ++e) {
+                double acc = b[static_cast<std::size_t>(i) * N + e];
+                if (acc == 0.0)
+                    for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+                        for (int c = 0; c < N; ++c) acc -= a.block(p)[e * N + c] * 0.0;
+                y[static_cast<std::size_t>(i) * N + e] = acc;
+            }
+    });
+}
+
 // y = A x over the ranks with the ghosts of x exchanged in `expanded` (own cells then ghosts).
 template <int N>
 void exchangedProduct(const GhostExchange& exchange, const BlockPattern<N>& a, const double* b,
@@ -226,11 +257,14 @@ void RankCpr<N>::takePattern(const BlockPattern<N>& a) {
 
 template <int N>
 void RankCpr<N>::setup(const BlockPattern<N>& a, bool reuseHierarchy) {
+    const ProfileTimer whole("rank.setup");
     const std::int32_t own = exchange_.ownedCount(), ghosts = exchange_.ghostCount();
     if (a.rows < own || a.diagPos.size() < static_cast<std::size_t>(own))
         throw std::invalid_argument("rank solver: the matrix has fewer rows than the rank's own cells");
     // Every rank rebuilds when any rank's pattern changed: the pressure matrix is made collectively.
+    std::optional<ProfileTimer> check(std::in_place, "rank.pattern_check");
     const bool same = allRanks(hypre_ != nullptr && samePattern(a));
+    check.reset();
     if (!same) {
         const ProfileTimer timer("rank.pattern");
         takePattern(a);
@@ -318,10 +352,12 @@ typename RankCpr<N>::Storage RankCpr<N>::storage() const {
     }
     c += iluScheduleStorage(iluSchedule_);
     for (const auto* v : {&pressure_, &expanded_, &product_, &second_, &pressureRhs_}) c += vectorStorage(*v);
-    for (const auto* v :
-         {&krylov.expanded, &krylov.r, &krylov.basis, &krylov.directions, &krylov.h, &krylov.g, &krylov.cs,
-          &krylov.sn, &krylov.coefficients, &krylov.y, &krylov.partial})
+    for (const auto* v : {&krylov.expanded, &krylov.r, &krylov.h, &krylov.g, &krylov.cs, &krylov.sn,
+                          &krylov.coefficients, &krylov.y, &krylov.partial})
         c += vectorStorage(*v);
+    for (const auto* list : {&krylov.basis, &krylov.directions})
+        for (const RankFgmresWork::Column& v : *list) c += vectorStorage(v);
+    c += vectorStorage(krylov.basisColumns);
     if (hypre_) {
         const Hypre& h = *hypre_;
         c += vectorStorage(h.rows);
@@ -405,6 +441,7 @@ template <int N>
 RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>& a, RankCpr<N>& precond,
                            const double* b, double* x, double tolerance, std::int32_t maxIterations,
                            std::int32_t restart) {
+    const ProfileTimer whole("rank.fgmres");
     using rankdetail::rangeSums;
     using rankdetail::vectorRanges;
     if (a.rows < exchange.ownedCount())
@@ -413,14 +450,16 @@ RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>&
     const std::int32_t m = std::max<std::int32_t>(1, restart);
     RankFgmresWork& k = precond.krylov;
     k.r.resize(n);
-    // The basis grows with the iterations a cycle takes (its vectors stay for the next calls), so
-    // that a rank holds the vectors its solves use rather than the whole restart's.
+    // One vector a column, added as a cycle first reaches it and kept for the next calls: no growth
+    // copies the basis, and its pages are mapped by the team that first writes them. A column's
+    // values never carry from one call to the next.
     const auto columns = [&](std::size_t count) {
-        for (auto [v, size] : {std::pair{&k.basis, n * (count + 1)}, std::pair{&k.directions, n * count}}) {
-            if (v->size() >= size) continue;
-            v->reserve(size);  // no more than asked for: a vector's own growth would double it
-            v->resize(size);
+        for (auto [list, size] : {std::pair{&k.basis, count + 1}, std::pair{&k.directions, count}}) {
+            if (!list->empty() && list->front().size() != n) list->clear();
+            while (list->size() < size) list->emplace_back(n);
         }
+        k.basisColumns.resize(k.basis.size());
+        for (std::size_t q = 0; q < k.basis.size(); ++q) k.basisColumns[q] = k.basis[q].data();
     };
     columns(1);
     k.h.assign(static_cast<std::size_t>((m + 1) * m), 0.0);
@@ -445,24 +484,32 @@ RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>&
         out.converged = true;
         return out;
     }
+    // A start from zero on every rank (the Newton update's) needs neither the ghosts nor the products.
+    bool zeroStart = allRanks(rankdetail::allPositiveZero(x, n));
     while (true) {
-        rankdetail::exchangedProduct<N>(exchange, a, b, x, k.r.data(), k.expanded);
+        std::optional<ProfileTimer> start(std::in_place, "rank.fgmres_residual");
+        if (zeroStart)
+            rankdetail::zeroStartResidual<N>(a, exchange.ownedCount(), b, k.r.data());
+        else
+            rankdetail::exchangedProduct<N>(exchange, a, b, x, k.r.data(), k.expanded);
+        zeroStart = false;
         const double beta = std::sqrt(dot(k.r.data(), k.r.data()));
+        start.reset();
         out.residual = beta / bnorm;
         if (out.residual <= tolerance || out.iterations >= maxIterations) break;
         vectorRanges(n, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t e = begin; e < end; ++e) k.basis[e] = k.r[e] / beta;
+            for (std::size_t e = begin; e < end; ++e) k.basis[0][e] = k.r[e] / beta;
         });
         std::fill(k.g.begin(), k.g.end(), 0.0);
         k.g[0] = beta;
         std::int32_t j = 0;
         for (; j < m && out.iterations < maxIterations; ++j) {
             columns(static_cast<std::size_t>(j) + 1);
-            double* zj = k.directions.data() + n * j;
-            double* w = k.basis.data() + n * (j + 1);
+            double* zj = k.directions[j].data();
+            double* w = k.basis[j + 1].data();
             {
                 const ProfileTimer timer("rank.cpr_apply");
-                precond.apply(k.basis.data() + n * j, zj);
+                precond.apply(k.basis[j].data(), zj);
             }
             std::optional<ProfileTimer> stage(std::in_place, "rank.fgmres_operator");
             rankdetail::exchangedProduct<N>(exchange, a, nullptr, zj, w, k.expanded);
@@ -474,7 +521,7 @@ RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>&
                 rangeSums(n, terms, k.partial, k.coefficients.data(),
                           [&](std::size_t begin, std::size_t end, double* sums) {
                               for (std::size_t q = 0; q < terms; ++q) {
-                                  const double* vq = k.basis.data() + n * q;
+                                  const double* vq = k.basisColumns[q];
                                   double t = 0.0;
                                   for (std::size_t e = begin; e < end; ++e) t += vq[e] * w[e];
                                   sums[q] = t;
@@ -484,7 +531,7 @@ RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>&
                 vectorRanges(n, [&](std::size_t begin, std::size_t end) {
                     for (std::size_t e = begin; e < end; ++e) {
                         double t = w[e];
-                        for (std::size_t q = 0; q < terms; ++q) t -= k.coefficients[q] * k.basis[n * q + e];
+                        for (std::size_t q = 0; q < terms; ++q) t -= k.coefficients[q] * k.basisColumns[q][e];
                         w[e] = t;
                     }
                 });
@@ -517,6 +564,7 @@ RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>&
             }
         }
         // x += Z y with H y = g on the first j rows.
+        const ProfileTimer timer("rank.fgmres_update");
         k.y.assign(static_cast<std::size_t>(j), 0.0);
         for (std::int32_t q = j - 1; q >= 0; --q) {
             double s = k.g[q];
@@ -526,7 +574,7 @@ RankSolveResult rankFgmres(const GhostExchange& exchange, const BlockPattern<N>&
         vectorRanges(n, [&](std::size_t begin, std::size_t end) {
             for (std::size_t e = begin; e < end; ++e) {
                 double t = x[e];
-                for (std::int32_t q = 0; q < j; ++q) t += k.y[q] * k.directions[n * q + e];
+                for (std::int32_t q = 0; q < j; ++q) t += k.y[q] * k.directions[q][e];
                 x[e] = t;
             }
         });

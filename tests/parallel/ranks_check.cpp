@@ -389,13 +389,18 @@ TEST(RankSolver, CountsItsStorageAndHoldsOnlyTheKrylovVectorsItUsed) {
     const std::size_t n = s.b.size();
     const std::int32_t restart = 40;
     ASSERT_LT(solved.result.iterations, restart);
-    EXPECT_LE(cpr.krylov.basis.capacity(), n * static_cast<std::size_t>(solved.result.iterations + 1));
-    EXPECT_LE(cpr.krylov.directions.capacity(), n * static_cast<std::size_t>(solved.result.iterations));
+    const auto held = [](const std::vector<par::RankFgmresWork::Column>& columns) {
+        std::size_t values = 0;
+        for (const par::RankFgmresWork::Column& c : columns) values += c.capacity();
+        return values;
+    };
+    EXPECT_LE(held(cpr.krylov.basis), n * static_cast<std::size_t>(solved.result.iterations + 1));
+    EXPECT_LE(held(cpr.krylov.directions), n * static_cast<std::size_t>(solved.result.iterations));
     const auto storage = cpr.storage();
     // At least the ILU's blocks and factors, the Krylov vectors and hypre's pressure matrix.
     const std::int64_t blocks = static_cast<std::int64_t>(s.local.values.size() * sizeof(double));
     EXPECT_GE(storage.copies.least,
-              blocks + static_cast<std::int64_t>(cpr.krylov.basis.size() * sizeof(double)));
+              blocks + static_cast<std::int64_t>(held(cpr.krylov.basis) * sizeof(double)));
     EXPECT_LE(storage.copies.least, storage.copies.held);
     // 384 cells coarsen to a few levels below the finest on the ranks together.
     EXPECT_GT(par::sumOverRanks(static_cast<double>(storage.hierarchy.held)), 0.0);
