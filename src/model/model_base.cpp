@@ -13,6 +13,7 @@
 
 #include <omp.h>
 
+#include "core/team_arrays.hpp"
 #include "grid/grid.hpp"
 #include "init/hysteresis_setup.hpp"
 #include "model/block_position.hpp"
@@ -234,11 +235,33 @@ bool ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
     // again once checked against the current inputs; without the check when those are the inputs of
     // the last build or check.
     BlockStructureKey& key = structureKey_;
-    if (key.valid && key.cells == n && !twoRings && rows == n &&
-        (keepStructureInputs(rowPtr, colIdx, diagPos) ||
-         blockStructureServes(n, rows, rowPtr, colIdx, diagPos))) {
-        upwind.assign(3 * conns.size(), 0);
-        return true;
+    if (key.valid && key.cells == n && !twoRings && rows == n) {
+        StructureInputs now = structureInputs(rowPtr, colIdx, diagPos);
+        const bool samePattern = key.inputsKept && key.inputsHash == now.hash;
+        // Wells added after those the pattern was built for (the first entry's wells on the start
+        // pattern): their blocks are merged into the rows, which is what a build would make.
+        if (samePattern && key.perforations != now.perforations &&
+            now.perforations.size() > key.perforations.size() &&
+            std::equal(key.perforations.begin(), key.perforations.end(), now.perforations.begin())) {
+            const int merged = addWellBlocks(rows, rowPtr, colIdx, diagPos);
+            if (merged >= 0) {
+                upwind.assign(3 * conns.size(), 0);
+                if (merged == 0) {
+                    key.perforations = std::move(now.perforations);
+                    return true;
+                }
+                keepStructureInputs(rowPtr, colIdx, diagPos);
+                return false;
+            }
+        }
+        const bool same = samePattern && key.perforations == now.perforations;
+        key.perforations = std::move(now.perforations);
+        key.inputsHash = now.hash;
+        key.inputsKept = true;
+        if (same || blockStructureServes(n, rows, rowPtr, colIdx, diagPos)) {
+            upwind.assign(3 * conns.size(), 0);
+            return true;
+        }
     }
     key.valid = false;  // until this build has finished
     key.inputsKept = false;
@@ -367,11 +390,95 @@ bool ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
     return false;
 }
 
-bool ModelBase::keepStructureInputs(const std::vector<std::int32_t>& rowPtr,
-                                    const std::vector<std::int32_t>& colIdx,
-                                    const std::vector<std::int32_t>& diagPos) {
-    BlockStructureKey& key = structureKey_;
-    std::vector<std::int32_t> perforations;
+int ModelBase::addWellBlocks(std::int32_t rows, std::vector<std::int32_t>& rowPtr,
+                             std::vector<std::int32_t>& colIdx, std::vector<std::int32_t>& diagPos) {
+    const std::size_t nn = static_cast<std::size_t>(rows);
+    // The wells' blocks (row, column) that the rows do not hold yet, by row and column. Each goes in
+    // before the block at `at` (its row's end when it is the row's largest column).
+    struct Added {
+        std::int32_t row;
+        std::int32_t column;
+        std::int32_t at;
+    };
+    std::vector<Added> added;
+    for (const Well& well : wells)
+        for (const Perforation& a : well.perforations)
+            for (const Perforation& b : well.perforations) {
+                if (a.cell < 0 || a.cell >= rows || b.cell < 0 || b.cell >= rows) return -1;
+                added.push_back({a.cell, b.cell, 0});
+            }
+    std::sort(added.begin(), added.end(),
+              [](const Added& x, const Added& y) { return x.row != y.row ? x.row < y.row : x.column < y.column; });
+    added.erase(std::unique(added.begin(), added.end(),
+                            [](const Added& x, const Added& y) { return x.row == y.row && x.column == y.column; }),
+                added.end());
+    std::erase_if(added, [&](Added& b) {
+        const auto first = colIdx.begin() + rowPtr[static_cast<std::size_t>(b.row)];
+        const auto last = colIdx.begin() + rowPtr[static_cast<std::size_t>(b.row) + 1];
+        const auto it = std::lower_bound(first, last, b.column);
+        b.at = static_cast<std::int32_t>(it - colIdx.begin());
+        return it != last && *it == b.column;
+    });
+    if (added.empty()) return 0;
+
+    // An old block at p moves by the added blocks that go in at or before it.
+    const auto moved = [&](std::int32_t p) {
+        const auto it = std::upper_bound(added.begin(), added.end(), p,
+                                         [](std::int32_t q, const Added& b) { return q < b.at; });
+        return p + static_cast<std::int32_t>(it - added.begin());
+    };
+    const auto movedEntry = [&](std::int32_t v) { return v >= 0 ? moved(v) : ~moved(~v); };
+    const auto& entryStart = grid.cellConnectionStart;
+    const bool entries = !faces_.entryBlock.empty() && entryStart.size() == nn + 1 &&
+                         static_cast<std::size_t>(entryStart.back()) == faces_.entryBlock.size();
+    std::vector<std::int32_t> columns;
+    reserveFreshPages(columns, colIdx.size() + added.size());
+    columns.resize(colIdx.size() + added.size());
+    std::size_t next = 0;  // the first added block of this row or a later one
+    for (std::size_t r = 0; r < nn; ++r) {
+        const std::int32_t begin = rowPtr[r];
+        const std::int32_t end = rowPtr[r + 1];
+        const auto shift = static_cast<std::int32_t>(next);
+        std::size_t last = next;
+        while (last < added.size() && added[last].row == static_cast<std::int32_t>(r)) ++last;
+        if (last == next) {
+            std::copy(colIdx.begin() + begin, colIdx.begin() + end, columns.begin() + begin + shift);
+            diagPos[r] += shift;
+            if (entries)
+                for (std::int32_t e = entryStart[r]; e < entryStart[r + 1]; ++e) {
+                    std::int32_t& v = faces_.entryBlock[static_cast<std::size_t>(e)];
+                    const std::int32_t p = v >= 0 ? v : ~v;
+                    const std::int32_t q = p >= begin && p < end ? p + shift : moved(p);
+                    v = v >= 0 ? q : ~q;
+                }
+        } else {
+            auto out = columns.begin() + begin + shift;
+            std::int32_t p = begin;
+            for (std::size_t k = next; k < last; ++k) {
+                for (; p < added[k].at; ++p) *out++ = colIdx[static_cast<std::size_t>(p)];
+                *out++ = added[k].column;
+            }
+            for (; p < end; ++p) *out++ = colIdx[static_cast<std::size_t>(p)];
+            diagPos[r] = moved(diagPos[r]);
+            if (entries)
+                for (std::int32_t e = entryStart[r]; e < entryStart[r + 1]; ++e) {
+                    std::int32_t& v = faces_.entryBlock[static_cast<std::size_t>(e)];
+                    v = movedEntry(v);
+                }
+        }
+        rowPtr[r] = begin + shift;
+        next = last;
+    }
+    rowPtr[nn] += static_cast<std::int32_t>(added.size());
+    colIdx.swap(columns);
+    return static_cast<int>(added.size());
+}
+
+ModelBase::StructureInputs ModelBase::structureInputs(const std::vector<std::int32_t>& rowPtr,
+                                                      const std::vector<std::int32_t>& colIdx,
+                                                      const std::vector<std::int32_t>& diagPos) const {
+    StructureInputs inputs;
+    std::vector<std::int32_t>& perforations = inputs.perforations;
     for (const Well& well : wells) {
         perforations.push_back(static_cast<std::int32_t>(well.perforations.size()));
         for (const Perforation& p : well.perforations) perforations.push_back(p.cell);
@@ -390,11 +497,17 @@ bool ModelBase::keepStructureInputs(const std::vector<std::int32_t>& rowPtr,
             static_cast<std::uint32_t>(c.cell2));
     add(grid.connections.size());
     add(faces_.connections);
-    const bool same = key.inputsKept && key.inputsHash == hash && key.perforations == perforations;
-    key.perforations = std::move(perforations);
-    key.inputsHash = hash;
-    key.inputsKept = true;
-    return same;
+    inputs.hash = hash;
+    return inputs;
+}
+
+void ModelBase::keepStructureInputs(const std::vector<std::int32_t>& rowPtr,
+                                    const std::vector<std::int32_t>& colIdx,
+                                    const std::vector<std::int32_t>& diagPos) {
+    StructureInputs now = structureInputs(rowPtr, colIdx, diagPos);
+    structureKey_.perforations = std::move(now.perforations);
+    structureKey_.inputsHash = now.hash;
+    structureKey_.inputsKept = true;
 }
 
 bool ModelBase::blockStructureServes(int n, std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
