@@ -407,11 +407,13 @@ int ModelBase::addWellBlocks(std::int32_t rows, std::vector<std::int32_t>& rowPt
                 if (a.cell < 0 || a.cell >= rows || b.cell < 0 || b.cell >= rows) return -1;
                 added.push_back({a.cell, b.cell, 0});
             }
-    std::sort(added.begin(), added.end(),
-              [](const Added& x, const Added& y) { return x.row != y.row ? x.row < y.row : x.column < y.column; });
-    added.erase(std::unique(added.begin(), added.end(),
-                            [](const Added& x, const Added& y) { return x.row == y.row && x.column == y.column; }),
-                added.end());
+    std::sort(added.begin(), added.end(), [](const Added& x, const Added& y) {
+        return x.row != y.row ? x.row < y.row : x.column < y.column;
+    });
+    added.erase(
+        std::unique(added.begin(), added.end(),
+                    [](const Added& x, const Added& y) { return x.row == y.row && x.column == y.column; }),
+        added.end());
     std::erase_if(added, [&](Added& b) {
         const auto first = colIdx.begin() + rowPtr[static_cast<std::size_t>(b.row)];
         const auto last = colIdx.begin() + rowPtr[static_cast<std::size_t>(b.row) + 1];

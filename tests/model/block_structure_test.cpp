@@ -221,20 +221,42 @@ TEST(BlockStructure, WellsAddedToAnEarlierStructureMatchAFreshBuild) {
         bool sameStructure;        // whether the wells add no block
     };
     const std::vector<Case> cases = {
-        {"start pattern, then two wells", {},
-         [] { return std::vector<Well>{perforatedWell({7, 127, 247, 367}), perforatedWell({599})}; }, false},
-        {"start pattern, then a well in the first and last rows", {},
-         [] { return std::vector<Well>{perforatedWell({0, 599, 300})}; }, false},
-        {"start pattern, then wells sharing cells", {},
-         [] { return std::vector<Well>{perforatedWell({5, 6, 245}), perforatedWell({245, 5, 480})}; }, false},
-        {"start pattern, then wells of neighbouring cells only", {},
-         [] { return std::vector<Well>{perforatedWell({7, 127}), perforatedWell({599})}; }, true},
-        {"start pattern, then no wells", {}, [] { return std::vector<Well>{}; }, true},
-        {"a well, then another added after it", {perforatedWell({7, 127, 247, 367})},
-         [] { return std::vector<Well>{perforatedWell({7, 127, 247, 367}), perforatedWell({40, 41, 460})}; },
+        {"start pattern, then two wells",
+         {},
+         [] {
+             return std::vector<Well>{perforatedWell({7, 127, 247, 367}), perforatedWell({599})};
+         },
          false},
-        {"a well, then another put before it", {perforatedWell({7, 127, 247, 367})},
-         [] { return std::vector<Well>{perforatedWell({40, 41, 460}), perforatedWell({7, 127, 247, 367})}; },
+        {"start pattern, then a well in the first and last rows",
+         {},
+         [] {
+             return std::vector<Well>{perforatedWell({0, 599, 300})};
+         },
+         false},
+        {"start pattern, then wells sharing cells",
+         {},
+         [] {
+             return std::vector<Well>{perforatedWell({5, 6, 245}), perforatedWell({245, 5, 480})};
+         },
+         false},
+        {"start pattern, then wells of neighbouring cells only",
+         {},
+         [] {
+             return std::vector<Well>{perforatedWell({7, 127}), perforatedWell({599})};
+         },
+         true},
+        {"start pattern, then no wells", {}, [] { return std::vector<Well>{}; }, true},
+        {"a well, then another added after it",
+         {perforatedWell({7, 127, 247, 367})},
+         [] {
+             return std::vector<Well>{perforatedWell({7, 127, 247, 367}), perforatedWell({40, 41, 460})};
+         },
+         false},
+        {"a well, then another put before it",
+         {perforatedWell({7, 127, 247, 367})},
+         [] {
+             return std::vector<Well>{perforatedWell({40, 41, 460}), perforatedWell({7, 127, 247, 367})};
+         },
          false},
     };
     for (const int threads : {1, 3}) {
