@@ -134,9 +134,10 @@ namespace {
 
 // Fills each row's list of cells for the block structure (row c at [start[c], start[c + 1]) of
 // entries): the cell itself, the other cell of each of its connections from the grid's per-cell
-// index, then the wells' entries (countWells adds their counts, addWells puts them after the cursor of
-// each row). The rows are filled on the team. False when the index does not match the connections;
-// start and entries are then to be made again.
+// index in the index's order (complemented where the cell is the connection's second), then the wells'
+// entries (countWells adds their counts, addWells puts them after the cursor of each row). The rows are
+// filled on the team. False when the index does not match the connections; start and entries are then to be
+// made again.
 template <class CountWells, class AddWells>
 bool fillRowsFromIndex(const Grid& grid, int n, std::vector<std::int32_t>& start,
                        std::vector<std::int32_t>& entries, CountWells&& countWells, AddWells&& addWells) {
@@ -171,7 +172,8 @@ bool fillRowsFromIndex(const Grid& grid, int n, std::vector<std::int32_t>& start
                 mismatch = 1;
                 break;
             }
-            entries[static_cast<std::size_t>(at++)] = other;
+            // The other cell, complemented where this cell is the connection's second.
+            entries[static_cast<std::size_t>(at++)] = cc->cell1 == cell ? other : ~other;
         }
         fill[c] = at;
     }
@@ -270,6 +272,7 @@ bool ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
     // sorted and made unique below.
     std::vector<std::int32_t> start(nn + 1, 0);
     std::vector<std::int32_t> entries;
+    bool fromIndex = false;  // entries in the index's order, the other cells complemented where second
     if (twoRings) {
         // Capillary-number terms depend on the neighbours' flow measures: couple two rings.
         std::vector<std::vector<std::int32_t>> adj(nn);
@@ -315,7 +318,8 @@ bool ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
         };
         // Each row's entries are sorted below, so the order they are put in does not matter: with the
         // grid's per-cell connection index the rows are filled on the team.
-        if (!fillRowsFromIndex(grid, n, start, entries, addWellCounts, addWellEntries)) {
+        fromIndex = fillRowsFromIndex(grid, n, start, entries, addWellCounts, addWellEntries);
+        if (!fromIndex) {
             // Without a matching index: the connections scattered on this thread.
             std::vector<std::int32_t> fill(nn, 1);  // the diagonal block of every row
             for (const CellConnection& cc : conns) {
@@ -337,30 +341,17 @@ bool ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
         }
     }
 
-    // Each row sorted and made unique in place, then copied to its place: both on the thread team.
     rows = n;
     rowPtr.assign(nn + 1, 0);
-    parallelForItems(n, [&](int c) {
-        const std::size_t r = static_cast<std::size_t>(c);
-        const auto first = entries.begin() + start[r];
-        const auto last = entries.begin() + start[r + 1];
-        std::sort(first, last);
-        rowPtr[r + 1] = static_cast<std::int32_t>(std::unique(first, last) - first);
-    });
-    for (std::size_t c = 0; c < nn; ++c) rowPtr[c + 1] += rowPtr[c];
     // The blocks' storage is sized exactly: a structure that grew (a well added at a schedule entry)
     // would otherwise hold the vector's grown capacity, up to twice its blocks, for the rest of the run.
-    const std::size_t blocks = static_cast<std::size_t>(rowPtr[nn]);
-    if (colIdx.capacity() != blocks) std::vector<std::int32_t>().swap(colIdx);
-    colIdx.resize(blocks);
-    parallelForItems(n, [&](int c) {
-        const std::size_t r = static_cast<std::size_t>(c);
-        std::copy(entries.begin() + start[r], entries.begin() + start[r] + (rowPtr[r + 1] - rowPtr[r]),
-                  colIdx.begin() + rowPtr[r]);
-    });
-    diagPos.resize(nn);
-    parallelForItems(
-        n, [&](int c) { diagPos[static_cast<std::size_t>(c)] = blockPosition(rows, rowPtr, colIdx, c, c); });
+    const auto sizeColumns = [&] {
+        for (std::size_t c = 0; c < nn; ++c) rowPtr[c + 1] += rowPtr[c];
+        const std::size_t blocks = static_cast<std::size_t>(rowPtr[nn]);
+        if (colIdx.capacity() != blocks) std::vector<std::int32_t>().swap(colIdx);
+        colIdx.resize(blocks);
+        diagPos.resize(nn);
+    };
     const std::size_t nConn = conns.size();
     // Each entry's block lies in its cell's row: (cell, second) when the cell is the connection's
     // first, else (second, first), stored complemented.
@@ -368,19 +359,75 @@ bool ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
     const auto& entryConnections = grid.cellConnections;
     faces_.entryBlock.clear();
     faces_.connections = nConn;
-    if (entryStart.size() == nn + 1 && entryStart.front() == 0 &&
-        static_cast<std::size_t>(entryStart.back()) == entryConnections.size()) {
+    if (fromIndex) {
+        // Each row's columns sorted and made unique in a buffer of the thread, once to count them and
+        // once to put them in place; the entries keep the index's order, so that each connection
+        // entry's block is found in the sorted row without reading the connection again.
+        const auto sortedRow = [&](std::size_t r, std::vector<std::int32_t>& row) {
+            row.clear();
+            for (std::int32_t at = start[r]; at < start[r + 1]; ++at) {
+                const std::int32_t v = entries[static_cast<std::size_t>(at)];
+                row.push_back(v >= 0 ? v : ~v);
+            }
+            std::sort(row.begin(), row.end());
+            row.erase(std::unique(row.begin(), row.end()), row.end());
+        };
+        parallelForItems(n, [&](int c) {
+            thread_local std::vector<std::int32_t> row;
+            sortedRow(static_cast<std::size_t>(c), row);
+            rowPtr[static_cast<std::size_t>(c) + 1] = static_cast<std::int32_t>(row.size());
+        });
+        sizeColumns();
         faces_.entryBlock.resize(entryConnections.size());
         parallelForItems(n, [&](int c) {
+            thread_local std::vector<std::int32_t> row;
             const std::size_t r = static_cast<std::size_t>(c);
+            sortedRow(r, row);
+            const std::int32_t first = rowPtr[r];
+            std::copy(row.begin(), row.end(), colIdx.begin() + first);
+            const auto at = [&](std::int32_t column) {
+                return first + static_cast<std::int32_t>(std::lower_bound(row.begin(), row.end(), column) -
+                                                         row.begin());
+            };
+            diagPos[r] = at(c);
+            const std::int32_t* other = entries.data() + start[r] + 1;  // after the row's own cell
             for (std::int32_t e = entryStart[r]; e < entryStart[r + 1]; ++e) {
-                const CellConnection& cc =
-                    conns[static_cast<std::size_t>(entryConnections[static_cast<std::size_t>(e)])];
-                faces_.entryBlock[static_cast<std::size_t>(e)] =
-                    cc.cell1 == c ? blockPosition(rows, rowPtr, colIdx, c, cc.cell2)
-                                  : ~blockPosition(rows, rowPtr, colIdx, cc.cell2, cc.cell1);
+                const std::int32_t v = other[e - entryStart[r]];
+                faces_.entryBlock[static_cast<std::size_t>(e)] = v >= 0 ? at(v) : ~at(~v);
             }
         });
+    } else {
+        // Each row sorted and made unique in place, then copied to its place: both on the thread team.
+        parallelForItems(n, [&](int c) {
+            const std::size_t r = static_cast<std::size_t>(c);
+            const auto first = entries.begin() + start[r];
+            const auto last = entries.begin() + start[r + 1];
+            std::sort(first, last);
+            rowPtr[r + 1] = static_cast<std::int32_t>(std::unique(first, last) - first);
+        });
+        sizeColumns();
+        parallelForItems(n, [&](int c) {
+            const std::size_t r = static_cast<std::size_t>(c);
+            std::copy(entries.begin() + start[r], entries.begin() + start[r] + (rowPtr[r + 1] - rowPtr[r]),
+                      colIdx.begin() + rowPtr[r]);
+        });
+        parallelForItems(n, [&](int c) {
+            diagPos[static_cast<std::size_t>(c)] = blockPosition(rows, rowPtr, colIdx, c, c);
+        });
+        if (entryStart.size() == nn + 1 && entryStart.front() == 0 &&
+            static_cast<std::size_t>(entryStart.back()) == entryConnections.size()) {
+            faces_.entryBlock.resize(entryConnections.size());
+            parallelForItems(n, [&](int c) {
+                const std::size_t r = static_cast<std::size_t>(c);
+                for (std::int32_t e = entryStart[r]; e < entryStart[r + 1]; ++e) {
+                    const CellConnection& cc =
+                        conns[static_cast<std::size_t>(entryConnections[static_cast<std::size_t>(e)])];
+                    faces_.entryBlock[static_cast<std::size_t>(e)] =
+                        cc.cell1 == c ? blockPosition(rows, rowPtr, colIdx, c, cc.cell2)
+                                      : ~blockPosition(rows, rowPtr, colIdx, cc.cell2, cc.cell1);
+                }
+            });
+        }
     }
     upwind.assign(3 * nConn, 0);
 

@@ -97,6 +97,23 @@ TEST(BlockStructure, RowsHoldTheirNeighboursAndWellCellsOnEveryTeam) {
                       static_cast<std::int32_t>(r))
                 << c.name << ", row " << r;
         }
+        // Each entry of the per-cell connection index names the block of its connection in its cell's
+        // row: (cell, second) when the cell is the connection's first, else (cell, first) complemented.
+        const auto& entryBlock = m.faceWork().entryBlock;
+        ASSERT_EQ(entryBlock.size(), big.grid.cellConnections.size()) << c.name;
+        for (std::int32_t cell = 0; cell < pattern.rows; ++cell) {
+            for (std::int32_t e = big.grid.cellConnectionStart[static_cast<std::size_t>(cell)];
+                 e < big.grid.cellConnectionStart[static_cast<std::size_t>(cell) + 1]; ++e) {
+                const CellConnection& cc = big.grid.connections[static_cast<std::size_t>(
+                    big.grid.cellConnections[static_cast<std::size_t>(e)])];
+                const std::int32_t v = entryBlock[static_cast<std::size_t>(e)];
+                if (cc.cell1 != cell && cc.cell2 != cell) continue;  // the stale entry
+                const bool first = cc.cell1 == cell;
+                EXPECT_EQ(v >= 0, first) << c.name << ", entry " << e;
+                EXPECT_EQ(v >= 0 ? v : ~v, blockPosition(pattern, cell, first ? cc.cell2 : cc.cell1))
+                    << c.name << ", entry " << e;
+            }
+        }
         // A well couples its perforated cells both ways.
         EXPECT_EQ(pattern.rowPtr[368] - pattern.rowPtr[367], static_cast<std::int32_t>(rows[367].size()));
         EXPECT_TRUE(rows[367].count(7) == 1 && rows[7].count(367) == 1);
