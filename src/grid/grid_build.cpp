@@ -136,8 +136,6 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
         // About three faces per cell; the team's lists are joined into room of their exact size.
         connections.reserve(3 * activeCells.size() + activeCells.size() / 16);
         connectionCentres.reserve(connections.capacity());
-        adviseHugePages(connections);
-        adviseHugePages(connectionCentres);
     }
     nonNeighbourCount = 0;
     std::vector<std::int32_t> faceTable;

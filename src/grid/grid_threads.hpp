@@ -3,11 +3,7 @@
 // thread, each handled by exactly one thread (forEachChunk of core/thread_range.hpp), and anything
 // order-dependent is joined in chunk order afterwards, so that the grid is the same bit for bit whatever the
 // thread count.
-#include <sys/mman.h>
-
 #include <cstddef>
-#include <cstdint>
-#include <vector>
 
 #include "core/team_arrays.hpp"
 #include "core/thread_range.hpp"
@@ -22,21 +18,6 @@ inline constexpr std::size_t kGridCellsSerialMax = kTeamLoopMinItems;
 // alone) for small grids or inside a parallel region, else the team size.
 inline int gridChunks(std::size_t cells) {
     return teamChunks(cells);
-}
-
-// Asks for transparent huge pages on the whole pages of the room a vector reserved and then fills by
-// appending on one thread, so that its page faults take a huge page at a time (only a hint; the
-// pages are still mapped as they are first written).
-template <class T>
-void adviseHugePages(const std::vector<T>& v) {
-    const std::size_t bytes = v.capacity() * sizeof(T);
-    if (bytes < kTeamPagesMinBytes) return;
-    const auto first = reinterpret_cast<std::uintptr_t>(v.data());
-    const std::uintptr_t pageFirst =
-        (first + kTeamSmallPageBytes - 1) / kTeamSmallPageBytes * kTeamSmallPageBytes;
-    const std::uintptr_t pageEnd = (first + bytes) / kTeamSmallPageBytes * kTeamSmallPageBytes;
-    if (pageEnd > pageFirst)
-        ::madvise(reinterpret_cast<void*>(pageFirst), pageEnd - pageFirst, MADV_HUGEPAGE);
 }
 
 }  // namespace zan
