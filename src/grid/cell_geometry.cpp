@@ -6,29 +6,14 @@ namespace zan {
 
 using namespace vec;
 
-namespace {
-
-// Mean of the four corners, about which the face is cut into four triangles.
-Vec3 faceMean(const FacePoints& p) {
-    return scale(add(add(p[0], p[1]), add(p[2], p[3])), 0.25);
-}
-
-// Vector area of triangle n (corners n and n + 1 and the mean m).
-Vec3 triangleVector(const FacePoints& p, int n, const Vec3& m) {
-    const Vec3& a = p[n];
-    return scale(cross(sub(p[(n + 1) % 4], a), sub(m, a)), 0.5);
-}
-
-}  // namespace
-
 FaceGeometry faceAreaVector(const FacePoints& p) {
-    const Vec3 m = faceMean(p);
+    const Vec3 m = scale(add(add(p[0], p[1]), add(p[2], p[3])), 0.25);
     FaceGeometry out;
     Vec3 weighted{};
     for (int n = 0; n < 4; ++n) {
         const Vec3& a = p[n];
         const Vec3& q = p[(n + 1) % 4];
-        const Vec3 s = triangleVector(p, n, m);
+        const Vec3 s = scale(cross(sub(q, a), sub(m, a)), 0.5);
         const double area = norm(s);
         addTo(out.areaVector, s);
         out.area += area;
@@ -40,14 +25,6 @@ FaceGeometry faceAreaVector(const FacePoints& p) {
 
 FaceGeometry cellFace(const CellCorners& c, int axis, int side) {
     return faceAreaVector(faceCorners(c, axis, side));
-}
-
-Vec3 cellFaceVector(const CellCorners& c, int axis, int side) {
-    const FacePoints p = faceCorners(c, axis, side);
-    const Vec3 m = faceMean(p);
-    Vec3 v{};
-    for (int n = 0; n < 4; ++n) addTo(v, triangleVector(p, n, m));
-    return v;
 }
 
 VolumeCentroid cellVolumeCentroid(const CellCorners& c) {

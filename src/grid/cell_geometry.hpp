@@ -40,9 +40,6 @@ FaceGeometry faceAreaVector(const FacePoints& p);
 
 // Shorthand for faceAreaVector(faceCorners(c, axis, side)).
 FaceGeometry cellFace(const CellCorners& c, int axis, int side);
-// The area vector of cellFace(c, axis, side) alone, the same bit for bit, without the area and
-// centroid (no square roots).
-Vec3 cellFaceVector(const CellCorners& c, int axis, int side);
 
 // Volume (never negative) and volumetric centroid of a hexahedron with possibly warped faces.
 VolumeCentroid cellVolumeCentroid(const CellCorners& c);

@@ -174,7 +174,7 @@ void addOverlapConnections(ConnectionBuilder& builder, std::int32_t i, std::int3
         const std::int32_t kbEnd = static_cast<std::int32_t>(last - work.suffixMinTop.begin());
         if (kbBegin >= kbEnd) continue;
 
-        const Vec3 faceAVector = cellFaceVector(cA, direction, 1);
+        const FaceGeometry faceA = cellFace(cA, direction, 1);
         for (std::int32_t kb = kbBegin; kb < kbEnd; ++kb) {
             if (!builder.sameContinuum(ka, kb) || !work.activeB[kb]) continue;
             const auto& dB = work.depthsB[kb];
@@ -220,7 +220,8 @@ void addOverlapConnections(ConnectionBuilder& builder, std::int32_t i, std::int3
             }
             if (!(piece.area >= 1e-10)) continue;
             piece.centroid = scale(weighted, 1.0 / piece.area);
-            if (dot(piece.areaVector, faceAVector) < 0.0) piece.areaVector = scale(piece.areaVector, -1.0);
+            if (dot(piece.areaVector, faceA.areaVector) < 0.0)
+                piece.areaVector = scale(piece.areaVector, -1.0);
 
             builder.addConnection(static_cast<std::int32_t>(gA), static_cast<std::int32_t>(colB + kb * layer),
                                   direction, piece, piece, ka != kb);

@@ -121,8 +121,7 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
             const auto g = static_cast<std::size_t>(activeCells[a]);
             bulkVolume[a] = volume[g];
             centres[a] = centre[g];
-            // Along k the vertical pass measures them from the faces it computes anyway.
-            for (int axis = 0; axis < 2; ++axis) {
+            for (int axis = 0; axis < 3; ++axis) {
                 extents[a][axis] = vec::distance(cellFace(corners[g], axis, 0).centroid,
                                                  cellFace(corners[g], axis, 1).centroid);
             }
@@ -149,33 +148,20 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
     auto active = [&](std::size_t g) { return globalToActive[g] >= 0; };
 
     // Vertical pass: per column, per layer the bottom face or the k connection, then the top face.
-    // Each active cell's top and bottom faces are computed once (the top one as the lower cell of
-    // the connection above), for the connections, the boundary faces and the extent along k.
     auto verticalColumn = [&](ConnectionBuilder& builder, std::int32_t i, std::int32_t j) {
-        FaceGeometry nextTop;
-        bool nextTopKnown = false;  // nextTop holds the top face of the cell below the last one
         for (std::int32_t k = 0; k < nz; ++k) {
             const std::size_t g = cell(i, j, k);
-            if (!active(g)) {
-                nextTopKnown = false;
-                continue;
-            }
+            if (!active(g)) continue;
             const auto gi = static_cast<std::int32_t>(g);
-            const FaceGeometry top = nextTopKnown ? nextTop : cellFace(corners[g], 2, 0);
-            const FaceGeometry bottom = cellFace(corners[g], 2, 1);
-            extents[static_cast<std::size_t>(globalToActive[g])][2] =
-                vec::distance(top.centroid, bottom.centroid);
-            nextTopKnown = false;
             if ((dualHalf > 0 && k == dualHalf - 1) || k == nz - 1 || !active(g + layer)) {
-                builder.addBoundaryFace(gi, 2, 1, bottom);
+                builder.addBoundaryFace(gi, 2, 1);
             } else if (builder.takesPart(k)) {
                 const std::size_t below = g + layer;
-                nextTop = cellFace(corners[below], 2, 0);
-                nextTopKnown = true;
-                builder.addConnection(gi, static_cast<std::int32_t>(below), 2, bottom, nextTop, false);
+                builder.addConnection(gi, static_cast<std::int32_t>(below), 2, cellFace(corners[g], 2, 1),
+                                      cellFace(corners[below], 2, 0), false);
             }
             if (k == 0 || (dualHalf > 0 && k == dualHalf) || !active(g - layer)) {
-                builder.addBoundaryFace(gi, 2, 0, top);
+                builder.addBoundaryFace(gi, 2, 0);
             }
         }
     };

@@ -122,10 +122,7 @@ void ConnectionBuilder::addConnection(std::int32_t a, std::int32_t b, int axis, 
 }
 
 void ConnectionBuilder::addBoundaryFace(std::int32_t g, int axis, int side) {
-    addBoundaryFace(g, axis, side, cellFace(grid_.corners[static_cast<std::size_t>(g)], axis, side));
-}
-
-void ConnectionBuilder::addBoundaryFace(std::int32_t g, int axis, int side, const FaceGeometry& face) {
+    const FaceGeometry face = cellFace(grid_.corners[static_cast<std::size_t>(g)], axis, side);
     const double f = areaFactor(g, side == 1 ? axis : axis + 3);
     const Vec3 d = sub(face.centroid, centres_[static_cast<std::size_t>(g)]);
     const double len2 = dot(d, d);

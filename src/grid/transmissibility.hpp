@@ -52,8 +52,6 @@ class ConnectionBuilder {
 
     // Boundary face of global cell g on its (axis, side) face; side 0 minus, 1 plus.
     void addBoundaryFace(std::int32_t g, int axis, int side);
-    // The same with the face's geometry (cellFace of that face) already at hand.
-    void addBoundaryFace(std::int32_t g, int axis, int side, const FaceGeometry& face);
 
     // Whether a cell of layer k takes part in i, j and k connections (dual-continuum rule).
     bool takesPart(std::int32_t k) const { return dualHalf_ == 0 || k >= dualHalf_ || input_.dualPerm; }
