@@ -13,6 +13,7 @@
 
 #include <omp.h>
 
+#include "core/team_arrays.hpp"
 #include "grid/grid.hpp"
 #include "init/hysteresis_setup.hpp"
 #include "model/block_position.hpp"
@@ -133,9 +134,10 @@ namespace {
 
 // Fills each row's list of cells for the block structure (row c at [start[c], start[c + 1]) of
 // entries): the cell itself, the other cell of each of its connections from the grid's per-cell
-// index, then the wells' entries (countWells adds their counts, addWells puts them after the cursor of
-// each row). The rows are filled on the team. False when the index does not match the connections;
-// start and entries are then to be made again.
+// index in the index's order (complemented where the cell is the connection's second), then the wells'
+// entries (countWells adds their counts, addWells puts them after the cursor of each row). The rows are
+// filled on the team. False when the index does not match the connections; start and entries are then to be
+// made again.
 template <class CountWells, class AddWells>
 bool fillRowsFromIndex(const Grid& grid, int n, std::vector<std::int32_t>& start,
                        std::vector<std::int32_t>& entries, CountWells&& countWells, AddWells&& addWells) {
@@ -170,7 +172,8 @@ bool fillRowsFromIndex(const Grid& grid, int n, std::vector<std::int32_t>& start
                 mismatch = 1;
                 break;
             }
-            entries[static_cast<std::size_t>(at++)] = other;
+            // The other cell, complemented where this cell is the connection's second.
+            entries[static_cast<std::size_t>(at++)] = cc->cell1 == cell ? other : ~other;
         }
         fill[c] = at;
     }
@@ -234,11 +237,33 @@ bool ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
     // again once checked against the current inputs; without the check when those are the inputs of
     // the last build or check.
     BlockStructureKey& key = structureKey_;
-    if (key.valid && key.cells == n && !twoRings && rows == n &&
-        (keepStructureInputs(rowPtr, colIdx, diagPos) ||
-         blockStructureServes(n, rows, rowPtr, colIdx, diagPos))) {
-        upwind.assign(3 * conns.size(), 0);
-        return true;
+    if (key.valid && key.cells == n && !twoRings && rows == n) {
+        StructureInputs now = structureInputs(rowPtr, colIdx, diagPos);
+        const bool samePattern = key.inputsKept && key.inputsHash == now.hash;
+        // Wells added after those the pattern was built for (the first entry's wells on the start
+        // pattern): their blocks are merged into the rows, which is what a build would make.
+        if (samePattern && key.perforations != now.perforations &&
+            now.perforations.size() > key.perforations.size() &&
+            std::equal(key.perforations.begin(), key.perforations.end(), now.perforations.begin())) {
+            const int merged = addWellBlocks(rows, rowPtr, colIdx, diagPos);
+            if (merged >= 0) {
+                upwind.assign(3 * conns.size(), 0);
+                if (merged == 0) {
+                    key.perforations = std::move(now.perforations);
+                    return true;
+                }
+                keepStructureInputs(rowPtr, colIdx, diagPos);
+                return false;
+            }
+        }
+        const bool same = samePattern && key.perforations == now.perforations;
+        key.perforations = std::move(now.perforations);
+        key.inputsHash = now.hash;
+        key.inputsKept = true;
+        if (same || blockStructureServes(n, rows, rowPtr, colIdx, diagPos)) {
+            upwind.assign(3 * conns.size(), 0);
+            return true;
+        }
     }
     key.valid = false;  // until this build has finished
     key.inputsKept = false;
@@ -247,6 +272,7 @@ bool ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
     // sorted and made unique below.
     std::vector<std::int32_t> start(nn + 1, 0);
     std::vector<std::int32_t> entries;
+    bool fromIndex = false;  // entries in the index's order, the other cells complemented where second
     if (twoRings) {
         // Capillary-number terms depend on the neighbours' flow measures: couple two rings.
         std::vector<std::vector<std::int32_t>> adj(nn);
@@ -292,7 +318,8 @@ bool ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
         };
         // Each row's entries are sorted below, so the order they are put in does not matter: with the
         // grid's per-cell connection index the rows are filled on the team.
-        if (!fillRowsFromIndex(grid, n, start, entries, addWellCounts, addWellEntries)) {
+        fromIndex = fillRowsFromIndex(grid, n, start, entries, addWellCounts, addWellEntries);
+        if (!fromIndex) {
             // Without a matching index: the connections scattered on this thread.
             std::vector<std::int32_t> fill(nn, 1);  // the diagonal block of every row
             for (const CellConnection& cc : conns) {
@@ -314,30 +341,17 @@ bool ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
         }
     }
 
-    // Each row sorted and made unique in place, then copied to its place: both on the thread team.
     rows = n;
     rowPtr.assign(nn + 1, 0);
-    parallelForItems(n, [&](int c) {
-        const std::size_t r = static_cast<std::size_t>(c);
-        const auto first = entries.begin() + start[r];
-        const auto last = entries.begin() + start[r + 1];
-        std::sort(first, last);
-        rowPtr[r + 1] = static_cast<std::int32_t>(std::unique(first, last) - first);
-    });
-    for (std::size_t c = 0; c < nn; ++c) rowPtr[c + 1] += rowPtr[c];
     // The blocks' storage is sized exactly: a structure that grew (a well added at a schedule entry)
     // would otherwise hold the vector's grown capacity, up to twice its blocks, for the rest of the run.
-    const std::size_t blocks = static_cast<std::size_t>(rowPtr[nn]);
-    if (colIdx.capacity() != blocks) std::vector<std::int32_t>().swap(colIdx);
-    colIdx.resize(blocks);
-    parallelForItems(n, [&](int c) {
-        const std::size_t r = static_cast<std::size_t>(c);
-        std::copy(entries.begin() + start[r], entries.begin() + start[r] + (rowPtr[r + 1] - rowPtr[r]),
-                  colIdx.begin() + rowPtr[r]);
-    });
-    diagPos.resize(nn);
-    parallelForItems(
-        n, [&](int c) { diagPos[static_cast<std::size_t>(c)] = blockPosition(rows, rowPtr, colIdx, c, c); });
+    const auto sizeColumns = [&] {
+        for (std::size_t c = 0; c < nn; ++c) rowPtr[c + 1] += rowPtr[c];
+        const std::size_t blocks = static_cast<std::size_t>(rowPtr[nn]);
+        if (colIdx.capacity() != blocks) std::vector<std::int32_t>().swap(colIdx);
+        colIdx.resize(blocks);
+        diagPos.resize(nn);
+    };
     const std::size_t nConn = conns.size();
     // Each entry's block lies in its cell's row: (cell, second) when the cell is the connection's
     // first, else (second, first), stored complemented.
@@ -345,19 +359,75 @@ bool ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
     const auto& entryConnections = grid.cellConnections;
     faces_.entryBlock.clear();
     faces_.connections = nConn;
-    if (entryStart.size() == nn + 1 && entryStart.front() == 0 &&
-        static_cast<std::size_t>(entryStart.back()) == entryConnections.size()) {
+    if (fromIndex) {
+        // Each row's columns sorted and made unique in a buffer of the thread, once to count them and
+        // once to put them in place; the entries keep the index's order, so that each connection
+        // entry's block is found in the sorted row without reading the connection again.
+        const auto sortedRow = [&](std::size_t r, std::vector<std::int32_t>& row) {
+            row.clear();
+            for (std::int32_t at = start[r]; at < start[r + 1]; ++at) {
+                const std::int32_t v = entries[static_cast<std::size_t>(at)];
+                row.push_back(v >= 0 ? v : ~v);
+            }
+            std::sort(row.begin(), row.end());
+            row.erase(std::unique(row.begin(), row.end()), row.end());
+        };
+        parallelForItems(n, [&](int c) {
+            thread_local std::vector<std::int32_t> row;
+            sortedRow(static_cast<std::size_t>(c), row);
+            rowPtr[static_cast<std::size_t>(c) + 1] = static_cast<std::int32_t>(row.size());
+        });
+        sizeColumns();
         faces_.entryBlock.resize(entryConnections.size());
         parallelForItems(n, [&](int c) {
+            thread_local std::vector<std::int32_t> row;
             const std::size_t r = static_cast<std::size_t>(c);
+            sortedRow(r, row);
+            const std::int32_t first = rowPtr[r];
+            std::copy(row.begin(), row.end(), colIdx.begin() + first);
+            const auto at = [&](std::int32_t column) {
+                return first + static_cast<std::int32_t>(std::lower_bound(row.begin(), row.end(), column) -
+                                                         row.begin());
+            };
+            diagPos[r] = at(c);
+            const std::int32_t* other = entries.data() + start[r] + 1;  // after the row's own cell
             for (std::int32_t e = entryStart[r]; e < entryStart[r + 1]; ++e) {
-                const CellConnection& cc =
-                    conns[static_cast<std::size_t>(entryConnections[static_cast<std::size_t>(e)])];
-                faces_.entryBlock[static_cast<std::size_t>(e)] =
-                    cc.cell1 == c ? blockPosition(rows, rowPtr, colIdx, c, cc.cell2)
-                                  : ~blockPosition(rows, rowPtr, colIdx, cc.cell2, cc.cell1);
+                const std::int32_t v = other[e - entryStart[r]];
+                faces_.entryBlock[static_cast<std::size_t>(e)] = v >= 0 ? at(v) : ~at(~v);
             }
         });
+    } else {
+        // Each row sorted and made unique in place, then copied to its place: both on the thread team.
+        parallelForItems(n, [&](int c) {
+            const std::size_t r = static_cast<std::size_t>(c);
+            const auto first = entries.begin() + start[r];
+            const auto last = entries.begin() + start[r + 1];
+            std::sort(first, last);
+            rowPtr[r + 1] = static_cast<std::int32_t>(std::unique(first, last) - first);
+        });
+        sizeColumns();
+        parallelForItems(n, [&](int c) {
+            const std::size_t r = static_cast<std::size_t>(c);
+            std::copy(entries.begin() + start[r], entries.begin() + start[r] + (rowPtr[r + 1] - rowPtr[r]),
+                      colIdx.begin() + rowPtr[r]);
+        });
+        parallelForItems(n, [&](int c) {
+            diagPos[static_cast<std::size_t>(c)] = blockPosition(rows, rowPtr, colIdx, c, c);
+        });
+        if (entryStart.size() == nn + 1 && entryStart.front() == 0 &&
+            static_cast<std::size_t>(entryStart.back()) == entryConnections.size()) {
+            faces_.entryBlock.resize(entryConnections.size());
+            parallelForItems(n, [&](int c) {
+                const std::size_t r = static_cast<std::size_t>(c);
+                for (std::int32_t e = entryStart[r]; e < entryStart[r + 1]; ++e) {
+                    const CellConnection& cc =
+                        conns[static_cast<std::size_t>(entryConnections[static_cast<std::size_t>(e)])];
+                    faces_.entryBlock[static_cast<std::size_t>(e)] =
+                        cc.cell1 == c ? blockPosition(rows, rowPtr, colIdx, c, cc.cell2)
+                                      : ~blockPosition(rows, rowPtr, colIdx, cc.cell2, cc.cell1);
+                }
+            });
+        }
     }
     upwind.assign(3 * nConn, 0);
 
@@ -367,11 +437,97 @@ bool ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
     return false;
 }
 
-bool ModelBase::keepStructureInputs(const std::vector<std::int32_t>& rowPtr,
-                                    const std::vector<std::int32_t>& colIdx,
-                                    const std::vector<std::int32_t>& diagPos) {
-    BlockStructureKey& key = structureKey_;
-    std::vector<std::int32_t> perforations;
+int ModelBase::addWellBlocks(std::int32_t rows, std::vector<std::int32_t>& rowPtr,
+                             std::vector<std::int32_t>& colIdx, std::vector<std::int32_t>& diagPos) {
+    const std::size_t nn = static_cast<std::size_t>(rows);
+    // The wells' blocks (row, column) that the rows do not hold yet, by row and column. Each goes in
+    // before the block at `at` (its row's end when it is the row's largest column).
+    struct Added {
+        std::int32_t row;
+        std::int32_t column;
+        std::int32_t at;
+    };
+    std::vector<Added> added;
+    for (const Well& well : wells)
+        for (const Perforation& a : well.perforations)
+            for (const Perforation& b : well.perforations) {
+                if (a.cell < 0 || a.cell >= rows || b.cell < 0 || b.cell >= rows) return -1;
+                added.push_back({a.cell, b.cell, 0});
+            }
+    std::sort(added.begin(), added.end(), [](const Added& x, const Added& y) {
+        return x.row != y.row ? x.row < y.row : x.column < y.column;
+    });
+    added.erase(
+        std::unique(added.begin(), added.end(),
+                    [](const Added& x, const Added& y) { return x.row == y.row && x.column == y.column; }),
+        added.end());
+    std::erase_if(added, [&](Added& b) {
+        const auto first = colIdx.begin() + rowPtr[static_cast<std::size_t>(b.row)];
+        const auto last = colIdx.begin() + rowPtr[static_cast<std::size_t>(b.row) + 1];
+        const auto it = std::lower_bound(first, last, b.column);
+        b.at = static_cast<std::int32_t>(it - colIdx.begin());
+        return it != last && *it == b.column;
+    });
+    if (added.empty()) return 0;
+
+    // An old block at p moves by the added blocks that go in at or before it.
+    const auto moved = [&](std::int32_t p) {
+        const auto it = std::upper_bound(added.begin(), added.end(), p,
+                                         [](std::int32_t q, const Added& b) { return q < b.at; });
+        return p + static_cast<std::int32_t>(it - added.begin());
+    };
+    const auto movedEntry = [&](std::int32_t v) { return v >= 0 ? moved(v) : ~moved(~v); };
+    const auto& entryStart = grid.cellConnectionStart;
+    const bool entries = !faces_.entryBlock.empty() && entryStart.size() == nn + 1 &&
+                         static_cast<std::size_t>(entryStart.back()) == faces_.entryBlock.size();
+    std::vector<std::int32_t> columns;
+    reserveFreshPages(columns, colIdx.size() + added.size());
+    columns.resize(colIdx.size() + added.size());
+    std::size_t next = 0;  // the first added block of this row or a later one
+    for (std::size_t r = 0; r < nn; ++r) {
+        const std::int32_t begin = rowPtr[r];
+        const std::int32_t end = rowPtr[r + 1];
+        const auto shift = static_cast<std::int32_t>(next);
+        std::size_t last = next;
+        while (last < added.size() && added[last].row == static_cast<std::int32_t>(r)) ++last;
+        if (last == next) {
+            std::copy(colIdx.begin() + begin, colIdx.begin() + end, columns.begin() + begin + shift);
+            diagPos[r] += shift;
+            if (entries)
+                for (std::int32_t e = entryStart[r]; e < entryStart[r + 1]; ++e) {
+                    std::int32_t& v = faces_.entryBlock[static_cast<std::size_t>(e)];
+                    const std::int32_t p = v >= 0 ? v : ~v;
+                    const std::int32_t q = p >= begin && p < end ? p + shift : moved(p);
+                    v = v >= 0 ? q : ~q;
+                }
+        } else {
+            auto out = columns.begin() + begin + shift;
+            std::int32_t p = begin;
+            for (std::size_t k = next; k < last; ++k) {
+                for (; p < added[k].at; ++p) *out++ = colIdx[static_cast<std::size_t>(p)];
+                *out++ = added[k].column;
+            }
+            for (; p < end; ++p) *out++ = colIdx[static_cast<std::size_t>(p)];
+            diagPos[r] = moved(diagPos[r]);
+            if (entries)
+                for (std::int32_t e = entryStart[r]; e < entryStart[r + 1]; ++e) {
+                    std::int32_t& v = faces_.entryBlock[static_cast<std::size_t>(e)];
+                    v = movedEntry(v);
+                }
+        }
+        rowPtr[r] = begin + shift;
+        next = last;
+    }
+    rowPtr[nn] += static_cast<std::int32_t>(added.size());
+    colIdx.swap(columns);
+    return static_cast<int>(added.size());
+}
+
+ModelBase::StructureInputs ModelBase::structureInputs(const std::vector<std::int32_t>& rowPtr,
+                                                      const std::vector<std::int32_t>& colIdx,
+                                                      const std::vector<std::int32_t>& diagPos) const {
+    StructureInputs inputs;
+    std::vector<std::int32_t>& perforations = inputs.perforations;
     for (const Well& well : wells) {
         perforations.push_back(static_cast<std::int32_t>(well.perforations.size()));
         for (const Perforation& p : well.perforations) perforations.push_back(p.cell);
@@ -390,11 +546,17 @@ bool ModelBase::keepStructureInputs(const std::vector<std::int32_t>& rowPtr,
             static_cast<std::uint32_t>(c.cell2));
     add(grid.connections.size());
     add(faces_.connections);
-    const bool same = key.inputsKept && key.inputsHash == hash && key.perforations == perforations;
-    key.perforations = std::move(perforations);
-    key.inputsHash = hash;
-    key.inputsKept = true;
-    return same;
+    inputs.hash = hash;
+    return inputs;
+}
+
+void ModelBase::keepStructureInputs(const std::vector<std::int32_t>& rowPtr,
+                                    const std::vector<std::int32_t>& colIdx,
+                                    const std::vector<std::int32_t>& diagPos) {
+    StructureInputs now = structureInputs(rowPtr, colIdx, diagPos);
+    structureKey_.perforations = std::move(now.perforations);
+    structureKey_.inputsHash = now.hash;
+    structureKey_.inputsKept = true;
 }
 
 bool ModelBase::blockStructureServes(int n, std::int32_t rows, const std::vector<std::int32_t>& rowPtr,

@@ -402,9 +402,25 @@ class ModelBase {
     bool blockStructureServes(int n, std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
                               const std::vector<std::int32_t>& colIdx,
                               const std::vector<std::int32_t>& diagPos) const;
-    // Keeps the inputs of this pattern now in the key; whether they are those it kept before.
-    bool keepStructureInputs(const std::vector<std::int32_t>& rowPtr, const std::vector<std::int32_t>& colIdx,
+    // The inputs of the block structure as they stand: the wells' perforated cells and the hash of
+    // the pattern's arrays, the connections' cells, their per-cell index and entry blocks.
+    struct StructureInputs {
+        std::vector<std::int32_t> perforations;
+        std::uint64_t hash = 0;
+    };
+    StructureInputs structureInputs(const std::vector<std::int32_t>& rowPtr,
+                                    const std::vector<std::int32_t>& colIdx,
+                                    const std::vector<std::int32_t>& diagPos) const;
+    // Keeps the inputs of this pattern now in the key.
+    void keepStructureInputs(const std::vector<std::int32_t>& rowPtr, const std::vector<std::int32_t>& colIdx,
                              const std::vector<std::int32_t>& diagPos);
+    // Puts the blocks of the wells' perforations that the pattern lacks into their sorted places and
+    // moves the diagonal and entry-block positions after them, so that the pattern holds what a build
+    // makes from the current wells when the rows held every block of the connections and of wells
+    // the current ones include. The number of blocks put in; -1 (nothing changed) when a perforation
+    // names no cell of the rows.
+    int addWellBlocks(std::int32_t rows, std::vector<std::int32_t>& rowPtr, std::vector<std::int32_t>& colIdx,
+                      std::vector<std::int32_t>& diagPos);
 
     std::int32_t ownedCells_ = -1;  // -1: every cell
     RankReduction rankSums_ = nullptr;

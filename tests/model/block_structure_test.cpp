@@ -97,6 +97,23 @@ TEST(BlockStructure, RowsHoldTheirNeighboursAndWellCellsOnEveryTeam) {
                       static_cast<std::int32_t>(r))
                 << c.name << ", row " << r;
         }
+        // Each entry of the per-cell connection index names the block of its connection in its cell's
+        // row: (cell, second) when the cell is the connection's first, else (cell, first) complemented.
+        const auto& entryBlock = m.faceWork().entryBlock;
+        ASSERT_EQ(entryBlock.size(), big.grid.cellConnections.size()) << c.name;
+        for (std::int32_t cell = 0; cell < pattern.rows; ++cell) {
+            for (std::int32_t e = big.grid.cellConnectionStart[static_cast<std::size_t>(cell)];
+                 e < big.grid.cellConnectionStart[static_cast<std::size_t>(cell) + 1]; ++e) {
+                const CellConnection& cc = big.grid.connections[static_cast<std::size_t>(
+                    big.grid.cellConnections[static_cast<std::size_t>(e)])];
+                const std::int32_t v = entryBlock[static_cast<std::size_t>(e)];
+                if (cc.cell1 != cell && cc.cell2 != cell) continue;  // the stale entry
+                const bool first = cc.cell1 == cell;
+                EXPECT_EQ(v >= 0, first) << c.name << ", entry " << e;
+                EXPECT_EQ(v >= 0 ? v : ~v, blockPosition(pattern, cell, first ? cc.cell2 : cc.cell1))
+                    << c.name << ", entry " << e;
+            }
+        }
         // A well couples its perforated cells both ways.
         EXPECT_EQ(pattern.rowPtr[368] - pattern.rowPtr[367], static_cast<std::int32_t>(rows[367].size()));
         EXPECT_TRUE(rows[367].count(7) == 1 && rows[7].count(367) == 1);
@@ -206,6 +223,101 @@ TEST(BlockStructure, RebuildAfterAnEntryMatchesAFreshBuild) {
         std::fill(pattern.colIdx.begin(), pattern.colIdx.end(), 0);
         m.buildPattern(pattern);
         EXPECT_EQ(pattern.colIdx, want.colIdx) << c.name;
+    }
+}
+
+// The wells of a schedule entry set on a model that built its structure for the wells before (none
+// on the run's start pattern).
+using WellSet = std::vector<Well> (*)();
+
+TEST(BlockStructure, WellsAddedToAnEarlierStructureMatchAFreshBuild) {
+    struct Case {
+        std::string name;
+        std::vector<Well> before;  // the wells of the first build
+        WellSet wells;             // those of the second
+        bool sameStructure;        // whether the wells add no block
+    };
+    const std::vector<Case> cases = {
+        {"start pattern, then two wells",
+         {},
+         [] {
+             return std::vector<Well>{perforatedWell({7, 127, 247, 367}), perforatedWell({599})};
+         },
+         false},
+        {"start pattern, then a well in the first and last rows",
+         {},
+         [] {
+             return std::vector<Well>{perforatedWell({0, 599, 300})};
+         },
+         false},
+        {"start pattern, then wells sharing cells",
+         {},
+         [] {
+             return std::vector<Well>{perforatedWell({5, 6, 245}), perforatedWell({245, 5, 480})};
+         },
+         false},
+        {"start pattern, then wells of neighbouring cells only",
+         {},
+         [] {
+             return std::vector<Well>{perforatedWell({7, 127}), perforatedWell({599})};
+         },
+         true},
+        {"start pattern, then no wells", {}, [] { return std::vector<Well>{}; }, true},
+        {"a well, then another added after it",
+         {perforatedWell({7, 127, 247, 367})},
+         [] {
+             return std::vector<Well>{perforatedWell({7, 127, 247, 367}), perforatedWell({40, 41, 460})};
+         },
+         false},
+        {"a well, then another put before it",
+         {perforatedWell({7, 127, 247, 367})},
+         [] {
+             return std::vector<Well>{perforatedWell({40, 41, 460}), perforatedWell({7, 127, 247, 367})};
+         },
+         false},
+    };
+    for (const int threads : {1, 3}) {
+        for (const Case& c : cases) {
+            const std::string name = c.name + ", " + std::to_string(threads) + " thread(s)";
+            const StructureTeam team(threads);
+            modeltest::BlockModel<3> big(12, 10, 5, 4.0, true);
+            Model<3>& m = *big.model;
+            m.wells = c.before;
+            BlockPattern<3> pattern;
+            m.buildPattern(pattern, false);
+            const std::vector<std::int32_t> before = pattern.colIdx;
+            m.wells = c.wells();
+            EXPECT_EQ(m.buildPattern(pattern), c.sameStructure) << name;
+
+            modeltest::BlockModel<3> fresh(12, 10, 5, 4.0, true);
+            fresh.model->wells = m.wells;
+            BlockPattern<3> want;
+            fresh.model->buildPattern(want);
+            EXPECT_EQ(pattern.rows, want.rows) << name;
+            EXPECT_EQ(pattern.rowPtr, want.rowPtr) << name;
+            EXPECT_EQ(pattern.colIdx, want.colIdx) << name;
+            EXPECT_EQ(pattern.diagPos, want.diagPos) << name;
+            EXPECT_EQ(m.faceWork().entryBlock, fresh.model->faceWork().entryBlock) << name;
+            EXPECT_EQ(m.upwindDirections(), fresh.model->upwindDirections()) << name;
+            EXPECT_EQ(pattern.colIdx == before, c.sameStructure) << name;
+            EXPECT_EQ(pattern.colIdx.capacity(), pattern.colIdx.size()) << name;
+            ASSERT_EQ(pattern.values.size(), pattern.colIdx.size() * 9) << name;
+
+            // The next entry with the same wells hands the merged structure out as it is; one that
+            // drops a well builds it anew.
+            EXPECT_TRUE(m.buildPattern(pattern)) << name;
+            EXPECT_EQ(pattern.colIdx, want.colIdx) << name;
+            if (!m.wells.empty()) {
+                m.wells.pop_back();
+                m.buildPattern(pattern);
+                modeltest::BlockModel<3> fewer(12, 10, 5, 4.0, true);
+                fewer.model->wells = m.wells;
+                BlockPattern<3> wantFewer;
+                fewer.model->buildPattern(wantFewer);
+                EXPECT_EQ(pattern.colIdx, wantFewer.colIdx) << name;
+                EXPECT_EQ(m.faceWork().entryBlock, fewer.model->faceWork().entryBlock) << name;
+            }
+        }
     }
 }
 
